@@ -1,0 +1,5 @@
+import tramwise
+
+
+def test_module_imports():
+    assert tramwise.__name__ == "tramwise"
