@@ -1,0 +1,64 @@
+#include "platform/unicode.hpp"
+
+namespace gtfs_platform {
+
+char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  len = 1;
+  if (b0 < 0x80) return b0;
+  std::size_t n;
+  char32_t cp;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) { n = 2; cp = b0 & 0x1F; min = 0x80; }
+  else if ((b0 & 0xF0) == 0xE0) { n = 3; cp = b0 & 0x0F; min = 0x800; }
+  else if ((b0 & 0xF8) == 0xF0) { n = 4; cp = b0 & 0x07; min = 0x10000; }
+  else return 0xFFFD;
+  if (i + n > s.size()) return 0xFFFD;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  len = n;
+  return cp;
+}
+
+namespace {
+
+// Byte length of the white-space scalar that ends at s[end-1], or 0.
+std::size_t trailing_space_len(std::string_view s, std::size_t end) {
+  std::size_t start = end;
+  // Step back over continuation bytes (at most 3) to the lead byte.
+  while (start > 0 && end - start < 4) {
+    --start;
+    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
+  }
+  std::size_t len = 0;
+  const char32_t c = decode_utf8(s, start, len);
+  if (start + len != end) return 0;
+  return is_white_space(c) ? len : 0;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size()) {
+    std::size_t len = 0;
+    const char32_t c = decode_utf8(s, b, len);
+    if (!is_white_space(c)) break;
+    b += len;
+  }
+  std::size_t e = s.size();
+  while (e > b) {
+    const std::size_t len = trailing_space_len(s, e);
+    if (len == 0) break;
+    e -= len;
+  }
+  return s.substr(b, e - b);
+}
+
+bool has_outer_white_space(std::string_view s) { return trim_white_space(s).size() != s.size(); }
+
+}  // namespace gtfs_platform

@@ -1,0 +1,25 @@
+#pragma once
+// White_Space trimming and UTF-8 helpers shared by every stage.
+#include <cstddef>
+#include <string_view>
+
+namespace gtfs_platform {
+
+// Unicode White_Space property (U+FEFF is not white space).
+constexpr bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Decodes one UTF-8 scalar at s[i]; returns the code point and sets len to its
+// byte length. Invalid sequences give U+FFFD with len 1.
+char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len);
+
+// s without White_Space at both ends (a view into s).
+std::string_view trim_white_space(std::string_view s);
+
+// True when trimming would change s.
+bool has_outer_white_space(std::string_view s);
+
+}  // namespace gtfs_platform
