@@ -1,5 +1,6 @@
 #pragma once
 // The registry of the 616 rules: fixed attributes of every rule code.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,9 @@ namespace gtfs_rules::registry {
 using gtfs_core::ReportId;
 using gtfs_core::RuleClass;
 using gtfs_core::Severity;
+
+// Number of registered rules.
+inline constexpr std::size_t kRuleCount = 616;
 
 struct RuleMeta {
   std::optional<std::string_view> attribution_field;
@@ -29,7 +33,8 @@ struct RuleMeta {
 // All rules in table order.
 std::span<const RuleMeta> all_rules();
 
-// The rule registered under exactly this code, or nullptr.
+// The rule registered under exactly this code (byte for byte: no case folding,
+// no trimming), or nullptr. Safe to call from any thread.
 const RuleMeta* get_rule(std::string_view code);
 
 }  // namespace gtfs_rules::registry
