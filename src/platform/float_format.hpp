@@ -17,4 +17,8 @@ std::string format_echo_float(double v);
 // positionally without exponent (95, -181.5).
 std::string format_text_float(double v);
 
+// The text form for a 32-bit float: the shortest digits that read back as the
+// same 32-bit value (12.5, 100).
+std::string format_text_float32(float v);
+
 }  // namespace gtfs_platform

@@ -1,0 +1,96 @@
+#include "core/reports_json.hpp"
+
+namespace gtfs_core::reports {
+namespace {
+
+using gtfs_platform::JsonWriter;
+
+void write_strings(JsonWriter& w, const std::vector<std::string>& list) {
+  w.begin_array();
+  for (const auto& s : list) w.string(s);
+  w.end_array();
+}
+
+void write_publishability(JsonWriter& w, const PublishabilityReport& r) {
+  w.begin_object();
+  w.key("publishable").boolean(r.publishable);
+  w.key("coverage_complete").boolean(r.coverage_complete);
+  w.key("blocker_notice_ids");
+  write_strings(w, r.blocker_notice_ids);
+  w.end_object();
+}
+
+void write_item_list(JsonWriter& w, const ReportItemList& r) {
+  w.begin_object();
+  w.key("items").begin_array();
+  for (const auto& item : r.items) {
+    w.begin_object();
+    w.key("notice_id").string(item.notice_id);
+    w.key("report_id").string(enums::name(item.report_id));
+    w.key("display_label").string(item.display_label);
+    w.key("is_primary").boolean(item.is_primary);
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+void write_scores(JsonWriter& w, const ScoreReport& r) {
+  w.begin_object();
+  w.key("score").number(r.score);
+  w.key("pub_score").number(r.pub_score);
+  w.key("spec_score").number(r.spec_score);
+  w.key("interop_score").number(r.interop_score);
+  w.key("quality_score").number(r.quality_score);
+  w.key("analytics_score").number(r.analytics_score);
+  w.end_object();
+}
+
+void write_fix_priority(JsonWriter& w, const FixPriorityReport& r) {
+  w.begin_object();
+  w.key("items").begin_array();
+  for (const auto& item : r.items) {
+    w.begin_object();
+    w.key("rule_id").string(item.rule_id);
+    w.key("labels").begin_array();
+    for (const auto label : item.labels) w.string(enums::name(label));
+    w.end_array();
+    w.key("priority_score").number(item.priority_score);
+    w.key("score_delta").number(item.score_delta);
+    w.key("pub_score_delta").number(item.pub_score_delta);
+    w.key("affected_instance_count").uint(item.affected_instance_count);
+    w.key("realized_dependent_count").uint(item.realized_dependent_count);
+    w.key("base_effort").uint(item.base_effort);
+    w.key("fix_effort").number(item.fix_effort);
+    w.key("notice_ids");
+    write_strings(w, item.notice_ids);
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+}  // namespace
+
+void write_report_set(JsonWriter& w, const ReportSet& r) {
+  w.begin_object();
+  w.key("r1");
+  write_publishability(w, r.r1);
+  w.key("r2");
+  write_item_list(w, r.r2);
+  w.key("r3");
+  write_item_list(w, r.r3);
+  w.key("r4");
+  write_item_list(w, r.r4);
+  w.key("r5");
+  write_scores(w, r.r5);
+  w.key("r7");
+  write_item_list(w, r.r7);
+  w.key("r8");
+  write_item_list(w, r.r8);
+  w.key("r9");
+  write_fix_priority(w, r.r9);
+  w.end_object();
+}
+
+}  // namespace gtfs_core::reports

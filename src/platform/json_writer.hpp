@@ -1,0 +1,49 @@
+#pragma once
+// Compact JSON writer appending to one growing buffer.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gtfs_platform {
+
+// Appends s as a JSON string: only '"', '\\' and U+0000..U+001F are escaped
+// (\b \t \n \f \r, else \u00xx in lower-case hex); other bytes are copied.
+void append_json_string(std::string& out, std::string_view s);
+
+// Appends v in decimal.
+void append_json_uint(std::string& out, std::uint64_t v);
+
+// Writes values, keys and containers with the separators between them.
+// The caller supplies a well-formed sequence (a key before every member value).
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  JsonWriter& begin_object();
+  JsonWriter& end_object();
+  JsonWriter& begin_array();
+  JsonWriter& end_array();
+  JsonWriter& key(std::string_view k);
+
+  JsonWriter& string(std::string_view s);
+  // The string, or null when absent.
+  JsonWriter& optional_string(const std::optional<std::string>& s);
+  JsonWriter& uint(std::uint64_t v);
+  // The integer, or null when absent.
+  JsonWriter& optional_uint(std::optional<std::uint64_t> v);
+  // A float in the result form (3.0, 1e+16, null for NaN).
+  JsonWriter& number(double v);
+  JsonWriter& boolean(bool b);
+  JsonWriter& null();
+
+  std::string& buffer() { return out_; }
+
+ private:
+  void separate();
+
+  std::string& out_;
+  bool need_comma_ = false;
+};
+
+}  // namespace gtfs_platform

@@ -1,0 +1,62 @@
+#include "pipeline/notice_factory.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/internal_error.hpp"
+#include "rules/registry.hpp"
+
+using gtfs_core::EntityType;
+using gtfs_pipeline::notice_factory::build;
+
+namespace {
+
+gtfs_core::Notice build_arc001(std::uint32_t& counter, std::string_view tag = "k1") {
+  return build("K1", tag, counter, "ARC_001", EntityType::File, "feed.zip", std::nullopt,
+               "feed.zip", 3, "f", "obs", "exp", "mesaj", "çözüm");
+}
+
+}  // namespace
+
+TEST(NoticeFactory, NumbersFromTheCounterAndCopiesTheRule) {
+  std::uint32_t counter = 0;
+  const auto first = build_arc001(counter);
+  const auto second = build_arc001(counter, "k2");
+  EXPECT_EQ(counter, 2u);
+  EXPECT_EQ(first.id, "k1/ARC_001#1");
+  EXPECT_EQ(second.id, "k2/ARC_001#2");
+
+  const auto* rule = gtfs_rules::registry::get_rule("ARC_001");
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(first.rule_id, "ARC_001");
+  EXPECT_EQ(first.title, "ZIP arşivi açılamadı");
+  EXPECT_EQ(first.severity, gtfs_core::Severity::Critical);
+  EXPECT_EQ(first.rule_class, gtfs_core::RuleClass::Spec);
+  EXPECT_EQ(first.base_effort, rule->base_effort);
+  EXPECT_EQ(first.blocks, std::vector<std::string>(rule->blocks.begin(), rule->blocks.end()));
+
+  EXPECT_EQ(first.entity_type, EntityType::File);
+  EXPECT_EQ(first.entity_id, "feed.zip");
+  EXPECT_EQ(first.scope_key, std::nullopt);
+  EXPECT_EQ(first.line, 3u);
+  EXPECT_EQ(first.field, "f");
+  EXPECT_EQ(first.observed_value, "obs");
+  EXPECT_EQ(first.expected_value, "exp");
+  EXPECT_EQ(first.message, "mesaj");
+  EXPECT_EQ(first.remediation, "çözüm");
+  EXPECT_EQ(first.details, std::nullopt);
+  EXPECT_EQ(first.service_id, std::nullopt);
+  EXPECT_FALSE(first.agency_counts.has_value());
+  EXPECT_FALSE(first.whitespace_derived || first.whitespace_candidate);
+}
+
+TEST(NoticeFactory, UnknownCodeThrowsAfterAdvancingTheCounter) {
+  std::uint32_t counter = 41;
+  try {
+    build("K4", "k4", counter, "arc_001", EntityType::Feed, std::nullopt, std::nullopt,
+          std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "", "");
+    FAIL() << "expected InternalError";
+  } catch (const gtfs_core::InternalError& e) {
+    EXPECT_STREQ(e.what(), "K4: bilinmeyen rule_id arc_001");
+  }
+  EXPECT_EQ(counter, 42u);
+}
