@@ -1,0 +1,91 @@
+#include "pipeline/k1_parse/header_check.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "pipeline/k1_parse/gtfs_files.hpp"
+#include "pipeline/k1_parse/k1_notice.hpp"
+#include "pipeline/k1_parse/quoted_text.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k1_parse {
+namespace {
+
+using gtfs_core::EntityType;
+
+constexpr std::uint64_t kHeaderLine = 1;
+constexpr std::string_view kExtensionPrefix = "jp_";
+constexpr std::string_view kEmptyNameObserved = "(boş)";
+// stop_times.txt needs stop_id unless a row can name a flexible location.
+constexpr std::string_view kStopIdColumn = "stop_id";
+constexpr std::string_view kLocationIdColumn = "location_id";
+constexpr std::string_view kLocationGroupIdColumn = "location_group_id";
+
+bool contains(std::span<const std::string_view> list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool has_name(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+std::vector<std::string> check_header(std::string_view key, Record raw_cells,
+                                      std::vector<gtfs_core::Notice>& notices,
+                                      std::uint32_t& counter) {
+  const std::string file(key);
+  auto add = [&](std::string_view code, OptText field, OptText observed, std::string message,
+                 std::string_view remediation) {
+    notices.push_back(make_notice(counter, code, EntityType::File, file, file, kHeaderLine,
+                                  std::move(field), std::move(observed), std::move(message),
+                                  remediation));
+  };
+
+  std::vector<std::string> names;
+  names.reserve(raw_cells.size());
+  for (const Cell cell : raw_cells) {
+    const std::string_view trimmed = gtfs_platform::trim_white_space(cell);
+    if (trimmed.size() != cell.size())
+      add("ARC_014", std::string(cell), quoted_form(cell),
+          fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
+          "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın.");
+    names.emplace_back(trimmed);
+  }
+
+  if (has_name(names, ""))
+    add("ARC_019", std::nullopt, std::string(kEmptyNameObserved),
+        fmt::format("'{}' başlığında boş sütun adı var.", key),
+        "Tüm sütun adlarının dolu olduğundan emin olun.");
+
+  std::set<std::string_view> seen;
+  for (const auto& name : names)
+    if (!seen.insert(name).second)
+      add("ARC_015", name, name, fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, name),
+          "Tekrar eden sütunu kaldırın.");
+
+  const auto known = known_columns(key);
+  if (!known.empty())
+    for (const auto& name : names)
+      if (!contains(known, name) && !name.starts_with(kExtensionPrefix))
+        add("ARC_017", name, name,
+            fmt::format("'{}' dosyasında '{}' GTFS spesifikasyonunda tanımlı değil.", key, name),
+            "GTFS standardı dışındaki sütunları kaldırın.");
+
+  const auto table_required = required_fields(key);
+  std::vector<std::string_view> required(table_required.begin(), table_required.end());
+  if (key == kStopTimesFile && !has_name(names, kLocationIdColumn) &&
+      !has_name(names, kLocationGroupIdColumn))
+    required.push_back(kStopIdColumn);
+  for (const std::string_view column : required)
+    if (!has_name(names, column))
+      add("ARC_025", std::string(column), std::string(),
+          fmt::format("'{}' dosyasında zorunlu '{}' sütunu başlıkta yok.", key, column),
+          "Zorunlu sütunu başlığa ekleyin.");
+
+  return names;
+}
+
+}  // namespace gtfs_pipeline::k1_parse

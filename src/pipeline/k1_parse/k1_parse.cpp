@@ -1,0 +1,201 @@
+#include "pipeline/k1_parse/k1_parse.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "pipeline/decompress_guard.hpp"
+#include "pipeline/k1_parse/archive_layout.hpp"
+#include "pipeline/k1_parse/archive_open.hpp"
+#include "pipeline/k1_parse/gtfs_files.hpp"
+#include "pipeline/k1_parse/k1_notice.hpp"
+#include "pipeline/k1_parse/stage_state.hpp"
+#include "pipeline/k1_parse/text_file.hpp"
+
+namespace gtfs_pipeline::k1_parse {
+namespace {
+
+using gtfs_core::EntityType;
+using gtfs_core::result::FatalError;
+using gtfs_platform::ZipArchive;
+using gtfs_platform::ZipEntry;
+using gtfs_platform::ZipEntryReader;
+
+constexpr std::string_view kZipSuffix = ".zip";
+constexpr std::string_view kLocationsGeojson = "locations.geojson";
+constexpr std::uint32_t kOwnerReadBit = 0400;
+
+bool has_separator(std::string_view s) { return s.find_first_of("/\\") != std::string_view::npos; }
+
+void add(StageState& st, std::string_view code, EntityType type, OptText entity, OptText observed,
+         std::string message, std::string_view remediation) {
+  OptText file = entity;
+  st.out.notices.push_back(make_notice(st.counter, code, type, std::move(entity), std::move(file),
+                                       std::nullopt, std::nullopt, std::move(observed),
+                                       std::move(message), remediation));
+}
+
+void add_arc024(StageState& st, const std::string& name) {
+  add(st, "ARC_024", EntityType::File, name, name,
+      fmt::format("'{}' alt dizinde bulunuyor — GTFS dosyaları ZIP kök dizininde düz olmalıdır.",
+                  name),
+      "Dosyayı ZIP'in kök dizinine taşıyın.");
+}
+
+// A name below a folder whose last part, lower-cased and without its last
+// extension, is a GTFS file name (docs/Stops.CSV).
+bool nested_gtfs_look_alike(std::string_view key) {
+  const std::size_t sep = key.find_last_of("/\\");
+  std::string last(key.substr(sep + 1));
+  for (char& c : last)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string stem = last.substr(0, dot) + std::string(kTextSuffix);
+  return is_gtfs_file_name(stem);
+}
+
+bool present_and_not_empty(const ZipArchive& archive, const std::string& name) {
+  const auto index = gtfs_platform::find_entry(archive, name);
+  return index && *index < archive.entries.size() && archive.entries[*index].uncompressed_size > 0;
+}
+
+void read_locations_geojson(StageState& st, const ZipEntry& entry, ZipEntryReader reader) {
+  st.out.present_files.insert(std::string(kLocationsGeojson));
+  auto guard = decompress_guard::make_guarded_reader(std::move(reader), st.archive_total,
+                                                     decompress_guard::kGeojsonEntryCap,
+                                                     entry.compressed_size);
+  std::string bytes;
+  if (const auto err = decompress_guard::read_to_end(guard, bytes, entry.uncompressed_size)) {
+    add(st, "LOC_012", EntityType::File, std::string(kLocationsGeojson), err->text,
+        fmt::format("'{}' okunamadı: {}", kLocationsGeojson, err->text),
+        "locations.geojson dosyasını geçerli UTF-8 JSON olarak yeniden üretin.");
+    st.out.partial.mark_unavailable(kLocationsGeojson);
+    st.out.geojson_ok = false;
+    return;
+  }
+  st.out.geojson_ok =
+      validate_locations_geojson(bytes, kLocationsGeojson, st.out.notices, st.counter,
+                                 st.out.location_ids, st.out.location_geometries);
+  if (!st.out.geojson_ok) st.out.partial.mark_unavailable(kLocationsGeojson);
+}
+
+// One entry of the walk; a fatal result ends the stage.
+std::optional<FatalError> walk_entry(StageState& st, const ZipArchive& archive, std::size_t i,
+                                     const std::optional<std::string>& prefix,
+                                     std::uint32_t max_file_rows) {
+  auto opened = gtfs_platform::open_entry(archive, i);
+  if (auto* err = std::get_if<gtfs_platform::ZipError>(&opened)) return entry_index_fatal(i, *err);
+  ZipEntryReader& reader = std::get<ZipEntryReader>(opened);
+  const ZipEntry& entry = archive.entries[i];
+  const std::string& raw = entry.name;
+  const std::string norm = normalise_entry_name(raw);
+  const std::string key =
+      prefix && norm.starts_with(*prefix) ? norm.substr(prefix->size()) : raw;
+
+  if (key.empty() || is_macos_metadata(norm) || is_macos_metadata(normalise_entry_name(key)))
+    return std::nullopt;
+  const bool text = key.ends_with(kTextSuffix);
+  if (text && key != raw) add_arc024(st, raw);
+  if (text && entry.unix_mode && (*entry.unix_mode & kOwnerReadBit) == 0)
+    add(st, "ARC_027", EntityType::File, key, fmt::format("{:o}", *entry.unix_mode),
+        fmt::format("'{}' ZIP girdisinde kullanıcı okuma izni bulunmuyor.", key),
+        "ZIP girdisinin Unix izinlerine user-read (0400) bitini ekleyin.");
+  if (key.ends_with(kZipSuffix)) {
+    add(st, "ARC_023", EntityType::File, key, key,
+        fmt::format("'{}' GTFS ZIP içinde başka bir ZIP dosyası — GTFS bu formatı desteklemiyor.",
+                    key),
+        "İç içe ZIP dosyasını kaldırın; GTFS dosyaları tek bir ZIP içinde düz yapıda "
+        "bulunmalıdır.");
+    return std::nullopt;
+  }
+  if (key == kLocationsGeojson) {
+    read_locations_geojson(st, entry, std::move(reader));
+    return std::nullopt;
+  }
+  if (text) {
+    if (has_separator(key)) {
+      add_arc024(st, key);
+      return std::nullopt;
+    }
+    return read_root_text_file(st, key, raw, entry, std::move(reader), max_file_rows);
+  }
+  if (!has_separator(key) || nested_gtfs_look_alike(key))
+    st.out.notices.push_back(unknown_file_notice(st.counter, key));
+  return std::nullopt;
+}
+
+void completion_checks(StageState& st, std::uint64_t census_count) {
+  const auto& present = st.out.present_files;
+  auto exempt = [&](std::string_view name) { return name == kStopsFile && st.out.geojson_ok; };
+  for (const std::string_view name : kRequiredFiles) {
+    if (present.contains(name) || exempt(name)) continue;
+    st.out.partial.mark_unavailable(name);
+    add(st, "ARC_004", EntityType::Feed, std::string(name), std::string(name),
+        fmt::format("Zorunlu GTFS dosyası eksik: '{}'.", name),
+        "Eksik dosyayı feed ZIP arşivine ekleyin.");
+  }
+  for (const std::string_view name : kRequiredFiles) {
+    if (!st.empty_files.contains(name) || exempt(name)) continue;
+    add(st, "ARC_035", EntityType::File, std::string(name), std::string(name),
+        fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", name),
+        "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır.");
+  }
+  if (census_count > 0)
+    add(st, "ARC_036", EntityType::Feed, std::nullopt, std::to_string(census_count),
+        fmt::format("ZIP arşivinde {} girdinin akış başlığı merkez diziniyle çelişiyor; arşivi "
+                    "akıştan okuyan araçlar dosyayı açamaz.",
+                    census_count),
+        "Arşivi standart bir ZIP aracıyla yeniden paketleyin; data-descriptor bayrağı ile yerel "
+        "başlıktaki boyutlar tutarlı olmalıdır.");
+  if (!present.contains(kCalendarFile) && !present.contains(kCalendarDatesFile))
+    add(st, "ARC_008", EntityType::Feed, std::nullopt, std::nullopt,
+        "calendar.txt ve calendar_dates.txt dosyalarının ikisi de eksik.",
+        "En az birini (calendar.txt veya calendar_dates.txt) ZIP'e ekleyin.");
+  if (present.contains(kTranslationsFile) && !present.contains(kFeedInfoFile))
+    add(st, "ARC_031", EntityType::Feed, std::nullopt, std::nullopt,
+        "translations.txt var ama feed_info.txt eksik; spec bu durumda feed_info.txt'i zorunlu "
+        "kılar.",
+        "feed_info.txt ekleyin ve feed_lang alanını doldurun — çevirilerin hangi dile göre "
+        "yorumlanacağı buradan okunur.");
+}
+
+}  // namespace
+
+K1Outcome parse_with_limits(std::span<const std::uint8_t> archive_bytes,
+                            std::uint32_t max_file_rows) {
+  auto opened = open_archive(archive_bytes);
+  if (auto* fatal = std::get_if<FatalError>(&opened)) return std::move(*fatal);
+  const ZipArchive& archive = std::get<ZipArchive>(opened);
+
+  std::vector<std::string> names;
+  names.reserve(archive.entries.size());
+  for (const auto& e : archive.entries) names.push_back(normalise_entry_name(e.name));
+
+  StageState st;
+  const ArchiveLayout layout = analyse_layout(names);
+  if (layout.structural_error)
+    st.out.partial.root_structural_errors.push_back(*layout.structural_error);
+  const std::string prefix = layout.root_prefix.value_or(std::string());
+  auto flag = [&](std::string_view file) {
+    const std::string wanted = prefix + std::string(file);
+    return std::find(names.begin(), names.end(), wanted) != names.end() &&
+           present_and_not_empty(archive, wanted);
+  };
+  st.calendar_present = flag(kCalendarFile);
+  st.calendar_dates_present = flag(kCalendarDatesFile);
+  const std::uint64_t census = count_stream_header_conflicts(archive);
+
+  for (std::size_t i = 0; i < archive.entries.size(); ++i)
+    if (auto fatal = walk_entry(st, archive, i, layout.root_prefix, max_file_rows))
+      return std::move(*fatal);
+
+  completion_checks(st, census);
+  return std::move(st.out);
+}
+
+}  // namespace gtfs_pipeline::k1_parse

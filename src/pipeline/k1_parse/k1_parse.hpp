@@ -1,0 +1,20 @@
+#pragma once
+// The archive stage: opens the feed archive, reads and checks every text
+// file at its root (the four large files only up to their header) and
+// locations.geojson, and reports the archive-level findings.
+#include <cstdint>
+#include <span>
+#include <variant>
+
+#include "core/result.hpp"
+#include "pipeline/k1_parse/k1_result.hpp"
+
+namespace gtfs_pipeline::k1_parse {
+
+using K1Outcome = std::variant<K1Result, gtfs_core::result::FatalError>;
+
+// A fatal result (container failure or decompression limit) discards every
+// notice and table built so far.
+K1Outcome parse_with_limits(std::span<const std::uint8_t> archive, std::uint32_t max_file_rows);
+
+}  // namespace gtfs_pipeline::k1_parse

@@ -1,0 +1,72 @@
+#pragma once
+// CSV records kept flat: every cell of every record in one list, with the end
+// of each record and its record number (header = 1, blank records uncounted).
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace gtfs_pipeline::k1_parse {
+
+// A cell views text owned by whoever holds the table (RawFile::storage).
+using Cell = std::string_view;
+using Record = std::span<const Cell>;
+
+class RecordTable {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Record;
+
+    Iterator() = default;
+    Iterator(const RecordTable* table, std::size_t index) : table_(table), index_(index) {}
+    Record operator*() const { return (*table_)[index_]; }
+    Iterator& operator++() { ++index_; return *this; }
+    Iterator operator++(int) { Iterator old = *this; ++index_; return old; }
+    bool operator==(const Iterator& o) const { return index_ == o.index_; }
+
+   private:
+    const RecordTable* table_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  std::size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  // The record at i; i must be below size().
+  Record operator[](std::size_t i) const;
+  // The record at i; throws gtfs_core::InternalError when i is out of range.
+  Record at(std::size_t i) const;
+  // Record number of the record at i; i must be below size().
+  std::uint64_t line(std::size_t i) const { return lines_[i]; }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+  void reserve(std::size_t records, std::size_t cells);
+  // Appends a whole record.
+  void push_back(Record cells, std::uint64_t line);
+  // Building a record cell by cell: add cells, then commit or drop them.
+  void add_cell(Cell cell) { cells_.push_back(cell); }
+  std::size_t open_cell_count() const { return cells_.size() - committed_cells(); }
+  Cell open_cell(std::size_t k) const { return cells_[committed_cells() + k]; }
+  void commit_record(std::uint64_t line);
+  void drop_open_cells();
+  void pop_back();
+  // Keeps the records whose flag is set, in order, reusing the storage; a
+  // record without a flag is removed.
+  void retain(const std::vector<bool>& keep);
+
+ private:
+  std::size_t committed_cells() const { return ends_.empty() ? 0 : ends_.back(); }
+
+  std::vector<Cell> cells_;
+  std::vector<std::size_t> ends_;  // one past the last cell of each record
+  std::vector<std::uint64_t> lines_;
+};
+
+}  // namespace gtfs_pipeline::k1_parse

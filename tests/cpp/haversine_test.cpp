@@ -1,0 +1,41 @@
+#include "platform/haversine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using gtfs_platform::haversine_km;
+
+TEST(Haversine, KnownDistances) {
+  EXPECT_EQ(haversine_km(41.0, 29.0, 41.0, 29.0), 0.0);
+  // One degree of latitude: 12742 * pi / 360.
+  EXPECT_NEAR(haversine_km(0.0, 0.0, 1.0, 0.0), 12742.0 * std::numbers::pi / 360.0, 1e-9);
+  // Istanbul to Ankara, about 350 km.
+  EXPECT_NEAR(haversine_km(41.0082, 28.9784, 39.9334, 32.8597), 350.0, 5.0);
+}
+
+TEST(Haversine, AntipodalPointsGiveHalfCircumferenceNotNan) {
+  const double half = 12742.0 * std::numbers::pi / 2.0;
+  const struct { double lat1, lon1, lat2, lon2; } cases[] = {
+      {0.0, 0.0, 0.0, 180.0},
+      {90.0, 0.0, -90.0, 0.0},
+      {45.0, 10.0, -45.0, -170.0},
+      // Rounding lifts the haversine term to 1.0000000000000002 here.
+      {69.51232454868148, 86.5812282599507, -69.51232454868148, -93.4187717400493},
+      {-85.74577602624232, -40.83944228587086, 85.74577602624232, 139.16055771412914},
+  };
+  for (const auto& c : cases) {
+    const double d = haversine_km(c.lat1, c.lon1, c.lat2, c.lon2);
+    EXPECT_FALSE(std::isnan(d));
+    EXPECT_NEAR(d, half, 1e-6);
+  }
+}
+
+TEST(Haversine, NanInputStaysNan) {
+  EXPECT_TRUE(std::isnan(haversine_km(std::nan(""), 0.0, 1.0, 1.0)));
+}
+
+}  // namespace

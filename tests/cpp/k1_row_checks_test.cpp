@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pipeline/k1_parse/csv_tokenizer.hpp"
+#include "pipeline/k1_parse/row_checks.hpp"
+
+namespace {
+
+using namespace gtfs_pipeline::k1_parse;
+using gtfs_core::Notice;
+
+struct Checked {
+  RecordTable kept;
+  std::vector<Notice> notices;
+};
+
+// Tokenizes text (header first) and runs the row checks as for a small file.
+Checked run_rows(std::string_view key, std::string_view text, std::uint32_t max_rows = 1000,
+                 bool read_in_full = true) {
+  auto tokens = std::get<CsvTokens>(tokenize_csv(text));
+  std::vector<std::string> header;
+  for (const Cell c : tokens.records[0]) header.emplace_back(c);
+  Checked c;
+  std::uint32_t counter = 0;
+  c.kept = check_rows({.key = key,
+                       .header_names = header,
+                       .rfc = tokens.acc,
+                       .read_in_full = read_in_full,
+                       .max_file_rows = max_rows},
+                      std::move(tokens.records), c.notices, counter);
+  return c;
+}
+
+std::vector<std::string> codes(const std::vector<Notice>& ns) {
+  std::vector<std::string> out;
+  for (const auto& n : ns) out.push_back(n.rule_id + "@" + (n.line ? std::to_string(*n.line) : "-"));
+  return out;
+}
+
+TEST(K1RowChecks, FieldCountFindings) {
+  const Checked c = run_rows("routes.txt", "a,b,c,d,e\n1,2,3\n1,2,3,4,5,6,7\n");
+  ASSERT_EQ(codes(c.notices), (std::vector<std::string>{"ARC_012@2", "ARC_012@3"}));
+  const Notice& short_row = c.notices[0];
+  EXPECT_EQ(short_row.severity, gtfs_core::Severity::Info);
+  EXPECT_EQ(short_row.observed_value, "3 columns (expected 5)");
+  EXPECT_EQ(short_row.message,
+            "'routes.txt' 2. satırda sondaki 2 isteğe bağlı alan atlanmış (3 sütun, başlık: 5).");
+  EXPECT_EQ(short_row.remediation,
+            "CSV'de sondaki boş alanlar atlanabilir; zorunlu alanlar boş bırakılmamalıdır.");
+  const Notice& long_row = c.notices[1];
+  EXPECT_NE(long_row.severity, gtfs_core::Severity::Info);
+  EXPECT_EQ(long_row.observed_value, "7 columns (expected 5)");
+  EXPECT_EQ(long_row.message,
+            "'routes.txt' 3. satırda fazla alan: 7 (beklenen 5) — kaçmamış virgül veya format "
+            "hatası.");
+  EXPECT_EQ(c.kept.size(), 2u);
+}
+
+TEST(K1RowChecks, DroppedRecordsKeepTheirNeighboursRecordNumbers) {
+  // Record 3 is empty fields, 4 blanks, 5 repeats the header, 6 differs in case.
+  const Checked c =
+      run_rows("levels.txt", "a,b,c,d\n1,2,3,4\n,,,\n \t, ,,\n a ,b,c,d\nA,b,c,d\n\n5,6,7,8\n");
+  EXPECT_EQ(codes(c.notices), (std::vector<std::string>{"ARC_018@3", "ARC_018@4", "ARC_034@5"}));
+  EXPECT_EQ(c.notices[0].message, "'levels.txt' 3. satırı tamamen boş.");
+  EXPECT_EQ(c.notices[2].message,
+            "'levels.txt' 5. satırı başlık satırının tekrarı — veri olarak okunuyor.");
+  ASSERT_EQ(c.kept.size(), 3u);
+  EXPECT_EQ(c.kept.line(0), 2u);
+  EXPECT_EQ(c.kept.line(1), 6u);
+  EXPECT_EQ(c.kept.line(2), 7u);
+  EXPECT_EQ(c.kept[2][3], "8");
+}
+
+TEST(K1RowChecks, ShortBlankRecordGivesBothFindings) {
+  const Checked c = run_rows("levels.txt", "a,b,c,d,e\n,,,\n");
+  EXPECT_EQ(codes(c.notices), (std::vector<std::string>{"ARC_012@2", "ARC_018@2"}));
+  EXPECT_TRUE(c.kept.empty());
+}
+
+TEST(K1RowChecks, ProblemCharactersReportedOncePerFile) {
+  const Checked c = run_rows("stops.txt",
+                             "stop_id,stop_name\n1,ok\n2,a\x07z\n3,\xC2\x85\xC2\xA0\n4,\"x\ny\"\n"
+                             "5,\xEF\xBF\xBD\n6,b\x07\n7,tab\there\n");
+  // Record 4 holds only white space (U+0085, U+00A0), hence DQ_016.
+  EXPECT_EQ(codes(c.notices), (std::vector<std::string>{"ARC_021@3", "ARC_030@5", "DQ_016@4"}));
+  EXPECT_EQ(c.notices[0].observed_value, "U+0007");
+  EXPECT_EQ(c.notices[0].message,
+            "'stops.txt' dosyasında yazdırılamaz veya sorunlu karakter içeren değer var (U+0007).");
+  EXPECT_EQ(c.notices[1].observed_value, "U+000A");
+  EXPECT_EQ(c.notices[1].message,
+            "'stops.txt' dosyasında bir alan değeri satır sonu (LF) karakteri içeriyor (U+000A).");
+}
+
+TEST(K1RowChecks, ProblemCharacterRanges) {
+  const std::vector<std::pair<std::string, std::optional<char32_t>>> cases = {
+      {"\x1F", 0x1F},           {"\x7F", 0x7F},       {"\xEE\x80\x80", 0xE000},
+      {"\xEF\xBF\xBD", 0xFFFD}, {"\xC2\x80", {}},     {"\t\v\f", {}},
+      {"\xEF\xBB\xBF", {}},     {"漢字ü", {}},
+  };
+  for (const auto& [value, expected] : cases) {
+    const std::vector<Cell> cells = {"x", value};
+    EXPECT_EQ(arc021_bad_char(cells), expected) << value;
+  }
+  const std::vector<Cell> tab = {"a", "b\tc\r"};
+  EXPECT_EQ(arc030_message("x.txt", *arc030_bad_whitespace(tab)),
+            "'x.txt' dosyasında bir alan değeri sekme (TAB) karakteri içeriyor (U+0009).");
+}
+
+TEST(K1RowChecks, PaddedValuesSummary) {
+  const Checked c = run_rows("fare_attributes.txt",
+                             "fare_id,price,stop_id\nf1, 12.5,s1\nf2,3,s2 \nf3,4,s3\nf4,5,\xC2\xA0s4\n");
+  ASSERT_EQ(codes(c.notices), (std::vector<std::string>{"DQ_016@2"}));
+  const Notice& n = c.notices[0];
+  EXPECT_EQ(n.field, "price, stop_id");
+  EXPECT_EQ(n.observed_value, "3 rows");
+  EXPECT_EQ(n.message,
+            "'fare_attributes.txt' dosyasında 3 satırda baştaki/sondaki boşluk var; etkilenen "
+            "sütunlar: price, stop_id.");
+  const gtfs_core::notice::Details expected = {
+      {"affected_rows", "3"},
+      {"cross_file_analysis",
+       "unreliable — lookups keyed on these values cannot match across files"},
+      {"identity_whitespace_fields", "stop_id"},
+      {"raw_samples", "price=\" 12.5\"; stop_id=\"s2 \""},
+      {"typed_whitespace_fields", "price"},
+  };
+  EXPECT_EQ(n.details, expected);
+  // Padded cells stay untrimmed in the kept rows.
+  EXPECT_EQ(c.kept[0][1], " 12.5");
+}
+
+TEST(K1RowChecks, PaddedValueDetailsWithoutIdentityOrNumbers) {
+  const Checked c = run_rows("routes.txt", "route_long_name,x\nA ,1\n");
+  ASSERT_EQ(c.notices.size(), 1u);
+  EXPECT_EQ(c.notices[0].details,
+            (gtfs_core::notice::Details{{"affected_rows", "1"},
+                                        {"raw_samples", "route_long_name=\"A \""}}));
+}
+
+TEST(K1RowChecks, SummariesFollowTheRowFindingsInOrder) {
+  const Checked c = run_rows("routes.txt",
+                             "route_id,route_desc\n1, a\n2,<b>x</b>\n\n3,a\"b\n4,&amp;\n", 3);
+  EXPECT_EQ(codes(c.notices),
+            (std::vector<std::string>{"DQ_016@2", "ARC_032@3", "ARC_033@4", "ARC_022@-"}));
+  const Notice& html = c.notices[1];
+  EXPECT_EQ(html.field, "route_desc");
+  EXPECT_EQ(html.observed_value, "<b>");
+  EXPECT_EQ(html.message,
+            "'routes.txt' dosyasında 2 satırda HTML işareti var (ör. '<b>'); etkilenen sütunlar: "
+            "route_desc.");
+  const Notice& rfc = c.notices[2];
+  EXPECT_EQ(rfc.observed_value, "1 rows · tırnaksız alan tırnak işareti içeriyor");
+  EXPECT_EQ(rfc.message,
+            "'routes.txt' RFC 4180'e uymuyor: tırnaksız alan tırnak işareti içeriyor (1 satırda; "
+            "ilk örnek: 'a\"b').");
+  EXPECT_EQ(rfc.remediation,
+            "Tırnak veya virgül içeren alan değerlerini tırnak içine alın; değerin içindeki her "
+            "tırnağı ikiye katlayarak kaçırın (\"12\"\" Street\").");
+  const Notice& rows = c.notices[3];
+  EXPECT_EQ(rows.observed_value, "4");
+  EXPECT_EQ(rows.message, "'routes.txt' dosyasında en az 4 satır var; 3 satır sınırını aşıyor.");
+}
+
+TEST(K1RowChecks, RowLimitOnlyForFilesReadInFull) {
+  EXPECT_TRUE(run_rows("calendar.txt", "a\n1\n2\n", 2).notices.empty());
+  EXPECT_EQ(codes(run_rows("calendar.txt", "a\n1\n2\n3\n", 2).notices),
+            (std::vector<std::string>{"ARC_022@-"}));
+  EXPECT_TRUE(run_rows("stop_times.txt", "a\n1\n2\n3\n", 2, false).notices.empty());
+}
+
+}  // namespace

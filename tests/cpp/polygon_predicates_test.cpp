@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pipeline/k1_parse/polygon_primitives.hpp"
+#include "pipeline/k1_parse/polygon_ring_index.hpp"
+#include "pipeline/k1_parse/polygon_validity.hpp"
+
+namespace {
+
+using namespace gtfs_pipeline::k1_parse;
+using Ring = std::vector<Point>;
+
+TEST(PolygonPredicates, SegmentsCrossOnlyProperly) {
+  const struct {
+    Point p1, p2, q1, q2;
+    bool cross;
+    const char* what;
+  } cases[] = {
+      {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true, "X"},
+      {{0, 0}, {2, 2}, {2, 2}, {3, 0}, false, "shared end point"},
+      {{0, 0}, {2, 0}, {1, 0}, {1, 5}, false, "T: end point on the other segment"},
+      {{0, 0}, {4, 0}, {2, 0}, {6, 0}, false, "collinear overlap"},
+      {{0, 0}, {1, 1}, {2, 0}, {3, 1}, false, "apart"},
+      {{0, 0}, {2, 2}, {2, 2}, {0, 0}, false, "same segment"},
+      // q passes one ulp above p2's end: a proper crossing that a plain
+      // floating-point orientation misses.
+      {{0.5, 0.5}, {12, 12}, {0.5, 0.5000000000000001}, {24, 23.999999999999996}, true, "near-collinear"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(segments_cross(c.p1, c.p2, c.q1, c.q2), c.cross) << c.what;
+    EXPECT_EQ(segments_cross(c.q1, c.q2, c.p1, c.p2), c.cross) << c.what << " (swapped)";
+  }
+}
+
+TEST(PolygonPredicates, RingShapes) {
+  const Ring square{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+  const Ring triangle{{0, 0}, {4, 0}, {2, 3}, {0, 0}};
+  const Ring bow_tie{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}};
+  const Ring figure_eight{{0, 0}, {2, 0}, {1, 1}, {0, 2}, {2, 2}, {1, 1}, {0, 0}};
+  // Vertex (3,0) lies on the far edge (0,0)-(6,0).
+  const Ring vertex_on_edge{{0, 0}, {6, 0}, {6, 6}, {3, 0}, {0, 6}, {0, 0}};
+  // Open ring whose first and last edges cross: that pair is not tested.
+  const Ring open_first_last{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, -1}};
+  const Ring spike{{0, 0}, {4, 0}, {4, 4}, {4, 6}, {4, 4}, {0, 4}, {0, 0}};
+
+  EXPECT_TRUE(ring_is_simple(square));
+  EXPECT_TRUE(ring_is_simple(triangle));
+  EXPECT_FALSE(ring_is_simple(bow_tie));
+  EXPECT_TRUE(ring_is_simple(figure_eight));
+  EXPECT_TRUE(ring_is_simple(open_first_last));
+  Ring open_longer = open_first_last;
+  open_longer.insert(open_longer.begin(), Point{-1, -1});  // now edges 1 and 4 cross
+  EXPECT_FALSE(ring_is_simple(open_longer));
+
+  EXPECT_FALSE(ring_touches_itself(square));
+  EXPECT_FALSE(ring_touches_itself(triangle));
+  EXPECT_TRUE(ring_touches_itself(figure_eight));
+  EXPECT_TRUE(ring_touches_itself(vertex_on_edge));
+
+  EXPECT_FALSE(ring_has_spike(square));
+  EXPECT_FALSE(ring_has_spike(figure_eight));
+  EXPECT_TRUE(ring_has_spike(spike));
+
+  const Ring shifted{{2, 2}, {6, 2}, {6, 6}, {2, 6}, {2, 2}};
+  const Ring far_away{{10, 10}, {11, 10}, {11, 11}, {10, 10}};
+  EXPECT_TRUE(rings_cross(square, shifted));
+  EXPECT_FALSE(rings_cross(square, far_away));
+  EXPECT_FALSE(rings_cross(square, Ring{{1, 1}}));
+}
+
+TEST(PolygonPredicates, SignedAreaOfUnitSquares) {
+  const Ring equator{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  EXPECT_NEAR(ring_signed_area_km2(equator), 12308.8, 0.05);
+  const Ring clockwise{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  EXPECT_NEAR(ring_signed_area_km2(clockwise), -12308.8, 0.05);
+  EXPECT_EQ(ring_signed_area_km2(Ring{{0, 0}, {5, 5}}), 0.0);
+}
+
+// ---- Cross-check of the indexed ring predicates against the definitions,
+// evaluated pair by pair, on random rings over a small integer grid (many
+// collinear, touching and repeated points).
+
+bool naive_is_simple(const Ring& r) {
+  const std::size_t e = r.empty() ? 0 : r.size() - 1;
+  if (e < 4) return true;
+  for (std::size_t i = 0; i < e; ++i) {
+    for (std::size_t j = i + 2; j < e; ++j) {
+      if (i == 0 && j == e - 1) continue;
+      if (segments_cross(r[i], r[i + 1], r[j], r[j + 1])) return false;
+    }
+  }
+  return true;
+}
+
+bool naive_touches(const Ring& r) {
+  Ring v;
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
+    if (i > 0 && points_equal(r[i], r[i - 1])) continue;
+    v.push_back(r[i]);
+  }
+  if (!v.empty() && points_equal(v.back(), v.front())) v.pop_back();
+  const std::size_t m = v.size();
+  if (m < 4) return false;
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t k = i + 2; k < m && k - i <= m - 2; ++k)
+      if (points_equal(v[i], v[k])) return true;
+  for (std::size_t j = 0; j < m; ++j) {
+    for (std::size_t k = 1; k <= m; ++k) {
+      const std::size_t oa = (k - 1 + m - j) % m;
+      const std::size_t ob = (k % m + m - j) % m;
+      if (oa >= 2 && oa <= m - 2 && ob >= 2 && ob <= m - 2 && point_on_segment(v[j], v[k - 1], v[k % m]))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool naive_boxes_disjoint(const Ring& a, const Ring& b) {
+  const Box x = ring_box(a);
+  const Box y = ring_box(b);
+  return x.min_x > y.max_x || y.min_x > x.max_x || x.min_y > y.max_y || y.min_y > x.max_y;
+}
+
+bool naive_rings_cross(const Ring& a, const Ring& b) {
+  if (a.size() < 2 || b.size() < 2 || naive_boxes_disjoint(a, b)) return false;
+  for (std::size_t i = 0; i + 1 < a.size(); ++i)
+    for (std::size_t j = 0; j + 1 < b.size(); ++j)
+      if (segments_cross(a[i], a[i + 1], b[j], b[j + 1])) return true;
+  return false;
+}
+
+bool naive_inside(Point p, const Ring& r) {
+  bool inside = false;
+  for (std::size_t i = 0; i < r.size(); ++i)
+    if (even_odd_edge_flips(p, r[i], r[i == 0 ? r.size() - 1 : i - 1])) inside = !inside;
+  return inside;
+}
+
+std::size_t naive_contacts(const Ring& a, const Ring& b) {
+  std::vector<Point> found;
+  auto touches = [](Point v, const Ring& r) {
+    for (const Point& q : r)
+      if (points_equal(v, q)) return true;
+    for (std::size_t k = 0; k + 1 < r.size(); ++k)
+      if (point_on_segment(v, r[k], r[k + 1])) return true;
+    return false;
+  };
+  auto record = [&](Point v) {
+    for (const Point& f : found)
+      if (points_equal(f, v)) return;
+    found.push_back(v);
+  };
+  for (const Point& v : a)
+    if (touches(v, b)) record(v);
+  for (const Point& v : b)
+    if (touches(v, a)) record(v);
+  return found.size();
+}
+
+std::string name(std::size_t k) { return k == 0 ? "dış ring" : std::to_string(k) + ". delik"; }
+
+std::optional<std::string> naive_reason(const std::vector<Ring>& rings) {
+  if (rings.empty()) return std::nullopt;
+  const Ring& r0 = rings[0];
+  if (!naive_is_simple(r0)) return "dış ring kendini kesiyor";
+  if (ring_has_spike(r0)) return "zero-area spike (spike/cut line) on the outer ring";
+  if (naive_touches(r0)) return "dış ring kendine dokunuyor — iç kısım bölünüyor";
+  const std::size_t h = rings.size() - 1;
+  for (std::size_t k = 1; k <= h; ++k) {
+    const Ring& rk = rings[k];
+    const std::string ks = std::to_string(k);
+    if (!naive_is_simple(rk)) return ks + ". delik kendini kesiyor";
+    if (ring_has_spike(rk)) return "zero-area spike (spike/cut line) in hole " + ks;
+    if (naive_touches(rk)) return ks + ". delik kendine dokunuyor — iç kısım bölünüyor";
+    if (naive_rings_cross(r0, rk)) return ks + ". delik dış ring'i kesiyor";
+    bool outside = r0.size() < 3 && !rk.empty();
+    for (const Point& p : rk) outside = outside || !naive_inside(p, r0);
+    if (outside) return "hole " + ks + " lies partly or wholly outside the outer ring";
+  }
+  for (std::size_t i = 1; i <= h; ++i) {
+    for (std::size_t j = i + 1; j <= h; ++j) {
+      const std::string ij = std::to_string(i) + ". ve " + std::to_string(j) + ". delikler ";
+      if (naive_rings_cross(rings[i], rings[j])) return ij + "birbirini kesiyor";
+      const bool nested = (rings[i].size() > 2 && !rings[j].empty() && naive_inside(rings[j][0], rings[i])) ||
+                          (rings[j].size() > 2 && !rings[i].empty() && naive_inside(rings[i][0], rings[j]));
+      if (nested) return ij + "iç içe";
+    }
+  }
+  std::vector<std::size_t> parent(h + 1);
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  auto root = [&](std::size_t x) {
+    while (parent[x] != x) x = parent[x];
+    return x;
+  };
+  for (std::size_t i = 0; i <= h; ++i) {
+    for (std::size_t j = i + 1; j <= h; ++j) {
+      if (naive_boxes_disjoint(rings[i], rings[j])) continue;
+      const std::size_t c = naive_contacts(rings[i], rings[j]);
+      if (c >= 2)
+        return name(i) + " ile " + name(j) + " birden fazla noktada (" + std::to_string(c) +
+               ") dokunuyor — iç kısım bölünüyor";
+      if (c == 1) {
+        if (root(i) == root(j))
+          return "ring temasları çevrim oluşturuyor (" + name(i) + " ile " + name(j) +
+                 " teması zinciri kapatıyor) — iç kısım bölünüyor";
+        parent[root(i)] = root(j);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+Ring random_ring(std::mt19937& rng, int grid, std::size_t min_len, std::size_t max_len, Point offset) {
+  std::uniform_int_distribution<std::size_t> len(min_len, max_len);
+  std::uniform_int_distribution<int> coord(0, grid);
+  Ring r(len(rng));
+  for (Point& p : r) p = Point{offset.x + coord(rng), offset.y + coord(rng)};
+  if (!r.empty() && rng() % 4 != 0) r.push_back(r.front());  // mostly closed
+  return r;
+}
+
+TEST(PolygonPredicates, IndexedPredicatesMatchPairwiseDefinitions) {
+  std::mt19937 rng(12345);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const int grid = 2 + iter % 5;
+    const Ring a = random_ring(rng, grid, 0, 40, {0, 0});
+    const Ring b = random_ring(rng, grid, 0, 40, {static_cast<double>(iter % 3), 0});
+    ASSERT_EQ(ring_is_simple(a), naive_is_simple(a)) << iter;
+    ASSERT_EQ(ring_touches_itself(a), naive_touches(a)) << iter;
+    ASSERT_EQ(rings_cross(a, b), naive_rings_cross(a, b)) << iter;
+    RingIndex ia = make_ring_index(a);
+    RingIndex ib = make_ring_index(b);
+    ASSERT_EQ(contact_point_count(ia, ib), naive_contacts(a, b)) << iter;
+    for (const Point& p : b) ASSERT_EQ(point_in_ring(p, ia), naive_inside(p, a)) << iter;
+  }
+}
+
+TEST(PolygonPredicates, ValidityReasonMatchesPairwiseDefinitions) {
+  std::mt19937 rng(777);
+  std::size_t with_reason = 0;
+  for (int iter = 0; iter < 3000; ++iter) {
+    std::vector<Ring> rings;
+    // A simple outer square, then small holes inside it that often touch,
+    // cross or nest.
+    if (iter % 2 == 0) {
+      rings.push_back(Ring{{0, 0}, {12, 0}, {12, 12}, {0, 12}, {0, 0}});
+    } else {
+      // The same square with a point every half unit: large enough for trees.
+      Ring outer;
+      const Point corners[] = {{0, 0}, {12, 0}, {12, 12}, {0, 12}};
+      for (int side = 0; side < 4; ++side) {
+        const Point a = corners[side];
+        const Point b = corners[(side + 1) % 4];
+        for (int step = 0; step < 24; ++step)
+          outer.push_back(Point{a.x + (b.x - a.x) * step / 24, a.y + (b.y - a.y) * step / 24});
+      }
+      outer.push_back(outer.front());
+      rings.push_back(outer);
+    }
+    if (iter % 3 == 0) {
+      // Distinct diamonds on a 3 x 3 lattice touch their neighbours at
+      // single vertices: chains and cycles of contacts.
+      std::vector<int> cells(9);
+      std::iota(cells.begin(), cells.end(), 0);
+      std::shuffle(cells.begin(), cells.end(), rng);
+      const std::size_t count = 3 + rng() % 5;
+      for (std::size_t k = 0; k < count; ++k) {
+        const Point c{2.0 + 2.0 * (cells[k] % 3), 2.0 + 2.0 * (cells[k] / 3)};
+        rings.push_back(Ring{{c.x - 1, c.y}, {c.x, c.y - 1}, {c.x + 1, c.y}, {c.x, c.y + 1}, {c.x - 1, c.y}});
+      }
+    }
+    const std::size_t holes = iter % 3 == 0 ? 0 : 1 + rng() % 6;
+    for (std::size_t k = 0; k < holes; ++k) {
+      const Point at{static_cast<double>(rng() % 10), static_cast<double>(rng() % 10)};
+      if (rng() % 8 == 0) {
+        rings.push_back(Ring{at, {at.x + 2, at.y}, {at.x + 1, at.y + 1}, {at.x, at.y + 2},
+                             {at.x + 2, at.y + 2}, {at.x + 1, at.y + 1}, at});
+      } else if (rng() % 2 == 0) {
+        const double w = 1 + rng() % 3;
+        const double hgt = 1 + rng() % 3;
+        rings.push_back(Ring{at, {at.x + w, at.y}, {at.x + w, at.y + hgt}, {at.x, at.y + hgt}, at});
+      } else {
+        rings.push_back(random_ring(rng, 3, 3, 4, at));
+      }
+    }
+    const auto expected = naive_reason(rings);
+    ASSERT_EQ(polygon_invalidity_reason(rings), expected) << iter;
+    if (expected) ++with_reason;
+  }
+  EXPECT_GT(with_reason, 500u);
+}
+
+// Many points push the trees to several levels; answers must not change.
+TEST(PolygonPredicates, LargeRingsThroughSeveralTreeLevels) {
+  constexpr std::size_t kPoints = 50000;
+  Ring circle;
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    const double t = 2.0 * M_PI * static_cast<double>(i) / kPoints;
+    circle.push_back(Point{std::cos(t), std::sin(t)});
+  }
+  circle.push_back(circle.front());
+  EXPECT_TRUE(ring_is_simple(circle));
+  EXPECT_FALSE(ring_touches_itself(circle));
+  RingIndex ic = make_ring_index(circle);
+  EXPECT_TRUE(point_in_ring(Point{0, 0}, ic));
+  EXPECT_FALSE(point_in_ring(Point{1.5, 0}, ic));
+
+  Ring crossed = circle;
+  std::swap(crossed[kPoints / 3], crossed[kPoints / 3 + 1]);  // a tiny bow-tie
+  EXPECT_FALSE(ring_is_simple(crossed));
+
+  // Many tiny holes in a row: valid, and one overlapping pair is found.
+  std::vector<Ring> rings{Ring{{-1, -1}, {20001, -1}, {20001, 2}, {-1, 2}, {-1, -1}}};
+  for (int k = 0; k < 10000; ++k) {
+    const double x = 2.0 * k;
+    rings.push_back(Ring{{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}, {x, 0}});
+  }
+  EXPECT_EQ(polygon_invalidity_reason(rings), std::nullopt);
+  rings.push_back(Ring{{9000.5, 0.5}, {9001.5, 0.5}, {9001.5, 1.5}, {9000.5, 1.5}, {9000.5, 0.5}});
+  EXPECT_EQ(polygon_invalidity_reason(rings), "4501. ve 10001. delikler birbirini kesiyor");
+}
+
+}  // namespace
