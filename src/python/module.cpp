@@ -1,8 +1,350 @@
-// Python binding of tramwise (placeholder until the entry point lands).
+// The Python module tramwise: module initialisation and validate().
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-static PyModuleDef_Slot tramwise_slots[] = {{0, nullptr}};
-static PyModuleDef tramwise_def = {PyModuleDef_HEAD_INIT, "tramwise", "", 0, nullptr, tramwise_slots,
-                                   nullptr, nullptr, nullptr};
-PyMODINIT_FUNC PyInit_tramwise(void) { return PyModuleDef_Init(&tramwise_def); }
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "config/merge_delta.hpp"
+#include "config/validator_config.hpp"
+#include "core/internal_error.hpp"
+#include "core/result.hpp"
+#include "core/result_json.hpp"
+#include "pipeline/driver.hpp"
+
+namespace tramwise {
+namespace {
+
+using gtfs_core::result::ValidateResult;
+using gtfs_core::result::ValidationResult;
+
+constexpr const char* kModuleName = "tramwise";
+constexpr const char* kVersion = "0.16.0";
+constexpr const char* kQuietVariable = "GTFS_QUIET";
+constexpr const char* kQuietDefault = "1";
+constexpr const char* kInternalErrorName = "tramwise.InternalError";
+constexpr const char* kInternalErrorAttr = "InternalError";
+constexpr long long kMaxToday = std::numeric_limits<std::uint32_t>::max();
+constexpr std::string_view kDefaultConfigJson = "{}";
+constexpr std::string_view kDefaultLanguage = "en";
+constexpr std::array<std::string_view, 4> kLanguages = {"tr", "en", "ja", "fr"};
+constexpr std::string_view kNumpyModule = "numpy";
+constexpr std::array<std::string_view, 2> kNumpyBoolNames = {"bool_", "bool"};
+
+struct ModuleState {
+  PyObject* internal_error = nullptr;
+};
+
+ModuleState* state_of(PyObject* module) {
+  return static_cast<ModuleState*>(PyModule_GetState(module));
+}
+
+// ---------------------------------------------------------------------------
+// Argument conversion. Each failure keeps its exception class and message and
+// gets a note naming the argument.
+
+// Adds a note to the exception being raised.
+void add_argument_note(const char* argument) {
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback != nullptr) PyException_SetTraceback(value, traceback);
+  PyObject* note = PyUnicode_FromFormat("while converting argument '%s' of validate()", argument);
+  PyObject* added = note ? PyObject_CallMethod(value, "add_note", "O", note) : nullptr;
+  // A note that cannot be added must not replace the original error.
+  if (added == nullptr) PyErr_Clear();
+  Py_XDECREF(added);
+  Py_XDECREF(note);
+  PyErr_Restore(type, value, traceback);
+}
+
+bool fail_with_note(const char* argument) {
+  add_argument_note(argument);
+  return false;
+}
+
+bool raise_wrong_type(const char* argument, PyObject* obj, const char* expected) {
+  PyErr_Format(PyExc_TypeError, "expected %s, got %.200s", expected, Py_TYPE(obj)->tp_name);
+  return fail_with_note(argument);
+}
+
+bool convert_feed(PyObject* obj, std::span<const std::uint8_t>& out) {
+  if (!PyBytes_Check(obj)) return raise_wrong_type("feed", obj, "bytes");
+  out = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(obj)),
+         static_cast<std::size_t>(PyBytes_GET_SIZE(obj))};
+  return true;
+}
+
+bool convert_today(PyObject* obj, std::uint32_t& out) {
+  PyObject* integer = PyLong_Check(obj) ? Py_NewRef(obj) : PyNumber_Index(obj);
+  if (integer == nullptr) return fail_with_note("today");
+  const long long value = PyLong_AsLongLong(integer);
+  Py_DECREF(integer);
+  if (value == -1 && PyErr_Occurred()) return fail_with_note("today");
+  if (value < 0) {
+    PyErr_SetString(PyExc_OverflowError, "number too small to fit in target type");
+    return fail_with_note("today");
+  }
+  if (value > kMaxToday) {
+    PyErr_SetString(PyExc_OverflowError, "number too large to fit in target type");
+    return fail_with_note("today");
+  }
+  out = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+bool convert_text(PyObject* obj, const char* argument, std::string_view& out) {
+  if (!PyUnicode_Check(obj)) return raise_wrong_type(argument, obj, "str");
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
+  if (data == nullptr) return fail_with_note(argument);
+  out = std::string_view(data, static_cast<std::size_t>(size));
+  return true;
+}
+
+// The text attribute name of the type, or nothing.
+std::optional<std::string> type_attribute(PyObject* obj, const char* name) {
+  PyObject* value = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), name);
+  if (value == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  std::optional<std::string> text;
+  if (PyUnicode_Check(value)) {
+    Py_ssize_t size = 0;
+    if (const char* data = PyUnicode_AsUTF8AndSize(value, &size))
+      text.emplace(data, static_cast<std::size_t>(size));
+    else
+      PyErr_Clear();
+  }
+  Py_DECREF(value);
+  return text;
+}
+
+// A NumPy boolean scalar: a type named "bool_" or "bool" of module "numpy".
+std::optional<std::string> numpy_bool_type_name(PyObject* obj) {
+  if (type_attribute(obj, "__module__") != kNumpyModule) return std::nullopt;
+  auto name = type_attribute(obj, "__name__");
+  if (!name) return std::nullopt;
+  for (const auto candidate : kNumpyBoolNames)
+    if (*name == candidate) return name;
+  return std::nullopt;
+}
+
+bool convert_flag(PyObject* obj, bool& out) {
+  if (obj == Py_True || obj == Py_False) {
+    out = obj == Py_True;
+    return true;
+  }
+  const auto numpy_name = numpy_bool_type_name(obj);
+  if (!numpy_name) return raise_wrong_type("include_name_index", obj, "bool");
+  const PyNumberMethods* number = Py_TYPE(obj)->tp_as_number;
+  if (number == nullptr || number->nb_bool == nullptr) {
+    PyErr_Format(PyExc_TypeError, "object of type '%s' does not define a '__bool__' conversion",
+                 numpy_name->c_str());
+    return fail_with_note("include_name_index");
+  }
+  const int truth = number->nb_bool(obj);
+  if (truth < 0) return fail_with_note("include_name_index");
+  out = truth != 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Output language. This is where the Translator of a language other than "tr"
+// is built from the embedded dictionaries (parsed anew on every call, before
+// the settings are merged) and applied to the outcome once the driver has
+// returned. Until the dictionaries are embedded, every language keeps the
+// built-in texts.
+
+struct Translation {
+  std::string_view lang;
+};
+
+// The RuntimeError text of an unreadable dictionary, or nothing.
+std::optional<std::string> prepare_translation(std::string_view lang, Translation& out) {
+  out.lang = lang;
+  return std::nullopt;
+}
+
+void translate_outcome(const Translation& /*translation*/, ValidateResult& /*outcome*/) {}
+
+// ---------------------------------------------------------------------------
+
+PyObject* raise_internal_error(PyObject* module, const char* what) {
+  PyErr_SetString(state_of(module)->internal_error, what);
+  return nullptr;
+}
+
+PyObject* text_to_python(const std::string& text) {
+  PyObject* result = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+  if (result == nullptr) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_RuntimeError, "failed to serialize result: invalid UTF-8 in the result");
+  }
+  return result;
+}
+
+PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
+              std::string_view config_json, bool include_name_index, std::string_view lang) {
+  Translation translation;
+  if (auto error = prepare_translation(lang, translation)) {
+    PyErr_SetString(PyExc_RuntimeError, error->c_str());
+    return nullptr;
+  }
+
+  auto merged = gtfs_config::merge_delta(gtfs_config::ValidatorConfig{}, config_json);
+  if (auto* error = std::get_if<std::string>(&merged)) {
+    PyObject* message = PyUnicode_DecodeUTF8(error->data(), static_cast<Py_ssize_t>(error->size()),
+                                             "replace");
+    if (message != nullptr) {
+      PyErr_SetObject(PyExc_ValueError, message);
+      Py_DECREF(message);
+    }
+    return nullptr;
+  }
+  const auto& config = std::get<gtfs_config::ValidatorConfig>(merged);
+
+  ValidateResult outcome = gtfs_pipeline::validate_bytes_inspected(feed, config, today);
+  translate_outcome(translation, outcome);
+  if (auto* result = std::get_if<ValidationResult>(&outcome); result && !include_name_index)
+    result->name_index = gtfs_core::result::NameIndex{};
+
+  std::string text;
+  try {
+    text = gtfs_core::result::write_validate_result(outcome);
+  } catch (const std::exception& e) {
+    PyErr_Format(PyExc_RuntimeError, "failed to serialize result: %s", e.what());
+    return nullptr;
+  }
+  return text_to_python(text);
+}
+
+PyObject* validate(PyObject* module, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"feed", "today", "config_json", "include_name_index", "lang",
+                                   nullptr};
+  PyObject *feed_obj = nullptr, *today_obj = nullptr, *config_obj = nullptr,
+           *flag_obj = nullptr, *lang_obj = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OOO:validate", const_cast<char**>(keywords),
+                                   &feed_obj, &today_obj, &config_obj, &flag_obj, &lang_obj))
+    return nullptr;
+
+  std::span<const std::uint8_t> feed;
+  std::uint32_t today = 0;
+  std::string_view config_json = kDefaultConfigJson;
+  bool include_name_index = false;
+  std::string_view lang = kDefaultLanguage;
+  if (!convert_feed(feed_obj, feed) || !convert_today(today_obj, today)) return nullptr;
+  if (config_obj != nullptr && !convert_text(config_obj, "config_json", config_json)) return nullptr;
+  if (flag_obj != nullptr && !convert_flag(flag_obj, include_name_index)) return nullptr;
+  if (lang_obj != nullptr && !convert_text(lang_obj, "lang", lang)) return nullptr;
+
+  bool known_language = false;
+  for (const auto code : kLanguages) known_language = known_language || lang == code;
+  if (!known_language) {
+    // Only a given text can be unknown: the default is known.
+    PyErr_Format(PyExc_ValueError, "unknown language '%U'; expected tr, en, ja or fr", lang_obj);
+    return nullptr;
+  }
+
+  try {
+    return run(feed, today, config_json, include_name_index, lang);
+  } catch (const std::exception& e) {
+    return raise_internal_error(module, e.what());
+  } catch (...) {
+    return raise_internal_error(module, "unknown internal error");
+  }
+}
+
+PyDoc_STRVAR(validate_doc,
+             "validate(feed, today, config_json=\"{}\", include_name_index=False, lang=\"en\")\n"
+             "--\n"
+             "\n"
+             "Validate one GTFS ZIP buffer using the shared validation pipeline.");
+
+PyMethodDef module_functions[] = {
+    {"validate", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(validate)),
+     METH_VARARGS | METH_KEYWORDS, validate_doc},
+    {nullptr, nullptr, 0, nullptr}};
+
+// Sets GTFS_QUIET=1 unless the variable is present, through os.environ so that
+// Python code sees the same environment.
+bool set_quiet_default() {
+  if (std::getenv(kQuietVariable) != nullptr) return true;
+  PyObject* os = PyImport_ImportModule("os");
+  PyObject* environ = os ? PyObject_GetAttrString(os, "environ") : nullptr;
+  PyObject* value = PyUnicode_FromString(kQuietDefault);
+  const bool ok = environ && value && PyMapping_SetItemString(environ, kQuietVariable, value) == 0;
+  Py_XDECREF(value);
+  Py_XDECREF(environ);
+  Py_XDECREF(os);
+  return ok;
+}
+
+int exec_module(PyObject* module) {
+  ModuleState* state = state_of(module);
+  state->internal_error = PyErr_NewExceptionWithDoc(
+      kInternalErrorName,
+      "A broken invariant inside the validator; the call returned no result.",
+      PyExc_BaseException, nullptr);
+  if (state->internal_error == nullptr) return -1;
+  if (PyModule_AddObjectRef(module, kInternalErrorAttr, state->internal_error) < 0) return -1;
+
+  if (!set_quiet_default()) {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* cause = value ? PyObject_Str(value) : nullptr;
+    PyErr_Clear();
+    PyErr_Format(state->internal_error, "failed to set the environment variable %s=%s: %S",
+                 kQuietVariable, kQuietDefault, cause ? cause : Py_None);
+    Py_XDECREF(cause);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    return -1;
+  }
+  if (PyModule_AddFunctions(module, module_functions) < 0) return -1;
+  return PyModule_AddStringConstant(module, "__version__", kVersion);
+}
+
+int traverse_module(PyObject* module, visitproc visit, void* arg) {
+  ModuleState* state = state_of(module);
+  if (state != nullptr) Py_VISIT(state->internal_error);
+  return 0;
+}
+
+int clear_module(PyObject* module) {
+  ModuleState* state = state_of(module);
+  if (state != nullptr) Py_CLEAR(state->internal_error);
+  return 0;
+}
+
+void free_module(void* module) { clear_module(static_cast<PyObject*>(module)); }
+
+PyModuleDef_Slot module_slots[] = {{Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+                                   {0, nullptr}};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    kModuleName,
+    "",
+    sizeof(ModuleState),
+    nullptr,
+    module_slots,
+    traverse_module,
+    clear_module,
+    free_module,
+};
+
+}  // namespace
+}  // namespace tramwise
+
+PyMODINIT_FUNC PyInit_tramwise(void) { return PyModuleDef_Init(&tramwise::module_def); }

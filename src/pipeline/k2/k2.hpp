@@ -1,0 +1,29 @@
+#pragma once
+// The per-file stage: typed records of every GTFS file and the findings one
+// file shows on its own.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "config/validator_config.hpp"
+#include "core/notice.hpp"
+#include "pipeline/k1_parse/raw_file.hpp"
+#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/whitespace_roots.hpp"
+#include "pipeline/whitespace_suppression.hpp"
+
+namespace gtfs_pipeline::k2 {
+
+struct K2Result {
+  EntityRecords records;
+  std::vector<gtfs_core::Notice> notices;
+  whitespace_suppression::WhitespaceSuppressions whitespace;
+};
+
+// Consumes the file table; the streamed validators reopen the archive.
+K2Result validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
+    k1_parse::RawFileMap files, std::span<const std::uint8_t> feed,
+    const gtfs_config::ValidatorConfig& config, bool jp_signal,
+    const WhitespaceRoots& whitespace_roots);
+
+}  // namespace gtfs_pipeline::k2

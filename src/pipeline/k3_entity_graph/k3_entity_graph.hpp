@@ -1,0 +1,18 @@
+#pragma once
+// The entity graph stage: identifier tables and their duplicate findings.
+#include <vector>
+
+#include "core/notice.hpp"
+#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k3_entity_graph/entity_map.hpp"
+
+namespace gtfs_pipeline::k3_entity_graph {
+
+struct K3Result {
+  std::vector<gtfs_core::Notice> notices;
+  EntityMap entity_map;
+};
+
+K3Result build(const k2::EntityRecords& records);
+
+}  // namespace gtfs_pipeline::k3_entity_graph

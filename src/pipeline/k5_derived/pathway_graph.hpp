@@ -1,0 +1,10 @@
+#pragma once
+// Directed edges between stops from pathways.
+#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k5_derived/derived_data.hpp"
+
+namespace gtfs_pipeline::k5_derived {
+
+void build_pathway_graph(const k2::EntityRecords& records, DerivedData& derived);
+
+}  // namespace gtfs_pipeline::k5_derived

@@ -1,0 +1,28 @@
+#pragma once
+// The analytics stage: jobs over the records and the derived data, run on the
+// worker pool.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/validator_config.hpp"
+#include "core/notice.hpp"
+#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k5_derived/derived_data.hpp"
+#include "pipeline/recovery.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+struct K6Result {
+  // In job order, renumbered from 1.
+  std::vector<gtfs_core::Notice> notices;
+  std::vector<std::string> skipped_checks;
+};
+
+// today: YYYYMMDD, 0 when no date is given.
+K6Result analyze_with_files(const k2::EntityRecords& records,
+                            const k5_derived::DerivedData& derived,
+                            const gtfs_config::ValidatorConfig& config, std::uint32_t today,
+                            const recovery::FileAvailability& availability);
+
+}  // namespace gtfs_pipeline::k6_analytics

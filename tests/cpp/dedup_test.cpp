@@ -1,0 +1,139 @@
+#include "pipeline/dedup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rules/registry.hpp"
+
+using gtfs_core::EntityType;
+using gtfs_core::Notice;
+using gtfs_pipeline::dedup::build_dedup_key;
+using gtfs_pipeline::dedup::dedup_notices;
+using namespace std::string_literals;
+
+namespace {
+
+// The code of the first registered rule with the given dedup mode.
+std::string rule_with_mode(std::uint8_t mode) {
+  for (const auto& r : gtfs_rules::registry::all_rules())
+    if (r.dedup_mode == mode) return std::string(r.code);
+  ADD_FAILURE() << "no rule with dedup mode " << int(mode);
+  return {};
+}
+
+Notice make(std::string rule, std::string id, EntityType type = EntityType::Stop,
+            std::optional<std::string> entity = std::nullopt,
+            std::optional<std::string> file = std::nullopt,
+            std::optional<std::uint64_t> line = std::nullopt,
+            std::optional<std::string> field = std::nullopt) {
+  Notice n;
+  n.rule_id = std::move(rule);
+  n.id = std::move(id);
+  n.entity_type = type;
+  n.entity_id = std::move(entity);
+  n.file = std::move(file);
+  n.line = line;
+  n.field = std::move(field);
+  return n;
+}
+
+std::vector<std::string> ids(const std::vector<Notice>& notices) {
+  std::vector<std::string> out;
+  for (const auto& n : notices) out.push_back(n.id);
+  return out;
+}
+
+}  // namespace
+
+TEST(Dedup, SortsByRuleEntityTypeNameEntityLineFileFieldScope) {
+  const std::string rule = rule_with_mode(4);
+  std::vector<Notice> in = {
+      make(rule, "file", EntityType::File, "a", "x.txt", 1),
+      make(rule, "feed", EntityType::Feed, "a", "x.txt", 2),
+      make(rule, "fare", EntityType::Fare, "a", "x.txt", 3),
+      make(rule, "trip-line10", EntityType::Trip, "t", "x.txt", 10),
+      make(rule, "trip-line9", EntityType::Trip, "t", "x.txt", 9),
+      make(rule, "trip-b", EntityType::Trip, "t", "b.txt", 9),
+      make("AAA_000", "other-rule", EntityType::Trip, "t", "x.txt", 1),
+  };
+  EXPECT_EQ(ids(dedup_notices(std::move(in))),
+            (std::vector<std::string>{"other-rule", "fare", "feed", "file", "trip-b", "trip-line9",
+                                      "trip-line10"}));
+}
+
+TEST(Dedup, KeysFollowTheRuleMode) {
+  struct Case {
+    std::uint8_t mode;
+    Notice a, b;
+    bool both_kept;
+  };
+  const auto r0 = rule_with_mode(0), r1 = rule_with_mode(1), r2 = rule_with_mode(2),
+             r3 = rule_with_mode(3), r4 = rule_with_mode(4);
+  const std::vector<Case> cases = {
+      {0, make(r0, "1", EntityType::Stop, "s1", "a.txt"), make(r0, "2", EntityType::Route, "r9", "b.txt"), false},
+      {1, make(r1, "1", EntityType::Stop, "s1", "a.txt", 2), make(r1, "2", EntityType::Stop, "s2", "a.txt", 3), false},
+      {1, make(r1, "1", EntityType::Stop, "s1", "a.txt"), make(r1, "2", EntityType::Stop, "s1", "b.txt"), true},
+      {2, make(r2, "1", EntityType::Stop, "s1", "a.txt", 2), make(r2, "2", EntityType::Stop, "s1", "b.txt", 3), false},
+      {2, make(r2, "1", EntityType::Stop, "s1"), make(r2, "2", EntityType::Route, "s1"), true},
+      {3, make(r3, "1", EntityType::Row, "x", "a.txt", 7), make(r3, "2", EntityType::Row, "y", "a.txt", 70), true},
+      {3, make(r3, "1", EntityType::Row, "x", "a.txt", 7), make(r3, "2", EntityType::Row, "y", "a.txt", 7), false},
+      {3, make(r3, "1", EntityType::Feed), make(r3, "2", EntityType::Feed), true},
+      {3, make(r3, "1", EntityType::Feed), make(r3, "1", EntityType::Feed), false},
+      // A file without a line is keyed by id, like a notice without a file.
+      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt"), make(r3, "2", EntityType::Trip, "t2", "a.txt"), true},
+      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt", 0), make(r3, "2", EntityType::Trip, "t2", "a.txt"), true},
+      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt"), make(r3, "1", EntityType::Trip, "t2", "a.txt"), false},
+      {4, make(r4, "1", EntityType::Row, "x", "a.txt", 5, "f1"), make(r4, "2", EntityType::Row, "x", "a.txt", 5, "f2"), true},
+      {4, make(r4, "1", EntityType::Row, "x", "a.txt", 5, "f1"), make(r4, "2", EntityType::Row, "y", "a.txt", 5, "f1"), false},
+      {4, make(r4, "1", EntityType::Row, "x", "a.txt", std::nullopt, "f1"), make(r4, "2", EntityType::Row, "y", "a.txt", std::nullopt, "f1"), true},
+      // Unregistered codes dedup as mode 3.
+      {3, make("ZZZ_999", "1", EntityType::Row, "x", "a.txt", 7), make("ZZZ_999", "2", EntityType::Row, "y", "a.txt", 7), false},
+      {3, make("ZZZ_999", "1", EntityType::Row, "x", "a.txt", 7), make("ZZZ_999", "2", EntityType::Row, "y", "a.txt", 8), true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    const auto kept = dedup_notices({c.a, c.b});
+    EXPECT_EQ(kept.size(), c.both_kept ? 2u : 1u) << "case " << i << " (mode " << int(c.mode) << ")";
+  }
+}
+
+TEST(Dedup, KeyTexts) {
+  const auto r3 = rule_with_mode(3), r4 = rule_with_mode(4), r2 = rule_with_mode(2);
+  std::string key;
+  build_dedup_key(make(r3, "k4/X#2", EntityType::Feed), key);
+  EXPECT_EQ(key, r3 + "\0id:k4/X#2"s);
+  build_dedup_key(make(r4, "i", EntityType::Row, "e", "a.txt", 12, "col"), key);
+  EXPECT_EQ(key, r4 + "\0a.txt\00012\0col"s);
+  build_dedup_key(make(r2, "i", EntityType::Attribution), key);
+  EXPECT_EQ(key, r2 + "\0attribution\0"s);
+}
+
+TEST(Dedup, FirstInSortOrderSurvivesAndTiesKeepStageOrder) {
+  const auto r0 = rule_with_mode(0);
+  // Equal in all sort keys: the earlier one (stage order) is kept.
+  auto kept = dedup_notices({make(r0, "k1-first", EntityType::Stop, "s"),
+                             make(r0, "k4-second", EntityType::Stop, "s")});
+  EXPECT_EQ(ids(kept), std::vector<std::string>{"k1-first"});
+  // Otherwise the smallest entity_id wins.
+  kept = dedup_notices({make(r0, "big", EntityType::Stop, "s9"), make(r0, "small", EntityType::Stop, "s1")});
+  EXPECT_EQ(ids(kept), std::vector<std::string>{"small"});
+}
+
+TEST(Dedup, AggregatedNoticesAreNeverDropped) {
+  const auto r0 = rule_with_mode(0);
+  Notice plain = make(r0, "plain", EntityType::Feed);
+  Notice aggregate_a = make(r0, "agg-a", EntityType::Feed);
+  aggregate_a.agency_counts.emplace();
+  Notice aggregate_b = make(r0, "agg-b", EntityType::Feed);
+  aggregate_b.agency_counts.emplace();
+  Notice later_plain = make(r0, "later", EntityType::Feed);
+  const auto kept = dedup_notices({plain, aggregate_a, aggregate_b, later_plain});
+  EXPECT_EQ(ids(kept), (std::vector<std::string>{"plain", "agg-a", "agg-b"}));
+}
+
+TEST(Dedup, EmptyAndSingleLists) {
+  EXPECT_TRUE(dedup_notices({}).empty());
+  EXPECT_EQ(dedup_notices({make("ZZZ_999", "only")}).size(), 1u);
+}
