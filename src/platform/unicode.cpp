@@ -1,5 +1,10 @@
 #include "platform/unicode.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+
+#include <memory>
+
 namespace gtfs_platform {
 
 char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
@@ -60,5 +65,35 @@ std::string_view trim_white_space(std::string_view s) {
 }
 
 bool has_outer_white_space(std::string_view s) { return trim_white_space(s).size() != s.size(); }
+
+}  // namespace gtfs_platform
+
+namespace gtfs_platform {
+
+bool is_alphanumeric(char32_t c) {
+  const auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(cp);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string to_lower_full(std::string_view s) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                           &ucasemap_close);
+  if (U_FAILURE(status)) return std::string(s);
+  std::string out(s.size(), '\0');
+  const auto length = static_cast<int32_t>(s.size());
+  int32_t needed = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                        s.data(), length, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    status = U_ZERO_ERROR;
+    out.assign(static_cast<std::size_t>(needed), '\0');
+    needed = ucasemap_utf8ToLower(map.get(), out.data(), needed, s.data(), length, &status);
+  }
+  if (U_FAILURE(status)) return std::string(s);
+  out.resize(static_cast<std::size_t>(needed));
+  return out;
+}
 
 }  // namespace gtfs_platform

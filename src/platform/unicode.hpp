@@ -1,6 +1,7 @@
 #pragma once
 // White_Space trimming and UTF-8 helpers shared by every stage.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace gtfs_platform {
@@ -21,5 +22,11 @@ std::string_view trim_white_space(std::string_view s);
 
 // True when trimming would change s.
 bool has_outer_white_space(std::string_view s);
+
+// Unicode letters and numbers (Alphabetic, or general category Nd, Nl, No).
+bool is_alphanumeric(char32_t c);
+
+// Full Unicode lower-casing (root locale; one character may become several).
+std::string to_lower_full(std::string_view s);
 
 }  // namespace gtfs_platform

@@ -1,0 +1,116 @@
+#include "core/i18n/translator.hpp"
+
+#include "core/embedded_files.hpp"
+#include "core/i18n/template_fill.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_core::i18n {
+namespace {
+
+using MapOf = const TextMap Dictionary::*;
+
+// The primary dictionary first; the fallback only when its map is not empty.
+const std::string* find_text(const Translator& t, MapOf map, const std::string& key) {
+  const TextMap& primary = t.primary.*map;
+  if (auto it = primary.find(key); it != primary.end()) return &it->second;
+  if (t.fallback && !((*t.fallback).*map).empty()) {
+    const TextMap& fallback = (*t.fallback).*map;
+    if (auto it = fallback.find(key); it != fallback.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+// The first of the keys (absent ones skipped) found in the map.
+const std::string* find_first(const Translator& t, MapOf map,
+                              std::initializer_list<const std::optional<std::string>*> keys) {
+  for (const auto* key : keys)
+    if (key->has_value())
+      if (const auto* text = find_text(t, map, **key)) return text;
+  return nullptr;
+}
+
+std::optional<std::string> notice_value(const Notice& n, std::string_view name) {
+  if (n.details) {
+    if (auto it = n.details->find(std::string(name)); it != n.details->end()) return it->second;
+  }
+  if (name == "file") return n.file;
+  if (name == "line") return n.line ? std::optional<std::string>(std::to_string(*n.line)) : std::nullopt;
+  if (name == "field") return n.field;
+  if (name == "entity_id") return n.entity_id;
+  if (name == "observed_value") return n.observed_value;
+  if (name == "expected_value") return n.expected_value;
+  return std::nullopt;
+}
+
+void translate_notice(const Translator& t, Notice& n) {
+  if (const auto* title = find_text(t, &Dictionary::titles, n.rule_id)) n.title = *title;
+
+  std::optional<std::string> profile_key;
+  std::optional<std::string> variant_key;
+  if (n.details) {
+    if (auto it = n.details->find("jp_profile"); it != n.details->end())
+      profile_key = n.rule_id + "." + gtfs_platform::to_lower_full(it->second);
+    if (auto it = n.details->find("message_variant"); it != n.details->end())
+      variant_key = profile_key.value_or(n.rule_id) + "." + it->second;
+  }
+  const std::optional<std::string> rule_key = n.rule_id;
+
+  if (const auto* tmpl =
+          find_first(t, &Dictionary::messages, {&variant_key, &profile_key, &rule_key})) {
+    n.message = fill_template(*tmpl, [&n](std::string_view name) { return notice_value(n, name); });
+  }
+  if (const auto* text =
+          find_first(t, &Dictionary::remediations, {&variant_key, &profile_key, &rule_key}))
+    n.remediation = *text;
+}
+
+std::optional<Dictionary> load_dictionary(std::string_view lang, std::string& error) {
+  const std::string file = std::string(lang) + ".json";
+  auto parsed = parse_dictionary(embedded::find(file), lang);
+  if (auto* text = std::get_if<std::string>(&parsed)) {
+    error = std::move(*text);
+    return std::nullopt;
+  }
+  return std::move(std::get<Dictionary>(parsed));
+}
+
+}  // namespace
+
+void Translator::translate_fatal(result::FatalError& error) const {
+  std::string key(enums::name(error.code));
+  if (auto it = error.params.find("variant"); it != error.params.end()) key += "." + it->second;
+  const auto* tmpl = find_text(*this, &Dictionary::fatal_messages, key);
+  if (tmpl == nullptr) return;
+  error.message = fill_template(*tmpl, [&error](std::string_view name) -> std::optional<std::string> {
+    if (auto it = error.params.find(std::string(name)); it != error.params.end()) return it->second;
+    return std::nullopt;
+  });
+}
+
+std::variant<std::optional<Translator>, std::string> load_translator(std::string_view lang) {
+  if (lang == "tr") return std::optional<Translator>();
+  std::string error;
+  Translator t;
+  auto primary = load_dictionary(lang, error);
+  if (!primary) return error;
+  t.primary = std::move(*primary);
+  if (lang != "en") {
+    t.fallback = load_dictionary("en", error);
+    if (!t.fallback) return error;
+  }
+  return std::optional<Translator>(std::move(t));
+}
+
+void translate_notices(const Translator& translator, std::vector<Notice>& notices) {
+  for (auto& n : notices) translate_notice(translator, n);
+}
+
+void translate_outcome(const Translator& translator, result::ValidateResult& outcome) {
+  if (auto* fatal = std::get_if<result::FatalError>(&outcome)) {
+    translator.translate_fatal(*fatal);
+    return;
+  }
+  translate_notices(translator, std::get<result::ValidationResult>(outcome).notices);
+}
+
+}  // namespace gtfs_core::i18n

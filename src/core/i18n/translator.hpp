@@ -1,0 +1,34 @@
+#pragma once
+// Translation of notices and fatal errors into the output language.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/i18n/dictionary.hpp"
+#include "core/notice.hpp"
+#include "core/result.hpp"
+
+namespace gtfs_core::i18n {
+
+struct Translator {
+  Dictionary primary;
+  std::optional<Dictionary> fallback;  // English, for "ja" and "fr"
+
+  // Rewrites the message of a fatal error from "fatal_messages".
+  void translate_fatal(result::FatalError& error) const;
+};
+
+// The translator for an output language: none for "tr", English alone for
+// "en", the language with English as fallback for "ja" and "fr". The embedded
+// documents are parsed on every call; an unreadable one gives its error text.
+std::variant<std::optional<Translator>, std::string> load_translator(std::string_view lang);
+
+// Rewrites title, message and remediation of every notice, in list order.
+void translate_notices(const Translator& translator, std::vector<Notice>& notices);
+
+// Translates a run's outcome: the fatal message, or every notice.
+void translate_outcome(const Translator& translator, result::ValidateResult& outcome);
+
+}  // namespace gtfs_core::i18n
