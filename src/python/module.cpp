@@ -15,6 +15,7 @@
 
 #include "config/merge_delta.hpp"
 #include "config/validator_config.hpp"
+#include "core/i18n/translator.hpp"
 #include "core/internal_error.hpp"
 #include "core/result.hpp"
 #include "core/result_json.hpp"
@@ -158,24 +159,6 @@ bool convert_flag(PyObject* obj, bool& out) {
   return true;
 }
 
-// ---------------------------------------------------------------------------
-// Output language. This is where the Translator of a language other than "tr"
-// is built from the embedded dictionaries (parsed anew on every call, before
-// the settings are merged) and applied to the outcome once the driver has
-// returned. Until the dictionaries are embedded, every language keeps the
-// built-in texts.
-
-struct Translation {
-  std::string_view lang;
-};
-
-// The RuntimeError text of an unreadable dictionary, or nothing.
-std::optional<std::string> prepare_translation(std::string_view lang, Translation& out) {
-  out.lang = lang;
-  return std::nullopt;
-}
-
-void translate_outcome(const Translation& /*translation*/, ValidateResult& /*outcome*/) {}
 
 // ---------------------------------------------------------------------------
 
@@ -195,11 +178,14 @@ PyObject* text_to_python(const std::string& text) {
 
 PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
               std::string_view config_json, bool include_name_index, std::string_view lang) {
-  Translation translation;
-  if (auto error = prepare_translation(lang, translation)) {
+  // The dictionaries of the output language are parsed anew on every call,
+  // before the settings are merged; "tr" needs none.
+  auto loaded = gtfs_core::i18n::load_translator(lang);
+  if (const auto* error = std::get_if<std::string>(&loaded)) {
     PyErr_SetString(PyExc_RuntimeError, error->c_str());
     return nullptr;
   }
+  const auto& translator = std::get<std::optional<gtfs_core::i18n::Translator>>(loaded);
 
   auto merged = gtfs_config::merge_delta(gtfs_config::ValidatorConfig{}, config_json);
   if (auto* error = std::get_if<std::string>(&merged)) {
@@ -214,7 +200,7 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
   const auto& config = std::get<gtfs_config::ValidatorConfig>(merged);
 
   ValidateResult outcome = gtfs_pipeline::validate_bytes_inspected(feed, config, today);
-  translate_outcome(translation, outcome);
+  if (translator) gtfs_core::i18n::translate_outcome(*translator, outcome);
   if (auto* result = std::get_if<ValidationResult>(&outcome); result && !include_name_index)
     result->name_index = gtfs_core::result::NameIndex{};
 
