@@ -4,6 +4,7 @@
 // ("peek error"), and the position is the line (1-based) and the count of
 // bytes since the last line feed up to that point.
 #include "platform/json_reader.hpp"
+#include "platform/quoted_form.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -490,7 +491,7 @@ class Reader {
       case '"': {
         ++i_;
         const std::string s = parse_string();
-        found = "string " + json_debug_string(s);
+        found = "string " + quoted_form(s);
         break;
       }
       case '[': found = "sequence"; break;

@@ -91,8 +91,5 @@ std::string compact_json_text(const JsonValue& value);
 // boolean `true`, integer `5`, floating point `1.5`, string "a", sequence, map.
 std::string json_unexpected_text(const JsonValue& value);
 
-// s between double quotes as a debug listing writes it: \t \r \n \\ \" \0
-// escaped, control, invisible and combining characters as \u{hex}, the rest as is.
-std::string json_debug_string(std::string_view s);
 
 }  // namespace gtfs_platform

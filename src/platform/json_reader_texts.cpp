@@ -6,12 +6,11 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "platform/float_format.hpp"
 #include "platform/json_reader.hpp"
 #include "platform/json_writer.hpp"
-#include "platform/unicode.hpp"
+#include "platform/quoted_form.hpp"
 
 namespace gtfs_platform {
 namespace {
@@ -54,55 +53,11 @@ void append_compact(std::string& out, const JsonValue& value) {
   }
 }
 
-// Visible in a debug listing: not a control, format, surrogate, private-use,
-// unassigned or separator character (the plain space excepted).
-bool is_printable(char32_t c) {
-  if (c == U' ') return true;
-  switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return false;
-    default:
-      return true;
-  }
-}
-
 }  // namespace
 
 std::string compact_json_text(const JsonValue& value) {
   std::string out;
   append_compact(out, value);
-  return out;
-}
-
-std::string json_debug_string(std::string_view s) {
-  std::string out = "\"";
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t len = 0;
-    const char32_t c = decode_utf8(s, i, len);
-    switch (c) {
-      case U'\0': out += "\\0"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\\': out += "\\\\"; break;
-      case U'"': out += "\\\""; break;
-      default:
-        if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) || !is_printable(c))
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        else
-          out.append(s, i, len);
-    }
-    i += len;
-  }
-  out += '"';
   return out;
 }
 
@@ -113,7 +68,7 @@ std::string json_unexpected_text(const JsonValue& value) {
     case JsonKind::U64: return fmt::format("integer `{}`", *value.as_u64());
     case JsonKind::I64: return fmt::format("integer `{}`", *value.as_i64());
     case JsonKind::F64: return "floating point `" + format_text_float(*value.as_f64()) + "`";
-    case JsonKind::String: return "string " + json_debug_string(*value.as_string());
+    case JsonKind::String: return "string " + quoted_form(*value.as_string());
     case JsonKind::Array: return "sequence";
     case JsonKind::Object: return "map";
   }

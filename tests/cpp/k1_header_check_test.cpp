@@ -5,7 +5,7 @@
 
 #include "pipeline/k1_parse/gtfs_files.hpp"
 #include "pipeline/k1_parse/header_check.hpp"
-#include "pipeline/k1_parse/quoted_text.hpp"
+#include "platform/quoted_form.hpp"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST(K1QuotedForm, EscapesInvisibleAndAmbiguousCharacters) {
       {"\xEF\xBB\xBF", "\"\\u{feff}\""},
       {"ü漢字", "\"ü漢字\""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(quoted_form(in), out);
+  for (const auto& [in, out] : cases) EXPECT_EQ(gtfs_platform::quoted_form(in), out);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k1_parse/quoted_text.hpp"
+#include "platform/quoted_form.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -91,7 +91,7 @@ std::map<std::string, std::string> Dq016Acc::evidence_details() const {
     if (!raw.empty()) raw += "; ";
     raw += name;
     raw += '=';
-    raw += quoted_form(value);
+    raw += gtfs_platform::quoted_form(value);
     if (!is_float_syntax(value) && is_float_syntax(gtfs_platform::trim_white_space(value))) {
       if (!typed.empty()) typed += ", ";
       typed += name;

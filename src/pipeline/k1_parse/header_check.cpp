@@ -7,7 +7,7 @@
 
 #include "pipeline/k1_parse/gtfs_files.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
-#include "pipeline/k1_parse/quoted_text.hpp"
+#include "platform/quoted_form.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -49,7 +49,7 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
   for (const Cell cell : raw_cells) {
     const std::string_view trimmed = gtfs_platform::trim_white_space(cell);
     if (trimmed.size() != cell.size())
-      add("ARC_014", std::string(cell), quoted_form(cell),
+      add("ARC_014", std::string(cell), gtfs_platform::quoted_form(cell),
           fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
           "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın.");
     names.emplace_back(trimmed);

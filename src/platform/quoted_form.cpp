@@ -1,4 +1,4 @@
-#include "pipeline/k1_parse/quoted_text.hpp"
+#include "platform/quoted_form.hpp"
 
 #include <cstdint>
 #include <iterator>
@@ -8,7 +8,7 @@
 
 #include "platform/unicode.hpp"
 
-namespace gtfs_pipeline::k1_parse {
+namespace gtfs_platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -40,7 +40,7 @@ std::string quoted_form(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t len = 0;
-    const char32_t c = gtfs_platform::decode_utf8(text, i, len);
+    const char32_t c = decode_utf8(text, i, len);
     switch (c) {
       case U'\\': out += "\\\\"; break;
       case U'"': out += "\\\""; break;
@@ -62,4 +62,4 @@ std::string quoted_form(std::string_view text) {
   return out;
 }
 
-}  // namespace gtfs_pipeline::k1_parse
+}  // namespace gtfs_platform

@@ -1,9 +1,10 @@
 #pragma once
-// The quoted form of a text: shows invisible and ambiguous characters.
+// The quoted form of a text: shows invisible and ambiguous characters. Used
+// where findings and settings errors quote a raw value.
 #include <string>
 #include <string_view>
 
-namespace gtfs_pipeline::k1_parse {
+namespace gtfs_platform {
 
 // The text between double quotes; backslash and double quote escaped with a
 // backslash, TAB/CR/LF/NUL as \t \r \n \0, and every control, format,
@@ -11,4 +12,4 @@ namespace gtfs_pipeline::k1_parse {
 // excepted) and every Grapheme_Extend character as \u{hex}.
 std::string quoted_form(std::string_view text);
 
-}  // namespace gtfs_pipeline::k1_parse
+}  // namespace gtfs_platform
