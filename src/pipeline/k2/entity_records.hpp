@@ -9,9 +9,39 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "config/validator_config.hpp"
 #include "pipeline/k2/agency.hpp"
+#include "pipeline/k2/areas.hpp"
+#include "pipeline/k2/attributions.hpp"
+#include "pipeline/k2/booking_rules.hpp"
+#include "pipeline/k2/calendar.hpp"
+#include "pipeline/k2/calendar_dates.hpp"
+#include "pipeline/k2/fare_attributes.hpp"
+#include "pipeline/k2/fare_leg_join_rules.hpp"
+#include "pipeline/k2/fare_leg_rules.hpp"
+#include "pipeline/k2/fare_media.hpp"
+#include "pipeline/k2/fare_products.hpp"
+#include "pipeline/k2/fare_rules.hpp"
+#include "pipeline/k2/fare_transfer_rules.hpp"
 #include "pipeline/k2/feed_info.hpp"
+#include "pipeline/k2/frequencies.hpp"
+#include "pipeline/k2/gtfs_jp_records.hpp"
+#include "pipeline/k2/levels.hpp"
+#include "pipeline/k2/location_group_stops.hpp"
+#include "pipeline/k2/location_groups.hpp"
+#include "pipeline/k2/networks.hpp"
+#include "pipeline/k2/pathways.hpp"
+#include "pipeline/k2/rider_categories.hpp"
+#include "pipeline/k2/route_networks.hpp"
+#include "pipeline/k2/routes.hpp"
+#include "pipeline/k2/shapes.hpp"
+#include "pipeline/k2/stop_areas.hpp"
+#include "pipeline/k2/stop_time_record.hpp"
 #include "pipeline/k2/stop_times_index.hpp"
+#include "pipeline/k2/stops.hpp"
+#include "pipeline/k2/timeframes.hpp"
+#include "pipeline/k2/transfers.hpp"
+#include "pipeline/k2/translations.hpp"
 #include "pipeline/k2/trips.hpp"
 
 namespace gtfs_pipeline::k2 {
@@ -23,9 +53,42 @@ using RowCounts = absl::flat_hash_map<std::string, std::uint64_t>;
 
 struct EntityRecords {
   std::vector<agency::AgencyRecord> agency;
+  std::vector<agency_jp::AgencyJpRecord> agency_jp;
+  std::vector<areas::AreaRecord> areas;
+  std::vector<booking_rules::BookingRuleRecord> booking_rules;
+  std::vector<attributions::AttributionRecord> attributions;
+  std::vector<calendar::CalendarRecord> calendar;
+  calendar_dates::CalendarDateIndex calendar_dates;
   std::vector<feed_info::FeedInfoRecord> feed_info;
+  std::vector<fare_attributes::FareAttributeRecord> fare_attributes;
+  std::vector<fare_leg_rules::FareLegRuleRecord> fare_leg_rules;
+  std::vector<fare_media::FareMediaRecord> fare_media;
+  std::vector<fare_products::FareProductRecord> fare_products;
+  std::vector<fare_rules::FareRuleRecord> fare_rules;
+  std::vector<fare_transfer_rules::FareTransferRuleRecord> fare_transfer_rules;
+  std::vector<frequencies::FrequencyRecord> frequencies;
+  std::vector<levels::LevelRecord> levels;
+  std::vector<location_groups::LocationGroupRecord> location_groups;
+  std::vector<location_group_stops::LocationGroupStopRecord> location_group_stops;
+  std::vector<networks::NetworkRecord> networks;
+  std::vector<office_jp::OfficeJpRecord> office_jp;
+  std::vector<pattern_jp::PatternJpRecord> pattern_jp;
   HeaderTable headers;
+  std::vector<pathways::PathwayRecord> pathways;
+  std::vector<rider_categories::RiderCategoryRecord> rider_categories;
+  std::vector<routes::RouteRecord> routes;
+  std::vector<routes_jp::RouteJpRecord> routes_jp;
+  std::vector<fare_leg_join_rules::FareLegJoinRuleRecord> fare_leg_join_rules;
+  std::vector<route_networks::RouteNetworkRecord> route_networks;
+  std::vector<shapes::ShapePointRecord> shapes;
+  shapes::ShapeIdPool shape_ids{std::string()};
+  std::vector<stop_areas::StopAreaRecord> stop_areas;
+  std::vector<stops::StopRecord> stops;
+  std::vector<stop_times::StopTimeRecord> stop_times;  // always empty
   stop_times::StopTimesIndex stop_times_index;
+  std::vector<timeframes::TimeframeRecord> timeframes;
+  std::vector<transfers::TransferRecord> transfers;
+  std::vector<translations::TranslationRecord> translations;
   std::vector<trips::TripRecord> trips;
   trips::TripInternTable trip_intern;
   RowCounts row_counts;
@@ -33,6 +96,10 @@ struct EntityRecords {
   bool pattern_jp_present = false;
   bool route_networks_present = false;
   bool networks_present = false;
+  gtfs_config::GtfsJpProfile gtfs_jp_profile = gtfs_config::GtfsJpProfile::Auto;
+  std::optional<bool> location_groups_has_group_id;
+  std::optional<bool> location_group_stops_has_group_id;
+  std::optional<bool> location_group_stops_has_stop_id;
   std::optional<bool> is_gtfs_jp;
 };
 

@@ -1,17 +1,239 @@
 #include "pipeline/k2/k2.hpp"
 
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "pipeline/k2/gtfs_jp_detect.hpp"
+#include "pipeline/k2/gtfs_jp_files.hpp"
+#include "pipeline/k2/row_limit.hpp"
+#include "pipeline/k2/stop_times.hpp"
+#include "pipeline/timing.hpp"
+
 namespace gtfs_pipeline::k2 {
+namespace {
+
+using gtfs_core::Notice;
+using k1_parse::RawFile;
+using k1_parse::RawFileMap;
+
+constexpr std::string_view kStopTimesFile = "stop_times.txt";
+constexpr std::string_view kTripsFile = "trips.txt";
+constexpr std::string_view kShapesFile = "shapes.txt";
+constexpr std::string_view kCalendarDatesFile = "calendar_dates.txt";
+constexpr std::string_view kFareAttributesFile = "fare_attributes.txt";
+constexpr std::string_view kNetworksFile = "networks.txt";
+constexpr std::string_view kRouteNetworksFile = "route_networks.txt";
+constexpr std::string_view kFileSuffix = ".txt";
+
+// The stage's working state: what it returns, plus the file table it owns.
+struct Stage {
+  RawFileMap& files;
+  std::span<const std::uint8_t> feed;
+  K2Result out;
+};
+
+const RawFile* find_file(const RawFileMap& files, std::string_view name) {
+  const auto it = files.find(std::string(name));
+  return it == files.end() ? nullptr : &it->second;
+}
+
+bool has_file(const RawFileMap& files, std::string_view name) {
+  return find_file(files, name) != nullptr;
+}
+
+// "K2::" and the file name without ".txt".
+std::string timer_label(std::string_view file) {
+  if (file.ends_with(kFileSuffix)) file.remove_suffix(kFileSuffix.size());
+  return fmt::format("K2::{}", file);
+}
+
+void append(std::vector<Notice>& into, std::vector<Notice>&& from) {
+  into.insert(into.end(), std::make_move_iterator(from.begin()),
+              std::make_move_iterator(from.end()));
+}
+
+// One step of the visit order: nothing when the file is absent, else `step`
+// on the file under the file's timer.
+template <class Step>
+void visit(Stage& s, std::string_view name, Step&& step) {
+  const RawFile* file = find_file(s.files, name);
+  if (file == nullptr) return;
+  const auto timer = timing::Timer::start(timer_label(name));
+  step(*file);
+}
+
+// A validator whose records replace `member` and whose notices are appended.
+template <class Record, class Validate>
+void visit_table(Stage& s, std::string_view name, std::vector<Record>& member,
+                 Validate&& validate) {
+  visit(s, name, [&](const RawFile& file) {
+    auto result = validate(file);
+    member = std::move(result.records);
+    append(s.out.notices, std::move(result.notices));
+  });
+}
+
+// A reader that reports nothing: its records replace `member`.
+template <class Record, class Read>
+void visit_records(Stage& s, std::string_view name, std::vector<Record>& member, Read&& read) {
+  visit(s, name, [&](const RawFile& file) { member = read(file); });
+}
+
+void validate_translations(Stage& s) {
+  visit(s, "translations.txt", [&](const RawFile& file) {
+    EntityRecords& r = s.out.records;
+    if (translations::has_reading_language_translation(file)) r.is_gtfs_jp = true;
+    auto result =
+        translations::validate_translations(file, r.is_gtfs_jp.value_or(false), r.gtfs_jp_profile);
+    r.translations = std::move(result.records);
+    append(s.out.notices, std::move(result.notices));
+  });
+}
+
+void read_location_group_files(Stage& s) {
+  EntityRecords& r = s.out.records;
+  visit(s, "location_groups.txt", [&](const RawFile& file) {
+    auto result = location_groups::validate_location_groups(file);
+    r.location_groups = std::move(result.records);
+    r.location_groups_has_group_id = result.has_group_id;
+  });
+  visit(s, "location_group_stops.txt", [&](const RawFile& file) {
+    auto result = location_group_stops::validate_location_group_stops(file);
+    r.location_group_stops = std::move(result.records);
+    r.location_group_stops_has_group_id = result.has_group_id;
+    r.location_group_stops_has_stop_id = result.has_stop_id;
+  });
+}
+
+void validate_fare_attributes(Stage& s, bool whitespace_root) {
+  visit(s, kFareAttributesFile, [&](const RawFile& file) {
+    auto result = fare_attributes::validate_fare_attributes_inner(file, whitespace_root);
+    s.out.records.fare_attributes = std::move(result.records);
+    append(s.out.notices, std::move(result.notices));
+    s.out.whitespace.merge(std::move(result.whitespace));
+  });
+}
+
+void validate_calendar_dates(Stage& s) {
+  visit(s, kCalendarDatesFile, [&](const RawFile& file) {
+    auto result = calendar_dates::validate_calendar_dates_with_limits(file, s.feed);
+    s.out.records.calendar_dates = std::move(result.index);
+    append(s.out.notices, std::move(result.notices));
+    s.out.records.row_counts.insert_or_assign(std::string(kCalendarDatesFile),
+                                              s.out.records.calendar_dates.row_count);
+  });
+}
+
+void validate_shapes(Stage& s) {
+  visit(s, kShapesFile, [&](const RawFile& file) {
+    auto result = shapes::validate_shapes_with_limits(file, s.feed, nullptr);
+    s.out.records.shapes = std::move(result.points);
+    s.out.records.shape_ids = std::move(result.shape_ids);
+    append(s.out.notices, std::move(result.notices));
+    s.out.records.row_counts.insert_or_assign(std::string(kShapesFile),
+                                              s.out.records.shapes.size());
+  });
+}
+
+void validate_trips(Stage& s) {
+  visit(s, kTripsFile, [&](const RawFile& file) {
+    auto result = trips::validate_trips_with_limits(file, s.feed, nullptr);
+    s.out.records.trips = std::move(result.records);
+    s.out.records.trip_intern = std::move(result.intern);
+    append(s.out.notices, std::move(result.notices));
+    s.out.records.row_counts.insert_or_assign(std::string(kTripsFile),
+                                              s.out.records.trips.size());
+  });
+}
+
+void validate_stop_times(Stage& s, const RawFile& file) {
+  const auto timer = timing::Timer::start(timer_label(kStopTimesFile));
+  const bool has_booking_rules = !s.out.records.booking_rules.empty();
+  auto result = stop_times::validate_stop_times_with_limits(file, s.feed, has_booking_rules, nullptr);
+  s.out.records.stop_times_index = std::move(result.index);
+  append(s.out.notices, std::move(result.notices));
+  s.out.records.row_counts.insert_or_assign(std::string(kStopTimesFile),
+                                            s.out.records.stop_times_index.record_count);
+}
+
+// The GTFS-JP extension files, read right after agency.txt.
+void read_gtfs_jp_files(Stage& s) {
+  EntityRecords& r = s.out.records;
+  visit(s, "agency_jp.txt", [&](const RawFile& f) { r.agency_jp = gtfs_jp::read_agency_jp(f); });
+  visit(s, "office_jp.txt", [&](const RawFile& f) { r.office_jp = gtfs_jp::read_office_jp(f); });
+  visit(s, "pattern_jp.txt", [&](const RawFile& f) {
+    r.pattern_jp_present = true;
+    r.pattern_jp = gtfs_jp::read_pattern_jp(f);
+  });
+  visit(s, "routes_jp.txt", [&](const RawFile& f) { r.routes_jp = gtfs_jp::read_routes_jp(f); });
+}
+
+}  // namespace
 
 K2Result validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
-    k1_parse::RawFileMap files, std::span<const std::uint8_t> /*feed*/,
-    const gtfs_config::ValidatorConfig& /*config*/, bool jp_signal,
-    const WhitespaceRoots& /*whitespace_roots*/) {
-  K2Result result;
-  for (const auto& [name, file] : files) result.records.headers.emplace(name, file.headers);
-  result.records.jp_signal = jp_signal;
-  // Without the file-level detection, the GTFS-JP files alone decide.
-  result.records.is_gtfs_jp = jp_signal;
-  return result;
+    k1_parse::RawFileMap files, std::span<const std::uint8_t> feed,
+    const gtfs_config::ValidatorConfig& config, bool jp_signal,
+    const WhitespaceRoots& whitespace_roots) {
+  Stage s{files, feed, {}};
+  EntityRecords& r = s.out.records;
+  r.jp_signal = jp_signal;
+  r.gtfs_jp_profile = config.gtfs_jp_profile;
+  for (const auto& [name, file] : files) r.headers.insert_or_assign(name, file.headers);
+
+  std::optional<RawFile> stop_times_file;
+  if (auto node = files.extract(std::string(kStopTimesFile)); !node.empty())
+    stop_times_file = std::move(node.mapped());
+
+  visit_table(s, "agency.txt", r.agency, agency::validate_agency);
+  read_gtfs_jp_files(s);
+  visit_table(s, "attributions.txt", r.attributions, attributions::validate_attributions);
+  visit_table(s, "calendar.txt", r.calendar, calendar::validate_calendar);
+  validate_calendar_dates(s);
+  visit_table(s, "feed_info.txt", r.feed_info, feed_info::validate_feed_info);
+  validate_fare_attributes(s, whitespace_roots.contains(kFareAttributesFile));
+  visit_records(s, "fare_rules.txt", r.fare_rules, fare_rules::validate_fare_rules);
+  visit_table(s, "frequencies.txt", r.frequencies, frequencies::validate_frequencies);
+  visit_table(s, "levels.txt", r.levels, levels::validate_levels);
+  visit_table(s, "pathways.txt", r.pathways, pathways::validate_pathways);
+  visit_table(s, "routes.txt", r.routes, routes::validate_routes);
+  validate_shapes(s);
+  visit_table(s, "stops.txt", r.stops, stops::validate_stops);
+  r.is_gtfs_jp = detect_gtfs_jp(r, jp_signal);
+  visit_table(s, "transfers.txt", r.transfers, transfers::validate_transfers);
+  validate_translations(s);
+  validate_trips(s);
+  visit_records(s, "areas.txt", r.areas, areas::validate_areas);
+  visit_table(s, "booking_rules.txt", r.booking_rules, booking_rules::validate_booking_rules);
+  visit_records(s, "stop_areas.txt", r.stop_areas, stop_areas::validate_stop_areas);
+  read_location_group_files(s);
+  visit_records(s, "networks.txt", r.networks, networks::validate_networks);
+  visit_table(s, "rider_categories.txt", r.rider_categories,
+              rider_categories::validate_rider_categories);
+  visit_table(s, "fare_media.txt", r.fare_media, fare_media::validate_fare_media);
+  visit_table(s, "fare_products.txt", r.fare_products, fare_products::validate_fare_products);
+  visit_table(s, "fare_leg_rules.txt", r.fare_leg_rules, fare_leg_rules::validate_fare_leg_rules);
+  visit_table(s, "fare_transfer_rules.txt", r.fare_transfer_rules,
+              fare_transfer_rules::validate_fare_transfer_rules);
+  visit_table(s, "timeframes.txt", r.timeframes, timeframes::validate_timeframes);
+  r.route_networks_present = has_file(files, kRouteNetworksFile);
+  r.networks_present = has_file(files, kNetworksFile);
+  visit_records(s, "fare_leg_join_rules.txt", r.fare_leg_join_rules,
+                fare_leg_join_rules::parse_fare_leg_join_rules);
+  visit_records(s, "route_networks.txt", r.route_networks,
+                route_networks::validate_route_networks);
+
+  // Only the typed records stay in memory while stop_times is read.
+  RawFileMap().swap(files);
+  if (stop_times_file) validate_stop_times(s, *stop_times_file);
+
+  append(s.out.notices, row_limit_notices(r.row_counts, config.max_file_rows));
+  return std::move(s.out);
 }
 
 }  // namespace gtfs_pipeline::k2

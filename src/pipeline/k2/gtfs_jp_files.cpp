@@ -1,0 +1,93 @@
+#include "pipeline/k2/gtfs_jp_files.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pipeline/k2/row_map.hpp"
+
+namespace gtfs_pipeline::k2::gtfs_jp {
+namespace {
+
+using common::RowMap;
+
+// The trimmed cell; the empty text when the column is missing.
+std::string trimmed_text(const RowMap& row, std::string_view column) {
+  return std::string(common::get_trimmed_field(row, column).value_or(std::string_view()));
+}
+
+// The trimmed cell, absent when missing or empty.
+std::optional<std::string> trimmed_nonempty(const RowMap& row, std::string_view column) {
+  const auto value = common::get_trimmed_field(row, column);
+  if (!value || value->empty()) return std::nullopt;
+  return std::string(*value);
+}
+
+// Calls make(row map, record number) for every data row, in file order; the
+// record number is the one the archive stage kept for the row.
+template <class Record, class Make>
+std::vector<Record> read_rows(const k1_parse::RawFile& file, Make&& make) {
+  std::vector<Record> records;
+  records.reserve(file.rows.size());
+  for (std::size_t i = 0; i < file.rows.size(); ++i) {
+    RowMap row = common::build_row_map(file.headers, file.rows[i]);
+    records.push_back(make(std::move(row), file.rows.line(i)));
+  }
+  return records;
+}
+
+// Fills the four optional texts shared by pattern_jp and routes_jp records.
+template <class Record>
+Record with_pattern_texts(Record r) {
+  r.route_update_date = trimmed_nonempty(r.row_map, "route_update_date");
+  r.origin_stop = trimmed_nonempty(r.row_map, "origin_stop");
+  r.via_stop = trimmed_nonempty(r.row_map, "via_stop");
+  r.destination_stop = trimmed_nonempty(r.row_map, "destination_stop");
+  return r;
+}
+
+}  // namespace
+
+std::vector<agency_jp::AgencyJpRecord> read_agency_jp(const k1_parse::RawFile& file) {
+  return read_rows<agency_jp::AgencyJpRecord>(file, [](RowMap row, std::uint64_t line) {
+    agency_jp::AgencyJpRecord r;
+    if (const auto id = common::get_lexical_field(row, "agency_id")) r.agency_id = std::string(*id);
+    r.row_map = std::move(row);
+    r.line = line;
+    return r;
+  });
+}
+
+std::vector<office_jp::OfficeJpRecord> read_office_jp(const k1_parse::RawFile& file) {
+  return read_rows<office_jp::OfficeJpRecord>(file, [](RowMap row, std::uint64_t line) {
+    office_jp::OfficeJpRecord r;
+    if (const auto it = row.find(std::string_view("office_id")); it != row.end())
+      r.office_id = it->second;
+    r.office_name = trimmed_nonempty(row, "office_name");
+    r.row_map = std::move(row);
+    r.line = line;
+    return r;
+  });
+}
+
+std::vector<pattern_jp::PatternJpRecord> read_pattern_jp(const k1_parse::RawFile& file) {
+  return read_rows<pattern_jp::PatternJpRecord>(file, [](RowMap row, std::uint64_t line) {
+    pattern_jp::PatternJpRecord r;
+    r.jp_pattern_id = trimmed_text(row, "jp_pattern_id");
+    r.row_map = std::move(row);
+    r.line = line;
+    return with_pattern_texts(std::move(r));
+  });
+}
+
+std::vector<routes_jp::RouteJpRecord> read_routes_jp(const k1_parse::RawFile& file) {
+  return read_rows<routes_jp::RouteJpRecord>(file, [](RowMap row, std::uint64_t line) {
+    routes_jp::RouteJpRecord r;
+    r.route_id = trimmed_text(row, "route_id");
+    r.row_map = std::move(row);
+    r.line = line;
+    return with_pattern_texts(std::move(r));
+  });
+}
+
+}  // namespace gtfs_pipeline::k2::gtfs_jp

@@ -1,0 +1,46 @@
+#pragma once
+// A data row as a map from column name to cell, and the two ways of reading a
+// cell from it.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
+
+namespace gtfs_pipeline::k2::common {
+
+// Hash and equality that let a map keyed by std::string be searched with a
+// std::string_view without building a string.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    return absl::Hash<absl::string_view>{}(absl::string_view(s.data(), s.size()));
+  }
+};
+struct TextEq {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
+// Column name (header cell as trimmed by the archive stage) -> raw cell as
+// tokenized, untrimmed. Never iterated to produce output.
+using RowMap = absl::flat_hash_map<std::string, std::string, TextHash, TextEq>;
+
+// One entry per header cell: the row's cell at the same position, or the empty
+// text when the row is shorter. A repeated column name keeps the later cell;
+// cells beyond the header are ignored.
+RowMap build_row_map(std::span<const std::string> header, std::span<const std::string_view> row);
+
+// Absent when the column is not in the map, else the cell without Unicode
+// white space at both ends (possibly empty). Views the map's text.
+std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string_view column);
+
+// Absent when the column is not in the map or its cell is blank after
+// trimming, else the cell exactly as written. Views the map's text.
+std::optional<std::string_view> get_lexical_field(const RowMap& row, std::string_view column);
+
+}  // namespace gtfs_pipeline::k2::common
