@@ -70,10 +70,13 @@ bool has_outer_white_space(std::string_view s) { return trim_white_space(s).size
 
 namespace gtfs_platform {
 
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
+
 bool is_alphanumeric(char32_t c) {
-  const auto cp = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-  const auto type = u_charType(cp);
+  if (is_alphabetic(c)) return true;
+  const auto type = u_charType(static_cast<UChar32>(c));
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 

@@ -23,6 +23,9 @@ std::string_view trim_white_space(std::string_view s);
 // True when trimming would change s.
 bool has_outer_white_space(std::string_view s);
 
+// The Unicode Alphabetic property.
+bool is_alphabetic(char32_t c);
+
 // Unicode letters and numbers (Alphabetic, or general category Nd, Nl, No).
 bool is_alphanumeric(char32_t c);
 

@@ -11,6 +11,7 @@
 
 #include "pipeline/k2/field_parsers_attributions.hpp"
 #include "pipeline/k2/field_parsers_feed_info.hpp"
+#include "platform/calendar_date.hpp"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(FieldParsersDates, CalendarRule) {
       {2024, 1, 0, false},  {9999, 12, 31, true}, {4294967295u, 1, 1, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_calendar_date(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(gtfs_platform::is_valid_calendar_date(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k1_parse/html_tables.hpp"
+#include "platform/ascii.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -20,12 +21,10 @@ constexpr std::string_view kUnscannedColumn = "tts_stop_name";
 // Longer texts between & and ; are never taken as a reference.
 constexpr std::size_t kMaxReferenceBytes = 8;
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_alnum(char c) { return is_ascii_digit(c) || is_ascii_alpha(c); }
-bool is_ascii_hex(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+using gtfs_platform::is_ascii_alnum;
+using gtfs_platform::is_ascii_alpha;
+using gtfs_platform::is_ascii_digit;
+using gtfs_platform::is_ascii_hex_digit;
 
 bool in_table(std::span<const std::string_view> table, std::string_view name) {
   return std::binary_search(table.begin(), table.end(), name);
@@ -43,7 +42,7 @@ bool all_of(std::string_view s, bool (*pred)(char)) {
 // "#" digits, or "#x" / "#X" hex digits.
 bool is_numeric_reference(std::string_view n) {
   if (n.size() < 2 || n[0] != '#') return false;
-  if (n[1] == 'x' || n[1] == 'X') return all_of(n.substr(2), is_ascii_hex);
+  if (n[1] == 'x' || n[1] == 'X') return all_of(n.substr(2), is_ascii_hex_digit);
   return all_of(n.substr(1), is_ascii_digit);
 }
 

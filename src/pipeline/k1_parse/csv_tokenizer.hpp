@@ -12,6 +12,10 @@
 namespace gtfs_pipeline::k1_parse {
 
 inline constexpr std::string_view kUnclosedQuoteError = "Kapanmamış tırnak işareti (unclosed quote)";
+// Advice of every CSV parse finding (ARC_013), from the archive stage and the
+// streamed readers alike.
+inline constexpr std::string_view kArc013Remediation =
+    "CSV formatını kontrol edin; tırnak işaretlerinin doğru kapandığından emin olun.";
 
 struct CsvTokens {
   // Header first; record i has record number i + 1. Cells view the text or

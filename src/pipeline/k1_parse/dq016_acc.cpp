@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ascii.hpp"
 #include "platform/quoted_form.hpp"
 #include "platform/unicode.hpp"
 
@@ -15,17 +16,8 @@ constexpr std::string_view kParentStation = "parent_station";
 constexpr std::string_view kCrossFileAnalysis =
     "unreliable — lookups keyed on these values cannot match across files";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
+using gtfs_platform::ascii_iequals;
+using gtfs_platform::is_ascii_digit;
 
 // The syntax a 64-bit float reader accepts: optional sign, then digits with
 // an optional point and exponent, or inf / infinity / nan in any case. No
@@ -34,20 +26,20 @@ bool is_float_syntax(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   const std::string_view rest = s.substr(i);
-  if (iequals_ascii(rest, "inf") || iequals_ascii(rest, "infinity") || iequals_ascii(rest, "nan"))
+  if (ascii_iequals(rest, "inf") || ascii_iequals(rest, "infinity") || ascii_iequals(rest, "nan"))
     return true;
   std::size_t digits = 0;
-  while (i < s.size() && is_digit(s[i])) { ++i; ++digits; }
+  while (i < s.size() && is_ascii_digit(s[i])) { ++i; ++digits; }
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && is_digit(s[i])) { ++i; ++digits; }
+    while (i < s.size() && is_ascii_digit(s[i])) { ++i; ++digits; }
   }
   if (digits == 0) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t exp_digits = 0;
-    while (i < s.size() && is_digit(s[i])) { ++i; ++exp_digits; }
+    while (i < s.size() && is_ascii_digit(s[i])) { ++i; ++exp_digits; }
     if (exp_digits == 0) return false;
   }
   return i == s.size();

@@ -135,7 +135,7 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
   if (const auto* err = std::get_if<CsvTokenizeError>(&tokenized)) {
     f.add("ARC_013", std::string(err->text),
           fmt::format("'{}' CSV tokenization hatası: {}", key, err->text),
-          "CSV formatını kontrol edin; tırnak işaretlerinin doğru kapandığından emin olun.");
+          kArc013Remediation);
     f.st.out.partial.mark_unavailable(key);
     return;
   }

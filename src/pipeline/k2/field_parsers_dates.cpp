@@ -1,23 +1,17 @@
 #include "pipeline/k2/field_parsers_dates.hpp"
 
-#include <array>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "pipeline/k2/field_parsers_numbers.hpp"
 #include "platform/ascii.hpp"
+#include "platform/calendar_date.hpp"
 
 namespace gtfs_pipeline::k2::common {
 namespace {
 
 using gtfs_platform::is_ascii_digit;
-
-constexpr std::uint32_t kMonthsPerYear = 12;
-constexpr std::uint32_t kFebruary = 2;
-constexpr std::uint32_t kLeapFebruaryDays = 29;
-constexpr std::array<std::uint32_t, kMonthsPerYear> kDaysInMonth = {31, 28, 31, 30, 31, 30,
-                                                                   31, 31, 30, 31, 30, 31};
 
 constexpr std::size_t kDateLength = 8;  // YYYYMMDD
 constexpr std::size_t kYearDigits = 4;
@@ -25,10 +19,6 @@ constexpr std::size_t kMonthDigits = 2;
 constexpr std::size_t kTimeParts = 3;  // hours, minutes, seconds
 constexpr std::size_t kMinuteSecondDigits = 2;
 constexpr std::uint32_t kMaxMinuteOrSecond = 59;
-
-bool is_leap_year(std::uint32_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 bool all_digits(std::string_view s) {
   for (const char c : s) {
@@ -46,12 +36,6 @@ std::uint32_t small_number(std::string_view digits) {
 
 }  // namespace
 
-bool is_valid_calendar_date(std::uint32_t year, std::uint32_t month, std::uint32_t day) {
-  if (month == 0 || month > kMonthsPerYear || day == 0) return false;
-  if (month == kFebruary && is_leap_year(year)) return day <= kLeapFebruaryDays;
-  return day <= kDaysInMonth[month - 1];
-}
-
 ParseOutcome<ServiceDate> parse_service_date(const RowMap& row, std::string_view column) {
   return parse_service_date_cell(column, get_lexical_field(row, column));
 }
@@ -67,7 +51,7 @@ ParseOutcome<ServiceDate> parse_service_date_cell(std::string_view column,
   const ServiceDate date{small_number(raw.substr(0, kYearDigits)),
                          small_number(raw.substr(kYearDigits, kMonthDigits)),
                          small_number(raw.substr(kYearDigits + kMonthDigits))};
-  if (!is_valid_calendar_date(date.year, date.month, date.day)) {
+  if (!gtfs_platform::is_valid_calendar_date(date.year, date.month, date.day)) {
     return Outcome::fail(fmt::format("'{}' takvimde olmayan tarih: {}", column, raw));
   }
   return Outcome::ok(date);

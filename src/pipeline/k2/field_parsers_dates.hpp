@@ -41,9 +41,6 @@ constexpr std::uint64_t to_seconds(const GtfsTime& t) {
   return t.hours * kSecondsPerHour + t.minutes * kSecondsPerMinute + t.seconds;
 }
 
-// Gregorian calendar test; the year is unbounded (year 0 is a leap year).
-bool is_valid_calendar_date(std::uint32_t year, std::uint32_t month, std::uint32_t day);
-
 // Cell parsers, in two forms. The row form reads the column with
 // get_lexical_field; the cell form takes the column name (for the error text)
 // and that lookup's result directly: nothing when the column is absent or the

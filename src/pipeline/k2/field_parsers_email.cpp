@@ -1,5 +1,3 @@
-#include <unicode/uchar.h>
-
 #include "pipeline/k2/field_parsers_text.hpp"
 #include "platform/ascii.hpp"
 #include "platform/unicode.hpp"
@@ -17,7 +15,7 @@ constexpr std::string_view kAtextSymbols = "!#$%&'*+-/=?^_`{|}~";
 
 constexpr bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-bool is_alphabetic(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)) != 0; }
+using gtfs_platform::is_alphabetic;
 
 // Calls f(code point) for each scalar of s until f returns false.
 template <class F>

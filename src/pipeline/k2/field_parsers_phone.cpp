@@ -9,11 +9,8 @@ constexpr std::size_t kMinAlphanumerics = 5;
 // Separators allowed between the groups of a phone number.
 constexpr std::string_view kPhoneSeparators = " ()+-.";
 
-bool is_ascii_alnum(char c) {
-  return gtfs_platform::is_ascii_alpha(c) || gtfs_platform::is_ascii_digit(c);
-}
-
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+using gtfs_platform::is_ascii_alnum;
+using gtfs_platform::is_ascii_upper;
 
 }  // namespace
 
@@ -44,7 +41,7 @@ bool looks_like_phone(std::string_view text) {
     bool all_upper = true;
     for (; i < s.size() && is_ascii_alnum(s[i]); ++i) {
       if (gtfs_platform::is_ascii_digit(s[i])) has_digit = true;
-      else if (!is_upper(s[i])) all_upper = false;
+      else if (!is_ascii_upper(s[i])) all_upper = false;
     }
     if (has_digit) {
       if (letter_groups > 0) return false;  // a digit group after a letter group

@@ -28,8 +28,6 @@ constexpr std::array<std::string_view, 3> kTypeFailurePhrases = {
     "bekleniyor, alınan:", "sayı olarak okunamıyor", "geçersiz."};
 
 constexpr std::string_view kRequiredExpected = "(dolu)";
-constexpr std::string_view kArc013Remediation =
-    "CSV formatını kontrol edin; tırnak işaretlerinin doğru kapandığından emin olun.";
 
 constexpr double kMaxAbsLatitude = 90.0;
 constexpr double kMaxAbsLongitude = 180.0;
@@ -187,7 +185,7 @@ gtfs_core::Notice arc013_unclosed_stream(std::string_view file, std::uint32_t& c
       counter, "ARC_013", EntityType::File, std::string(file), nullptr, file, std::nullopt,
       std::nullopt, std::string(detail), std::nullopt,
       fmt::format("'{}' CSV tokenization hatası: {} — kaydın kalanı okunamadı.", file, detail),
-      kArc013Remediation);
+      k1_parse::kArc013Remediation);
 }
 
 }  // namespace gtfs_pipeline::k2::common

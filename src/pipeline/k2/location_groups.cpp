@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pipeline/k2/raw_field.hpp"
+#include "pipeline/k2/row_map.hpp"
 
 namespace gtfs_pipeline::k2::location_groups {
 

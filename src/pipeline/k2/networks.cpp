@@ -1,6 +1,6 @@
 #include "pipeline/k2/networks.hpp"
 
-#include "pipeline/k2/raw_field.hpp"
+#include "pipeline/k2/row_map.hpp"
 
 namespace gtfs_pipeline::k2::networks {
 

@@ -5,7 +5,7 @@
 #include "pipeline/k2/field_parsers_numbers.hpp"
 #include "pipeline/k2/field_parsers_url.hpp"
 #include "pipeline/k2/k2_notice.hpp"
-#include "pipeline/k2/raw_field.hpp"
+#include "pipeline/k2/row_map.hpp"
 
 namespace gtfs_pipeline::k2::rider_categories {
 namespace {

@@ -43,4 +43,11 @@ std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string
 // trimming, else the cell exactly as written. Views the map's text.
 std::optional<std::string_view> get_lexical_field(const RowMap& row, std::string_view column);
 
+// The cell as tokenized, surrounding white space included; the empty text
+// when the column is not in the map. Views the map's text.
+inline std::string_view get_raw_field(const RowMap& row, std::string_view column) {
+  const auto it = row.find(column);
+  return it == row.end() ? std::string_view() : std::string_view(it->second);
+}
+
 }  // namespace gtfs_pipeline::k2::common
