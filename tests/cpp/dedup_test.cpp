@@ -63,6 +63,35 @@ TEST(Dedup, SortsByRuleEntityTypeNameEntityLineFileFieldScope) {
                                       "trip-line10"}));
 }
 
+TEST(Dedup, FieldThenScopeKeyBreakTiesAndLineZeroSortsAsNoLine) {
+  // Mode 0 keeps only the first in sort order, so the survivor shows the order.
+  const std::string rule = rule_with_mode(0);
+  struct Case {
+    Notice first_in_stage, second_in_stage;
+    std::string kept;
+  };
+  auto scoped = [&](std::string id, std::string scope) {
+    Notice n = make(rule, std::move(id), EntityType::Row, "e", "a.txt", 5, "f");
+    n.scope_key = std::move(scope);
+    return n;
+  };
+  const std::vector<Case> cases = {
+      {make(rule, "field-b", EntityType::Row, "e", "a.txt", 5, "b"),
+       make(rule, "field-a", EntityType::Row, "e", "a.txt", 5, "a"), "field-a"},
+      {make(rule, "no-field", EntityType::Row, "e", "a.txt", 5),
+       make(rule, "field-a", EntityType::Row, "e", "a.txt", 5, "a"), "no-field"},
+      {scoped("scope-b", "b"), scoped("scope-a", "a"), "scope-a"},
+      // Line 0 and no line are equal sort keys: stage order decides.
+      {make(rule, "line0", EntityType::Row, "e", "a.txt", 0),
+       make(rule, "no-line", EntityType::Row, "e", "a.txt"), "line0"},
+      {make(rule, "no-line", EntityType::Row, "e", "a.txt"),
+       make(rule, "line0", EntityType::Row, "e", "a.txt", 0), "no-line"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ids(dedup_notices({c.first_in_stage, c.second_in_stage})),
+              std::vector<std::string>{c.kept});
+}
+
 TEST(Dedup, KeysFollowTheRuleMode) {
   struct Case {
     std::uint8_t mode;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
+#include "pipeline/k1_parse/gtfs_files.hpp"
 #include "pipeline/k2/translatable_fields_generated.hpp"
 #include "pipeline/k2/translations.hpp"
 
@@ -86,6 +87,14 @@ TEST(K2TranslationTables, Lookups) {
   EXPECT_FALSE(table_has_field("routes", "jp_pattern_id"));
   EXPECT_FALSE(table_has_field("stops", "jp_office_id"));
   EXPECT_FALSE(table_has_field("stops", "Stop_name"));
+
+  // The columns of stop_times that translations accept are exactly those the
+  // archive stage knows for stop_times.txt.
+  const auto columns = gtfs_pipeline::k1_parse::known_columns("stop_times.txt");
+  for (const auto column : columns) EXPECT_TRUE(table_has_field("stop_times", column)) << column;
+  EXPECT_EQ(std::ranges::count(translatable_fields(), std::string_view("stop_times"),
+                               [](const auto& f) { return f.table; }),
+            std::ssize(columns));
 }
 
 TEST(K2Translations, RowChecks) {

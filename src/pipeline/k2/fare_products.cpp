@@ -1,7 +1,5 @@
 #include "pipeline/k2/fare_products.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "pipeline/k2/field_parsers_currency.hpp"
@@ -46,20 +44,15 @@ struct RowReporter {
 
 std::optional<double> read_amount(const FareProductRecord& record, std::string_view trimmed,
                                   RowReporter& out) {
-  const auto raw = common::get_lexical_field(record.row_map, kAmountColumn);
-  if (!raw) {
-    if (record.row_map.contains(kAmountColumn)) {
-      out.report("FPD_002", kAmountColumn, std::nullopt, std::string("sayısal değer"),
-                 "amount zorunludur.", "Fare ürünü için bir amount (tutar) girin.");
-    }
-    return std::nullopt;
+  auto parsed = common::parse_finite_f64(record.row_map, kAmountColumn);
+  if (parsed.error) {
+    out.report("FPD_002", kAmountColumn, std::string(trimmed), std::nullopt,
+               std::move(*parsed.error), "amount için geçerli bir sayısal değer girin.");
+  } else if (!parsed.value && record.row_map.contains(kAmountColumn)) {
+    out.report("FPD_002", kAmountColumn, std::nullopt, std::string("sayısal değer"),
+               "amount zorunludur.", "Fare ürünü için bir amount (tutar) girin.");
   }
-  const auto value = common::parse_decimal_number(*raw);
-  if (value && std::isfinite(*value)) return value;
-  out.report("FPD_002", kAmountColumn, std::string(trimmed), std::nullopt,
-             fmt::format("'{}' için sonlu bir f64 bekleniyor, alınan: {}", kAmountColumn, *raw),
-             "amount için geçerli bir sayısal değer girin.");
-  return std::nullopt;
+  return parsed.value;
 }
 
 FareProductRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
