@@ -61,8 +61,7 @@ std::vector<agency_jp::AgencyJpRecord> read_agency_jp(const k1_parse::RawFile& f
 std::vector<office_jp::OfficeJpRecord> read_office_jp(const k1_parse::RawFile& file) {
   return read_rows<office_jp::OfficeJpRecord>(file, [](RowMap row, std::uint64_t line) {
     office_jp::OfficeJpRecord r;
-    if (const auto it = row.find(std::string_view("office_id")); it != row.end())
-      r.office_id = it->second;
+    r.office_id = common::get_raw_field(row, "office_id");
     r.office_name = trimmed_nonempty(row, "office_name");
     r.row_map = std::move(row);
     r.line = line;
