@@ -116,8 +116,7 @@ CalendarRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   record.row_map = common::build_row_map(file.headers, file.rows[index]);
   const RowMap& row = record.row_map;
 
-  const auto service = row.find("service_id");
-  if (service != row.end()) record.service_id = service->second;
+  record.service_id = std::string(common::get_raw_field(row, "service_id"));
   OptText entity_id;
   if (!record.service_id.empty()) entity_id = record.service_id;
   RowScope scope{row, file.name, record.line, entity_id, counter, notices};

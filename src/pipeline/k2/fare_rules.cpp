@@ -12,7 +12,7 @@ std::vector<FareRuleRecord> validate_fare_rules(const k1_parse::RawFile& file) {
     record.line = file.rows.line(i);
     record.row_map = common::build_row_map(file.headers, file.rows[i]);
     const common::RowMap& row = record.row_map;
-    if (const auto fare = row.find("fare_id"); fare != row.end()) record.fare_id = fare->second;
+    record.fare_id = std::string(common::get_raw_field(row, "fare_id"));
     record.route_id = common::get_lexical_field(row, "route_id");
     record.origin_id = common::get_lexical_field(row, "origin_id");
     record.destination_id = common::get_lexical_field(row, "destination_id");

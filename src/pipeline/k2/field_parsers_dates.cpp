@@ -1,5 +1,6 @@
 #include "pipeline/k2/field_parsers_dates.hpp"
 
+#include <array>
 #include <string>
 
 #include <fmt/format.h>

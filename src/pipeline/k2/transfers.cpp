@@ -29,11 +29,6 @@ bool is_in_seat(std::optional<std::uint32_t> type) {
   return type == kInSeatAllowed || type == kInSeatForbidden;
 }
 
-std::string cell_as_read(const RowMap& row, std::string_view column) {
-  const auto it = row.find(column);
-  return it == row.end() ? std::string() : it->second;
-}
-
 std::string trimmed_cell(const RowMap& row, std::string_view column) {
   return std::string(common::get_trimmed_field(row, column).value_or(std::string_view()));
 }
@@ -101,8 +96,8 @@ TransferRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   record.row_map = common::build_row_map(file.headers, file.rows[index]);
   const RowMap& row = record.row_map;
 
-  record.from_stop_id = cell_as_read(row, "from_stop_id");
-  record.to_stop_id = cell_as_read(row, "to_stop_id");
+  record.from_stop_id = std::string(common::get_raw_field(row, "from_stop_id"));
+  record.to_stop_id = std::string(common::get_raw_field(row, "to_stop_id"));
   OptText entity_id;
   if (!record.from_stop_id.empty() && !record.to_stop_id.empty()) {
     entity_id = fmt::format("{}|{}", record.from_stop_id, record.to_stop_id);
