@@ -11,18 +11,6 @@ namespace {
 
 using common::RowMap;
 
-// The trimmed cell; the empty text when the column is missing.
-std::string trimmed_text(const RowMap& row, std::string_view column) {
-  return std::string(common::get_trimmed_field(row, column).value_or(std::string_view()));
-}
-
-// The trimmed cell, absent when missing or empty.
-std::optional<std::string> trimmed_nonempty(const RowMap& row, std::string_view column) {
-  const auto value = common::get_trimmed_field(row, column);
-  if (!value || value->empty()) return std::nullopt;
-  return std::string(*value);
-}
-
 // Calls make(row map, record number) for every data row, in file order; the
 // record number is the one the archive stage kept for the row.
 template <class Record, class Make>
@@ -39,10 +27,10 @@ std::vector<Record> read_rows(const k1_parse::RawFile& file, Make&& make) {
 // Fills the four optional texts shared by pattern_jp and routes_jp records.
 template <class Record>
 Record with_pattern_texts(Record r) {
-  r.route_update_date = trimmed_nonempty(r.row_map, "route_update_date");
-  r.origin_stop = trimmed_nonempty(r.row_map, "origin_stop");
-  r.via_stop = trimmed_nonempty(r.row_map, "via_stop");
-  r.destination_stop = trimmed_nonempty(r.row_map, "destination_stop");
+  r.route_update_date = common::get_trimmed_nonempty(r.row_map, "route_update_date");
+  r.origin_stop = common::get_trimmed_nonempty(r.row_map, "origin_stop");
+  r.via_stop = common::get_trimmed_nonempty(r.row_map, "via_stop");
+  r.destination_stop = common::get_trimmed_nonempty(r.row_map, "destination_stop");
   return r;
 }
 
@@ -62,7 +50,7 @@ std::vector<office_jp::OfficeJpRecord> read_office_jp(const k1_parse::RawFile& f
   return read_rows<office_jp::OfficeJpRecord>(file, [](RowMap row, std::uint64_t line) {
     office_jp::OfficeJpRecord r;
     r.office_id = common::get_raw_field(row, "office_id");
-    r.office_name = trimmed_nonempty(row, "office_name");
+    r.office_name = common::get_trimmed_nonempty(row, "office_name");
     r.row_map = std::move(row);
     r.line = line;
     return r;
@@ -72,7 +60,7 @@ std::vector<office_jp::OfficeJpRecord> read_office_jp(const k1_parse::RawFile& f
 std::vector<pattern_jp::PatternJpRecord> read_pattern_jp(const k1_parse::RawFile& file) {
   return read_rows<pattern_jp::PatternJpRecord>(file, [](RowMap row, std::uint64_t line) {
     pattern_jp::PatternJpRecord r;
-    r.jp_pattern_id = trimmed_text(row, "jp_pattern_id");
+    r.jp_pattern_id = common::get_trimmed_text(row, "jp_pattern_id");
     r.row_map = std::move(row);
     r.line = line;
     return with_pattern_texts(std::move(r));
@@ -82,7 +70,7 @@ std::vector<pattern_jp::PatternJpRecord> read_pattern_jp(const k1_parse::RawFile
 std::vector<routes_jp::RouteJpRecord> read_routes_jp(const k1_parse::RawFile& file) {
   return read_rows<routes_jp::RouteJpRecord>(file, [](RowMap row, std::uint64_t line) {
     routes_jp::RouteJpRecord r;
-    r.route_id = trimmed_text(row, "route_id");
+    r.route_id = common::get_trimmed_text(row, "route_id");
     r.row_map = std::move(row);
     r.line = line;
     return with_pattern_texts(std::move(r));

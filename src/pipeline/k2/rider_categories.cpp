@@ -43,15 +43,11 @@ struct RowReporter {
   }
 };
 
-std::string trimmed_cell(const common::RowMap& row, std::string_view column) {
-  return std::string(common::get_trimmed_field(row, column).value_or(std::string_view()));
-}
-
 std::optional<std::uint32_t> read_default_flag(RiderCategoryRecord& record, RowReporter& out) {
   constexpr std::string_view kColumn = "is_default_fare_category";
   auto parsed = common::parse_u32(record.row_map, kColumn);
   if (parsed.error) {
-    out.report("RCT_003", kColumn, trimmed_cell(record.row_map, kColumn),
+    out.report("RCT_003", kColumn, common::get_trimmed_text(record.row_map, kColumn),
                std::string(kBooleanExpected), std::move(*parsed.error), "0 veya 1 kullanın.");
   } else if (parsed.value && *parsed.value > 1) {
     out.report("RCT_003", kColumn, fmt::format("{}", *parsed.value),
@@ -66,7 +62,7 @@ std::optional<std::uint32_t> read_age(RiderCategoryRecord& record, std::string_v
                                       std::string_view remediation, RowReporter& out) {
   auto parsed = common::parse_u32(record.row_map, column);
   if (parsed.error) {
-    out.report("RCT_004", column, trimmed_cell(record.row_map, column),
+    out.report("RCT_004", column, common::get_trimmed_text(record.row_map, column),
                std::string(kAgeExpected), std::move(*parsed.error), remediation);
   }
   return parsed.value;

@@ -50,4 +50,16 @@ inline std::string_view get_raw_field(const RowMap& row, std::string_view column
   return it == row.end() ? std::string_view() : std::string_view(it->second);
 }
 
+// The trimmed cell as an owned text; the empty text when the column is missing.
+inline std::string get_trimmed_text(const RowMap& row, std::string_view column) {
+  return std::string(get_trimmed_field(row, column).value_or(std::string_view()));
+}
+
+// The trimmed cell as an owned text; nothing when missing or blank.
+inline std::optional<std::string> get_trimmed_nonempty(const RowMap& row, std::string_view column) {
+  const auto cell = get_trimmed_field(row, column);
+  if (!cell || cell->empty()) return std::nullopt;
+  return std::string(*cell);
+}
+
 }  // namespace gtfs_pipeline::k2::common

@@ -29,10 +29,6 @@ bool is_in_seat(std::optional<std::uint32_t> type) {
   return type == kInSeatAllowed || type == kInSeatForbidden;
 }
 
-std::string trimmed_cell(const RowMap& row, std::string_view column) {
-  return std::string(common::get_trimmed_field(row, column).value_or(std::string_view()));
-}
-
 // Row findings: entity type Row, entity_id "{from}|{to}" when both are set.
 struct RowScope {
   const TransferRecord& record;
@@ -54,7 +50,7 @@ struct RowScope {
 void check_transfer_type(RowScope& scope, TransferRecord& record) {
   auto type = common::parse_u32(record.row_map, "transfer_type");
   if (type.error) {
-    scope.report("TRF_004", "transfer_type", trimmed_cell(record.row_map, "transfer_type"),
+    scope.report("TRF_004", "transfer_type", common::get_trimmed_text(record.row_map, "transfer_type"),
                  std::string(kTypeExpected), std::move(*type.error), kTypeRemediation);
     return;
   }
@@ -77,7 +73,7 @@ void check_stop_id(RowScope& scope, std::string_view column, std::string_view co
 void check_min_transfer_time(RowScope& scope, TransferRecord& record) {
   auto time = common::parse_u32(record.row_map, "min_transfer_time");
   if (time.error) {
-    scope.report("TRF_005", "min_transfer_time", trimmed_cell(record.row_map, "min_transfer_time"),
+    scope.report("TRF_005", "min_transfer_time", common::get_trimmed_text(record.row_map, "min_transfer_time"),
                  std::string(">= 0"), std::move(*time.error),
                  "min_transfer_time için sıfır veya pozitif bir tamsayı girin.");
   }

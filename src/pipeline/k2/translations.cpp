@@ -48,18 +48,9 @@ bool has_column(const k1_parse::RawFile& file, std::string_view column) {
   return std::ranges::find(file.headers, column) != file.headers.end();
 }
 
-std::string trimmed_or_empty(const RowMap& row, std::string_view column) {
-  return std::string(common::get_trimmed_field(row, column).value_or(std::string_view()));
-}
-
 OptText lexical(const RowMap& row, std::string_view column) {
   const auto cell = common::get_lexical_field(row, column);
   return cell ? OptText(std::string(*cell)) : std::nullopt;
-}
-
-OptText trimmed_non_empty(const RowMap& row, std::string_view column) {
-  const auto cell = common::get_trimmed_field(row, column);
-  return cell && !cell->empty() ? OptText(std::string(*cell)) : std::nullopt;
 }
 
 // Which columns the header holds; a check that names a column is skipped
@@ -92,13 +83,13 @@ TranslationRecord read_record(const k1_parse::RawFile& file, std::size_t index) 
   TranslationRecord record;
   record.row_map = common::build_row_map(file.headers, file.rows[index]);
   const RowMap& row = record.row_map;
-  record.table_name = trimmed_or_empty(row, kTableName);
-  record.field_name = trimmed_or_empty(row, kFieldName);
-  record.language = trimmed_or_empty(row, kLanguage);
-  record.translation = trimmed_or_empty(row, kTranslation);
+  record.table_name = common::get_trimmed_text(row, kTableName);
+  record.field_name = common::get_trimmed_text(row, kFieldName);
+  record.language = common::get_trimmed_text(row, kLanguage);
+  record.translation = common::get_trimmed_text(row, kTranslation);
   record.record_id = lexical(row, kRecordId);
   record.record_sub_id = lexical(row, kRecordSubId);
-  record.field_value = trimmed_non_empty(row, kFieldValue);
+  record.field_value = common::get_trimmed_nonempty(row, kFieldValue);
   record.line = file.rows.line(index);
   return record;
 }
