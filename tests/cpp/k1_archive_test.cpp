@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/k1_parse/archive_layout.hpp"
 #include "pipeline/k1_parse/k1_parse.hpp"
 #include "zip_test_builder.hpp"
 
@@ -161,8 +162,44 @@ TEST(K1Archive, OtherEntriesByName) {
                      "ARC_023 inner.zip", "ARC_024 sub/shapes.txt",
                      "ARC_027 notes_only_owner_write.txt", "ARC_007 notes_only_owner_write.txt"}));
   EXPECT_EQ(find(r, "ARC_027")->observed_value, "200");
-  EXPECT_TRUE(r.partial.root_structural_errors.empty());
+  // A text file in a folder beside a root feed is a layout finding too.
+  EXPECT_EQ(r.partial.root_structural_errors,
+            Strings{"GTFS .txt dosyaları birden fazla/derin alt dizinde bulundu; kök keşfi güvenli "
+                    "değil"});
   EXPECT_FALSE(r.files.contains("shapes.txt"));
+}
+
+TEST(K1Archive, LayoutAnalysis) {
+  struct Case {
+    Strings names;
+    std::optional<std::string> prefix;
+    std::optional<std::string> error;
+  };
+  const std::string deep =
+      "GTFS .txt dosyaları birden fazla/derin alt dizinde bulundu; kök keşfi güvenli değil";
+  const Strings required = {"agency.txt", "stops.txt", "routes.txt", "trips.txt",
+                            "stop_times.txt"};
+  auto below = [&](const std::string& folder, Strings more = {}) {
+    for (const auto& f : required) more.push_back(folder + f);
+    return more;
+  };
+  const std::vector<Case> cases = {
+      {required, {}, {}},
+      {below("", {"docs/readme.md", "__MACOSX/._stops.txt", "__MACOSX"}), {}, {}},
+      {below("", {"docs/notes.txt"}), {}, deep},
+      {below("feed/", {"feed/", "docs/readme.md", "__MACOSX/feed/._stops.txt"}),
+       "feed/",
+       "GTFS dosyaları ZIP kökünde değil; kök öneki 'feed/'"},
+      {below("feed/", {"feed/extra/notes.txt"}), {}, deep},
+      {below("feed/", {"other/notes.txt"}), {}, deep},
+      {Strings{"feed/agency.txt", "feed/stops.txt"}, {}, deep},
+      {Strings{"readme.md"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const ArchiveLayout layout = analyse_layout(c.names);
+    EXPECT_EQ(layout.root_prefix, c.prefix) << c.names.back();
+    EXPECT_EQ(layout.structural_error, c.error) << c.names.back();
+  }
 }
 
 TEST(K1Archive, ByteOrderMarkIsRemovedAndReported) {
@@ -251,9 +288,14 @@ TEST(K1Archive, CalendarPairExemption) {
                     {stored("calendar_dates.txt", header + "  \r\n\n")}));
   EXPECT_TRUE(find(r, "ARC_009", "calendar_dates.txt"));
   EXPECT_TRUE(r.files.contains("calendar_dates.txt"));
-  r = parse_ok(with(without(feed(), "calendar.txt"),
-                    {stored("calendar_dates.txt", header + "c1,20240101,1\n")}));
-  EXPECT_FALSE(find(r, "ARC_009"));
+  // Data lines after LF, CRLF or CR line ends: not header-only.
+  const std::string names = "service_id,date,exception_type";
+  for (const std::string_view data :
+       {"\nc1,20240101,1\n", "\r\nc1,20240101,1", "\rc1,20240101,1\r"}) {
+    r = parse_ok(with(without(feed(), "calendar.txt"),
+                      {stored("calendar_dates.txt", names + std::string(data))}));
+    EXPECT_FALSE(find(r, "ARC_009")) << data;
+  }
 }
 
 TEST(K1Archive, CustomFileGivesItsColumnNames) {

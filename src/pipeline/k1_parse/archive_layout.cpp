@@ -47,9 +47,9 @@ ArchiveLayout analyse_layout(std::span<const std::string> names) {
       one_folder = false;
     if (!folder) folder = f;
   }
-  if (any_at_root) return layout;
-
-  if (any_text && one_folder && folder) {
+  // Text files at the root rule out a prefix, but text files in folders
+  // beside them are still a layout finding.
+  if (!any_at_root && any_text && one_folder && folder) {
     const std::string prefix = std::string(*folder) + "/";
     const bool complete = std::all_of(kRequiredFiles.begin(), kRequiredFiles.end(), [&](auto req) {
       const std::string wanted = prefix + std::string(req);

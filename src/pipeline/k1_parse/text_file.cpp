@@ -59,17 +59,19 @@ struct FileContext {
   }
 };
 
-// At most one non-blank line in the text (lines split at LF, a CR before the
-// LF removed, blank when empty after trimming white space).
+// At most one non-blank line in the text, a line being blank when it is empty
+// after trimming white space. Lines end at LF, CRLF or a lone CR, so that a
+// file written with CR line ends is not taken for a header alone.
 bool at_most_one_nonblank_line(std::string_view text) {
   int nonblank = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!gtfs_platform::trim_white_space(line).empty() && ++nonblank > 1) return false;
+    // A CRLF pair leaves an empty, blank line between its two bytes.
+    if (!gtfs_platform::trim_white_space(text.substr(start, end - start)).empty() &&
+        ++nonblank > 1)
+      return false;
     start = end + 1;
   }
   return true;
