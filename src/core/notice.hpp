@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/agency.hpp"
@@ -13,6 +14,11 @@
 namespace gtfs_core::notice {
 
 using Details = std::map<std::string, std::string>;
+
+// Details keys that select the translated message: a message variant
+// ("missing_arrival", "aggregate", ...) and a GTFS-JP profile ("v3", "v4", "auto").
+inline constexpr std::string_view kMessageVariantDetail = "message_variant";
+inline constexpr std::string_view kJpProfileDetail = "jp_profile";
 
 struct Notice {
   std::string id;

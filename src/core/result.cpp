@@ -5,15 +5,13 @@
 namespace gtfs_core::result {
 namespace {
 
-constexpr std::string_view kVariantKey = "variant";
-
 bool contains(const std::vector<std::string>& list, std::string_view s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
 }  // namespace
 
-FatalError variant(FatalError e, std::string_view v) { return param(std::move(e), kVariantKey, v); }
+FatalError variant(FatalError e, std::string_view v) { return param(std::move(e), kVariantParam, v); }
 
 FatalError param(FatalError e, std::string_view key, std::string_view value) {
   e.params.insert_or_assign(std::string(key), std::string(value));

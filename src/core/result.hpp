@@ -27,6 +27,9 @@ struct FatalError {
   FatalError(FatalCode c, std::string m) : code(c), message(std::move(m)) {}
 };
 
+// The parameter that selects the translated message.
+inline constexpr std::string_view kVariantParam = "variant";
+
 // Sets params["variant"], which selects the translated message.
 FatalError variant(FatalError e, std::string_view v);
 // Sets params[key] to the display text of the value.

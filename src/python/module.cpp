@@ -52,19 +52,43 @@ ModuleState* state_of(PyObject* module) {
 // Argument conversion. Each failure keeps its exception class and message and
 // gets a note naming the argument.
 
-// Adds a note to the exception being raised.
-void add_argument_note(const char* argument) {
+// The exception being raised, taken off the thread state (a new reference).
+PyObject* take_raised_exception() {
+#if PY_VERSION_HEX >= 0x030C0000
+  return PyErr_GetRaisedException();
+#else
   PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
   PyErr_Fetch(&type, &value, &traceback);
   PyErr_NormalizeException(&type, &value, &traceback);
-  if (traceback != nullptr) PyException_SetTraceback(value, traceback);
+  if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  return value;
+#endif
+}
+
+// Raises an exception taken with take_raised_exception again (steals the reference).
+void restore_raised_exception(PyObject* exception) {
+#if PY_VERSION_HEX >= 0x030C0000
+  PyErr_SetRaisedException(exception);
+#else
+  if (exception == nullptr) return;
+  PyErr_Restore(Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(exception))), exception,
+                PyException_GetTraceback(exception));
+#endif
+}
+
+// Adds a note to the exception being raised.
+void add_argument_note(const char* argument) {
+  PyObject* exception = take_raised_exception();
+  if (exception == nullptr) return;
   PyObject* note = PyUnicode_FromFormat("while converting argument '%s' of validate()", argument);
-  PyObject* added = note ? PyObject_CallMethod(value, "add_note", "O", note) : nullptr;
+  PyObject* added = note ? PyObject_CallMethod(exception, "add_note", "O", note) : nullptr;
   // A note that cannot be added must not replace the original error.
   if (added == nullptr) PyErr_Clear();
   Py_XDECREF(added);
   Py_XDECREF(note);
-  PyErr_Restore(type, value, traceback);
+  restore_raised_exception(exception);
 }
 
 bool fail_with_note(const char* argument) {
@@ -285,16 +309,13 @@ int exec_module(PyObject* module) {
   if (PyModule_AddObjectRef(module, kInternalErrorAttr, state->internal_error) < 0) return -1;
 
   if (!set_quiet_default()) {
-    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyObject* cause = value ? PyObject_Str(value) : nullptr;
+    PyObject* exception = take_raised_exception();
+    PyObject* cause = exception ? PyObject_Str(exception) : nullptr;
     PyErr_Clear();
     PyErr_Format(state->internal_error, "failed to set the environment variable %s=%s: %S",
                  kQuietVariable, kQuietDefault, cause ? cause : Py_None);
     Py_XDECREF(cause);
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(traceback);
+    Py_XDECREF(exception);
     return -1;
   }
   if (PyModule_AddFunctions(module, module_functions) < 0) return -1;

@@ -48,9 +48,10 @@ void translate_notice(const Translator& t, Notice& n) {
   std::optional<std::string> profile_key;
   std::optional<std::string> variant_key;
   if (n.details) {
-    if (auto it = n.details->find("jp_profile"); it != n.details->end())
+    if (auto it = n.details->find(std::string(notice::kJpProfileDetail)); it != n.details->end())
       profile_key = n.rule_id + "." + gtfs_platform::to_lower_full(it->second);
-    if (auto it = n.details->find("message_variant"); it != n.details->end())
+    if (auto it = n.details->find(std::string(notice::kMessageVariantDetail));
+        it != n.details->end())
       variant_key = profile_key.value_or(n.rule_id) + "." + it->second;
   }
   const std::optional<std::string> rule_key = n.rule_id;
@@ -78,7 +79,8 @@ std::optional<Dictionary> load_dictionary(std::string_view lang, std::string& er
 
 void Translator::translate_fatal(result::FatalError& error) const {
   std::string key(enums::name(error.code));
-  if (auto it = error.params.find("variant"); it != error.params.end()) key += "." + it->second;
+  if (auto it = error.params.find(std::string(result::kVariantParam)); it != error.params.end())
+    key += "." + it->second;
   const auto* tmpl = find_text(*this, &Dictionary::fatal_messages, key);
   if (tmpl == nullptr) return;
   error.message = fill_template(*tmpl, [&error](std::string_view name) -> std::optional<std::string> {
