@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/k1_parse/polygon_even_odd.hpp"
 #include "pipeline/k1_parse/polygon_primitives.hpp"
 #include "pipeline/k1_parse/polygon_ring_index.hpp"
 #include "pipeline/k1_parse/polygon_validity.hpp"
@@ -239,7 +240,182 @@ TEST(PolygonPredicates, IndexedPredicatesMatchPairwiseDefinitions) {
     RingIndex ia = make_ring_index(a);
     RingIndex ib = make_ring_index(b);
     ASSERT_EQ(contact_point_count(ia, ib), naive_contacts(a, b)) << iter;
-    for (const Point& p : b) ASSERT_EQ(point_in_ring(p, ia), naive_inside(p, a)) << iter;
+    const std::vector<bool> inside = points_in_ring(b, ia);
+    for (std::size_t k = 0; k < b.size(); ++k) {
+      ASSERT_EQ(point_in_ring(b[k], ia), naive_inside(b[k], a)) << iter;
+      ASSERT_EQ(inside[k], naive_inside(b[k], a)) << iter;
+    }
+  }
+}
+
+// ---- Larger rings of the shapes that defeat bounding boxes, on integer
+// grids so that points repeat, edges overlap and vertices fall on edges.
+
+Ring closed(Ring r) {
+  r.push_back(r.front());
+  return r;
+}
+
+// Out from a centre to a tip and back, spoke after spoke.
+Ring star_ring(std::mt19937& rng, std::size_t spokes, int grid) {
+  const Point centre{static_cast<double>(grid / 2), static_cast<double>(grid / 2)};
+  std::uniform_int_distribution<int> coord(0, grid);
+  Ring r;
+  for (std::size_t k = 0; k < spokes; ++k) {
+    r.push_back(centre);
+    r.push_back(Point{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))});
+  }
+  return closed(r);
+}
+
+// Grid points around a centre sorted by angle: simple, or touching itself
+// where points share a ray.
+Ring fan_ring(std::mt19937& rng, std::size_t n, int grid) {
+  std::uniform_int_distribution<int> coord(-grid, grid);
+  Ring r(n);
+  for (Point& p : r) p = Point{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+  std::sort(r.begin(), r.end(), [](Point a, Point b) {
+    const double ta = std::atan2(a.y, a.x);
+    const double tb = std::atan2(b.y, b.x);
+    return ta < tb || (ta == tb && std::hypot(a.x, a.y) < std::hypot(b.x, b.y));
+  });
+  return closed(r);
+}
+
+// Teeth of width 1 and gap 1 rising from a base; `lean` shifts each tip to
+// the right (0: a comb; more than the base: a saw whose boxes all overlap).
+Ring comb_ring(std::size_t teeth, double height, double lean, Point at) {
+  Ring r{{at.x, at.y - 1}};
+  for (std::size_t k = 0; k < teeth; ++k) {
+    const double x = at.x + 2.0 * static_cast<double>(k);
+    r.push_back({x, at.y});
+    r.push_back({x + lean, at.y + height});
+    r.push_back({x + lean + 1, at.y + height});
+    r.push_back({x + 1, at.y});
+  }
+  r.push_back({at.x + 2.0 * static_cast<double>(teeth), at.y - 1});
+  return closed(r);
+}
+
+// Small damage: a swapped pair, a repeated or moved point, a point moved
+// onto another one, or the closing point dropped.
+void damage(Ring& r, std::mt19937& rng, int grid) {
+  if (r.size() < 3) return;
+  const std::size_t k = 1 + rng() % (r.size() - 2);
+  std::uniform_int_distribution<int> coord(0, grid);
+  switch (rng() % 5) {
+    case 0: std::swap(r[k], r[k + 1]); break;
+    case 1: r.insert(r.begin() + static_cast<std::ptrdiff_t>(k), r[k]); break;
+    case 2: r[k] = Point{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))}; break;
+    case 3: r[k] = r[rng() % r.size()]; break;
+    default: r.pop_back(); break;
+  }
+}
+
+Ring hostile_ring(std::mt19937& rng, int kind) {
+  const std::size_t n = 20 + rng() % 40;
+  const int grid = 4 + static_cast<int>(rng() % 8);
+  Ring r;
+  switch (kind % 4) {
+    case 0: r = star_ring(rng, n, grid); break;
+    case 1: r = fan_ring(rng, 2 * n, grid); break;
+    case 2: r = comb_ring(n / 2, 1 + rng() % 4, 0, {0, 0}); break;
+    default: r = comb_ring(n / 2, 1 + rng() % 4, static_cast<double>(n + rng() % 4), {0, 0}); break;
+  }
+  for (std::size_t d = rng() % 3; d > 0; --d) damage(r, rng, grid);
+  return r;
+}
+
+// Coordinates scaled by a power of two beyond the range where orientation
+// is exact: the checks fall back to R-trees and must still agree.
+constexpr double kBeyondExactRange[] = {0x1p-450, 0x1p520};
+
+Ring scaled(Ring r, double factor) {
+  for (Point& p : r) p = Point{p.x * factor, p.y * factor};
+  return r;
+}
+
+TEST(PolygonPredicates, HostileShapesMatchPairwiseDefinitions) {
+  std::mt19937 rng(2024);
+  std::size_t simple = 0;
+  std::size_t touching = 0;
+  std::size_t crossing = 0;
+  for (int iter = 0; iter < 1200; ++iter) {
+    Ring a = hostile_ring(rng, iter);
+    Ring b = hostile_ring(rng, iter / 4 + 1);
+    const Point shift{static_cast<double>(rng() % 5), static_cast<double>(rng() % 3)};
+    for (Point& p : b) p = Point{p.x + shift.x, p.y + shift.y};
+    if (iter % 10 == 9) {
+      const double factor = kBeyondExactRange[iter % 20 / 10];
+      a = scaled(a, factor);
+      b = scaled(b, factor);
+    }
+    const bool is_simple = naive_is_simple(a);
+    const bool touches = naive_touches(a);
+    const bool cross = naive_rings_cross(a, b);
+    ASSERT_EQ(ring_is_simple(a), is_simple) << iter;
+    ASSERT_EQ(ring_touches_itself(a), touches) << iter;
+    ASSERT_EQ(rings_cross(a, b), cross) << iter;
+    simple += is_simple;
+    touching += touches;
+    crossing += cross;
+
+    // Every grid point over the ring's box (on edges, at vertices, outside).
+    const Box box = ring_box(a);
+    Ring queries = b;
+    const double unit = iter % 10 == 9 ? kBeyondExactRange[iter % 20 / 10] : 1.0;
+    for (double x = box.min_x - unit; x <= box.max_x + unit; x += unit)
+      for (double y = box.min_y - unit; y <= box.max_y + unit; y += unit) queries.push_back({x, y});
+    RingIndex ia = make_ring_index(a);
+    const std::vector<bool> inside = points_in_ring(queries, ia);
+    for (std::size_t k = 0; k < queries.size(); ++k) ASSERT_EQ(inside[k], naive_inside(queries[k], a)) << iter;
+  }
+  EXPECT_GT(simple, 200u);
+  EXPECT_GT(touching, 200u);
+  EXPECT_GT(crossing, 200u);
+}
+
+// Teeth that end in a point, leaning by `lean`: near a tip two edges lie
+// within rounding distance of each other.
+Ring pointed_ring(std::size_t teeth, double height, double lean, Point at) {
+  Ring r{{at.x, at.y - 1}};
+  for (std::size_t k = 0; k < teeth; ++k) {
+    const double x = at.x + 1.3 * static_cast<double>(k);
+    r.push_back({x, at.y});
+    r.push_back({x + lean + 0.5, at.y + height});
+  }
+  r.push_back({at.x + 1.3 * static_cast<double>(teeth), at.y});
+  r.push_back({at.x + 1.3 * static_cast<double>(teeth), at.y - 1});
+  return closed(r);
+}
+
+// Points a few ulps either side of the rounded crossing of long slanted
+// edges, often next to a tip, where rounding decides the even-odd test.
+TEST(PolygonPredicates, EvenOddAtRoundingDistanceMatchesPairwiseDefinition) {
+  std::mt19937 rng(31337);
+  for (int iter = 0; iter < 90; ++iter) {
+    Ring ring = iter % 2 == 0 ? comb_ring(40, 3.3, 97.1, {0.1 * iter, -7.3})
+                              : pointed_ring(40, 3.3, 97.1 * (iter % 4 == 1), {0.1 * iter, -7.3});
+    if (iter % 3 == 0) ring[ring.size() / 2].x += 1e7;  // a far vertex: edges with large rounding bounds
+    if (iter % 3 == 1) ring.pop_back();                 // open: the closing edge crosses teeth
+    std::vector<Point> queries;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int q = 0; q < 300; ++q) {
+      const std::size_t i = 1 + rng() % (ring.size() - 1);
+      const Point pi = ring[i];
+      const Point pj = ring[i - 1];
+      if (pi.y == pj.y) continue;
+      // Mostly close to an end, where neighbouring edges meet.
+      const double t = q % 2 == 0 ? unit(rng) : std::pow(unit(rng), 12.0);
+      const double y = pi.y + (pj.y - pi.y) * t;
+      double x = even_odd_crossing_x(y, pi, pj);
+      for (int step = static_cast<int>(rng() % 5) - 2; step < 0; ++step) x = std::nextafter(x, -INFINITY);
+      for (int step = static_cast<int>(rng() % 3); step > 0; --step) x = std::nextafter(x, INFINITY);
+      queries.push_back({x, y});
+    }
+    RingIndex index = make_ring_index(ring);
+    const std::vector<bool> inside = points_in_ring(queries, index);
+    for (std::size_t k = 0; k < queries.size(); ++k) ASSERT_EQ(inside[k], naive_inside(queries[k], ring)) << iter;
   }
 }
 
@@ -296,6 +472,129 @@ TEST(PolygonPredicates, ValidityReasonMatchesPairwiseDefinitions) {
     if (expected) ++with_reason;
   }
   EXPECT_GT(with_reason, 500u);
+}
+
+// A closed ring through the given corners, starting at corner `start`, with
+// `per_side` points along each side.
+Ring ring_through(const std::vector<Point>& corners, std::size_t start, int per_side) {
+  Ring r;
+  for (std::size_t c = 0; c < corners.size(); ++c) {
+    const Point a = corners[(start + c) % corners.size()];
+    const Point b = corners[(start + c + 1) % corners.size()];
+    for (int step = 0; step < per_side; ++step)
+      r.push_back({a.x + (b.x - a.x) * step / per_side, a.y + (b.y - a.y) * step / per_side});
+  }
+  return closed(r);
+}
+
+// Points at rounding distance of slanted edges, on vertices and on a grid,
+// against rings side by side and one inside another, some with a crossing.
+TEST(PolygonPredicates, EvenOddCandidatesIncludeEveryRingHoldingThePoint) {
+  std::mt19937 rng(6060);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::size_t compared = 0;
+  std::size_t held = 0;
+  for (int iter = 0; iter < 150; ++iter) {
+    std::vector<Ring> rings;
+    for (std::size_t k = 0; k < 2 + rng() % 5; ++k) {
+      const Point at{0.37 * static_cast<double>(rng() % 60), 9.1 * static_cast<double>(k % 3)};
+      Ring r = rng() % 2 == 0 ? pointed_ring(3 + rng() % 12, 5.3, 0.7 * (rng() % 4), at)
+                              : comb_ring(2 + rng() % 10, 4.9, 1.3 * (rng() % 3), at);
+      if (rng() % 4 == 0) std::swap(r[2], r[3]);  // a crossing within the ring
+      rings.push_back(r);
+    }
+    // A ring around all the others, far from most points.
+    const std::size_t around = rng() % (rings.size() + 1);
+    rings.insert(rings.begin() + static_cast<std::ptrdiff_t>(around),
+                 ring_through({{-50, -50}, {150, -50}, {150, 150}, {-50, 150}}, 0, 1 + iter % 10));
+    std::vector<OwnedPoint> queries;
+    for (int q = 0; q < 200; ++q) {
+      const std::uint32_t owner = static_cast<std::uint32_t>(rng() % rings.size());
+      const Ring& r = rings[rng() % rings.size()];
+      const std::size_t i = 1 + rng() % (r.size() - 1);
+      const Point pi = r[i];
+      const Point pj = r[i - 1];
+      Point p = pi;
+      if (q % 4 == 1) p = {std::round(pi.x + 3 * unit(rng)), std::round(pi.y - 2 + 4 * unit(rng))};
+      if (q % 4 >= 2 && pi.y != pj.y) {
+        p.y = pi.y + (pj.y - pi.y) * (q % 2 == 0 ? unit(rng) : std::pow(unit(rng), 12.0));
+        p.x = even_odd_crossing_x(p.y, pi, pj);
+        for (int step = static_cast<int>(rng() % 5) - 2; step != 0; step += step < 0 ? 1 : -1)
+          p.x = std::nextafter(p.x, step < 0 ? -INFINITY : INFINITY);
+      }
+      queries.push_back({p, owner});
+    }
+    std::vector<std::span<const Point>> spans(rings.begin(), rings.end());
+    const auto candidates = even_odd_candidates_by_sweep(queries, spans);
+    if (!candidates) continue;
+    ++compared;
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      for (std::uint32_t r = 0; r < rings.size(); ++r) {
+        if (r == queries[q].ring || !naive_inside(queries[q].p, rings[r])) continue;
+        ++held;
+        ASSERT_TRUE(std::binary_search((*candidates)[q].begin(), (*candidates)[q].end(), r)) << iter << " " << q;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100u);
+  EXPECT_GT(held, 2000u);
+}
+
+Ring random_hole(std::mt19937& rng) {
+  const double x = 2 + rng() % 30;
+  const double y = 2 + rng() % 30;
+  const double h = 0.5 * static_cast<double>(1 + rng() % 12);
+  const std::size_t start = rng() % 4;
+  const int per_side = rng() % 4 == 0 ? 9 : 1;  // some above the size where sweeps take over
+  switch (rng() % 5) {
+    case 0: return ring_through({{x - h, y - h}, {x + h, y - h}, {x + h, y + h}, {x - h, y + h}}, start, per_side);
+    case 1: return ring_through({{x - h, y}, {x, y - h}, {x + h, y}, {x, y + h}}, start, per_side);
+    case 2: {
+      const double len = 2 + rng() % 8;  // a slanted sliver: boxes overlap its neighbours'
+      return ring_through({{x, y}, {x + 0.5, y}, {x + 0.5 + len, y + len}, {x + len, y + len}}, start, per_side);
+    }
+    case 3: return ring_through({{x, y}, {x + h, y}, {x, y + h}}, start % 3, per_side);
+    default: {
+      Ring comb = comb_ring(2 + rng() % 8, 1 + rng() % 4, 0, {x, y});
+      std::rotate(comb.begin(), comb.begin() + static_cast<std::ptrdiff_t>(rng() % (comb.size() - 1)), comb.end() - 1);
+      comb.back() = comb.front();
+      return comb;
+    }
+  }
+}
+
+// Holes that do not cross one another, often nested, touching, or side by
+// side with overlapping boxes, in a large outer square.
+TEST(PolygonPredicates, HolePairsMatchPairwiseDefinitions) {
+  std::mt19937 rng(8080);
+  std::size_t nested = 0;
+  std::size_t contacts = 0;
+  std::size_t valid = 0;
+  for (int iter = 0; iter < 600; ++iter) {
+    std::vector<Ring> rings{ring_through({{0, 0}, {48, 0}, {48, 48}, {0, 48}}, 0, 1 + iter % 12)};
+    const std::size_t wanted = 2 + rng() % 24;
+    for (int tries = 0; tries < 200 && rings.size() <= wanted; ++tries) {
+      const Ring hole = random_hole(rng);
+      const bool crosses = std::any_of(rings.begin() + 1, rings.end(),
+                                       [&](const Ring& other) { return naive_rings_cross(hole, other); });
+      if (!crosses) rings.push_back(hole);
+    }
+    if (iter % 10 == 9) {
+      for (Ring& r : rings) r = scaled(r, kBeyondExactRange[iter % 20 / 10]);
+    }
+    const auto expected = naive_reason(rings);
+    ASSERT_EQ(polygon_invalidity_reason(rings), expected) << iter;
+    if (!expected) {
+      ++valid;
+    } else if (expected->find("iç içe") != std::string::npos) {
+      ++nested;
+    } else if (expected->find("dokunuyor") != std::string::npos || expected->find("çevrim") != std::string::npos) {
+      ++contacts;
+    }
+  }
+  EXPECT_GT(nested, 100u);
+  EXPECT_GT(contacts, 50u);
+  EXPECT_GT(valid, 20u);
 }
 
 // Many points push the trees to several levels; answers must not change.

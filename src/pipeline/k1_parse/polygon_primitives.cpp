@@ -15,6 +15,11 @@ using gtfs_platform::orient2d_sign;
 constexpr double kKmPerDegreeLon = 111.32;
 constexpr double kKmPerDegreeLat = 110.574;
 
+// Range of coordinate magnitudes in which orient2d_sign is exact (see
+// orientation_is_exact).
+constexpr double kSmallestExactCoordinate = 0x1p-400;
+constexpr double kLargestExactCoordinate = 0x1p500;
+
 }  // namespace
 
 bool segments_cross(Point p1, Point p2, Point q1, Point q2) {
@@ -91,8 +96,20 @@ double ring_signed_area_km2(std::span<const Point> ring) {
   return 0.5 * sum;
 }
 
+double even_odd_crossing_x(double y, Point pi, Point pj) {
+  return pi.x + (y - pi.y) * (pj.x - pi.x) / (pj.y - pi.y);
+}
+
 bool even_odd_edge_flips(Point p, Point pi, Point pj) {
-  return (pi.y > p.y) != (pj.y > p.y) && p.x < pi.x + (p.y - pi.y) * (pj.x - pi.x) / (pj.y - pi.y);
+  return (pi.y > p.y) != (pj.y > p.y) && p.x < even_odd_crossing_x(p.y, pi, pj);
+}
+
+bool orientation_is_exact(std::span<const Point> points) {
+  auto in_range = [](double v) {
+    const double a = std::fabs(v);
+    return a == 0.0 || (a >= kSmallestExactCoordinate && a <= kLargestExactCoordinate);
+  };
+  return std::all_of(points.begin(), points.end(), [&](const Point& p) { return in_range(p.x) && in_range(p.y); });
 }
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -36,8 +36,19 @@ bool ring_has_spike(std::span<const Point> ring);
 // mean latitude; 0 for fewer than 3 points. Positive when counterclockwise.
 double ring_signed_area_km2(std::span<const Point> ring);
 
+// The abscissa at which the line from pi to pj meets latitude y, rounded as
+// the even-odd test rounds it: pi.x + (y - pi.y) * (pj.x - pi.x) / (pj.y - pi.y).
+double even_odd_crossing_x(double y, Point pi, Point pj);
+
 // Whether the edge from pj to pi flips the even-odd state of p (a ray towards
 // +x): pi and pj straddle p's latitude and the edge passes to the right of p.
 bool even_odd_edge_flips(Point p, Point pi, Point pj);
+
+// Whether orient2d_sign gives the exact sign for every triple of these
+// points: each coordinate is 0 or of magnitude within [2^-400, 2^500]. Then
+// coordinate differences are multiples of 2^-452 and no product of two of
+// them underflows or overflows. Outside this range the adaptive predicate
+// may round (and the sweeps, which rely on exact signs, are not used).
+bool orientation_is_exact(std::span<const Point> points);
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "pipeline/k1_parse/polygon_even_odd.hpp"
+#include "pipeline/k1_parse/polygon_sweep.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 namespace {
@@ -136,19 +142,27 @@ void collect_contacts(RingIndex& from, RingIndex& to, std::vector<Point>& out) {
   });
 }
 
-}  // namespace
-
-RingIndex make_ring_index(std::span<const Point> ring) {
-  RingIndex r;
-  r.ring = ring;
-  r.box = ring_box(ring);
-  if (ring.size() > kSmallRingPoints) r.trees = std::make_unique<RingTrees>();
-  return r;
+// Some pair of edges other than the first and the last crosses properly.
+bool ring_edges_cross_by_sweep(std::span<const Point> ring) {
+  const std::size_t edges = ring.size() - 1;
+  auto crossing_without = [&](std::size_t skipped) {
+    std::vector<SweepSegment> segments;
+    segments.reserve(edges);
+    for (std::size_t k = 0; k < edges; ++k) {
+      // Edges of zero length cross nothing.
+      if (k != skipped && !points_equal(ring[k], ring[k + 1])) segments.push_back({ring[k], ring[k + 1]});
+    }
+    return sweep_segments(segments, {}, {}).kind == SweepOutcome::Kind::kCrossing;
+  };
+  // Closed, the first and the last edge share the closing point and cannot
+  // cross properly; open, each pair but theirs lies within one of the two
+  // sweeps that leave one of them out.
+  if (points_equal(ring.front(), ring.back())) return crossing_without(edges);
+  return crossing_without(0) || crossing_without(edges - 1);
 }
 
-bool ring_is_simple(RingIndex& r) {
-  const std::size_t edges = r.ring.empty() ? 0 : r.ring.size() - 1;
-  if (edges < 4) return true;
+bool ring_is_simple_by_trees(RingIndex& r) {
+  const std::size_t edges = r.ring.size() - 1;
   // Each segment looks for later, non-adjacent segments crossing it.
   for (std::size_t i = 0; i < edges; ++i) {
     const Point p1 = r.ring[i];
@@ -161,6 +175,40 @@ bool ring_is_simple(RingIndex& r) {
     if (crossed) return false;
   }
   return true;
+}
+
+bool rings_cross_by_trees(RingIndex& a, RingIndex& b) {
+  // Walk the smaller ring's segments against the larger ring's tree.
+  RingIndex& small = a.ring.size() <= b.ring.size() ? a : b;
+  RingIndex& large = a.ring.size() <= b.ring.size() ? b : a;
+  for (std::size_t k = 0; k + 1 < small.ring.size(); ++k) {
+    const Point p1 = small.ring[k];
+    const Point p2 = small.ring[k + 1];
+    if (points_equal(p1, p2)) continue;
+    const bool crossed = visit_segments(large, segment_box(p1, p2), [&](std::uint32_t j) {
+      return segments_cross(p1, p2, large.ring[j], large.ring[j + 1]);
+    });
+    if (crossed) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RingIndex make_ring_index(std::span<const Point> ring) {
+  RingIndex r;
+  r.ring = ring;
+  r.box = ring_box(ring);
+  r.exact = orientation_is_exact(ring);
+  if (ring.size() > kSmallRingPoints) r.trees = std::make_unique<RingTrees>();
+  return r;
+}
+
+bool ring_is_simple(RingIndex& r) {
+  const std::size_t edges = r.ring.empty() ? 0 : r.ring.size() - 1;
+  if (edges < 4) return true;
+  if (!small(r) && r.exact) return !ring_edges_cross_by_sweep(r.ring);
+  return ring_is_simple_by_trees(r);
 }
 
 bool ring_is_simple(std::span<const Point> ring) {
@@ -214,6 +262,30 @@ bool ring_touches_itself(std::span<const Point> ring) {
     }
     return false;
   }
+  if (orientation_is_exact(v)) {
+    // The vertices are distinct, so a vertex on an edge lies in its
+    // interior: the sweep's incidences. Edges that cross others (the
+    // closing edge of an open ring) are set aside and checked one by one.
+    std::vector<std::uint32_t> ids(m);
+    std::vector<SweepSegment> segments(m);
+    for (std::size_t id = 0; id < m; ++id) {
+      ids[id] = static_cast<std::uint32_t>(id);
+      segments[id] = SweepSegment{v[id], v[(id + 1) % m]};
+    }
+    SweepCallbacks callbacks;
+    callbacks.on_incidence = [&](std::uint32_t j, std::uint32_t id) { return vertex_on_edge(j, id); };
+    const SetAsideOutcome swept =
+        sweep_setting_aside(ids, segments, v, callbacks, [](std::uint32_t, std::uint32_t) { return true; });
+    if (swept.outcome.kind == SweepOutcome::Kind::kStopped) return true;
+    if (!swept.gave_up) {
+      for (const std::uint32_t id : swept.aside) {
+        for (std::size_t j = 0; j < m; ++j) {
+          if (vertex_on_edge(j, id)) return true;
+        }
+      }
+      return false;
+    }
+  }
   std::vector<Box> boxes(m);
   for (std::size_t k = 1; k <= m; ++k) boxes[k - 1] = segment_box(v[k - 1], v[k % m]);
   const BoxIndex edges = build_box_index(boxes);
@@ -225,22 +297,45 @@ bool ring_touches_itself(std::span<const Point> ring) {
   return false;
 }
 
+std::optional<bool> rings_cross_by_sweep(std::span<const std::span<const Point>> rings, std::span<const Box> reach) {
+  std::vector<std::uint32_t> ids;
+  std::vector<SweepSegment> segments;
+  std::vector<std::uint32_t> ring_of;
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    if (!orientation_is_exact(rings[r])) return std::nullopt;
+    for (std::size_t k = 0; k + 1 < rings[r].size(); ++k) {
+      const Point p = rings[r][k];
+      const Point q = rings[r][k + 1];
+      if (points_equal(p, q) || !boxes_overlap(segment_box(p, q), reach[r])) continue;
+      ids.push_back(static_cast<std::uint32_t>(ids.size()));
+      segments.push_back({p, q});
+      ring_of.push_back(static_cast<std::uint32_t>(r));
+    }
+  }
+  auto same_ring = [&](std::uint32_t x, std::uint32_t y) { return ring_of[x] == ring_of[y]; };
+  const SetAsideOutcome swept = sweep_setting_aside(ids, segments, {}, {}, same_ring);
+  if (swept.gave_up) return std::nullopt;
+  if (swept.outcome.kind == SweepOutcome::Kind::kCrossing) return true;
+  for (const std::uint32_t x : swept.aside) {
+    for (const std::uint32_t y : ids) {
+      const SweepSegment& s = segments[x];
+      const SweepSegment& t = segments[y];
+      if (ring_of[x] != ring_of[y] && segments_cross(s.a, s.b, t.a, t.b)) return true;
+    }
+  }
+  return false;
+}
+
 bool rings_cross(RingIndex& a, RingIndex& b) {
   if (a.ring.size() < 2 || b.ring.size() < 2) return false;
   if (!boxes_overlap(a.box, b.box)) return false;
-  // Walk the smaller ring's segments against the larger ring's tree.
-  RingIndex& small = a.ring.size() <= b.ring.size() ? a : b;
-  RingIndex& large = a.ring.size() <= b.ring.size() ? b : a;
-  for (std::size_t k = 0; k + 1 < small.ring.size(); ++k) {
-    const Point p1 = small.ring[k];
-    const Point p2 = small.ring[k + 1];
-    if (points_equal(p1, p2)) continue;
-    const bool crossed = visit_segments(large, segment_box(p1, p2), [&](std::uint32_t j) {
-      return segments_cross(p1, p2, large.ring[j], large.ring[j + 1]);
-    });
-    if (crossed) return true;
+  if (!small(a) && !small(b) && a.exact && b.exact) {
+    // Only edges that reach into the other ring's box can cross it.
+    const std::span<const Point> rings[] = {a.ring, b.ring};
+    const Box reach[] = {b.box, a.box};
+    if (const std::optional<bool> crossed = rings_cross_by_sweep(rings, reach)) return *crossed;
   }
-  return false;
+  return rings_cross_by_trees(a, b);
 }
 
 bool rings_cross(std::span<const Point> a, std::span<const Point> b) {
@@ -260,11 +355,13 @@ bool point_in_ring(Point p, RingIndex& r) {
   return inside;
 }
 
-bool all_points_in_ring(std::span<const Point> points, RingIndex& r) {
-  for (const Point& p : points) {
-    if (!point_in_ring(p, r)) return false;
+std::vector<bool> points_in_ring(std::span<const Point> points, RingIndex& r) {
+  if (!small(r) && points.size() > kSmallRingPoints) {
+    if (std::optional<std::vector<bool>> inside = even_odd_inside_by_sweep(points, r.ring)) return *std::move(inside);
   }
-  return true;
+  std::vector<bool> inside(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) inside[k] = point_in_ring(points[k], r);
+  return inside;
 }
 
 std::size_t contact_point_count(RingIndex& a, RingIndex& b) {

@@ -1,9 +1,12 @@
 #pragma once
-// Ring-level predicates of polygon validity. Rings above kSmallRingPoints
-// get R-trees over their segments, points and even-odd edges, built on
-// first use, so that pairwise tests only look at parts whose boxes meet:
-// about n log n for a ring of n points, unless many of its edges overlap in
-// their bounding boxes (a star of edges through one point stays quadratic).
+// Ring-level predicates of polygon validity. Small rings are scanned pair
+// by pair. Larger rings whose orientation signs are exact (see
+// orientation_is_exact) are swept (polygon_sweep.hpp): O(n log n) whatever
+// their shape. Larger rings outside that range use R-trees over their
+// segments, points and even-odd edges, built on first use, so that pairwise
+// tests only look at parts whose boxes meet: about n log n for ordinary
+// shapes, quadratic when many boxes overlap (a star of edges through one
+// point).
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -40,6 +43,7 @@ inline constexpr std::size_t kSmallRingPoints = 32;
 struct RingIndex {
   std::span<const Point> ring;  // viewed, not owned
   Box box;                      // ring_box of the ring
+  bool exact = false;           // orientation_is_exact on the ring
   std::unique_ptr<RingTrees> trees;  // only for rings above kSmallRingPoints
 };
 
@@ -60,12 +64,20 @@ bool ring_touches_itself(std::span<const Point> ring);
 bool rings_cross(RingIndex& a, RingIndex& b);
 bool rings_cross(std::span<const Point> a, std::span<const Point> b);
 
+// Whether an edge of one ring crosses an edge of another ring properly
+// (edges as for rings_cross), by one sweep; only edges of ring r that meet
+// reach[r] are looked at. Crossings within one ring are allowed. Nothing
+// when a coordinate lies outside the exact range of the orientation
+// predicate or more edges cross within rings than can be set aside.
+std::optional<bool> rings_cross_by_sweep(std::span<const std::span<const Point>> rings, std::span<const Box> reach);
+
 // Even-odd test of p against the ring (closed implicitly from its last point
 // to its first). A point on the boundary may fall either way.
 bool point_in_ring(Point p, RingIndex& ring);
 
-// Every point of `points` is inside the ring by the even-odd test.
-bool all_points_in_ring(std::span<const Point> points, RingIndex& ring);
+// point_in_ring for each point, in the order given. Many points against a
+// large ring are answered by one sweep.
+std::vector<bool> points_in_ring(std::span<const Point> points, RingIndex& ring);
 
 // The number of distinct points of either ring that equal a point of the
 // other ring or lie on one of its segments.

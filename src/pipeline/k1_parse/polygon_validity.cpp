@@ -7,11 +7,14 @@
 #include <limits>
 #include <numeric>
 #include <queue>
+#include <span>
 #include <tuple>
 
 #include <fmt/format.h>
 
 #include "pipeline/k1_parse/polygon_box_index.hpp"
+#include "pipeline/k1_parse/polygon_contacts.hpp"
+#include "pipeline/k1_parse/polygon_even_odd.hpp"
 #include "pipeline/k1_parse/polygon_ring_index.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -22,12 +25,13 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // How far beyond a ring's box the rounded even-odd crossing abscissa can
 // land: a few roundings relative to the largest |x| (2^-46 is 128 ulps of
 // it), plus an underflowed product magnified by the division by the
-// smallest y-extent of an edge. Beyond kEvenOddSlackLimit differences may
-// overflow and no bound is used.
+// smallest y-extent of an edge. Beyond kEvenOddSlackLimit the product
+// (y - yi) * (xj - xi) may overflow to an infinite abscissa and no bound is
+// used.
 constexpr double kEvenOddRelativeSlack = 0x1p-46;
 constexpr double kSmallestSubnormal = 0x1p-1074;
 constexpr double kEvenOddAbsoluteSlack = 0x1p-1060;
-constexpr double kEvenOddSlackLimit = 1e300;
+constexpr double kEvenOddSlackLimit = 0x1p500;
 
 std::string ring_name(std::size_t k) { return k == 0 ? "dış ring" : fmt::format("{}. delik", k); }
 
@@ -76,14 +80,31 @@ std::optional<std::string> outer_ring_reason(const std::vector<Point>& r0, RingI
   return std::nullopt;
 }
 
+// For each hole, whether all its points are inside the outer ring by the
+// even-odd test; all holes' points are tested together.
+std::vector<bool> holes_inside_outer_ring(const std::vector<std::vector<Point>>& rings, RingIndex& outer) {
+  std::vector<Point> points;
+  for (std::size_t k = 1; k < rings.size(); ++k) points.insert(points.end(), rings[k].begin(), rings[k].end());
+  const std::vector<bool> inside = points_in_ring(points, outer);
+  std::vector<bool> all_inside(rings.size(), true);
+  std::size_t at = 0;
+  for (std::size_t k = 1; k < rings.size(); ++k) {
+    for (std::size_t n = 0; n < rings[k].size(); ++n, ++at) {
+      if (!inside[at]) all_inside[k] = false;
+    }
+  }
+  return all_inside;
+}
+
 std::optional<std::string> hole_reason(const std::vector<std::vector<Point>>& rings,
-                                       std::vector<RingIndex>& idx, std::size_t k) {
+                                       std::vector<RingIndex>& idx, const std::vector<bool>& inside_outer,
+                                       std::size_t k) {
   const std::vector<Point>& rk = rings[k];
   if (!ring_is_simple(idx[k])) return fmt::format("{}. delik kendini kesiyor", k);
   if (ring_has_spike(rk)) return fmt::format("zero-area spike (spike/cut line) in hole {}", k);
   if (ring_touches_itself(rk)) return fmt::format("{}. delik kendine dokunuyor — iç kısım bölünüyor", k);
   if (rings_cross(idx[0], idx[k])) return fmt::format("{}. delik dış ring'i kesiyor", k);
-  if ((rings[0].size() < 3 && !rk.empty()) || !all_points_in_ring(rk, idx[0])) {
+  if ((rings[0].size() < 3 && !rk.empty()) || !inside_outer[k]) {
     return fmt::format("hole {} lies partly or wholly outside the outer ring", k);
   }
   return std::nullopt;
@@ -94,11 +115,58 @@ bool first_point_inside(const std::vector<Point>& a, RingIndex& ia, const std::v
   return a.size() > 2 && !b.empty() && point_in_ring(b[0], ia);
 }
 
+// The reason for crossing or nested holes, by sweeping all holes at once.
+// Settled only when no two holes cross (the outer optional is empty
+// otherwise, or when the sweeps cannot be used); then the first nested pair
+// (i, then j) gives the reason, and candidates for nesting come from one
+// sweep over the first points instead of from every pair of boxes.
+std::optional<std::optional<std::string>> hole_pair_reason_by_sweep(const std::vector<std::vector<Point>>& rings,
+                                                                    std::vector<RingIndex>& idx) {
+  const std::size_t holes = rings.size() - 1;
+  std::vector<std::span<const Point>> hole_rings(rings.begin() + 1, rings.end());
+  const std::vector<Box> everywhere(holes, Box{-kInfinity, -kInfinity, kInfinity, kInfinity});
+  const std::optional<bool> crossing = rings_cross_by_sweep(hole_rings, everywhere);
+  if (!crossing || *crossing) return std::nullopt;
+
+  std::vector<OwnedPoint> firsts;  // ring: hole number - 1
+  for (std::size_t k = 1; k <= holes; ++k) {
+    if (!rings[k].empty()) firsts.push_back(OwnedPoint{rings[k][0], static_cast<std::uint32_t>(k - 1)});
+  }
+  const auto candidates = even_odd_candidates_by_sweep(firsts, hole_rings);
+  if (!candidates) return std::nullopt;
+  // The first points each hole of more than 2 points may hold.
+  std::vector<std::vector<std::uint32_t>> asked(holes);
+  for (std::size_t q = 0; q < firsts.size(); ++q) {
+    for (const std::uint32_t h : (*candidates)[q]) {
+      if (rings[h + 1].size() > 2) asked[h].push_back(static_cast<std::uint32_t>(q));
+    }
+  }
+  std::optional<std::pair<std::size_t, std::size_t>> first;
+  for (std::size_t h = 0; h < holes; ++h) {
+    if (asked[h].empty()) continue;
+    std::vector<Point> points;
+    points.reserve(asked[h].size());
+    for (const std::uint32_t q : asked[h]) points.push_back(firsts[q].p);
+    const std::vector<bool> inside = points_in_ring(points, idx[h + 1]);
+    for (std::size_t n = 0; n < points.size(); ++n) {
+      if (!inside[n]) continue;
+      const std::size_t other = firsts[asked[h][n]].ring + 1;
+      const std::pair<std::size_t, std::size_t> pair{std::min(h + 1, other), std::max(h + 1, other)};
+      if (!first || pair < *first) first = pair;
+    }
+  }
+  if (!first) return std::optional<std::string>{};
+  return fmt::format("{}. ve {}. delikler iç içe", first->first, first->second);
+}
+
 // Crossing or nested holes; the pair that comes first (i, then j) decides.
 std::optional<std::string> hole_pair_reason(const std::vector<std::vector<Point>>& rings,
                                             std::vector<RingIndex>& idx) {
   const std::size_t holes = rings.size() - 1;
   if (holes < 2) return std::nullopt;
+  if (auto reason = hole_pair_reason_by_sweep(rings, idx)) return *reason;
+  // Pair by pair over the pairs whose boxes, widened by the reach of the
+  // even-odd test, overlap.
   std::vector<Box> reach(holes);
   for (std::size_t k = 1; k <= holes; ++k) reach[k - 1] = even_odd_reach(rings[k], idx[k].box);
   std::optional<std::pair<std::size_t, std::size_t>> best;
@@ -131,17 +199,17 @@ std::size_t find_set(std::vector<std::size_t>& parent, std::size_t x) {
   return root;
 }
 
-// Ring contacts: two rings may touch at one point, and the touching rings
-// may not form a cycle; either would split the interior.
-std::optional<std::string> contact_reason(const std::vector<std::vector<Point>>& rings,
-                                          std::vector<RingIndex>& idx) {
+using Contact = std::tuple<std::size_t, std::size_t, std::size_t>;  // i, j, c
+
+// The touching pairs of rings (i < j, c contact points) in ascending
+// order, pair by pair over the pairs whose boxes overlap. Among any n
+// touching pairs one fails the judgement (c >= 2, or n edges on n rings
+// close a cycle), so only the n smallest touching pairs are kept.
+std::vector<Contact> ring_contacts_pairwise(const std::vector<std::vector<Point>>& rings,
+                                            std::vector<RingIndex>& idx) {
   const std::size_t n = rings.size();
   std::vector<Box> boxes(n);
   for (std::size_t k = 0; k < n; ++k) boxes[k] = idx[k].box;
-  // The pairs are judged in order (i, then j) and the verdict stops at the
-  // first failure. Among any n touching pairs one fails (c >= 2, or n edges
-  // on n rings close a cycle), so the n smallest touching pairs suffice.
-  using Contact = std::tuple<std::size_t, std::size_t, std::size_t>;  // i, j, c
   std::priority_queue<Contact> smallest;
   for_each_overlapping_pair(boxes, [&](std::size_t i, std::size_t j) {
     if (smallest.size() == n &&
@@ -160,7 +228,24 @@ std::optional<std::string> contact_reason(const std::vector<std::vector<Point>>&
     smallest.pop();
   }
   std::reverse(contacts.begin(), contacts.end());
+  return contacts;
+}
 
+// Ring contacts: two rings may touch at one point, and the touching rings
+// may not form a cycle; either would split the interior.
+std::optional<std::string> contact_reason(const std::vector<std::vector<Point>>& rings,
+                                          std::vector<RingIndex>& idx) {
+  const std::size_t n = rings.size();
+  if (n < 2) return std::nullopt;
+  std::vector<Contact> contacts;
+  if (const std::optional<std::vector<RingContact>> swept = ring_contacts_by_sweep(rings)) {
+    contacts.reserve(swept->size());
+    for (const RingContact& c : *swept) contacts.emplace_back(c.first, c.second, c.points);
+  } else {
+    contacts = ring_contacts_pairwise(rings, idx);
+  }
+
+  // The pairs are judged in order (i, then j); the first failure decides.
   std::vector<std::size_t> parent(n);
   std::iota(parent.begin(), parent.end(), std::size_t{0});
   for (const auto& [i, j, c] : contacts) {
@@ -189,8 +274,11 @@ std::optional<std::string> polygon_invalidity_reason(const std::vector<std::vect
   for (const auto& r : rings) idx.push_back(make_ring_index(r));
 
   if (auto reason = outer_ring_reason(rings[0], idx[0])) return reason;
-  for (std::size_t k = 1; k < rings.size(); ++k) {
-    if (auto reason = hole_reason(rings, idx, k)) return reason;
+  if (rings.size() > 1) {
+    const std::vector<bool> inside_outer = holes_inside_outer_ring(rings, idx[0]);
+    for (std::size_t k = 1; k < rings.size(); ++k) {
+      if (auto reason = hole_reason(rings, idx, inside_outer, k)) return reason;
+    }
   }
   if (auto reason = hole_pair_reason(rings, idx)) return reason;
   return contact_reason(rings, idx);
