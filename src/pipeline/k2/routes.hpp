@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/notice.hpp"
 #include "pipeline/k1_parse/raw_file.hpp"
 #include "pipeline/k2/row_map.hpp"
 #include "pipeline/k2/table_result.hpp"
@@ -30,6 +33,18 @@ struct RouteRecord {
   std::uint64_t line = 0;
 };
 
+// Row findings RTS_003 ... RTS_031 in file order, then the route-name
+// duplicates (RTS_019, RTS_026, RTS_027).
 TableResult<RouteRecord> validate_routes(const k1_parse::RawFile& file);
+
+// A continuous_pickup / continuous_drop_off cell: 0..3 is the value; 4 and
+// more is reported under `code` and still returned; an unparsable cell is
+// reported and gives nothing.
+std::optional<std::uint32_t> parse_continuous_field(const common::RowMap& row,
+                                                    std::vector<gtfs_core::Notice>& notices,
+                                                    std::uint32_t& counter, std::string_view code,
+                                                    std::string_view column,
+                                                    const std::optional<std::string>& route_id,
+                                                    std::uint64_t line, std::string_view file);
 
 }  // namespace gtfs_pipeline::k2::routes
