@@ -29,6 +29,16 @@ char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
   return cp;
 }
 
+std::size_t char_count(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) {
+    std::size_t len = 0;
+    decode_utf8(s, i, len);
+    i += len;
+  }
+  return count;
+}
+
 namespace {
 
 // Byte length of the white-space scalar that ends at s[end-1], or 0.

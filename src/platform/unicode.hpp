@@ -17,6 +17,10 @@ constexpr bool is_white_space(char32_t c) {
 // byte length. Invalid sequences give U+FFFD with len 1.
 char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len);
 
+// Number of characters (Unicode scalar values) of a text; a byte that starts
+// no valid sequence counts as one character.
+std::size_t char_count(std::string_view s);
+
 // s without White_Space at both ends (a view into s).
 std::string_view trim_white_space(std::string_view s);
 

@@ -101,6 +101,40 @@ TEST(K2BookingRules, BookingTypeMatrix) {
   }
 }
 
+// The texts filled from the row: the booking type as a number (its cell as
+// observed value), the start-day context of each type, the two days.
+TEST(K2BookingRules, MatrixTexts) {
+  const auto result = validate(
+      {{"B0", "+0", "", "", "1", "", "2", "", "WK", "", "", ""},
+       {"B1", "01", "30", "60", "3", "17:00:00", "1", "08:00:00", "", "", "", ""}});
+  ASSERT_EQ(rule_ids(result.notices),
+            (Strings{"BKR_004", "BKR_014", "BKR_001", "BKR_001", "BKR_010", "BKR_001", "BKR_001",
+                     "BKR_024", "BKR_011"}));
+  EXPECT_EQ(messages(result.notices),
+            (Strings{"booking_type=0 (anlık rezervasyon) iken prior_notice alanları dolu "
+                     "olmamalı.",
+                     "booking_type=0 iken prior_notice_service_id yasaktır; bu alan yalnızca "
+                     "booking_type=2 ile kullanılır.",
+                     "booking_type=0 iken prior_notice_last_day yasaktır; bu alan yalnızca "
+                     "booking_type=2 ile kullanılır.",
+                     "booking_type=0 iken prior_notice_start_day yasaktır.",
+                     "prior_notice_start_day belirtilmişse prior_notice_start_time zorunludur.",
+                     "booking_type=1 iken prior_notice_last_day yasaktır; bu alan yalnızca "
+                     "booking_type=2 ile kullanılır.",
+                     "booking_type=1 ve prior_notice_duration_max tanımlı iken "
+                     "prior_notice_start_day yasaktır.",
+                     "booking_type=1 ve prior_notice_duration_max tanımlıyken "
+                     "prior_notice_start_day yasaktır.",
+                     "prior_notice_last_day (3) > prior_notice_start_day (1): rezervasyon "
+                     "penceresi geçersiz."}));
+  Strings observed;
+  for (const auto& n : result.notices) observed.push_back(n.observed_value.value_or("<none>"));
+  EXPECT_EQ(observed, (Strings{"+0", "+0", "+0", "+0", "<none>", "01", "01", "1",
+                               "last_day=3, start_day=1"}));
+  EXPECT_EQ(result.notices[1].expected_value, "2");
+  EXPECT_EQ(result.notices[3].expected_value, "(boş)");
+}
+
 TEST(K2BookingRules, PriorNoticeValues) {
   struct Case {
     std::map<std::string, std::string> set;

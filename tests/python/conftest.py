@@ -1,9 +1,10 @@
 """Shared helpers: build small feed archives in memory and run tramwise on them.
 
-    from conftest import make_feed, sample_files, validate_json
+    from conftest import k2_findings, make_feed, sample_files, validate_json
 
     feed = make_feed({"stops.txt": "stop_id\nS1\n"}, folder="gtfs")
     result = validate_json(feed)["Ok"]
+    findings = k2_findings({"stops.txt": "stop_id\nS1\n"}, "stops.txt")
 
 The same helpers are also available as the fixtures ``feed_builder``,
 ``sample_feed_files`` and ``run_validate``.
@@ -73,6 +74,20 @@ def sample_files():
 def validate_json(feed, today=DEFAULT_TODAY, **kwargs):
     """tramwise.validate with its JSON result parsed."""
     return json.loads(tramwise.validate(feed, today, **kwargs))
+
+
+def k2_findings(files, file_name, config=None):
+    """(rule_id, line, field, observed_value, entity_id) of the per-file findings
+    about one file of the sample feed with ``files`` replaced or added, ordered
+    by rule and line (reporting reorders the final list)."""
+    feed_files = sample_files()
+    feed_files.update(files)
+    result = validate_json(make_feed(feed_files), lang="tr",
+                           config_json=json.dumps(config or {}))["Ok"]
+    return sorted(((n["rule_id"], n["line"], n["field"], n["observed_value"], n["entity_id"])
+                   for n in result["notices"]
+                   if n["id"].startswith("k2/") and n["file"] == file_name),
+                  key=lambda finding: (finding[0], finding[1] or 0))
 
 
 def run_python(code, *, env_update=None, env_remove=()):

@@ -5,7 +5,7 @@ import json
 
 import pytest
 
-from conftest import make_feed, sample_files, validate_json
+from conftest import k2_findings, make_feed, sample_files, validate_json
 
 AGENCY_HEADER = ("agency_id,agency_name,agency_url,agency_timezone,agency_lang,agency_phone,"
                  "agency_email,agency_fare_url\n")
@@ -28,6 +28,19 @@ def test_findings_after_a_dropped_record_carry_its_record_number():
     notices = run(with_files(stops=stops))["notices"]
     assert [(n["rule_id"], n["line"]) for n in notices if n["rule_id"] in ("ARC_034", "STP_004")] \
         == [("ARC_034", 6), ("STP_004", 7)]
+
+
+def test_agency_findings_carry_record_numbers():
+    # Record 3 repeats the header and is dropped.
+    agency = (AGENCY_HEADER
+              + "KBT,Kestrel Bay Transit,http://transit.kestrelbay.example/,Europe/Istanbul,en,,,\n"
+              + AGENCY_HEADER
+              + "FER,Ferry,https://ferry.example/,europe/istanbul,en,888.281.2681,,\n")
+    assert k2_findings({"agency.txt": agency}, "agency.txt") == [
+        ("AGN_004", 4, "agency_timezone", "europe/istanbul", "FER"),
+        ("AGN_015", 2, "agency_url", "http://transit.kestrelbay.example/", "KBT"),
+        ("AGN_016", 4, "agency_phone", "888.281.2681", "FER"),
+    ]
 
 
 def test_feed_summary_lists_agencies_with_cleaned_texts_and_the_first_feed_info():

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/k2/cemv_support.hpp"
 #include "pipeline/k2/field_parsers.hpp"
 #include "pipeline/k2/table_frame.hpp"
 #include "platform/ascii.hpp"
@@ -24,11 +25,6 @@ constexpr std::array<std::string_view, 2> kPlaceholderPhoneDigits = {"8882812681
                                                                      "18882812681"};
 constexpr std::string_view kInsecureScheme = "http://";
 constexpr std::string_view kSecureScheme = "https://";
-constexpr std::uint32_t kMaxCemvSupport = 2;
-constexpr std::string_view kCemvExpected = "0, 1 or 2";
-constexpr std::string_view kCemvRemediation =
-    "cemv_support alanını 0 (bilgi yok), 1 (destekleniyor) veya 2 (desteklenmiyor) olarak "
-    "ayarlayın.";
 
 OptText owned(std::optional<std::string_view> text) {
   return text ? OptText(std::string(*text)) : std::nullopt;
@@ -128,21 +124,6 @@ void check_fare_url_and_email(RowFindings& r, AgencyRecord& record) {
   }
 }
 
-void check_cemv_support(RowFindings& r, AgencyRecord& record) {
-  auto parsed = common::parse_u32(r.row, "cemv_support");
-  if (parsed.error) {
-    r.report({"AGN_012", "cemv_support", common::get_trimmed_text(r.row, "cemv_support"),
-              std::string(kCemvExpected), std::move(*parsed.error), kCemvRemediation});
-    return;
-  }
-  record.cemv_support = parsed.value;
-  if (parsed.value && *parsed.value > kMaxCemvSupport) {
-    r.report({"AGN_012", "cemv_support", fmt::format("{}", *parsed.value),
-              std::string(kCemvExpected), "cemv_support 0, 1 veya 2 olmalıdır.",
-              kCemvRemediation});
-  }
-}
-
 AgencyRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64_t line,
                           bool several_rows) {
   AgencyRecord record;
@@ -175,7 +156,7 @@ AgencyRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64
   check_timezone(r, record);
   check_lang_and_phone(r, record);
   check_fare_url_and_email(r, record);
-  check_cemv_support(r, record);
+  record.cemv_support = common::read_cemv_support(r, "AGN_012");
   return record;
 }
 

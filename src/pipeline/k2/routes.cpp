@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/k2/cemv_support.hpp"
 #include "pipeline/k2/field_parsers.hpp"
 #include "pipeline/k2/route_name_duplicates.hpp"
 #include "pipeline/k2/table_frame.hpp"
@@ -39,11 +40,6 @@ constexpr double kMinContrastRatio = 3.0;
 
 constexpr std::uint32_t kMaxContinuous = 3;
 constexpr std::string_view kContinuousExpected = "0-3";
-constexpr std::uint32_t kMaxCemvSupport = 2;
-constexpr std::string_view kCemvExpected = "0, 1 or 2";
-constexpr std::string_view kCemvRemediation =
-    "cemv_support alanını 0 (bilgi yok), 1 (destekleniyor) veya 2 (desteklenmiyor) olarak "
-    "ayarlayın.";
 
 bool is_basic_route_type(std::uint32_t type) {
   return type <= kLastBasicRouteType || type == kTrolleybus || type == kMonorail;
@@ -203,19 +199,6 @@ void check_description(RowFindings& r, const RouteRecord& record) {
   notice.details = gtfs_core::notice::Details{{"matched_field", std::string(label)}};
 }
 
-void check_cemv_support(RowFindings& r, RouteRecord& record) {
-  auto cemv = common::parse_u32(r.row, "cemv_support");
-  record.cemv_support = cemv.value;
-  if (cemv.error) {
-    r.report({"RTS_024", "cemv_support", common::get_trimmed_text(r.row, "cemv_support"),
-              std::string(kCemvExpected), std::move(*cemv.error), kCemvRemediation});
-  } else if (cemv.value && *cemv.value > kMaxCemvSupport) {
-    r.report({"RTS_024", "cemv_support", fmt::format("{}", *cemv.value),
-              std::string(kCemvExpected), "cemv_support 0, 1 veya 2 olmalıdır.",
-              kCemvRemediation});
-  }
-}
-
 RouteRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64_t line) {
   RouteRecord record;
   record.row_map = std::move(row_map);
@@ -247,7 +230,7 @@ RouteRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64_
   check_description(r, record);
   record.network_id = lexical_text(row, "network_id");
   record.jp_office_id = lexical_text(row, "jp_office_id");
-  check_cemv_support(r, record);
+  record.cemv_support = common::read_cemv_support(r, "RTS_024");
   return record;
 }
 

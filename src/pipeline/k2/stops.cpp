@@ -109,6 +109,27 @@ struct StopRow {
 
 std::string decimal(std::uint64_t value) { return fmt::format("{}", value); }
 
+// The one character whose lower case depends on its neighbours (ς at the end
+// of a word, else σ), and its lower case on its own.
+constexpr std::string_view kCapitalSigma = "Σ";
+constexpr std::string_view kSmallSigma = "σ";
+
+// Every character replaced by its own full lower-case mapping, without
+// context: a capital sigma always becomes σ. Every other mapping is the same
+// in and out of context, so the sigmas are lowered first and the rest in one
+// pass.
+std::string lower_each_char(std::string_view text) {
+  std::string plain;
+  for (std::size_t at = text.find(kCapitalSigma); at != std::string_view::npos;
+       at = text.find(kCapitalSigma)) {
+    plain.append(text.substr(0, at)).append(kSmallSigma);
+    text.remove_prefix(at + kCapitalSigma.size());
+  }
+  if (plain.empty()) return gtfs_platform::to_lower_full(text);
+  plain.append(text);
+  return gtfs_platform::to_lower_full(plain);
+}
+
 OptText owned(std::optional<std::string_view> text) {
   return text ? OptText(std::string(*text)) : std::nullopt;
 }
@@ -193,8 +214,7 @@ void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) 
   }
   const auto desc = common::get_trimmed_field(s.findings.row, "stop_desc");
   if (!record.stop_name || !desc || desc->empty()) return;
-  if (gtfs_platform::to_lower_full(*record.stop_name) != gtfs_platform::to_lower_full(*desc))
-    return;
+  if (lower_each_char(*record.stop_name) != lower_each_char(*desc)) return;
   s.findings.report({"STP_031", "stop_desc", std::string(*desc), std::nullopt,
                      fmt::format("'{}' durağının stop_name ve stop_desc değerleri aynı: '{}'.",
                                  s.stop_id_text, *record.stop_name),

@@ -1,7 +1,5 @@
 #include "pipeline/k2/table_frame.hpp"
 
-#include "platform/unicode.hpp"
-
 namespace gtfs_pipeline::k2::common {
 
 gtfs_core::Notice FileFindings::make_file_level(gtfs_core::EntityType type, OptText entity_id,
@@ -20,16 +18,6 @@ gtfs_core::Notice RowFindings::make_as(OptText entity, Finding f) const {
 gtfs_core::Notice& RowFindings::report_as(OptText entity, Finding f) {
   out.notices.push_back(make_as(std::move(entity), std::move(f)));
   return out.notices.back();
-}
-
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) {
-    std::size_t len = 0;
-    gtfs_platform::decode_utf8(text, i, len);
-    i += len;
-  }
-  return count;
 }
 
 }  // namespace gtfs_pipeline::k2::common

@@ -15,6 +15,7 @@
 #include "pipeline/k1_parse/raw_file.hpp"
 #include "pipeline/k2/k2_notice.hpp"
 #include "pipeline/k2/row_map.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k2::common {
 
@@ -73,8 +74,7 @@ std::vector<Record> collect_rows(const k1_parse::RawFile& file, RowFn&& row_fn) 
   return records;
 }
 
-// Number of characters (Unicode scalar values) of a text; a byte that starts
-// no valid sequence counts as one character.
-std::size_t char_count(std::string_view text);
+// Lengths compared with the limits of the table validators count characters.
+using gtfs_platform::char_count;
 
 }  // namespace gtfs_pipeline::k2::common
