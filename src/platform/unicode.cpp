@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/ascii.hpp"
+
 namespace gtfs_platform {
 
 char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
@@ -57,7 +59,17 @@ std::size_t trailing_space_len(std::string_view s, std::size_t end) {
 
 }  // namespace
 
+namespace {
+
+// A byte that is visible ASCII can neither be white space nor part of a
+// multi-byte white-space sequence.
+constexpr bool is_visible_ascii(char c) { return c > 0x20 && c < 0x7F; }
+
+}  // namespace
+
 std::string_view trim_white_space(std::string_view s) {
+  // Most cells start and end with visible ASCII: nothing to trim.
+  if (s.empty() || (is_visible_ascii(s.front()) && is_visible_ascii(s.back()))) return s;
   std::size_t b = 0;
   while (b < s.size()) {
     std::size_t len = 0;
@@ -91,6 +103,14 @@ bool is_alphanumeric(char32_t c) {
 }
 
 std::string to_lower_full(std::string_view s) {
+  // ASCII lower-cases to ASCII, one byte each; only other texts need ICU.
+  bool ascii = true;
+  for (const char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::string out(s);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+  }
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
                                                            &ucasemap_close);

@@ -18,3 +18,11 @@ TEST(Unicode, TrimRemovesEveryWhiteSpaceKindAtBothEndsOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
 }
+
+TEST(Unicode, FullLowerCasingKeepsAsciiFastPathEqualToIcu) {
+  using gtfs_platform::to_lower_full;
+  EXPECT_EQ(to_lower_full("ABC-xyz 09"), "abc-xyz 09");
+  EXPECT_EQ(to_lower_full("V3"), "v3");
+  EXPECT_EQ(to_lower_full("\xC4\xB0zmir"), "i\xCC\x87zmir");  // İ lower-cases to two characters
+  EXPECT_EQ(to_lower_full("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");
+}
