@@ -26,10 +26,6 @@ constexpr std::array<std::string_view, 2> kPlaceholderPhoneDigits = {"8882812681
 constexpr std::string_view kInsecureScheme = "http://";
 constexpr std::string_view kSecureScheme = "https://";
 
-OptText owned(std::optional<std::string_view> text) {
-  return text ? OptText(std::string(*text)) : std::nullopt;
-}
-
 bool is_placeholder_phone(std::string_view phone) {
   std::string digits;
   for (const char c : phone)
@@ -89,7 +85,7 @@ void check_timezone(RowFindings& r, AgencyRecord& record) {
 }
 
 void check_lang_and_phone(RowFindings& r, AgencyRecord& record) {
-  record.agency_lang = owned(common::get_lexical_field(r.row, "agency_lang"));
+  record.agency_lang = common::get_lexical_text(r.row, "agency_lang");
   if (record.agency_lang && !common::looks_like_bcp47(*record.agency_lang)) {
     r.report({"AGN_006", "agency_lang", *record.agency_lang, std::nullopt,
               fmt::format("agency_lang '{}' geçerli bir BCP-47 dil kodu değil.",
@@ -108,14 +104,14 @@ void check_lang_and_phone(RowFindings& r, AgencyRecord& record) {
 }
 
 void check_fare_url_and_email(RowFindings& r, AgencyRecord& record) {
-  record.agency_fare_url = owned(common::get_lexical_field(r.row, "agency_fare_url"));
+  record.agency_fare_url = common::get_lexical_text(r.row, "agency_fare_url");
   if (record.agency_fare_url && !common::looks_like_url(*record.agency_fare_url)) {
     auto& notice = r.report({"AGN_008", "agency_fare_url", *record.agency_fare_url, std::nullopt,
                              "agency_fare_url geçerli bir URL değil.",
                              "agency_fare_url için geçerli bir http/https URL'si kullanın."});
     mark_if_padding_only(notice, *record.agency_fare_url, common::looks_like_url);
   }
-  record.agency_email = owned(common::get_lexical_field(r.row, "agency_email"));
+  record.agency_email = common::get_lexical_text(r.row, "agency_email");
   if (record.agency_email && !common::looks_like_email(*record.agency_email)) {
     auto& notice = r.report({"AGN_009", "agency_email", *record.agency_email, std::nullopt,
                              "agency_email geçerli bir e-posta adresi değil.",
@@ -131,7 +127,7 @@ AgencyRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64
   record.line = line;
   RowFindings r{out, record.row_map, line, std::nullopt};
 
-  record.agency_id = owned(common::get_lexical_field(r.row, "agency_id"));
+  record.agency_id = common::get_lexical_text(r.row, "agency_id");
   if (!record.agency_id && several_rows) {
     r.report_as(std::nullopt,
                 {"AGN_014", "agency_id", std::string(), std::nullopt,

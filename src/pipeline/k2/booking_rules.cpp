@@ -68,19 +68,10 @@ struct Filled {
   bool service_id = false;
 };
 
-bool is_filled(const RowMap& row, std::string_view column) {
-  const auto cell = common::get_trimmed_field(row, column);
-  return cell && !cell->empty();
-}
-
 Filled filled_columns(const RowMap& row) {
-  return {is_filled(row, kDurationMin), is_filled(row, kDurationMax), is_filled(row, kLastDay),
-          is_filled(row, kLastTime),    is_filled(row, kStartDay),    is_filled(row, kStartTime),
-          is_filled(row, kServiceId)};
-}
-
-std::string trimmed(const RowMap& row, std::string_view column) {
-  return common::get_trimmed_text(row, column);
+  return {!common::is_blank_field(row, kDurationMin), !common::is_blank_field(row, kDurationMax), !common::is_blank_field(row, kLastDay),
+          !common::is_blank_field(row, kLastTime),    !common::is_blank_field(row, kStartDay),    !common::is_blank_field(row, kStartTime),
+          !common::is_blank_field(row, kServiceId)};
 }
 
 // The row under validation: its record, findings and the booking_rule_id
@@ -138,7 +129,7 @@ void check_time(RowContext& c, std::string_view column) {
   if (!parsed.error) return;
   c.out.report({"BKR_025", std::string(column), std::move(*parsed.error), std::string("HH:MM:SS"),
                 fmt::format("{} '{}' geçerli bir GTFS saati değil.", column,
-                            trimmed(c.row(), column)),
+                            common::get_trimmed_text(c.row(), column)),
                 "Saati HH:MM:SS biçiminde yazın; gece yarısını aşan servisler için 24'ten büyük "
                 "saat kullanın (örn. 25:10:00)."});
 }
@@ -157,7 +148,7 @@ std::optional<std::int64_t> opt_int_checked(RowContext& c, std::string_view colu
 
 // Which prior-notice columns each booking type requires or forbids.
 void check_booking_type_matrix(RowContext& c, std::uint8_t type, const Filled& f) {
-  const std::string type_text = trimmed(c.row(), kBookingType);
+  const std::string type_text = common::get_trimmed_text(c.row(), kBookingType);
   if (type == kRealTime && (f.duration_min || f.duration_max || f.last_day || f.last_time ||
                             f.start_day || f.start_time)) {
     c.out.report({"BKR_004", std::string(kDurationMin), type_text, std::string(kEmptyExpected),
@@ -166,14 +157,14 @@ void check_booking_type_matrix(RowContext& c, std::uint8_t type, const Filled& f
                   "değerini düzeltin."});
   }
   if (type == kPriorDay && f.duration_max) {
-    c.out.report({"BKR_005", std::string(kDurationMax), trimmed(c.row(), kDurationMax),
+    c.out.report({"BKR_005", std::string(kDurationMax), common::get_trimmed_text(c.row(), kDurationMax),
                   std::string(kEmptyExpected),
                   "booking_type=2 iken prior_notice_duration_max yasaktır.",
                   "prior_notice_duration_max yalnızca booking_type=1 (aynı gün) ile "
                   "kullanılabilir."});
   }
   if (type == kPriorDay && f.duration_min) {
-    c.out.report({"BKR_012", std::string(kDurationMin), trimmed(c.row(), kDurationMin),
+    c.out.report({"BKR_012", std::string(kDurationMin), common::get_trimmed_text(c.row(), kDurationMin),
                   std::string(kEmptyExpected),
                   "booking_type=2 iken prior_notice_duration_min yasaktır.",
                   "prior_notice_duration_min yalnızca booking_type=1 (aynı gün) ile "
@@ -232,7 +223,7 @@ void check_duration_min(RowContext& c, const Filled& f) {
                   "Minimum bildirim süresini pozitif bir dakika değeri olarak girin."});
     return;
   }
-  c.out.report({"BKR_006", std::string(kDurationMin), trimmed(c.row(), kDurationMin),
+  c.out.report({"BKR_006", std::string(kDurationMin), common::get_trimmed_text(c.row(), kDurationMin),
                 std::string("integer > 0"), "prior_notice_duration_min sayısal bir değer değil.",
                 "Geçerli bir tam sayı (dakika) girin."});
 }
@@ -240,13 +231,13 @@ void check_duration_min(RowContext& c, const Filled& f) {
 // BKR_003, BKR_013, BKR_010: a day and its time go together.
 void check_pairs(RowContext& c, const Filled& f) {
   if (f.start_time && !f.start_day) {
-    c.out.report({"BKR_003", std::string(kStartTime), trimmed(c.row(), kStartTime), std::nullopt,
+    c.out.report({"BKR_003", std::string(kStartTime), common::get_trimmed_text(c.row(), kStartTime), std::nullopt,
                   "prior_notice_start_time yalnızca prior_notice_start_day ile birlikte "
                   "kullanılabilir.",
                   "prior_notice_start_day ekleyin ya da prior_notice_start_time kaldırın."});
   }
   if (f.last_time && !f.last_day) {
-    c.out.report({"BKR_013", std::string(kLastTime), trimmed(c.row(), kLastTime), std::nullopt,
+    c.out.report({"BKR_013", std::string(kLastTime), common::get_trimmed_text(c.row(), kLastTime), std::nullopt,
                   "prior_notice_last_time yalnızca prior_notice_last_day ile birlikte "
                   "kullanılabilir.",
                   "prior_notice_last_day ekleyin ya da prior_notice_last_time kaldırın."});
@@ -318,7 +309,7 @@ BookingRuleRecord validate_row(common::FileFindings& findings,
   if (record.booking_type) check_booking_type_matrix(c, *record.booking_type, filled);
   check_duration_min(c, filled);
   if (record.booking_type == kSameDay && filled.start_day && filled.duration_max) {
-    c.out.report({"BKR_024", std::string(kStartDay), trimmed(map, kStartDay),
+    c.out.report({"BKR_024", std::string(kStartDay), common::get_trimmed_text(map, kStartDay),
                   std::string(kEmptyExpected),
                   "booking_type=1 ve prior_notice_duration_max tanımlıyken "
                   "prior_notice_start_day yasaktır.",

@@ -67,10 +67,6 @@ struct Suppression {
   }
 };
 
-std::string trimmed(const RowFindings& out, std::string_view column) {
-  return common::get_trimmed_text(out.row, column);
-}
-
 // A row notice of another entity type than the file's (GGL_002 is a Row finding).
 void report_typed(RowFindings& out, EntityType type, Finding f) {
   out.out.notices.push_back(common::make_k2_notice(
@@ -87,7 +83,7 @@ std::optional<std::uint32_t> parse_enum_u32(RowFindings& out, Suppression& suppr
   auto parsed = common::parse_u32(out.row, column);
   if (parsed.error) {
     if (!suppression.suppress(out, code, column)) {
-      out.report({code, std::string(column), trimmed(out, column), std::nullopt,
+      out.report({code, std::string(column), common::get_trimmed_text(out.row, column), std::nullopt,
                   std::move(*parsed.error), kEnumRemediation});
     }
     return std::nullopt;
@@ -113,7 +109,7 @@ std::optional<double> read_price(RowFindings& out, Suppression& suppression) {
   }
   if (parsed.error) {
     if (!suppression.suppress(out, "FAR_002", kPrice)) {
-      out.report({"FAR_002", std::string(kPrice), trimmed(out, kPrice), std::nullopt,
+      out.report({"FAR_002", std::string(kPrice), common::get_trimmed_text(out.row, kPrice), std::nullopt,
                   std::move(*parsed.error), "price için geçerli bir sayısal değer girin."});
     }
     return std::nullopt;
@@ -128,7 +124,7 @@ std::optional<double> read_price(RowFindings& out, Suppression& suppression) {
 
 // GGL_002: ic_price must be -1 (unknown) or at least 0.
 void check_ic_price(RowFindings& out) {
-  const std::string cell = trimmed(out, kIcPrice);
+  const std::string cell = common::get_trimmed_text(out.row, kIcPrice);
   if (cell.empty()) return;
   const auto value = common::parse_decimal_number(cell);
   if (!value) {
@@ -164,8 +160,8 @@ FareAttributeRecord validate_row(common::FileFindings& findings, Suppression& su
                                  "Her ücret tanımına benzersiz bir fare_id verin."});
   }
 
-  const std::string price_cell = trimmed(out, kPrice);
-  const std::string currency = trimmed(out, kCurrencyType);
+  const std::string price_cell = common::get_trimmed_text(out.row, kPrice);
+  const std::string currency = common::get_trimmed_text(out.row, kCurrencyType);
   if (!common::amount_has_iso4217_decimals(price_cell, currency) && mismatch.count++ == 0) {
     mismatch.price = price_cell;
     mismatch.currency = currency;
@@ -192,7 +188,7 @@ FareAttributeRecord validate_row(common::FileFindings& findings, Suppression& su
 
   auto duration = common::parse_u32(map, kTransferDuration);
   if (duration.error) {
-    out.report({"FAR_006", std::string(kTransferDuration), trimmed(out, kTransferDuration),
+    out.report({"FAR_006", std::string(kTransferDuration), common::get_trimmed_text(out.row, kTransferDuration),
                 std::string(">= 0"), std::move(*duration.error),
                 "transfer_duration değerini negatif olmayan bir tam sayıya ayarlayın veya boş "
                 "bırakın."});

@@ -14,18 +14,13 @@ using common::RowMap;
 
 constexpr std::string_view kRulePriority = "rule_priority";
 
-OptText lexical(const RowMap& row, std::string_view column) {
-  const auto cell = common::get_lexical_field(row, column);
-  return cell ? OptText(std::string(*cell)) : std::nullopt;
-}
-
 FareLegRuleRecord validate_row(common::FileFindings& findings, RowMap row, std::uint64_t line) {
   FareLegRuleRecord record;
   record.row_map = std::move(row);
   record.line = line;
   const RowMap& map = record.row_map;
 
-  record.leg_group_id = lexical(map, "leg_group_id");
+  record.leg_group_id = common::get_lexical_text(map, "leg_group_id");
   auto priority = common::parse_u32(map, kRulePriority);
   if (priority.error) {
     common::RowFindings out{findings, map, line, record.leg_group_id};
@@ -34,11 +29,11 @@ FareLegRuleRecord validate_row(common::FileFindings& findings, RowMap row, std::
                 "rule_priority için negatif olmayan bir tam sayı girin."});
   }
   record.rule_priority = priority.value;
-  record.network_id = lexical(map, "network_id");
-  record.from_area_id = lexical(map, "from_area_id");
-  record.to_area_id = lexical(map, "to_area_id");
-  record.from_timeframe_group_id = lexical(map, "from_timeframe_group_id");
-  record.to_timeframe_group_id = lexical(map, "to_timeframe_group_id");
+  record.network_id = common::get_lexical_text(map, "network_id");
+  record.from_area_id = common::get_lexical_text(map, "from_area_id");
+  record.to_area_id = common::get_lexical_text(map, "to_area_id");
+  record.from_timeframe_group_id = common::get_lexical_text(map, "from_timeframe_group_id");
+  record.to_timeframe_group_id = common::get_lexical_text(map, "to_timeframe_group_id");
   record.fare_product_id = common::get_raw_field(map, "fare_product_id");
   return record;
 }

@@ -33,20 +33,11 @@ constexpr std::string_view kDurationExpected = "> 0";
 constexpr std::string_view kCountExpected = "-1 or > 0";
 constexpr std::string_view kFilledExpected = "dolu";
 
-OptText lexical(const RowMap& row, std::string_view column) {
-  const auto cell = common::get_lexical_field(row, column);
-  return cell ? OptText(std::string(*cell)) : std::nullopt;
-}
-
-std::string trimmed(const RowMap& row, std::string_view column) {
-  return common::get_trimmed_text(row, column);
-}
-
 // FTR_001: the transfer type, kept also when out of range.
 std::optional<std::uint32_t> read_fare_transfer_type(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kFareTransferType);
   if (parsed.error) {
-    out.report({"FTR_001", std::string(kFareTransferType), trimmed(out.row, kFareTransferType),
+    out.report({"FTR_001", std::string(kFareTransferType), common::get_trimmed_text(out.row, kFareTransferType),
                 std::string(kTransferTypeExpected), std::move(*parsed.error),
                 "Geçerli bir fare_transfer_type değeri girin."});
   } else if (!parsed.value) {
@@ -67,7 +58,7 @@ std::optional<std::uint32_t> read_fare_transfer_type(RowFindings& out) {
 std::optional<std::uint32_t> read_duration_limit_type(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kDurationLimitType);
   if (parsed.error) {
-    out.report({"FTR_005", std::string(kDurationLimitType), trimmed(out.row, kDurationLimitType),
+    out.report({"FTR_005", std::string(kDurationLimitType), common::get_trimmed_text(out.row, kDurationLimitType),
                 std::string(kLimitTypeExpected), std::move(*parsed.error),
                 "Geçerli bir duration_limit_type değeri girin."});
   } else if (parsed.value && *parsed.value > kMaxDurationLimitType) {
@@ -82,7 +73,7 @@ std::optional<std::uint32_t> read_duration_limit_type(RowFindings& out) {
 std::optional<std::uint32_t> read_duration_limit(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kDurationLimit);
   if (parsed.error) {
-    out.report({"FTR_006", std::string(kDurationLimit), trimmed(out.row, kDurationLimit),
+    out.report({"FTR_006", std::string(kDurationLimit), common::get_trimmed_text(out.row, kDurationLimit),
                 std::string(kDurationExpected), std::move(*parsed.error),
                 "duration_limit için pozitif bir saniye değeri girin."});
   } else if (parsed.value == 0u) {
@@ -95,7 +86,7 @@ std::optional<std::uint32_t> read_duration_limit(RowFindings& out) {
 
 // FTR_008: -1 (unlimited) or a positive count; nothing otherwise.
 std::optional<std::int32_t> read_transfer_count(RowFindings& out) {
-  const std::string cell = trimmed(out.row, kTransferCount);
+  const std::string cell = common::get_trimmed_text(out.row, kTransferCount);
   if (cell.empty()) return std::nullopt;
   const auto value = common::parse_signed_integer(cell);
   if (!value) {
@@ -122,7 +113,7 @@ void check_leg_groups(RowFindings& out, const FareTransferRuleRecord& record,
                 "from_leg_group_id ile to_leg_group_id aynı olduğunda transfer_count zorunludur.",
                 "transfer_count girin (-1 = sınırsız veya pozitif bir değer)."});
   } else if (!same_group && transfer_count_present) {
-    out.report({"FTR_010", std::string(kTransferCount), trimmed(out.row, kTransferCount),
+    out.report({"FTR_010", std::string(kTransferCount), common::get_trimmed_text(out.row, kTransferCount),
                 std::string("(boş)"),
                 "from_leg_group_id ile to_leg_group_id farklı olduğunda transfer_count "
                 "tanımlanamaz.",
@@ -136,7 +127,7 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
   record.row_map = std::move(row);
   record.line = line;
   const RowMap& map = record.row_map;
-  record.from_leg_group_id = lexical(map, kFromLegGroup);
+  record.from_leg_group_id = common::get_lexical_text(map, kFromLegGroup);
   RowFindings out{findings, map, line, record.from_leg_group_id};
 
   record.fare_transfer_type = read_fare_transfer_type(out);
@@ -149,8 +140,8 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
                 "duration_limit alanını doldurun ya da duration_limit_type'ı kaldırın."});
   }
   record.transfer_count = read_transfer_count(out);
-  const bool transfer_count_present = !trimmed(map, kTransferCount).empty();
-  record.to_leg_group_id = lexical(map, kToLegGroup);
+  const bool transfer_count_present = !common::get_trimmed_text(map, kTransferCount).empty();
+  record.to_leg_group_id = common::get_lexical_text(map, kToLegGroup);
   check_leg_groups(out, record, transfer_count_present);
   if (record.duration_limit && !record.duration_limit_type) {
     out.report({"FTR_011", std::string(kDurationLimitType), std::nullopt,
@@ -158,7 +149,7 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
                 "duration_limit tanımlandığında duration_limit_type de belirtilmelidir.",
                 "duration_limit_type alanını (0–3) doldurun ya da duration_limit'i kaldırın."});
   }
-  record.fare_product_id = lexical(map, kFareProductId);
+  record.fare_product_id = common::get_lexical_text(map, kFareProductId);
   return record;
 }
 

@@ -35,16 +35,12 @@ constexpr std::string_view kHeadwayRemediation = "headway_secs pozitif bir tam s
 constexpr std::string_view kExactTimesRemediation =
     "exact_times değerini 0 (frekans bazlı) veya 1 (tarifeli) olarak ayarlayın.";
 
-std::string trimmed(const common::RowMap& row, std::string_view column) {
-  return common::get_trimmed_text(row, column);
-}
-
 // FRQ_002 / FRQ_003: the time, or nothing after reporting a bad or blank cell.
 std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view column,
                                           std::string_view code, std::string_view remediation) {
   auto parsed = common::parse_gtfs_time(out.row, column);
   if (parsed.error) {
-    out.report({code, std::string(column), trimmed(out.row, column), std::string(kTimeExpected),
+    out.report({code, std::string(column), common::get_trimmed_text(out.row, column), std::string(kTimeExpected),
                 std::move(*parsed.error), remediation});
   } else if (!parsed.value && out.row.contains(column)) {
     out.report({code, std::string(column), std::string(), std::string(kTimeExpected),
@@ -56,7 +52,7 @@ std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view col
 std::optional<std::uint32_t> read_headway(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kHeadwaySecs);
   if (parsed.error) {
-    out.report({"FRQ_004", std::string(kHeadwaySecs), trimmed(out.row, kHeadwaySecs),
+    out.report({"FRQ_004", std::string(kHeadwaySecs), common::get_trimmed_text(out.row, kHeadwaySecs),
                 std::string(kHeadwayExpected), std::move(*parsed.error), kHeadwayRemediation});
   } else if (!parsed.value) {
     if (out.row.contains(kHeadwaySecs)) {
@@ -82,7 +78,7 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
   if (!record.start_time || !record.end_time) return;
   const std::uint64_t start = common::to_seconds(*record.start_time);
   const std::uint64_t end = common::to_seconds(*record.end_time);
-  const std::string end_cell = trimmed(out.row, kEndTime);
+  const std::string end_cell = common::get_trimmed_text(out.row, kEndTime);
   if (end <= start) {
     out.report({"FRQ_005", std::string(kEndTime), end_cell, std::string("start_time'dan sonra"),
                 "end_time, start_time'dan sonra olmalıdır.",
@@ -92,7 +88,7 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
   // The exact_times cell itself decides: "01" parses as 1 but is not the
   // scheduled marker here.
   const auto headway = record.headway_secs.value_or(0);
-  if (headway == 0 || trimmed(out.row, kExactTimes) != kExactTimesScheduled) return;
+  if (headway == 0 || common::get_trimmed_text(out.row, kExactTimes) != kExactTimesScheduled) return;
   if ((end - start) % headway != 0) return;
   out.report({"FRQ_012", std::string(kEndTime), end_cell,
               fmt::format("last departure + 1..{} s", headway - 1),
@@ -106,7 +102,7 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
 std::optional<std::uint32_t> read_exact_times(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kExactTimes);
   if (parsed.error) {
-    out.report({"FRQ_007", std::string(kExactTimes), trimmed(out.row, kExactTimes),
+    out.report({"FRQ_007", std::string(kExactTimes), common::get_trimmed_text(out.row, kExactTimes),
                 std::string(kExactTimesExpected), std::move(*parsed.error),
                 kExactTimesRemediation});
   } else if (parsed.value && *parsed.value > kMaxExactTimes) {
@@ -173,7 +169,7 @@ void report_overlaps(common::FileFindings& findings,
       if (p.start < latest_end) {
         const FrequencyRecord& r = records.at(p.record);
         RowFindings out{findings, r.row_map, r.line, r.trip_id};
-        out.report({"FRQ_011", std::string(kStartTime), trimmed(r.row_map, kStartTime),
+        out.report({"FRQ_011", std::string(kStartTime), common::get_trimmed_text(r.row_map, kStartTime),
                     std::string("önceki dönemle çakışmamalı"),
                     fmt::format("trip_id '{}' için frequencies dönemleri zaman aralığı çakışıyor.",
                                 r.trip_id),

@@ -70,12 +70,6 @@ void require(RowFindings& r, std::string_view column, std::string_view code, Opt
                                      fmt::format("{} zorunludur.", column), remediation});
 }
 
-// The column is missing or blank after trimming (a recommended value not given).
-bool is_blank(const RowMap& row, std::string_view column) {
-  const auto trimmed = common::get_trimmed_field(row, column);
-  return !trimmed || trimmed->empty();
-}
-
 // The trimmed cell read as an unsigned number, for the rules that look at the
 // value even when the cell as written failed to parse.
 std::optional<std::uint32_t> trimmed_unsigned(const RowMap& row, std::string_view column) {
@@ -202,11 +196,11 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
 
   check_length(r, record);
   if (is_mode(mode, {kWalkway, kFareGate, kExitGate}) && !record.length &&
-      is_blank(row, "length"))
+      common::is_blank_field(row, "length"))
     summaries.length.add(record.pathway_id);
   check_traversal_time(r, record);
   if (is_mode(mode, {kMovingWalkway, kEscalator, kElevator}) && !record.traversal_time &&
-      is_blank(row, "traversal_time"))
+      common::is_blank_field(row, "traversal_time"))
     summaries.traversal.add(record.pathway_id);
   check_min_width(r, record);
 
@@ -230,7 +224,7 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
   check_stair_count(r, record);
   if (mode == kStairs && !record.stair_count) {
     summaries.stairs.add(record.pathway_id);
-  } else if (mode == kWalkway && !record.max_slope && is_blank(row, "max_slope")) {
+  } else if (mode == kWalkway && !record.max_slope && common::is_blank_field(row, "max_slope")) {
     summaries.slope.add(record.pathway_id);
   }
   check_signposted_as(r);

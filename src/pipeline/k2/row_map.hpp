@@ -50,6 +50,18 @@ inline std::string_view get_raw_field(const RowMap& row, std::string_view column
   return it == row.end() ? std::string_view() : std::string_view(it->second);
 }
 
+// The cell as get_lexical_field reads it, as an owned text.
+inline std::optional<std::string> get_lexical_text(const RowMap& row, std::string_view column) {
+  const auto cell = get_lexical_field(row, column);
+  return cell ? std::optional<std::string>(std::string(*cell)) : std::nullopt;
+}
+
+// True when the column is missing or its cell is blank after trimming.
+inline bool is_blank_field(const RowMap& row, std::string_view column) {
+  const auto cell = get_trimmed_field(row, column);
+  return !cell || cell->empty();
+}
+
 // The trimmed cell as an owned text; the empty text when the column is missing.
 inline std::string get_trimmed_text(const RowMap& row, std::string_view column) {
   return std::string(get_trimmed_field(row, column).value_or(std::string_view()));

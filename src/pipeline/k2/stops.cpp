@@ -130,10 +130,6 @@ std::string lower_each_char(std::string_view text) {
   return gtfs_platform::to_lower_full(plain);
 }
 
-OptText owned(std::optional<std::string_view> text) {
-  return text ? OptText(std::string(*text)) : std::nullopt;
-}
-
 // Holds back the finding that make_finding() describes; while it may still be
 // reported alone it carries its own count and example.
 template <class MakeFinding>
@@ -288,7 +284,7 @@ void check_accessibility(StopRow& s, StopRecord& record) {
 
 void check_platform_and_speech(StopRow& s, StopRecord& record) {
   const RowMap& row = s.findings.row;
-  record.level_id = owned(common::get_lexical_field(row, "level_id"));
+  record.level_id = common::get_lexical_text(row, "level_id");
   record.tts_stop_name = common::get_trimmed_nonempty(row, "tts_stop_name");
   const auto platform = common::get_trimmed_field(row, "platform_code");
   if (platform && !platform->empty() && has_platform_word(*platform)) {
@@ -310,7 +306,7 @@ void check_platform_and_speech(StopRow& s, StopRecord& record) {
 }
 
 void check_url(StopRow& s, StopRecord& record) {
-  record.stop_url = owned(common::get_lexical_field(s.findings.row, "stop_url"));
+  record.stop_url = common::get_lexical_text(s.findings.row, "stop_url");
   if (record.stop_url && !common::looks_like_url(*record.stop_url)) {
     s.findings.report({"STP_042", "stop_url", *record.stop_url, std::nullopt,
                        "stop_url geçerli bir URL değil.",

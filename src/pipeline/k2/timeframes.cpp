@@ -25,11 +25,6 @@ constexpr std::string_view kEndTime = "end_time";
 constexpr std::uint32_t kLastHourOfDay = 24;  // 24:00:00 is the latest allowed time
 constexpr std::string_view kFilledExpected = "dolu";
 
-bool is_blank(const common::RowMap& row, std::string_view column) {
-  const auto cell = common::get_trimmed_field(row, column);
-  return !cell || cell->empty();
-}
-
 // TFR_003: the time, or nothing after reporting a cell that does not parse.
 std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view column) {
   auto parsed = common::parse_gtfs_time(out.row, column);
@@ -77,8 +72,8 @@ TimeframeRecord validate_row(common::FileFindings& findings, common::RowMap row,
   record.start_time = read_time(out, kStartTime);
   record.end_time = read_time(out, kEndTime);
 
-  const bool start_blank = is_blank(map, kStartTime);
-  const bool end_blank = is_blank(map, kEndTime);
+  const bool start_blank = common::is_blank_field(map, kStartTime);
+  const bool end_blank = common::is_blank_field(map, kEndTime);
   if (start_blank != end_blank) {
     const std::string_view blank = start_blank ? kStartTime : kEndTime;
     const std::string_view other = start_blank ? kEndTime : kStartTime;

@@ -48,11 +48,6 @@ bool has_column(const k1_parse::RawFile& file, std::string_view column) {
   return std::ranges::find(file.headers, column) != file.headers.end();
 }
 
-OptText lexical(const RowMap& row, std::string_view column) {
-  const auto cell = common::get_lexical_field(row, column);
-  return cell ? OptText(std::string(*cell)) : std::nullopt;
-}
-
 // Which columns the header holds; a check that names a column is skipped
 // without it.
 struct Columns {
@@ -87,8 +82,8 @@ TranslationRecord read_record(const k1_parse::RawFile& file, std::size_t index) 
   record.field_name = common::get_trimmed_text(row, kFieldName);
   record.language = common::get_trimmed_text(row, kLanguage);
   record.translation = common::get_trimmed_text(row, kTranslation);
-  record.record_id = lexical(row, kRecordId);
-  record.record_sub_id = lexical(row, kRecordSubId);
+  record.record_id = common::get_lexical_text(row, kRecordId);
+  record.record_sub_id = common::get_lexical_text(row, kRecordSubId);
   record.field_value = common::get_trimmed_nonempty(row, kFieldValue);
   record.line = file.rows.line(index);
   return record;
