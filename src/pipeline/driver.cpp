@@ -74,8 +74,6 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   auto& k1 = std::get<k1_parse::K1Result>(k1_outcome);
 
   // Inputs derived from the archive stage.
-  const std::vector<std::string> unavailable = k1.partial.unavailable_files;
-  const recovery::FileAvailability availability{unavailable, &k1.present_files};
   const bool jp_signal = gtfs_jp_signal(k1.present_files);
   const bool pattern_jp_present = k1.present_files.contains(kPatternJpFile);
   const WhitespaceRoots whitespace_roots = collect_whitespace_roots(k1.notices);
@@ -86,6 +84,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     return k2::validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
         std::move(k1.files), feed, config, jp_signal, whitespace_roots);
   }();
+  // A large file whose entry could not be read to its end is unavailable
+  // to every later stage.
+  for (const auto& file : k2.unavailable_files) k1.partial.mark_unavailable(file);
+  const std::vector<std::string> unavailable = k1.partial.unavailable_files;
+  const recovery::FileAvailability availability{unavailable, &k1.present_files};
   k2::EntityRecords& records = k2.records;
   for (const auto& [name, cells] : k1.custom_file_headers) records.headers.insert_or_assign(name, cells);
   records.pattern_jp_present = records.pattern_jp_present || pattern_jp_present;

@@ -15,7 +15,9 @@ K2_FILE_ORDER = [
     "rider_categories", "fare_media", "fare_products", "fare_leg_rules", "fare_transfer_rules",
     "timeframes", "fare_leg_join_rules", "route_networks", "stop_times",
 ]
-TIMING_LINE = re.compile(r"^\[timing\] (K2::.+): \d+ms$")
+# The per-file timers; the stop_times finalisation sub-steps (K2::st::...) are
+# timed inside K2::stop_times and are not files.
+TIMING_LINE = re.compile(r"^\[timing\] (K2::(?!st::).+): \d+ms$")
 
 
 def k2_timers(files):

@@ -27,6 +27,8 @@ struct CalendarDateIndex {
 struct CalendarDatesResult {
   CalendarDateIndex index;
   std::vector<gtfs_core::Notice> notices;
+  // The entry could not be read to its end (reported as ARC_009).
+  bool unavailable = false;
 };
 
 // Reads calendar_dates.txt again from the archive, record by record.

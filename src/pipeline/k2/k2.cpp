@@ -123,6 +123,7 @@ void validate_fare_attributes(Stage& s, bool whitespace_root) {
 void validate_calendar_dates(Stage& s) {
   visit(s, kCalendarDatesFile, [&](const RawFile& file) {
     auto result = calendar_dates::validate_calendar_dates_with_limits(file, s.feed);
+    if (result.unavailable) s.out.unavailable_files.emplace_back(kCalendarDatesFile);
     s.out.records.calendar_dates = std::move(result.index);
     append(s.out.notices, std::move(result.notices));
     s.out.records.row_counts.insert_or_assign(std::string(kCalendarDatesFile),
@@ -133,6 +134,7 @@ void validate_calendar_dates(Stage& s) {
 void validate_shapes(Stage& s) {
   visit(s, kShapesFile, [&](const RawFile& file) {
     auto result = shapes::validate_shapes_with_limits(file, s.feed, nullptr);
+    if (result.unavailable) s.out.unavailable_files.emplace_back(kShapesFile);
     s.out.records.shapes = std::move(result.points);
     s.out.records.shape_ids = std::move(result.shape_ids);
     append(s.out.notices, std::move(result.notices));
@@ -144,6 +146,7 @@ void validate_shapes(Stage& s) {
 void validate_trips(Stage& s) {
   visit(s, kTripsFile, [&](const RawFile& file) {
     auto result = trips::validate_trips_with_limits(file, s.feed, nullptr);
+    if (result.unavailable) s.out.unavailable_files.emplace_back(kTripsFile);
     s.out.records.trips = std::move(result.records);
     s.out.records.trip_intern = std::move(result.intern);
     append(s.out.notices, std::move(result.notices));
@@ -156,6 +159,7 @@ void validate_stop_times(Stage& s, const RawFile& file) {
   const auto timer = timing::Timer::start(timer_label(kStopTimesFile));
   const bool has_booking_rules = !s.out.records.booking_rules.empty();
   auto result = stop_times::validate_stop_times_with_limits(file, s.feed, has_booking_rules, nullptr);
+  if (result.unavailable) s.out.unavailable_files.emplace_back(kStopTimesFile);
   s.out.records.stop_times_index = std::move(result.index);
   append(s.out.notices, std::move(result.notices));
   s.out.records.row_counts.insert_or_assign(std::string(kStopTimesFile),

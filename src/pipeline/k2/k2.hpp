@@ -3,6 +3,7 @@
 // file shows on its own.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "config/validator_config.hpp"
@@ -18,6 +19,8 @@ struct K2Result {
   EntityRecords records;
   std::vector<gtfs_core::Notice> notices;
   whitespace_suppression::WhitespaceSuppressions whitespace;
+  // Large files whose entry could not be read to its end, in visit order.
+  std::vector<std::string> unavailable_files;
 };
 
 // Consumes the file table; the streamed validators reopen the archive.

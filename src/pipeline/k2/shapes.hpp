@@ -29,6 +29,8 @@ struct ShapesResult {
   std::vector<ShapePointRecord> points;
   ShapeIdPool shape_ids{std::string()};
   std::vector<gtfs_core::Notice> notices;
+  // The entry could not be read to its end (reported as ARC_009).
+  bool unavailable = false;
 };
 
 // Reads shapes.txt again from the archive, record by record. byte_budget, when

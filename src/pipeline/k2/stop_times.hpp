@@ -14,10 +14,13 @@ namespace gtfs_pipeline::k2::stop_times {
 struct StopTimesResult {
   StopTimesIndex index;
   std::vector<gtfs_core::Notice> notices;
+  // The entry could not be read to its end (CRC mismatch, corrupt data, the
+  // decompression guard): "ARC_009" says so and the file is unavailable.
+  bool unavailable = false;
 };
 
-// byte_budget, when given, caps the bytes taken from the entry; nullptr reads
-// the whole entry.
+// byte_budget, when given, caps the bytes each chunk takes and is lowered by
+// the bytes decompressed; nullptr reads the whole entry.
 StopTimesResult validate_stop_times_with_limits(const k1_parse::RawFile& file,
                                                 std::span<const std::uint8_t> feed,
                                                 bool has_booking_rules,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ namespace gtfs_pipeline::k2::stop_times {
 // Time markers of CompactStopTime: no time, and a time that did not parse.
 inline constexpr std::uint32_t kNoTime = std::numeric_limits<std::uint32_t>::max();
 inline constexpr std::uint32_t kBadTime = kNoTime - 1;
+// Largest stored time: later times saturate here, below the two markers.
+inline constexpr std::uint32_t kMaxTime = kBadTime - 1;
 inline constexpr std::uint32_t kNoStop = std::numeric_limits<std::uint32_t>::max();
 inline constexpr std::uint32_t kNoSequence = std::numeric_limits<std::uint32_t>::max();
 
@@ -74,5 +77,16 @@ struct StopTimesIndex {
   std::uint32_t shifted_trips = 0;  // set by the service-day normalisation
   bool has_stop_headsign = false;
 };
+
+// A time is usable (neither absent nor unparsable) below kBadTime.
+constexpr bool usable_time(std::uint32_t t) { return t < kBadTime; }
+
+// The stop id of a row's stop_idx; nothing for kNoStop or an index outside
+// the pool.
+inline std::optional<std::string_view> stop_text(const StopTimesIndex& index,
+                                                 std::uint32_t stop_idx) {
+  if (stop_idx >= index.stop_intern.size()) return std::nullopt;
+  return std::string_view(index.stop_intern[stop_idx]);
+}
 
 }  // namespace gtfs_pipeline::k2::stop_times

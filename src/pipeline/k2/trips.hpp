@@ -12,6 +12,7 @@
 
 #include "core/notice.hpp"
 #include "pipeline/k1_parse/raw_file.hpp"
+#include "pipeline/k2/row_map.hpp"
 
 namespace gtfs_pipeline::k2::trips {
 
@@ -62,7 +63,17 @@ struct TripsResult {
   std::vector<TripRecord> records;
   TripInternTable intern;
   std::vector<gtfs_core::Notice> notices;
+  // The entry could not be read to its end (reported as ARC_009).
+  bool unavailable = false;
 };
+
+// Value -> index in its pool, while the file is read.
+using PoolLookup =
+    absl::flat_hash_map<std::string, std::uint32_t, common::TextHash, common::TextEq>;
+
+// Index of `text` in `pool`: 0 for the empty text (the pool is not touched),
+// else the index it already has, else the pool's length before appending it.
+std::uint32_t intern_idx(std::string_view text, StringPool& pool, PoolLookup& lookup);
 
 // Reads trips.txt again from the archive, record by record. byte_budget, when
 // given, caps the bytes taken from the entry; nullptr reads the whole entry.

@@ -1,0 +1,28 @@
+#pragma once
+// The process-wide worker pool: one work-stealing arena, created on first use
+// and sized to the processors this process may run on. Jobs only read shared
+// inputs and write their own results; the first exception a job throws is
+// rethrown on the calling thread once the other jobs have stopped.
+#include <cstddef>
+#include <functional>
+#include <span>
+
+#include <absl/functional/function_ref.h>
+
+namespace gtfs_platform::worker_pool {
+
+// Assumed when the affinity mask cannot be read.
+inline constexpr std::size_t kFallbackProcessors = 4;
+
+// Processors in this process's affinity mask (read on every call), or
+// kFallbackProcessors when the mask cannot be read.
+std::size_t available_processors();
+
+// Runs job(i) once for every i in [0, count) and returns when all are done.
+// One job runs on the calling thread without the pool.
+void for_each_index(std::size_t count, absl::FunctionRef<void(std::size_t)> job);
+
+// Runs every job once, concurrently, as one scope, and waits for all of them.
+void run_all(std::span<const std::function<void()>> jobs);
+
+}  // namespace gtfs_platform::worker_pool

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "k2_stop_times_support.hpp"
+
+using namespace st_test;
+
+namespace {
+
+const std::vector<std::string> kHeaders = {
+    "trip_id",        "stop_id",           "arrival_time",        "departure_time",
+    "stop_sequence",  "continuous_pickup", "shape_dist_traveled", "stop_headsign",
+    "location_id",    "start_pickup_drop_off_window", "end_pickup_drop_off_window"};
+
+// Trips interleaved across the file, order findings that span any cut,
+// records without trip id, characters reported once per file, quoting
+// faults, padding, a flood of one finding, blank lines and line breaks in
+// quoted values, and a file that ends inside quotes.
+std::string mixed_body() {
+  std::string b;
+  b += "A,S1,08:00:00,08:00:00,1,,0,Nord,,,\n";
+  b += "B,S2,08:00:00,08:00:00,5,,,,,,\n";
+  b += "A,S2,08:10:00,08:10:00,3,9,1,,,,\n";
+  b += ",S7,,,9,,,,,,\n";
+  b += "\n";
+  b += "B,S3,\"08:1\n0:00\",08:10:00,4,,,,,,\n";  // a line break in a quoted value
+  b += "A,S3\x01,08:20:00,08:20:00,2,,2,,,,\n";   // ARC_021; A goes back to 2
+  b += ",S8,,,3,,,,,,\n";                       // empty trip goes back too
+  b += "C,S1,23:50:00,23:50:00,4294967295,,,,,,\n";
+  b += "C,S2,00:10:00,00:10:00,1,,,A*B,,,\n";
+  b += "B,S4\"q,08:30:00,08:30:00,6,,,,,,\n";   // quoting fault
+  b += "D, S1 ,08:00:00,08:00:00,1,,,,,,\n";     // padding
+  for (int i = 0; i < 60; ++i)
+    b += "E" + std::to_string(i % 7) + ",S" + std::to_string(i % 5) + ",09:00:00,09:00:00," +
+         std::to_string(60 - i) + ",7,,,,,\n";
+  b += "\r\n";
+  b += "F,,,,1,,,,Z,10:00:00,09:00:00\n";
+  b += "A,S9\x02,08:30:00,08:30:00,8,,3,,,,\n";  // a second ARC_021 candidate
+  b += "G,\"a\tb\",,,1,,,,,,\n";                 // ARC_030
+  b += "A,\"x\"y,08:40:00,08:40:00,9,,4,,,,\n";  // the other quoting fault
+  b += "H,S1,07:00:00,07:00:00,1,,,,,,\n";
+  b += "H,\"S2\t,07:00:00";                      // ends inside quotes
+  return b;
+}
+
+}  // namespace
+
+// Cutting the file into chunks anywhere between records changes nothing:
+// not the findings, not their numbers, not the index.
+TEST(StopTimesChunking, EveryCutGivesTheResultOfOnePass) {
+  const RawFile file = header_file(kHeaders);
+  const std::string text = entry_text(file, mixed_body());
+  const auto whole = parse_cut(file, text, {});
+  const std::string notices = notices_json(whole.notices);
+  const std::string index = index_digest(whole.index);
+  ASSERT_FALSE(of_rule(whole.notices, "STM_036").empty());
+  ASSERT_EQ(of_rule(whole.notices, "ARC_021").size(), 1u);
+  ASSERT_EQ(of_rule(whole.notices, "ARC_013").size(), 1u);
+
+  // The validator's own plan (one chunk for a small file) agrees too.
+  const auto validated = validate_text(file, text);
+  EXPECT_EQ(notices_json(validated.notices), notices);
+  EXPECT_EQ(index_digest(validated.index), index);
+
+  std::size_t records = 0;
+  for (std::size_t p = st::find_data_start(text); p < text.size(); ++records)
+    p = st::scan_record(text, p).next;
+  std::vector<std::size_t> all(records - 1);
+  std::iota(all.begin(), all.end(), 1);
+  {
+    SCOPED_TRACE("a chunk per record");
+    const auto cut = parse_cut(file, text, all);
+    EXPECT_EQ(notices_json(cut.notices), notices);
+    EXPECT_EQ(index_digest(cut.index), index);
+  }
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::size_t> cuts;
+    for (const std::size_t k : all)
+      if (rng() % 6 == 0) cuts.push_back(k);
+    SCOPED_TRACE(testing::PrintToString(cuts));
+    const auto cut = parse_cut(file, text, cuts);
+    EXPECT_EQ(notices_json(cut.notices), notices);
+    EXPECT_EQ(index_digest(cut.index), index);
+  }
+}
+
+// Random records of awkward cells and line ends: any cut still matches one
+// pass, whatever the content.
+TEST(StopTimesChunking, RandomRecordsGiveTheSameResultForAnyCut) {
+  const RawFile file = header_file(kHeaders);
+  const std::vector<std::string> cells = {
+      "T1", "T2", "", "", "S1", " S2 ", "5", "3", "4294967295", "23:50:00", "00:10:00", "x",
+      "\"q\"\"\"", "\"a\nb\"", "a\"b", "-1.5", "9", "2", "\"un", "\x01", "08:00:00"};
+  const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\n"};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 150; ++round) {
+    std::string body;
+    const int records = 1 + static_cast<int>(rng() % 30);
+    for (int r = 0; r < records; ++r) {
+      const int fields = 1 + static_cast<int>(rng() % 13);
+      for (int f = 0; f < fields; ++f) {
+        if (f > 0) body += ',';
+        body += cells[rng() % cells.size()];
+      }
+      body += breaks[rng() % breaks.size()];
+    }
+    const std::string text = entry_text(file, body);
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto whole = parse_cut(file, text, {});
+    std::size_t count = 0;
+    for (std::size_t p = st::find_data_start(text); p < text.size(); ++count)
+      p = st::scan_record(text, p).next;
+    std::vector<std::size_t> cuts;
+    for (std::size_t k = 1; k < count; ++k)
+      if (rng() % 3 == 0) cuts.push_back(k);
+    const auto cut = parse_cut(file, text, cuts);
+    ASSERT_EQ(notices_json(cut.notices), notices_json(whole.notices));
+    ASSERT_EQ(index_digest(cut.index), index_digest(whole.index));
+  }
+}
+
+// A large file really goes through several chunks on the worker pool.
+TEST(StopTimesChunking, ALargeFileParsedInParallelMatchesOnePass) {
+  const RawFile file = header_file(kHeaders);
+  std::string body;
+  std::mt19937 rng(11);
+  while (body.size() < 6'000'000) {
+    const unsigned trip = rng() % 3000;
+    body += "T" + std::to_string(trip) + ",S" + std::to_string(rng() % 500) + ",0" +
+            std::to_string(rng() % 10) + ":00:00,0" + std::to_string(rng() % 10) + ":30:00," +
+            std::to_string(rng() % 40) + "," + (rng() % 97 == 0 ? "5" : "") + "," +
+            std::to_string(rng() % 100) + ",,,,\n";
+  }
+  const std::string text = entry_text(file, body);
+  const auto parallel = validate_text(file, text);
+  const auto whole = parse_cut(file, text, {});
+  EXPECT_EQ(notices_json(parallel.notices), notices_json(whole.notices));
+  EXPECT_EQ(index_digest(parallel.index), index_digest(whole.index));
+  EXPECT_GT(parallel.index.unsorted_seq.size(), 100u);
+}
