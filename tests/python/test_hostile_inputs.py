@@ -1,0 +1,148 @@
+"""Hostile archives that are small on disk but cost memory in proportion to
+what they repeat: one finding per repeated header cell, data row or GeoJSON
+feature before dedup folds them into one per file, the whole first record of
+every custom file, the header names copied into every row.
+
+Each case runs in a fresh interpreter and reports how far the peak resident
+memory (VmHWM) rose above the resident memory just before validate().
+"""
+import json
+
+import pytest
+
+from conftest import make_feed, run_python, sample_files
+
+# A few hundred thousand occurrences cost well over 500 MB while each finding
+# is kept; folded early they cost a few tens of MB.
+GROWTH_LIMIT_MB = 200
+
+CHILD = """
+import collections, json, sys, tramwise
+
+def status(key):
+    with open('/proc/self/status') as f:
+        for line in f:
+            if line.startswith(key + ':'):
+                return int(line.split()[1]) // 1024
+
+feed = open({path!r}, 'rb').read()
+before = status('VmRSS')
+result = json.loads(tramwise.validate(feed, 20250601))
+growth = status('VmHWM') - before
+counts = collections.Counter(n['rule_id'] for n in result['Ok']['notices'])
+print(json.dumps({{'growth': growth, 'counts': counts}}))
+"""
+
+
+def measure(tmp_path, files, name):
+    path = tmp_path / f"{name}.zip"
+    path.write_bytes(make_feed(files()))
+    proc = run_python(CHILD.format(path=str(path)), env_update={"GTFS_QUIET": "1"})
+    assert proc.returncode == 0, proc.stderr[-2000:]
+    return json.loads(proc.stdout)
+
+
+def with_file(name, content):
+    """The sample feed with one file replaced, built when the case runs."""
+    def build():
+        files = sample_files()
+        files[name] = content() if callable(content) else content
+        return files
+    return build
+
+
+def geojson(features):
+    return '{"type":"FeatureCollection","features":[' + ",".join(features) + "]}"
+
+
+N = 250_000  # header cells and features (a few findings each)
+ROWS = 500_000  # data rows (one finding each)
+
+# (case id, hostile files, files of the same size without the fault or None,
+#  rules whose findings the case is made of)
+CASES = [
+    ("header_repeated_name",
+     with_file("routes.txt", lambda: "route_id,route_type" + ",x" * N + "\nR1,3\n"),
+     None, ["ARC_015", "ARC_017"]),
+    ("header_empty_names",
+     with_file("routes.txt", lambda: "route_id,route_type" + "," * N + "\nR1,3\n"),
+     None, ["ARC_015", "ARC_017", "ARC_019"]),
+    ("header_padded_name",
+     with_file("routes.txt", lambda: "route_id,route_type" + ", x" * N + "\nR1,3\n"),
+     None, ["ARC_014", "ARC_015", "ARC_017"]),
+    ("repeated_header_rows",
+     with_file("levels.txt", lambda: "level_id,level_index\n" * (ROWS + 1)),
+     None, ["ARC_034"]),
+    ("short_data_rows",
+     with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
+               + "".join(f"L{i},{i}\n" for i in range(ROWS))),
+     with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
+               + "".join(f"L{i},{i},\n" for i in range(ROWS))),
+     ["ARC_012"]),
+    ("geojson_empty_features",
+     with_file("locations.geojson", lambda: geojson(["{}"] * N)),
+     None, ["LOC_002", "LOC_003", "LOC_008", "LOC_009"]),
+]
+
+
+@pytest.mark.xfail(strict=True, reason="one notice is built per repeated header cell, data row "
+                   "or feature before dedup folds them: memory grows with the occurrences "
+                   "(check_header, check_rows, validate_locations_geojson)")
+@pytest.mark.parametrize("name,hostile,baseline,folded", CASES, ids=[c[0] for c in CASES])
+def test_folded_findings_do_not_cost_memory_per_occurrence(tmp_path, name, hostile, baseline,
+                                                          folded):
+    got = measure(tmp_path, hostile, name)
+    assert all(rule in got["counts"] for rule in folded), got["counts"]
+    growth = got["growth"]
+    if baseline is not None:
+        growth -= measure(tmp_path, baseline, name + "_baseline")["growth"]
+    assert growth < GROWTH_LIMIT_MB
+
+
+@pytest.mark.xfail(strict=True, reason="custom_file_headers keeps the whole first record of "
+                   "every custom .txt file, however long (read_custom_header, text_file.cpp)")
+def test_custom_file_headers_do_not_keep_a_copy_of_each_file(tmp_path):
+    one_line = "a" * (4 << 20)  # one 4 MiB header cell, 4 KiB deflated
+
+    def files():
+        feed = sample_files()
+        feed.update({f"extra{i}.txt": one_line for i in range(100)})
+        return feed
+
+    got = measure(tmp_path, files, "custom_headers")
+    assert got["counts"]["ARC_007"] == 100
+    assert got["growth"] < GROWTH_LIMIT_MB
+
+
+@pytest.mark.xfail(strict=True, reason="every per-file record keeps a RowMap whose keys are "
+                   "copies of the header names (build_row_map, k2/row_map.cpp): memory is rows "
+                   "times header bytes")
+def test_header_names_are_not_copied_into_every_row(tmp_path):
+    header = "level_id,level_index,note" + "x" * (1 << 20)  # one 1 MiB column name
+    rows = "".join(f"L{i},{i},\n" for i in range(1000))
+    got = measure(tmp_path, with_file("levels.txt", header + "\n" + rows), "wide_header")
+    assert got["counts"]["ARC_017"] == 1
+    assert got["growth"] < GROWTH_LIMIT_MB
+
+
+def polygon_with_holes(holes):
+    def ring(x, y, size):
+        return [[x, y], [x, y + size], [x + size, y + size], [x + size, y], [x, y]]
+    shell = ring(0, 0, 1000)
+    feature = {"type": "Feature", "id": "zone", "properties": {},
+               "geometry": {"type": "Polygon",
+                            "coordinates": [shell] + [ring(x, y, 3) for x, y in holes]}}
+    return json.dumps({"type": "FeatureCollection", "features": [feature]})
+
+
+@pytest.mark.xfail(strict=True, reason="identical holes make every ring a candidate for every "
+                   "vertex (even_odd_candidates_by_sweep, k1_parse/polygon_even_odd.cpp): memory "
+                   "and time grow with the square of the number of holes")
+def test_identical_holes_cost_no_more_than_distinct_ones(tmp_path):
+    holes = 5000
+    same = measure(tmp_path, with_file("locations.geojson",
+                                       lambda: polygon_with_holes([(1, 1)] * holes)), "same")
+    grid = [(1 + 7 * (i % 140), 1 + 7 * (i // 140)) for i in range(holes)]
+    distinct = measure(tmp_path, with_file("locations.geojson",
+                                           lambda: polygon_with_holes(grid)), "distinct")
+    assert same["growth"] - distinct["growth"] < 64
