@@ -12,6 +12,7 @@
 #include "pipeline/k2/field_parsers_dates.hpp"
 #include "pipeline/k2/field_parsers_numbers.hpp"
 #include "pipeline/notice_factory.hpp"
+#include "platform/coordinates.hpp"
 #include "platform/unicode.hpp"
 #include "rules/registry.hpp"
 
@@ -29,8 +30,8 @@ constexpr std::array<std::string_view, 3> kTypeFailurePhrases = {
 
 constexpr std::string_view kRequiredExpected = "(dolu)";
 
-constexpr double kMaxAbsLatitude = 90.0;
-constexpr double kMaxAbsLongitude = 180.0;
+using gtfs_platform::kMaxAbsLatitude;
+using gtfs_platform::kMaxAbsLongitude;
 constexpr std::string_view kRouteTypeRule = "RTS_004";
 
 // Calls f on every piece of text split on "|" until f returns true.

@@ -14,6 +14,7 @@
 #include "pipeline/k2/streamed_checks.hpp"
 #include "pipeline/k2/streamed_columns.hpp"
 #include "pipeline/k2/streamed_frame.hpp"
+#include "platform/coordinates.hpp"
 #include "platform/float_format.hpp"
 #include "platform/unicode.hpp"
 
@@ -27,8 +28,8 @@ using streamed::find_column;
 using Fields = std::span<const std::string_view>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kMaxAbsLatitude = 90.0;
-constexpr double kMaxAbsLongitude = 180.0;
+using gtfs_platform::kMaxAbsLatitude;
+using gtfs_platform::kMaxAbsLongitude;
 
 struct Columns {
   ColumnIndex shape_id, lat, lon, sequence, dist;

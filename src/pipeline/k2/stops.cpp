@@ -10,6 +10,7 @@
 #include "pipeline/k2/field_parsers.hpp"
 #include "pipeline/k2/stops_platform_words.hpp"
 #include "pipeline/k2/table_frame.hpp"
+#include "platform/coordinates.hpp"
 #include "platform/float_format.hpp"
 #include "platform/tz_names.hpp"
 #include "platform/unicode.hpp"
@@ -26,8 +27,8 @@ using gtfs_core::Notice;
 
 constexpr std::size_t kMaxStopCodeChars = 50;
 constexpr std::size_t kMaxStopNameChars = 100;
-constexpr double kMaxAbsLatitude = 90.0;
-constexpr double kMaxAbsLongitude = 180.0;
+using gtfs_platform::kMaxAbsLatitude;
+using gtfs_platform::kMaxAbsLongitude;
 constexpr std::uint32_t kMaxLocationType = 4;
 constexpr std::uint32_t kFirstRelaxedLocationType = 3;  // generic node, boarding area, unknown
 constexpr std::uint32_t kStationLocationType = 1;
