@@ -597,6 +597,82 @@ TEST(PolygonPredicates, HolePairsMatchPairwiseDefinitions) {
   EXPECT_GT(valid, 20u);
 }
 
+// Copies of a hole, bit for bit or nearly: started elsewhere, reversed,
+// one corner an ulp away, or a zero with its sign flipped.
+Ring variant_of(const Ring& hole, std::mt19937& rng) {
+  Ring r = hole;
+  switch (rng() % 6) {
+    case 0:
+    case 1:
+    case 2: return r;  // identical
+    case 3:
+      std::rotate(r.begin(), r.begin() + 1, r.end() - 1);
+      r.back() = r.front();
+      return r;
+    case 4: std::reverse(r.begin(), r.end()); return r;
+    default: {
+      Point& p = r[rng() % (r.size() - 1)];
+      p.x = p.x == 0.0 ? -p.x : std::nextafter(p.x, rng() % 2 == 0 ? 0.0 : 100.0);
+      r.back() = r.front();
+      return r;
+    }
+  }
+}
+
+// Many holes repeated among others, at random places in the order.
+TEST(PolygonPredicates, RepeatedHolesMatchPairwiseDefinitions) {
+  std::mt19937 rng(4242);
+  std::size_t nested = 0;
+  std::size_t valid = 0;
+  for (int iter = 0; iter < 400; ++iter) {
+    std::vector<Ring> holes;
+    const std::size_t distinct = 1 + rng() % 6;
+    for (int tries = 0; tries < 100 && holes.size() < distinct; ++tries) {
+      const Ring hole = random_hole(rng);
+      if (std::none_of(holes.begin(), holes.end(), [&](const Ring& o) { return naive_rings_cross(hole, o); }))
+        holes.push_back(hole);
+    }
+    const std::size_t copies = 2 + rng() % 40;
+    for (std::size_t c = 0; c < copies; ++c) {
+      const Ring copy = variant_of(holes[rng() % std::min(holes.size(), distinct)], rng);
+      holes.insert(holes.begin() + static_cast<std::ptrdiff_t>(rng() % (holes.size() + 1)), copy);
+    }
+    std::vector<Ring> rings{ring_through({{-1, -1}, {48, -1}, {48, 48}, {-1, 48}}, 0, 1 + iter % 12)};
+    rings.insert(rings.end(), holes.begin(), holes.end());
+    if (iter % 10 == 9) {
+      for (Ring& r : rings) r = scaled(r, kBeyondExactRange[iter % 20 / 10]);
+    }
+    const auto expected = naive_reason(rings);
+    ASSERT_EQ(polygon_invalidity_reason(rings), expected) << iter;
+    if (!expected) {
+      ++valid;
+    } else if (expected->find("iç içe") != std::string::npos) {
+      ++nested;
+    }
+  }
+  EXPECT_GT(nested, 100u);
+
+  // Thousands of copies of one square after another hole, then one hole
+  // that holds them all. Started at its lower left corner the square holds
+  // that corner by the even-odd test; at its upper right corner it does not,
+  // and the enclosing hole pairs with the first copy.
+  const struct {
+    Ring square;
+    const char* reason;
+  } cases[] = {
+      {{{1, 1}, {1, 4}, {4, 4}, {4, 1}, {1, 1}}, "2. ve 3. delikler iç içe"},
+      {{{4, 4}, {4, 1}, {1, 1}, {1, 4}, {4, 4}}, "2. ve 5002. delikler iç içe"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Ring> rings{Ring{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}},
+                            Ring{{10, 10}, {10, 13}, {13, 13}, {13, 10}, {10, 10}}};
+    rings.insert(rings.end(), 5000, c.square);
+    rings.push_back(Ring{{0.5, 0.5}, {0.5, 5}, {5, 5}, {5, 0.5}, {0.5, 0.5}});
+    EXPECT_EQ(polygon_invalidity_reason(rings), naive_reason(rings)) << c.reason;
+    EXPECT_EQ(polygon_invalidity_reason(rings), c.reason);
+  }
+}
+
 // Many points push the trees to several levels; answers must not change.
 TEST(PolygonPredicates, LargeRingsThroughSeveralTreeLevels) {
   constexpr std::size_t kPoints = 50000;

@@ -135,9 +135,6 @@ def polygon_with_holes(holes):
     return json.dumps({"type": "FeatureCollection", "features": [feature]})
 
 
-@pytest.mark.xfail(strict=True, reason="identical holes make every ring a candidate for every "
-                   "vertex (even_odd_candidates_by_sweep, k1_parse/polygon_even_odd.cpp): memory "
-                   "and time grow with the square of the number of holes")
 def test_identical_holes_cost_no_more_than_distinct_ones(tmp_path):
     holes = 5000
     same = measure(tmp_path, with_file("locations.geojson",

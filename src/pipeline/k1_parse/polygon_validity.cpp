@@ -1,6 +1,7 @@
 #include "pipeline/k1_parse/polygon_validity.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <queue>
 #include <span>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -115,11 +118,60 @@ bool first_point_inside(const std::vector<Point>& a, RingIndex& ia, const std::v
   return a.size() > 2 && !b.empty() && point_in_ring(b[0], ia);
 }
 
+// The ring's points as bits, so that -0 and 0 (and NaNs) differ.
+std::pair<std::uint64_t, std::uint64_t> point_bits(Point p) {
+  return {std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y)};
+}
+
+// Per ring, the first ring with the same points bit for bit in the same
+// order (itself when none), and per ring that is first, the next such ring
+// (the ring itself when none).
+struct IdenticalRings {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> second;
+};
+
+IdenticalRings identical_rings(std::span<const std::span<const Point>> rings) {
+  const std::size_t n = rings.size();
+  auto less = [&](std::uint32_t a, std::uint32_t b) {
+    if (rings[a].size() != rings[b].size()) return rings[a].size() < rings[b].size();
+    for (std::size_t k = 0; k < rings[a].size(); ++k) {
+      const auto pa = point_bits(rings[a][k]);
+      const auto pb = point_bits(rings[b][k]);
+      if (pa != pb) return pa < pb;
+    }
+    return a < b;
+  };
+  auto same = [&](std::uint32_t a, std::uint32_t b) {
+    return std::equal(rings[a].begin(), rings[a].end(), rings[b].begin(), rings[b].end(),
+                      [](Point p, Point q) { return point_bits(p) == point_bits(q); });
+  };
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::sort(order.begin(), order.end(), less);
+  IdenticalRings out{std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n)};
+  for (std::size_t at = 0; at < n;) {
+    std::size_t end = at + 1;
+    while (end < n && same(order[at], order[end])) ++end;
+    const std::uint32_t head = order[at];  // the smallest number of its group
+    for (std::size_t k = at; k < end; ++k) out.first[order[k]] = head;
+    out.second[head] = end - at > 1 ? order[at + 1] : head;
+    at = end;
+  }
+  return out;
+}
+
 // The reason for crossing or nested holes, by sweeping all holes at once.
 // Settled only when no two holes cross (the outer optional is empty
 // otherwise, or when the sweeps cannot be used); then the first nested pair
 // (i, then j) gives the reason, and candidates for nesting come from one
 // sweep over the first points instead of from every pair of boxes.
+// Identical holes answer alike against every other hole, so among a group
+// of them only the first takes part in the sweep (the first pair with
+// another hole has it), and the group's own first pair is its first two,
+// nested when the first point lies inside the ring by the even-odd test.
+// Thousands of identical holes would otherwise each be a candidate for
+// every first point.
 std::optional<std::optional<std::string>> hole_pair_reason_by_sweep(const std::vector<std::vector<Point>>& rings,
                                                                     std::vector<RingIndex>& idx) {
   const std::size_t holes = rings.size() - 1;
@@ -128,31 +180,43 @@ std::optional<std::optional<std::string>> hole_pair_reason_by_sweep(const std::v
   const std::optional<bool> crossing = rings_cross_by_sweep(hole_rings, everywhere);
   if (!crossing || *crossing) return std::nullopt;
 
-  std::vector<OwnedPoint> firsts;  // ring: hole number - 1
-  for (std::size_t k = 1; k <= holes; ++k) {
-    if (!rings[k].empty()) firsts.push_back(OwnedPoint{rings[k][0], static_cast<std::uint32_t>(k - 1)});
+  const IdenticalRings identical = identical_rings(hole_rings);
+  std::optional<std::pair<std::size_t, std::size_t>> first;
+  auto consider = [&](std::size_t a, std::size_t b) {  // hole numbers
+    const std::pair<std::size_t, std::size_t> pair{std::min(a, b), std::max(a, b)};
+    if (!first || pair < *first) first = pair;
+  };
+  std::vector<std::uint32_t> hole_of;  // the first hole of each group - 1
+  std::vector<std::span<const Point>> group_rings;
+  for (std::uint32_t h = 0; h < holes; ++h) {
+    if (identical.first[h] != h) continue;
+    hole_of.push_back(h);
+    group_rings.push_back(hole_rings[h]);
+    const std::uint32_t next = identical.second[h];
+    if (next != h && rings[h + 1].size() > 2 && point_in_ring(rings[h + 1][0], idx[h + 1])) consider(h + 1, next + 1);
   }
-  const auto candidates = even_odd_candidates_by_sweep(firsts, hole_rings);
+
+  std::vector<OwnedPoint> firsts;  // ring: group number
+  for (std::size_t g = 0; g < group_rings.size(); ++g) {
+    if (!group_rings[g].empty()) firsts.push_back(OwnedPoint{group_rings[g][0], static_cast<std::uint32_t>(g)});
+  }
+  const auto candidates = even_odd_candidates_by_sweep(firsts, group_rings);
   if (!candidates) return std::nullopt;
-  // The first points each hole of more than 2 points may hold.
-  std::vector<std::vector<std::uint32_t>> asked(holes);
+  // The first points each group's ring of more than 2 points may hold.
+  std::vector<std::vector<std::uint32_t>> asked(group_rings.size());
   for (std::size_t q = 0; q < firsts.size(); ++q) {
-    for (const std::uint32_t h : (*candidates)[q]) {
-      if (rings[h + 1].size() > 2) asked[h].push_back(static_cast<std::uint32_t>(q));
+    for (const std::uint32_t g : (*candidates)[q]) {
+      if (group_rings[g].size() > 2) asked[g].push_back(static_cast<std::uint32_t>(q));
     }
   }
-  std::optional<std::pair<std::size_t, std::size_t>> first;
-  for (std::size_t h = 0; h < holes; ++h) {
-    if (asked[h].empty()) continue;
+  for (std::size_t g = 0; g < group_rings.size(); ++g) {
+    if (asked[g].empty()) continue;
     std::vector<Point> points;
-    points.reserve(asked[h].size());
-    for (const std::uint32_t q : asked[h]) points.push_back(firsts[q].p);
-    const std::vector<bool> inside = points_in_ring(points, idx[h + 1]);
+    points.reserve(asked[g].size());
+    for (const std::uint32_t q : asked[g]) points.push_back(firsts[q].p);
+    const std::vector<bool> inside = points_in_ring(points, idx[hole_of[g] + 1]);
     for (std::size_t n = 0; n < points.size(); ++n) {
-      if (!inside[n]) continue;
-      const std::size_t other = firsts[asked[h][n]].ring + 1;
-      const std::pair<std::size_t, std::size_t> pair{std::min(h + 1, other), std::max(h + 1, other)};
-      if (!first || pair < *first) first = pair;
+      if (inside[n]) consider(hole_of[g] + 1, hole_of[firsts[asked[g][n]].ring] + 1);
     }
   }
   if (!first) return std::optional<std::string>{};
