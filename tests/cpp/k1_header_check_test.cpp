@@ -49,6 +49,21 @@ TEST(K1HeaderCheck, PaddedNameIsTrimmedAndQuotedInTheFinding) {
   EXPECT_EQ(n.remediation, "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın.");
 }
 
+// A repeated column text gives one finding per rule, but every occurrence
+// still takes its number, so the notices after it keep their identifiers.
+TEST(K1HeaderCheck, RepeatedCellsBuildOneFindingAndKeepTheNumbering) {
+  std::vector<std::string_view> cells = {"route_id"};
+  for (int i = 0; i < 3; ++i) cells.push_back(" x");
+  std::vector<Notice> notices;
+  std::uint32_t counter = 0;
+  check_header("routes.txt", Record(cells), notices, counter);
+  std::vector<std::string> ids;
+  for (const auto& n : notices) ids.push_back(n.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"k1/ARC_014#1", "k1/ARC_015#4", "k1/ARC_017#6",
+                                           "k1/ARC_025#9"}));
+  EXPECT_EQ(counter, 9u);
+}
+
 TEST(K1HeaderCheck, FindingsComeInStepOrder) {
   struct Case {
     std::string key;
@@ -61,7 +76,7 @@ TEST(K1HeaderCheck, FindingsComeInStepOrder) {
        {"ARC_014 \xC2\xA0=\"\\u{a0}\"", "ARC_019 -=(boş)", "ARC_017 ="}},
       {"stops.txt",
        {"stop_id", "", "", ""},
-       {"ARC_019 -=(boş)", "ARC_015 =", "ARC_015 =", "ARC_017 =", "ARC_017 =", "ARC_017 ="}},
+       {"ARC_019 -=(boş)", "ARC_015 =", "ARC_017 ="}},
       {"stops.txt", {"stop_id", "stop_id", "jp_stop_note"}, {"ARC_015 stop_id=stop_id"}},
       {"stops.txt", {"Stop_Id"}, {"ARC_017 Stop_Id=Stop_Id", "ARC_025 stop_id="}},
       // A second byte-order mark is not white space and hides the name.

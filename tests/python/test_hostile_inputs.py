@@ -1,7 +1,7 @@
 """Hostile archives that are small on disk but cost memory in proportion to
-what they repeat: one finding per repeated header cell, data row or GeoJSON
-feature before dedup folds them into one per file, the whole first record of
-every custom file, the header names copied into every row.
+what they repeat: one finding per data row or GeoJSON feature before dedup
+folds them into one per file, the whole first record of every custom file, the
+header names copied into every row. Repeated header cells are folded already.
 
 Each case runs in a fresh interpreter and reports how far the peak resident
 memory (VmHWM) rose above the resident memory just before validate().
@@ -58,37 +58,46 @@ def geojson(features):
 N = 250_000  # header cells and features (a few findings each)
 ROWS = 500_000  # data rows (one finding each)
 
+# Rows and features still build one notice each before dedup folds them:
+# memory grows with the occurrences (check_rows, validate_locations_geojson).
+NOT_FOLDED = pytest.mark.xfail(strict=True, reason="one notice per data row or feature is built "
+                               "before dedup folds them")
+
 # (case id, hostile files, files of the same size without the fault or None,
 #  rules whose findings the case is made of)
 CASES = [
-    ("header_repeated_name",
-     with_file("routes.txt", lambda: "route_id,route_type" + ",x" * N + "\nR1,3\n"),
-     None, ["ARC_015", "ARC_017"]),
-    ("header_empty_names",
-     with_file("routes.txt", lambda: "route_id,route_type" + "," * N + "\nR1,3\n"),
-     None, ["ARC_015", "ARC_017", "ARC_019"]),
-    ("header_padded_name",
-     with_file("routes.txt", lambda: "route_id,route_type" + ", x" * N + "\nR1,3\n"),
-     None, ["ARC_014", "ARC_015", "ARC_017"]),
-    ("repeated_header_rows",
-     with_file("levels.txt", lambda: "level_id,level_index\n" * (ROWS + 1)),
-     None, ["ARC_034"]),
-    ("short_data_rows",
-     with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
-               + "".join(f"L{i},{i}\n" for i in range(ROWS))),
-     with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
-               + "".join(f"L{i},{i},\n" for i in range(ROWS))),
-     ["ARC_012"]),
-    ("geojson_empty_features",
-     with_file("locations.geojson", lambda: geojson(["{}"] * N)),
-     None, ["LOC_002", "LOC_003", "LOC_008", "LOC_009"]),
+    pytest.param(
+        "header_repeated_name",
+        with_file("routes.txt", lambda: "route_id,route_type" + ",x" * N + "\nR1,3\n"),
+        None, ["ARC_015", "ARC_017"], id="header_repeated_name"),
+    pytest.param(
+        "header_empty_names",
+        with_file("routes.txt", lambda: "route_id,route_type" + "," * N + "\nR1,3\n"),
+        None, ["ARC_015", "ARC_017", "ARC_019"], id="header_empty_names"),
+    pytest.param(
+        "header_padded_name",
+        with_file("routes.txt", lambda: "route_id,route_type" + ", x" * N + "\nR1,3\n"),
+        None, ["ARC_014", "ARC_015", "ARC_017"], id="header_padded_name"),
+    pytest.param(
+        "repeated_header_rows",
+        with_file("levels.txt", lambda: "level_id,level_index\n" * (ROWS + 1)),
+        None, ["ARC_034"], id="repeated_header_rows", marks=NOT_FOLDED),
+    pytest.param(
+        "short_data_rows",
+        with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
+                  + "".join(f"L{i},{i}\n" for i in range(ROWS))),
+        with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
+                  + "".join(f"L{i},{i},\n" for i in range(ROWS))),
+        ["ARC_012"], id="short_data_rows", marks=NOT_FOLDED),
+    pytest.param(
+        "geojson_empty_features",
+        with_file("locations.geojson", lambda: geojson(["{}"] * N)),
+        None, ["LOC_002", "LOC_003", "LOC_008", "LOC_009"], id="geojson_empty_features",
+        marks=NOT_FOLDED),
 ]
 
 
-@pytest.mark.xfail(strict=True, reason="one notice is built per repeated header cell, data row "
-                   "or feature before dedup folds them: memory grows with the occurrences "
-                   "(check_header, check_rows, validate_locations_geojson)")
-@pytest.mark.parametrize("name,hostile,baseline,folded", CASES, ids=[c[0] for c in CASES])
+@pytest.mark.parametrize("name,hostile,baseline,folded", CASES)
 def test_folded_findings_do_not_cost_memory_per_occurrence(tmp_path, name, hostile, baseline,
                                                           folded):
     got = measure(tmp_path, hostile, name)

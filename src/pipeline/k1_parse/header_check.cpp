@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -43,15 +44,28 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
                                   std::move(field), std::move(observed), std::move(message),
                                   remediation));
   };
+  // A finding repeated for the same column text is the same finding: dedup
+  // keeps only the first, so a header that repeats one cell many times builds
+  // one notice and only numbers the rest.
+  std::set<std::pair<std::string_view, std::string_view>> reported;
+  auto add_once = [&](std::string_view code, std::string_view column, auto&& make) {
+    if (!reported.emplace(code, column).second) {
+      ++counter;
+      return;
+    }
+    make();
+  };
 
   std::vector<std::string> names;
   names.reserve(raw_cells.size());
   for (const Cell cell : raw_cells) {
     const std::string_view trimmed = gtfs_platform::trim_white_space(cell);
     if (trimmed.size() != cell.size())
-      add("ARC_014", std::string(cell), gtfs_platform::quoted_form(cell),
-          fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
-          "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın.");
+      add_once("ARC_014", cell, [&] {
+        add("ARC_014", std::string(cell), gtfs_platform::quoted_form(cell),
+            fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
+            "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın.");
+      });
     names.emplace_back(trimmed);
   }
 
@@ -63,16 +77,21 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
   std::set<std::string_view> seen;
   for (const auto& name : names)
     if (!seen.insert(name).second)
-      add("ARC_015", name, name, fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, name),
-          "Tekrar eden sütunu kaldırın.");
+      add_once("ARC_015", name, [&] {
+        add("ARC_015", name, name,
+            fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, name),
+            "Tekrar eden sütunu kaldırın.");
+      });
 
   const auto known = known_columns(key);
   if (!known.empty())
     for (const auto& name : names)
       if (!contains(known, name) && !name.starts_with(kExtensionPrefix))
-        add("ARC_017", name, name,
-            fmt::format("'{}' dosyasında '{}' GTFS spesifikasyonunda tanımlı değil.", key, name),
-            "GTFS standardı dışındaki sütunları kaldırın.");
+        add_once("ARC_017", name, [&] {
+          add("ARC_017", name, name,
+              fmt::format("'{}' dosyasında '{}' GTFS spesifikasyonunda tanımlı değil.", key, name),
+              "GTFS standardı dışındaki sütunları kaldırın.");
+        });
 
   const auto table_required = required_fields(key);
   std::vector<std::string_view> required(table_required.begin(), table_required.end());
