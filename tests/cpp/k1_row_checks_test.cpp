@@ -58,6 +58,15 @@ TEST(K1RowChecks, FieldCountFindings) {
   EXPECT_EQ(c.kept.size(), 2u);
 }
 
+// Dedup keeps one ARC_034 per file; the repeats after the first only take
+// their number, so the notices after them keep their identifiers.
+TEST(K1RowChecks, RepeatedHeaderRowsBuildOneFindingAndKeepTheNumbering) {
+  const Checked c = run_rows("levels.txt", "a,b\na,b\n1,2\na,b\na,b\n,\n");
+  EXPECT_EQ(codes(c.notices), (std::vector<std::string>{"ARC_034@2", "ARC_018@6"}));
+  EXPECT_EQ(c.notices[1].id, "k1/ARC_018#4");
+  EXPECT_EQ(c.kept.size(), 1u);
+}
+
 TEST(K1RowChecks, DroppedRecordsKeepTheirNeighboursRecordNumbers) {
   // Record 3 is empty fields, 4 blanks, 5 repeats the header, 6 differs in case.
   const Checked c =

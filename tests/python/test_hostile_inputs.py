@@ -81,7 +81,7 @@ CASES = [
     pytest.param(
         "repeated_header_rows",
         with_file("levels.txt", lambda: "level_id,level_index\n" * (ROWS + 1)),
-        None, ["ARC_034"], id="repeated_header_rows", marks=NOT_FOLDED),
+        None, ["ARC_034"], id="repeated_header_rows"),
     pytest.param(
         "short_data_rows",
         with_file("levels.txt", lambda: "level_id,level_index,level_name\n"

@@ -117,6 +117,7 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
   std::size_t kept = 0;
   bool arc021_reported = false;
   bool arc030_reported = false;
+  bool arc034_reported = false;
   Dq016Acc dq016;
   Arc032Acc arc032;
 
@@ -134,6 +135,13 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
       continue;
     }
     if (arc034_is_header_repeat(cells, header)) {
+      // Dedup keeps one ARC_034 per file, the first: later repeats only take
+      // their number, so a file of repeated headers builds one notice.
+      if (arc034_reported) {
+        ++counter;
+        continue;
+      }
+      arc034_reported = true;
       add("ARC_034", line, std::nullopt, std::nullopt,
           fmt::format("'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.", in.key,
                       line),
