@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "pipeline/k1_parse/disjoint_sets.hpp"
 #include "pipeline/k1_parse/polygon_sweep.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -27,17 +28,6 @@ struct PairAt {
   std::uint32_t point;
   auto operator<=>(const PairAt&) const = default;
 };
-
-std::size_t find_root(std::vector<std::size_t>& parent, std::size_t x) {
-  std::size_t root = x;
-  while (parent[root] != root) root = parent[root];
-  while (parent[x] != root) {
-    const std::size_t next = parent[x];
-    parent[x] = root;
-    x = next;
-  }
-  return root;
-}
 
 // The pairs touching at one point, in ascending order, up to and including
 // the first that closes a cycle among them: a pair is a contact there when

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/k1_parse/disjoint_sets.hpp"
 #include "pipeline/k1_parse/polygon_box_index.hpp"
 #include "pipeline/k1_parse/polygon_contacts.hpp"
 #include "pipeline/k1_parse/polygon_even_odd.hpp"
@@ -252,17 +253,6 @@ std::optional<std::string> hole_pair_reason(const std::vector<std::vector<Point>
   return reason;
 }
 
-std::size_t find_set(std::vector<std::size_t>& parent, std::size_t x) {
-  std::size_t root = x;
-  while (parent[root] != root) root = parent[root];
-  while (parent[x] != root) {
-    const std::size_t next = parent[x];
-    parent[x] = root;
-    x = next;
-  }
-  return root;
-}
-
 using Contact = std::tuple<std::size_t, std::size_t, std::size_t>;  // i, j, c
 
 // The touching pairs of rings (i < j, c contact points) in ascending
@@ -317,8 +307,8 @@ std::optional<std::string> contact_reason(const std::vector<std::vector<Point>>&
       return fmt::format("{} ile {} birden fazla noktada ({}) dokunuyor — iç kısım bölünüyor",
                          ring_name(i), ring_name(j), c);
     }
-    const std::size_t ri = find_set(parent, i);
-    const std::size_t rj = find_set(parent, j);
+    const std::size_t ri = find_root(parent, i);
+    const std::size_t rj = find_root(parent, j);
     if (ri == rj) {
       return fmt::format(
           "ring temasları çevrim oluşturuyor ({} ile {} teması zinciri kapatıyor) — iç kısım bölünüyor",
