@@ -4,13 +4,13 @@
 
 #include "pipeline/k2/field_parsers_currency.hpp"
 #include "pipeline/k2/field_parsers_numbers.hpp"
-#include "pipeline/k2/k2_notice.hpp"
-#include "pipeline/k2/row_map.hpp"
+#include "pipeline/k2/table_frame.hpp"
 
 namespace gtfs_pipeline::k2::fare_products {
 namespace {
 
 using common::OptText;
+using common::RowFindings;
 using gtfs_core::Notice;
 
 constexpr std::string_view kAmountColumn = "amount";
@@ -25,46 +25,30 @@ struct DecimalsMismatch {
   std::uint64_t line = 0;
 };
 
-struct RowReporter {
-  const FareProductRecord& record;
-  std::string_view file;
-  std::uint32_t& counter;
-  std::vector<Notice>& notices;
-
-  void report(std::string_view code, std::string_view field, OptText observed, OptText expected,
-              std::string message, std::string_view remediation) {
-    OptText id = record.fare_product_id.empty() ? std::nullopt : OptText(record.fare_product_id);
-    notices.push_back(common::make_k2_notice(counter, code, gtfs_core::EntityType::Row,
-                                             std::move(id), &record.row_map, file, record.line,
-                                             std::string(field), std::move(observed),
-                                             std::move(expected), std::move(message),
-                                             remediation));
-  }
-};
-
 std::optional<double> read_amount(const FareProductRecord& record, std::string_view trimmed,
-                                  RowReporter& out) {
+                                  RowFindings& out) {
   auto parsed = common::parse_finite_f64(record.row_map, kAmountColumn);
   if (parsed.error) {
-    out.report("FPD_002", kAmountColumn, std::string(trimmed), std::nullopt,
-               std::move(*parsed.error), "amount için geçerli bir sayısal değer girin.");
+    out.report({"FPD_002", std::string(kAmountColumn), std::string(trimmed), std::nullopt,
+                std::move(*parsed.error), "amount için geçerli bir sayısal değer girin."});
   } else if (!parsed.value && record.row_map.contains(kAmountColumn)) {
-    out.report("FPD_002", kAmountColumn, std::nullopt, std::string("sayısal değer"),
-               "amount zorunludur.", "Fare ürünü için bir amount (tutar) girin.");
+    out.report({"FPD_002", std::string(kAmountColumn), std::nullopt,
+                std::string("sayısal değer"), "amount zorunludur.",
+                "Fare ürünü için bir amount (tutar) girin."});
   }
   return parsed.value;
 }
 
-FareProductRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
-                               std::uint32_t& counter, std::vector<Notice>& notices,
-                               DecimalsMismatch& mismatch) {
+FareProductRecord validate_row(common::FileFindings& findings, common::RowMap row_map,
+                               std::uint64_t line, DecimalsMismatch& mismatch) {
   FareProductRecord record;
-  record.row_map = common::build_row_map(file.headers, file.rows[index]);
-  record.line = file.rows.line(index);
+  record.row_map = std::move(row_map);
+  record.line = line;
   const common::RowMap& row = record.row_map;
-  RowReporter out{record, file.name, counter, notices};
-
   record.fare_product_id = common::get_raw_field(row, "fare_product_id");
+  RowFindings out{findings, row, line,
+                  record.fare_product_id.empty() ? std::nullopt : OptText(record.fare_product_id)};
+
   const auto amount = common::get_trimmed_field(row, kAmountColumn).value_or(std::string_view());
   const auto currency =
       common::get_trimmed_field(row, kCurrencyColumn).value_or(std::string_view());
@@ -78,9 +62,9 @@ FareProductRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
 
   record.currency = currency;
   if (!common::is_iso4217(record.currency)) {
-    out.report("FPD_003", kCurrencyColumn, record.currency, std::string("ISO 4217"),
-               "currency geçerli bir ISO 4217 kodu değil.",
-               "3 harfli büyük harf ISO 4217 para birimi kodu kullanın (örn. TRY, EUR, USD).");
+    out.report({"FPD_003", std::string(kCurrencyColumn), record.currency,
+                std::string("ISO 4217"), "currency geçerli bir ISO 4217 kodu değil.",
+                "3 harfli büyük harf ISO 4217 para birimi kodu kullanın (örn. TRY, EUR, USD)."});
   }
 
   if (const auto name = common::get_trimmed_field(row, "fare_product_name");
@@ -113,14 +97,16 @@ Notice decimals_notice(std::string_view file, const DecimalsMismatch& m, std::ui
 }  // namespace
 
 TableResult<FareProductRecord> validate_fare_products(const k1_parse::RawFile& file) {
-  TableResult<FareProductRecord> result;
-  result.records.reserve(file.rows.size());
-  std::uint32_t counter = 0;
+  common::FileFindings findings(file.name, gtfs_core::EntityType::Row);
   DecimalsMismatch mismatch;
-  for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    result.records.push_back(validate_row(file, i, counter, result.notices, mismatch));
-  }
-  if (mismatch.count > 0) result.notices.push_back(decimals_notice(file.name, mismatch, counter));
+  TableResult<FareProductRecord> result;
+  result.records = common::collect_rows<FareProductRecord>(
+      file, [&](common::RowMap row, std::uint64_t line) {
+        return validate_row(findings, std::move(row), line, mismatch);
+      });
+  if (mismatch.count > 0)
+    findings.notices.push_back(decimals_notice(file.name, mismatch, findings.counter));
+  result.notices = std::move(findings.notices);
   return result;
 }
 
