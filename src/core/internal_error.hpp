@@ -1,15 +1,7 @@
 #pragma once
-// A broken invariant of the program itself (for example a notice for an
-// unregistered rule code). It unwinds the whole run, crosses the worker pool
-// and becomes the module's BaseException-derived exception.
-#include <stdexcept>
-#include <string>
+// The program's one internal-error type, named in the shared model's namespace.
+#include "platform/internal_error.hpp"
 
 namespace gtfs_core {
-
-class InternalError : public std::runtime_error {
- public:
-  explicit InternalError(const std::string& what) : std::runtime_error(what) {}
-};
-
+using gtfs_platform::InternalError;
 }  // namespace gtfs_core

@@ -11,7 +11,7 @@
 #include <unicode/uidna.h>
 #include <unicode/utypes.h>
 
-#include "core/internal_error.hpp"
+#include "platform/internal_error.hpp"
 #include "platform/ascii.hpp"
 #include "platform/unicode.hpp"
 #include "platform/url_percent.hpp"
@@ -287,7 +287,7 @@ std::optional<std::string> idna_to_ascii(std::string_view domain) {
   const std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(uidna_openUTS46(kIdnaOptions, &status),
                                                             &uidna_close);
   if (U_FAILURE(status)) {
-    throw gtfs_core::InternalError(fmt::format("ICU UTS 46 unavailable: {}", u_errorName(status)));
+    throw InternalError(fmt::format("ICU UTS 46 unavailable: {}", u_errorName(status)));
   }
   std::string out(domain.size() + kIdnaOutputSlack, '\0');
   // The second attempt has the exact size that the first one reported.

@@ -19,7 +19,7 @@
 #include "core/internal_error.hpp"
 #include "core/result.hpp"
 #include "core/result_json.hpp"
-#include "pipeline/driver.hpp"
+#include "pipeline/driver/driver.hpp"
 
 namespace tramwise {
 namespace {

@@ -1,4 +1,4 @@
-#include "pipeline/k1_parse/archive_open.hpp"
+#include "pipeline/k1_parse/archive/archive_open.hpp"
 
 #include <gtest/gtest.h>
 

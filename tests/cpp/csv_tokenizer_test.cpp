@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/csv_tokenizer.hpp"
+#include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pipeline/decompress_guard.hpp"
+#include "pipeline/common/decompress_guard.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pipeline/dedup.hpp"
+#include "pipeline/k7_reporting/dedup.hpp"
 
 #include <gtest/gtest.h>
 

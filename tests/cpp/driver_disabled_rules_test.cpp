@@ -1,4 +1,4 @@
-#include "pipeline/disabled_rules.hpp"
+#include "pipeline/driver/disabled_rules.hpp"
 
 #include <gtest/gtest.h>
 

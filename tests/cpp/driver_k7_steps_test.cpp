@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/service_id_fill.hpp"
-#include "pipeline/whitespace_flags.hpp"
+#include "pipeline/k7_reporting/service_id_fill.hpp"
+#include "pipeline/common/whitespace_flags.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_core::Notice;

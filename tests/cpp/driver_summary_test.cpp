@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/completeness.hpp"
-#include "pipeline/feed_summary_build.hpp"
-#include "pipeline/file_stats.hpp"
+#include "pipeline/driver/completeness.hpp"
+#include "pipeline/driver/feed_summary_build.hpp"
+#include "pipeline/driver/file_stats.hpp"
 
 using gtfs_core::result::PartialReport;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

@@ -1,4 +1,4 @@
-#include "pipeline/k2/field_parsers.hpp"
+#include "pipeline/k2/parsers/field_parsers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k2/field_parsers_attributions.hpp"
-#include "pipeline/k2/field_parsers_feed_info.hpp"
+#include "pipeline/k2/parsers/field_parsers_attributions.hpp"
+#include "pipeline/k2/parsers/field_parsers_feed_info.hpp"
 #include "platform/calendar_date.hpp"
 
 namespace {

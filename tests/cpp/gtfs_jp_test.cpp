@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/k2/gtfs_jp_detect.hpp"
-#include "pipeline/k2/gtfs_jp_files.hpp"
+#include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
+#include "pipeline/k2/gtfs_jp/gtfs_jp_files.hpp"
 
 using gtfs_pipeline::k1_parse::RawFile;
 using gtfs_pipeline::k2::EntityRecords;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/arc032_acc.hpp"
+#include "pipeline/k1_parse/checks/arc032_acc.hpp"
 
 namespace {
 

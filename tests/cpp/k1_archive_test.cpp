@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/archive_layout.hpp"
+#include "pipeline/k1_parse/archive/archive_layout.hpp"
 #include "pipeline/k1_parse/k1_parse.hpp"
 #include "zip_test_builder.hpp"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/gtfs_files.hpp"
-#include "pipeline/k1_parse/header_check.hpp"
+#include "pipeline/k1_parse/archive/gtfs_files.hpp"
+#include "pipeline/k1_parse/checks/header_check.hpp"
 #include "platform/quoted_form.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/csv_tokenizer.hpp"
-#include "pipeline/k1_parse/row_checks.hpp"
+#include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
+#include "pipeline/k1_parse/checks/row_checks.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/utf8_text.hpp"
+#include "pipeline/k1_parse/csv/utf8_text.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/agency.hpp"
+#include "pipeline/k2/tables/agency.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_core::Notice;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/areas.hpp"
-#include "pipeline/k2/location_group_stops.hpp"
-#include "pipeline/k2/location_groups.hpp"
-#include "pipeline/k2/stop_areas.hpp"
+#include "pipeline/k2/small_files/areas.hpp"
+#include "pipeline/k2/small_files/location_group_stops.hpp"
+#include "pipeline/k2/small_files/location_groups.hpp"
+#include "pipeline/k2/small_files/stop_areas.hpp"
 
 using gtfs_pipeline::k1_parse::raw_file_from_cells;
 using k2_small_file_support::raw_file_with_lines;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "k2_streamed_support.hpp"
-#include "pipeline/k2/calendar_dates.hpp"
+#include "pipeline/k2/streamed/calendar_dates.hpp"
 
 using gtfs_pipeline::k2::calendar_dates::CalendarDatesResult;
 using gtfs_pipeline::k2::calendar_dates::validate_calendar_dates_with_limits;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/fare_attributes.hpp"
+#include "pipeline/k2/tables/fare_attributes.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

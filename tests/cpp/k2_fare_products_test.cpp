@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/fare_media.hpp"
-#include "pipeline/k2/fare_products.hpp"
-#include "pipeline/k2/rider_categories.hpp"
+#include "pipeline/k2/tables/fare_media.hpp"
+#include "pipeline/k2/tables/fare_products.hpp"
+#include "pipeline/k2/small_files/rider_categories.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/fare_rules.hpp"
+#include "pipeline/k2/small_files/fare_rules.hpp"
 
 using gtfs_pipeline::k1_parse::raw_file_from_cells;
 using gtfs_pipeline::k2::fare_rules::validate_fare_rules;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/fare_leg_join_rules.hpp"
-#include "pipeline/k2/fare_leg_rules.hpp"
-#include "pipeline/k2/fare_transfer_rules.hpp"
+#include "pipeline/k2/tables/fare_leg_join_rules.hpp"
+#include "pipeline/k2/tables/fare_leg_rules.hpp"
+#include "pipeline/k2/tables/fare_transfer_rules.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

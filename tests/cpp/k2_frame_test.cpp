@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pipeline/k2/k2.hpp"
-#include "pipeline/k2/row_limit.hpp"
+#include "pipeline/k2/frame/row_limit.hpp"
 
 using gtfs_pipeline::k1_parse::RawFileMap;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

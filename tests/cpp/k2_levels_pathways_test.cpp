@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/levels.hpp"
-#include "pipeline/k2/pathways.hpp"
+#include "pipeline/k2/tables/levels.hpp"
+#include "pipeline/k2/tables/pathways.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

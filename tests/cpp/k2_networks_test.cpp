@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/networks.hpp"
-#include "pipeline/k2/route_networks.hpp"
+#include "pipeline/k2/small_files/networks.hpp"
+#include "pipeline/k2/small_files/route_networks.hpp"
 
 using gtfs_pipeline::k1_parse::raw_file_from_cells;
 using k2_small_file_support::raw_file_with_lines;

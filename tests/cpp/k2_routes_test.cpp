@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/routes.hpp"
+#include "pipeline/k2/tables/routes.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/internal_error.hpp"
-#include "pipeline/k2/common.hpp"
+#include "pipeline/k2/frame/common.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_core::Notice;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "k2_streamed_support.hpp"
-#include "pipeline/k2/shape_sequence_set.hpp"
-#include "pipeline/k2/shapes.hpp"
+#include "pipeline/k2/streamed/shape_sequence_set.hpp"
+#include "pipeline/k2/streamed/shapes.hpp"
 
 using gtfs_core::Severity;
 using gtfs_pipeline::k2::shapes::kNoSequence;

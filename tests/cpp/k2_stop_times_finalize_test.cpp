@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "k2_stop_times_support.hpp"
-#include "pipeline/k2/stop_times_trip_rules.hpp"
+#include "pipeline/k2/stop_times/stop_times_trip_rules.hpp"
 
 using namespace st_test;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "k2_stop_times_support.hpp"
-#include "pipeline/k2/streamed_reader.hpp"
-#include "pipeline/k2/streamed_source.hpp"
+#include "pipeline/k2/streamed/streamed_reader.hpp"
+#include "pipeline/k2/streamed/streamed_source.hpp"
 
 namespace {
 

@@ -15,13 +15,13 @@
 
 #include "core/notice.hpp"
 #include "core/notice_json.hpp"
-#include "pipeline/k1_parse/raw_file.hpp"
-#include "pipeline/k2/stop_times.hpp"
-#include "pipeline/k2/stop_times_chunk.hpp"
-#include "pipeline/k2/stop_times_columns.hpp"
-#include "pipeline/k2/stop_times_finalize.hpp"
-#include "pipeline/k2/stop_times_plan.hpp"
-#include "pipeline/k2/stop_times_tokenizer.hpp"
+#include "pipeline/k1_parse/csv/raw_file.hpp"
+#include "pipeline/k2/stop_times/stop_times.hpp"
+#include "pipeline/k2/stop_times/stop_times_chunk.hpp"
+#include "pipeline/k2/stop_times/stop_times_columns.hpp"
+#include "pipeline/k2/stop_times/stop_times_finalize.hpp"
+#include "pipeline/k2/stop_times/stop_times_plan.hpp"
+#include "pipeline/k2/stop_times/stop_times_tokenizer.hpp"
 #include "zip_test_builder.hpp"
 
 namespace st_test {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/stops.hpp"
+#include "pipeline/k2/tables/stops.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_core::Notice;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "k2_streamed_support.hpp"
-#include "pipeline/k1_parse/rfc4180_acc.hpp"
-#include "pipeline/k2/streamed_checks.hpp"
-#include "pipeline/k2/streamed_frame.hpp"
-#include "pipeline/k2/streamed_reader.hpp"
+#include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
+#include "pipeline/k2/streamed/streamed_checks.hpp"
+#include "pipeline/k2/streamed/streamed_frame.hpp"
+#include "pipeline/k2/streamed/streamed_reader.hpp"
 #include "zip_test_builder.hpp"
 
 using gtfs_core::Notice;

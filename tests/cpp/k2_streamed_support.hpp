@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
-#include "pipeline/k1_parse/raw_file.hpp"
+#include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "zip_test_builder.hpp"
 
 namespace k2_streamed_support {

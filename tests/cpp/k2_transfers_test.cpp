@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k2/transfers.hpp"
+#include "pipeline/k2/small_files/transfers.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;

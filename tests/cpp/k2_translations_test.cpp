@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
-#include "pipeline/k1_parse/gtfs_files.hpp"
-#include "pipeline/k2/translatable_fields_generated.hpp"
-#include "pipeline/k2/translations.hpp"
+#include "pipeline/k1_parse/archive/gtfs_files.hpp"
+#include "pipeline/k2/small_files/translatable_fields_generated.hpp"
+#include "pipeline/k2/small_files/translations.hpp"
 
 using gtfs_config::GtfsJpProfile;
 using gtfs_core::EntityType;

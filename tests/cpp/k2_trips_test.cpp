@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "k2_streamed_support.hpp"
-#include "pipeline/k2/trips.hpp"
+#include "pipeline/k2/streamed/trips.hpp"
 
 using gtfs_core::Severity;
 using gtfs_pipeline::k2::trips::pooled;

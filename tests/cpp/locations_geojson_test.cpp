@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/locations_geojson.hpp"
+#include "pipeline/k1_parse/geojson/locations_geojson.hpp"
 
 namespace {
 

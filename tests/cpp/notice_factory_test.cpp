@@ -1,4 +1,4 @@
-#include "pipeline/notice_factory.hpp"
+#include "pipeline/common/notice_factory.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "pipeline/k1_parse/polygon_contacts.hpp"
+#include "pipeline/k1_parse/geojson/polygon_contacts.hpp"
 
 namespace {
 

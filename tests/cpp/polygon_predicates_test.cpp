@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/polygon_even_odd.hpp"
-#include "pipeline/k1_parse/polygon_primitives.hpp"
-#include "pipeline/k1_parse/polygon_ring_index.hpp"
-#include "pipeline/k1_parse/polygon_validity.hpp"
+#include "pipeline/k1_parse/geojson/polygon_even_odd.hpp"
+#include "pipeline/k1_parse/geojson/polygon_primitives.hpp"
+#include "pipeline/k1_parse/geojson/polygon_ring_index.hpp"
+#include "pipeline/k1_parse/geojson/polygon_validity.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "pipeline/k1_parse/polygon_rings.hpp"
+#include "pipeline/k1_parse/geojson/polygon_rings.hpp"
 #include "platform/json_reader.hpp"
 
 namespace {

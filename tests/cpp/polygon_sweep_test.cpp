@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/k1_parse/polygon_sweep.hpp"
+#include "pipeline/k1_parse/geojson/polygon_sweep.hpp"
 
 namespace {
 

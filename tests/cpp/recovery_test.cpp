@@ -1,4 +1,4 @@
-#include "pipeline/recovery.hpp"
+#include "pipeline/common/recovery.hpp"
 
 #include <gtest/gtest.h>
 

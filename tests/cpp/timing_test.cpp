@@ -1,4 +1,4 @@
-#include "pipeline/timing.hpp"
+#include "pipeline/common/timing.hpp"
 
 #include <cstdlib>
 #include <optional>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k2/field_parsers_url.hpp"
+#include "pipeline/k2/parsers/field_parsers_url.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pipeline/whitespace_suppression.hpp"
+#include "pipeline/common/whitespace_suppression.hpp"
 
 #include <gtest/gtest.h>
 

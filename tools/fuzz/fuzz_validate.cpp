@@ -40,7 +40,7 @@
 #include "config/merge_delta.hpp"
 #include "config/validator_config.hpp"
 #include "core/result_json.hpp"
-#include "pipeline/driver.hpp"
+#include "pipeline/driver/driver.hpp"
 #include "platform/zip_archive.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/notice_factory.hpp"
+#include "pipeline/common/notice_factory.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 

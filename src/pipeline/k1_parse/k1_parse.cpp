@@ -8,13 +8,13 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/decompress_guard.hpp"
-#include "pipeline/k1_parse/archive_layout.hpp"
-#include "pipeline/k1_parse/archive_open.hpp"
-#include "pipeline/k1_parse/gtfs_files.hpp"
+#include "pipeline/common/decompress_guard.hpp"
+#include "pipeline/k1_parse/archive/archive_layout.hpp"
+#include "pipeline/k1_parse/archive/archive_open.hpp"
+#include "pipeline/k1_parse/archive/gtfs_files.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "pipeline/k1_parse/stage_state.hpp"
-#include "pipeline/k1_parse/text_file.hpp"
+#include "pipeline/k1_parse/csv/text_file.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 namespace {

@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/gtfs_jp_detect.hpp"
-#include "pipeline/k2/gtfs_jp_files.hpp"
-#include "pipeline/k2/row_limit.hpp"
-#include "pipeline/k2/stop_times.hpp"
-#include "pipeline/timing.hpp"
+#include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
+#include "pipeline/k2/gtfs_jp/gtfs_jp_files.hpp"
+#include "pipeline/k2/frame/row_limit.hpp"
+#include "pipeline/k2/stop_times/stop_times.hpp"
+#include "pipeline/common/timing.hpp"
 
 namespace gtfs_pipeline::k2 {
 namespace {

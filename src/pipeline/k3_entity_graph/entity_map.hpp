@@ -1,7 +1,7 @@
 #pragma once
 // Identifier tables across all files, read by the cross-reference stage and
 // the shape geometry.
-#include "pipeline/k1_parse/locations_geojson.hpp"
+#include "pipeline/k1_parse/geojson/locations_geojson.hpp"
 
 namespace gtfs_pipeline::k3_entity_graph {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
-#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k3_entity_graph/entity_map.hpp"
 
 namespace gtfs_pipeline::k3_entity_graph {

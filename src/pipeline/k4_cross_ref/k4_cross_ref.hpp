@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/notice.hpp"
-#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k3_entity_graph/entity_map.hpp"
-#include "pipeline/recovery.hpp"
-#include "pipeline/whitespace_roots.hpp"
-#include "pipeline/whitespace_suppression.hpp"
+#include "pipeline/common/recovery.hpp"
+#include "pipeline/common/whitespace_roots.hpp"
+#include "pipeline/common/whitespace_suppression.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 

@@ -9,7 +9,7 @@
 #include "pipeline/k5_derived/pathway_graph.hpp"
 #include "pipeline/k5_derived/shape_geometry.hpp"
 #include "pipeline/k5_derived/spatial_index.hpp"
-#include "pipeline/timing.hpp"
+#include "pipeline/common/timing.hpp"
 
 namespace gtfs_pipeline::k5_derived {
 namespace {

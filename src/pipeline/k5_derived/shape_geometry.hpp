@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
-#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k3_entity_graph/entity_map.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
 

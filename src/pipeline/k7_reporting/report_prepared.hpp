@@ -5,7 +5,7 @@
 #include "core/metrics.hpp"
 #include "core/notice.hpp"
 #include "core/reports.hpp"
-#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
 
 namespace gtfs_pipeline::k7_reporting {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/notice.hpp"
-#include "pipeline/k2/entity_records.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
-#include "pipeline/whitespace_suppression.hpp"
+#include "pipeline/common/whitespace_suppression.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 

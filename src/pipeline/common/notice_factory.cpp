@@ -1,0 +1,73 @@
+#include "pipeline/common/notice_factory.hpp"
+
+#include <charconv>
+
+#include "core/internal_error.hpp"
+#include "rules/registry.hpp"
+
+namespace gtfs_pipeline::notice_factory {
+namespace {
+
+constexpr std::size_t kCounterDigits = 10;  // u32 in decimal
+
+std::string make_id(std::string_view tag, std::string_view code, std::uint32_t n) {
+  char digits[kCounterDigits];
+  const auto r = std::to_chars(digits, digits + kCounterDigits, n);
+  std::string id;
+  id.reserve(tag.size() + code.size() + 2 + static_cast<std::size_t>(r.ptr - digits));
+  id.append(tag).append("/").append(code).append("#").append(digits, r.ptr);
+  return id;
+}
+
+}  // namespace
+
+gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
+  ++counter;
+  const auto* rule = gtfs_rules::registry::get_rule(f.code);
+  if (rule == nullptr) {
+    std::string what;
+    what.append(stage.name).append(": bilinmeyen rule_id ").append(f.code);
+    throw gtfs_core::InternalError(what);
+  }
+  gtfs_core::Notice n;
+  n.id = make_id(stage.tag, f.code, counter);
+  n.rule_id = std::string(f.code);
+  n.severity = rule->severity;
+  n.rule_class = rule->rule_class;
+  n.entity_type = f.entity_type;
+  n.entity_id = std::move(f.entity_id);
+  n.scope_key = std::move(f.scope_key);
+  n.file = std::move(f.file);
+  n.line = f.line;
+  n.field = std::move(f.field);
+  n.observed_value = std::move(f.observed);
+  n.expected_value = std::move(f.expected);
+  n.title = std::string(rule->title);
+  n.message = std::move(f.message);
+  n.remediation = std::string(f.remediation);
+  n.blocks.assign(rule->blocks.begin(), rule->blocks.end());
+  n.base_effort = rule->base_effort;
+  return n;
+}
+
+gtfs_core::Notice build(std::string_view stage, std::string_view tag, std::uint32_t& counter,
+                        std::string_view code, gtfs_core::EntityType entity_type,
+                        OptText entity_id, OptText scope_key, OptText file,
+                        std::optional<std::uint64_t> line, OptText field,
+                        OptText observed_value, OptText expected_value, std::string message,
+                        std::string_view remediation) {
+  return make_notice({.name = stage, .tag = tag}, counter,
+                     {.code = code,
+                      .entity_type = entity_type,
+                      .entity_id = std::move(entity_id),
+                      .scope_key = std::move(scope_key),
+                      .file = std::move(file),
+                      .line = line,
+                      .field = std::move(field),
+                      .observed = std::move(observed_value),
+                      .expected = std::move(expected_value),
+                      .message = std::move(message),
+                      .remediation = remediation});
+}
+
+}  // namespace gtfs_pipeline::notice_factory

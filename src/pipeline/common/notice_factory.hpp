@@ -1,0 +1,51 @@
+#pragma once
+// The only place where notices are created.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/notice.hpp"
+
+namespace gtfs_pipeline::notice_factory {
+
+using OptText = std::optional<std::string>;
+
+// The stage that makes a notice: its name in internal errors ("K4") and the
+// tag that starts the notice identifier ("k4").
+struct Stage {
+  std::string_view name;
+  std::string_view tag;
+};
+
+// One finding as a stage sees it, filled with designated initialisers
+// (`Finding{.code = "TRF_012", .entity_type = ..., .field = ...}`); the
+// registry supplies everything else.
+struct Finding {
+  std::string_view code;
+  gtfs_core::EntityType entity_type = gtfs_core::EntityType::Feed;
+  OptText entity_id;
+  OptText scope_key;
+  OptText file;
+  std::optional<std::uint64_t> line;
+  OptText field;
+  OptText observed;
+  OptText expected;
+  std::string message;
+  std::string_view remediation;
+};
+
+// Numbers the notice with ++counter and copies the rule's fixed attributes.
+// Throws gtfs_core::InternalError "{stage}: bilinmeyen rule_id {code}" for an
+// unregistered code (after the counter has been advanced).
+gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding finding);
+
+// The same with positional arguments.
+gtfs_core::Notice build(std::string_view stage, std::string_view tag, std::uint32_t& counter,
+                        std::string_view code, gtfs_core::EntityType entity_type,
+                        OptText entity_id, OptText scope_key, OptText file,
+                        std::optional<std::uint64_t> line, OptText field,
+                        OptText observed_value, OptText expected_value, std::string message,
+                        std::string_view remediation);
+
+}  // namespace gtfs_pipeline::notice_factory

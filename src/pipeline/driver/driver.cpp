@@ -1,0 +1,191 @@
+#include "pipeline/driver/driver.hpp"
+
+#include <array>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pipeline/k7_reporting/agency_counter.hpp"
+#include "pipeline/driver/completeness.hpp"
+#include "pipeline/k7_reporting/dedup.hpp"
+#include "pipeline/driver/disabled_rules.hpp"
+#include "pipeline/k7_reporting/feed_level_aggregation.hpp"
+#include "pipeline/driver/feed_summary_build.hpp"
+#include "pipeline/driver/file_stats.hpp"
+#include "pipeline/k1_parse/k1_parse.hpp"
+#include "pipeline/k2/k2.hpp"
+#include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
+#include "pipeline/k4_cross_ref/k4_cross_ref.hpp"
+#include "pipeline/k5_derived/k5_derived.hpp"
+#include "pipeline/k6_analytics/k6_analytics.hpp"
+#include "pipeline/k7_reporting/report_prepared.hpp"
+#include "pipeline/k7_reporting/suppress_whitespace_derivatives.hpp"
+#include "pipeline/name_index/name_index.hpp"
+#include "pipeline/common/recovery.hpp"
+#include "pipeline/driver/service_day_normalize.hpp"
+#include "pipeline/k7_reporting/service_id_fill.hpp"
+#include "pipeline/driver/stp033_post_step.hpp"
+#include "pipeline/common/timing.hpp"
+#include "pipeline/common/whitespace_flags.hpp"
+#include "pipeline/common/whitespace_roots.hpp"
+
+namespace gtfs_pipeline {
+namespace {
+
+using gtfs_core::Notice;
+using gtfs_core::result::FatalError;
+using gtfs_core::result::ValidateResult;
+using gtfs_core::result::ValidationResult;
+using timing::Timer;
+
+// Files whose presence marks a GTFS-JP feed, in lookup order.
+constexpr std::array<std::string_view, 4> kGtfsJpFiles = {"agency_jp.txt", "office_jp.txt",
+                                                          "routes_jp.txt", "pattern_jp.txt"};
+constexpr std::string_view kPatternJpFile = "pattern_jp.txt";
+
+bool gtfs_jp_signal(const recovery::FileNameSet& present) {
+  for (const auto file : kGtfsJpFiles)
+    if (present.contains(file)) return true;
+  return false;
+}
+
+void append(std::vector<Notice>& joined, std::vector<Notice>&& stage) {
+  joined.insert(joined.end(), std::make_move_iterator(stage.begin()),
+                std::make_move_iterator(stage.end()));
+  std::vector<Notice>().swap(stage);
+}
+
+}  // namespace
+
+ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
+                                        const gtfs_config::ValidatorConfig& config,
+                                        std::uint32_t today) {
+  if (auto fatal = disabled_rules::check_disabled_rules(config.disabled_rule_ids,
+                                                        config.disabled_rule_ids_gtfs_jp))
+    return std::move(*fatal);
+
+  auto k1_outcome = [&] {
+    const auto timer = Timer::start("K1-parse");
+    return k1_parse::parse_with_limits(feed, config.max_file_rows);
+  }();
+  if (auto* fatal = std::get_if<FatalError>(&k1_outcome)) return std::move(*fatal);
+  auto& k1 = std::get<k1_parse::K1Result>(k1_outcome);
+
+  // Inputs derived from the archive stage.
+  const bool jp_signal = gtfs_jp_signal(k1.present_files);
+  const bool pattern_jp_present = k1.present_files.contains(kPatternJpFile);
+  const WhitespaceRoots whitespace_roots = collect_whitespace_roots(k1.notices);
+  auto file_stats = file_stats::collect_file_stats(k1.files);
+
+  auto k2 = [&] {
+    const auto timer = Timer::start("K2-validate");
+    return k2::validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
+        std::move(k1.files), feed, config, jp_signal, whitespace_roots);
+  }();
+  // A large file whose entry could not be read to its end is unavailable
+  // to every later stage.
+  for (const auto& file : k2.unavailable_files) k1.partial.mark_unavailable(file);
+  const std::vector<std::string> unavailable = k1.partial.unavailable_files;
+  const recovery::FileAvailability availability{unavailable, &k1.present_files};
+  k2::EntityRecords& records = k2.records;
+  for (const auto& [name, cells] : k1.custom_file_headers) records.headers.insert_or_assign(name, cells);
+  records.pattern_jp_present = records.pattern_jp_present || pattern_jp_present;
+
+  {
+    const auto timer = Timer::start("K2-service-day-normalize");
+    service_day_normalize::normalize_service_day(records.stop_times_index,
+                                                 config.service_day_start_hour);
+  }
+  file_stats::apply_row_counts(file_stats, records.row_counts);
+
+  auto k3 = [&] {
+    const auto timer = Timer::start("K3-entity-map");
+    auto result = k3_entity_graph::build(records);
+    result.entity_map.location_ids = k1.location_ids;
+    result.entity_map.location_geometries = k1.location_geometries;
+    return result;
+  }();
+
+  auto k4 = [&] {
+    const auto timer = Timer::start("K4-cross-ref");
+    return k4_cross_ref::check_with_files_and_whitespace_roots(records, k3.entity_map, today,
+                                                               availability, whitespace_roots);
+  }();
+  // Nothing after the cross-reference stage reads the per-trip stop sets.
+  decltype(records.stop_times_index.trip_stop_set)().swap(records.stop_times_index.trip_stop_set);
+
+  auto k5 = [&] {
+    const auto timer = Timer::start("K5-derived");
+    return k5_derived::derive(records, k3.entity_map, unavailable);
+  }();
+  const k5_derived::DerivedData& derived = k5.derived;
+
+  auto k6 = [&] {
+    const auto timer = Timer::start("K6-analytics");
+    return k6_analytics::analyze_with_files(records, derived, config, today, availability);
+  }();
+
+  // Skip labels count only for a run that is partial already.
+  gtfs_core::result::PartialReport partial = std::move(k1.partial);
+  if (partial.any()) {
+    partial.extend_skipped_checks(k4.skipped_checks);
+    partial.extend_skipped_checks(k5.skipped_checks);
+    partial.extend_skipped_checks(k6.skipped_checks);
+  }
+
+  std::vector<Notice> notices = std::move(k1.notices);
+  append(notices, std::move(k2.notices));
+  append(notices, std::move(k3.notices));
+  append(notices, std::move(k4.notices));
+  append(notices, std::move(k5.notices));
+  append(notices, std::move(k6.notices));
+
+  auto whitespace = std::move(k2.whitespace);
+  whitespace.merge(std::move(k4.whitespace));
+
+  aggregate_feed_level_notices(notices, records, derived.service_dates);
+  stp033_post_step::apply_stp033_post_step(notices, records);
+  disabled_rules::remove_disabled_rules(notices, config.disabled_rule_ids,
+                                        config.disabled_rule_ids_gtfs_jp, records.is_gtfs_jp);
+  const bool coverage_complete = completeness::coverage_complete(partial);
+
+  ValidationResult result;
+  k7_reporting::K7Result k7;
+  {
+    const auto timer = Timer::start("K7-reporting");
+    {
+      const auto step = Timer::start("K7::suppress_whitespace_derivatives");
+      notices = k7_reporting::suppress_whitespace_derivatives(
+          std::move(notices), std::move(whitespace), records, derived.service_dates);
+    }
+    {
+      const auto step = Timer::start("K7::fill_service_ids");
+      service_id_fill::fill_service_ids(notices, records.trips, records.trip_intern);
+    }
+    {
+      const auto step = Timer::start("K7::dedup");
+      notices = dedup::dedup_notices(std::move(notices));
+    }
+    whitespace_flags::write_whitespace_flags(notices);
+    {
+      const auto step = Timer::start("K7::agency_breakdown");
+      result.agency_breakdown = agency_counter::count_agencies(notices, records);
+    }
+    k7 = k7_reporting::report_prepared(std::move(notices), std::move(file_stats), records, derived,
+                                       coverage_complete);
+    agency_counter::record_agency_notice_positions(result.agency_breakdown, k7.notices, records);
+  }
+
+  result.name_index = build_name_index_impl(records, k7.notices,
+                                            records.trips.size() >= kMapDataDeferredTrips);
+  completeness::set_status(result, std::move(partial));
+  result.feed_summary = feed_summary_build::build_feed_summary(records.agency, records.feed_info);
+  result.notices = std::move(k7.notices);
+  result.reports = std::move(k7.reports);
+  result.metrics = std::move(k7.metrics);
+  return result;
+}
+
+}  // namespace gtfs_pipeline

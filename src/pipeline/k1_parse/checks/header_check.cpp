@@ -1,0 +1,110 @@
+#include "pipeline/k1_parse/checks/header_check.hpp"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pipeline/k1_parse/archive/gtfs_files.hpp"
+#include "pipeline/k1_parse/k1_notice.hpp"
+#include "platform/quoted_form.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k1_parse {
+namespace {
+
+using gtfs_core::EntityType;
+
+constexpr std::uint64_t kHeaderLine = 1;
+constexpr std::string_view kExtensionPrefix = "jp_";
+constexpr std::string_view kEmptyNameObserved = "(boş)";
+// stop_times.txt needs stop_id unless a row can name a flexible location.
+constexpr std::string_view kStopIdColumn = "stop_id";
+constexpr std::string_view kLocationIdColumn = "location_id";
+constexpr std::string_view kLocationGroupIdColumn = "location_group_id";
+
+bool contains(std::span<const std::string_view> list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool has_name(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+std::vector<std::string> check_header(std::string_view key, Record raw_cells,
+                                      std::vector<gtfs_core::Notice>& notices,
+                                      std::uint32_t& counter) {
+  const std::string file(key);
+  auto add = [&](std::string_view code, OptText field, OptText observed, std::string message,
+                 std::string_view remediation) {
+    notices.push_back(make_notice(counter, code, EntityType::File, file, file, kHeaderLine,
+                                  std::move(field), std::move(observed), std::move(message),
+                                  remediation));
+  };
+  // A finding repeated for the same column text is the same finding: dedup
+  // keeps only the first, so a header that repeats one cell many times builds
+  // one notice and only numbers the rest.
+  std::set<std::pair<std::string_view, std::string_view>> reported;
+  auto add_once = [&](std::string_view code, std::string_view column, auto&& make) {
+    if (!reported.emplace(code, column).second) {
+      ++counter;
+      return;
+    }
+    make();
+  };
+
+  std::vector<std::string> names;
+  names.reserve(raw_cells.size());
+  for (const Cell cell : raw_cells) {
+    const std::string_view trimmed = gtfs_platform::trim_white_space(cell);
+    if (trimmed.size() != cell.size())
+      add_once("ARC_014", cell, [&] {
+        add("ARC_014", std::string(cell), gtfs_platform::quoted_form(cell),
+            fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
+            "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın.");
+      });
+    names.emplace_back(trimmed);
+  }
+
+  if (has_name(names, ""))
+    add("ARC_019", std::nullopt, std::string(kEmptyNameObserved),
+        fmt::format("'{}' başlığında boş sütun adı var.", key),
+        "Tüm sütun adlarının dolu olduğundan emin olun.");
+
+  std::set<std::string_view> seen;
+  for (const auto& name : names)
+    if (!seen.insert(name).second)
+      add_once("ARC_015", name, [&] {
+        add("ARC_015", name, name,
+            fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, name),
+            "Tekrar eden sütunu kaldırın.");
+      });
+
+  const auto known = known_columns(key);
+  if (!known.empty())
+    for (const auto& name : names)
+      if (!contains(known, name) && !name.starts_with(kExtensionPrefix))
+        add_once("ARC_017", name, [&] {
+          add("ARC_017", name, name,
+              fmt::format("'{}' dosyasında '{}' GTFS spesifikasyonunda tanımlı değil.", key, name),
+              "GTFS standardı dışındaki sütunları kaldırın.");
+        });
+
+  const auto table_required = required_fields(key);
+  std::vector<std::string_view> required(table_required.begin(), table_required.end());
+  if (key == kStopTimesFile && !has_name(names, kLocationIdColumn) &&
+      !has_name(names, kLocationGroupIdColumn))
+    required.push_back(kStopIdColumn);
+  for (const std::string_view column : required)
+    if (!has_name(names, column))
+      add("ARC_025", std::string(column), std::string(),
+          fmt::format("'{}' dosyasında zorunlu '{}' sütunu başlıkta yok.", key, column),
+          "Zorunlu sütunu başlığa ekleyin.");
+
+  return names;
+}
+
+}  // namespace gtfs_pipeline::k1_parse

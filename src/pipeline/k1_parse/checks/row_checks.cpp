@@ -1,0 +1,200 @@
+#include "pipeline/k1_parse/checks/row_checks.hpp"
+
+#include <fmt/format.h>
+
+#include "pipeline/k1_parse/checks/arc032_acc.hpp"
+#include "pipeline/k1_parse/checks/dq016_acc.hpp"
+#include "pipeline/k1_parse/k1_notice.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k1_parse {
+namespace {
+
+using gtfs_core::EntityType;
+
+bool is_arc021_range(char32_t c) {
+  // None of these ranges holds an alphabetic, numeric or white-space
+  // character, so the range alone decides.
+  return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == 0x7F || (c >= 0xE000 && c <= 0xF8FF) ||
+         (c >= 0xFFF0 && c <= 0xFFFF);
+}
+
+// Lead bytes of the only multi-byte sequences that can fall in those ranges
+// (U+E000..U+FFFF).
+constexpr unsigned char kLeadEE = 0xEE;
+constexpr unsigned char kLeadEF = 0xEF;
+
+bool is_empty_after_trim(Record cells) {
+  for (const Cell c : cells)
+    if (!gtfs_platform::trim_white_space(c).empty()) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Arc012Finding> arc012_check(std::string_view file, std::uint64_t line,
+                                          std::size_t row_length, std::size_t header_length) {
+  if (row_length == header_length) return std::nullopt;
+  Arc012Finding f;
+  f.observed_value = fmt::format("{} columns (expected {})", row_length, header_length);
+  if (row_length < header_length) {
+    f.short_row = true;
+    f.message = fmt::format(
+        "'{}' {}. satırda sondaki {} isteğe bağlı alan atlanmış ({} sütun, başlık: {}).", file,
+        line, header_length - row_length, row_length, header_length);
+    f.remediation = "CSV'de sondaki boş alanlar atlanabilir; zorunlu alanlar boş bırakılmamalıdır.";
+  } else {
+    f.message = fmt::format(
+        "'{}' {}. satırda fazla alan: {} (beklenen {}) — kaçmamış virgül veya format hatası.", file,
+        line, row_length, header_length);
+    f.remediation = "Her satırın başlık sayısı kadar virgülle ayrılmış değer içerdiğinden emin olun.";
+  }
+  return f;
+}
+
+bool arc034_is_header_repeat(Record cells, const std::vector<std::string>& header_names) {
+  if (cells.empty() || cells.size() != header_names.size()) return false;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (gtfs_platform::trim_white_space(cells[i]) != header_names[i]) return false;
+  return true;
+}
+
+std::optional<char32_t> arc021_bad_char(Record cells) {
+  for (const Cell cell : cells) {
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+      const auto b = static_cast<unsigned char>(cell[i]);
+      if (b < 0x80) {
+        if (is_arc021_range(b)) return static_cast<char32_t>(b);
+        continue;
+      }
+      if (b != kLeadEE && b != kLeadEF) continue;
+      std::size_t len = 0;
+      const char32_t c = gtfs_platform::decode_utf8(cell, i, len);
+      if (len > 1 && is_arc021_range(c)) return c;
+      i += len - 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string code_point_label(char32_t c) {
+  return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c));
+}
+
+std::string arc021_message(std::string_view file, char32_t c) {
+  return fmt::format("'{}' dosyasında yazdırılamaz veya sorunlu karakter içeren değer var ({}).",
+                     file, code_point_label(c));
+}
+
+std::optional<char> arc030_bad_whitespace(Record cells) {
+  for (const Cell cell : cells) {
+    const std::size_t p = cell.find_first_of("\t\n\r");
+    if (p != std::string_view::npos) return cell[p];
+  }
+  return std::nullopt;
+}
+
+std::string arc030_message(std::string_view file, char c) {
+  const std::string_view label = c == '\t' ? "sekme (TAB)" : c == '\n' ? "satır sonu (LF)" : "satır başı (CR)";
+  return fmt::format("'{}' dosyasında bir alan değeri {} karakteri içeriyor ({}).", file, label,
+                     code_point_label(static_cast<unsigned char>(c)));
+}
+
+RecordTable check_rows(const RowCheckInput& in, RecordTable records,
+                       std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter) {
+  const std::string file(in.key);
+  auto add = [&](std::string_view code, std::optional<std::uint64_t> line, OptText field,
+                 OptText observed, std::string message,
+                 std::string_view remediation) -> gtfs_core::Notice& {
+    notices.push_back(make_notice(counter, code, EntityType::File, file, file, line,
+                                  std::move(field), std::move(observed), std::move(message),
+                                  remediation));
+    return notices.back();
+  };
+
+  const auto& header = in.header_names;
+  std::vector<bool> keep(records.size(), false);  // the header (record 0) is not kept
+  std::size_t kept = 0;
+  bool arc021_reported = false;
+  bool arc030_reported = false;
+  bool arc034_reported = false;
+  Dq016Acc dq016;
+  Arc032Acc arc032;
+
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const Record cells = records[i];
+    const std::uint64_t line = records.line(i);
+    if (auto f = arc012_check(in.key, line, cells.size(), header.size())) {
+      auto& n = add("ARC_012", line, std::nullopt, std::move(f->observed_value),
+                    std::move(f->message), f->remediation);
+      if (f->short_row) n.severity = gtfs_core::Severity::Info;
+    }
+    if (is_empty_after_trim(cells)) {
+      add("ARC_018", line, std::nullopt, std::nullopt,
+          fmt::format("'{}' {}. satırı tamamen boş.", in.key, line), "Boş satırları kaldırın.");
+      continue;
+    }
+    if (arc034_is_header_repeat(cells, header)) {
+      // Dedup keeps one ARC_034 per file, the first: later repeats only take
+      // their number, so a file of repeated headers builds one notice.
+      if (arc034_reported) {
+        ++counter;
+        continue;
+      }
+      arc034_reported = true;
+      add("ARC_034", line, std::nullopt, std::nullopt,
+          fmt::format("'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.", in.key,
+                      line),
+          "Dosyanın ortasındaki tekrar eden başlık satırını kaldırın; genellikle iki dosyanın uç "
+          "uca eklenmesinden doğar.");
+      continue;
+    }
+    if (!arc021_reported) {
+      if (const auto c = arc021_bad_char(cells)) {
+        add("ARC_021", line, std::nullopt, code_point_label(*c), arc021_message(in.key, *c),
+            "Alan değerlerindeki kontrol/yazdırılamaz karakterleri kaldırın; geçerli Unicode "
+            "harfler (ü, ö, 漢字 vb.) sorun değildir.");
+        arc021_reported = true;
+      }
+    }
+    if (!arc030_reported) {
+      if (const auto c = arc030_bad_whitespace(cells)) {
+        add("ARC_030", line, std::nullopt, code_point_label(static_cast<unsigned char>(*c)),
+            arc030_message(in.key, *c),
+            "Alan değerlerindeki sekme ve satır sonu karakterlerini kaldırın; çok satırlı metni "
+            "tek satıra indirin.");
+        arc030_reported = true;
+      }
+    }
+    dq016.observe(line, cells, header, header.size());
+    arc032.observe(line, cells, header, header.size());
+    keep[i] = true;
+    ++kept;
+  }
+
+  if (const auto s = dq016.summary(in.key)) {
+    auto& n = add("DQ_016", dq016.first_line, s->field_list, s->observed_value, s->message,
+                  "Değerlerdeki gereksiz baştaki/sondaki boşlukları kaldırın; ayraç olarak ', ' "
+                  "değil ',' kullanın.");
+    n.details = dq016.evidence_details();
+  }
+  if (const auto s = arc032.summary(in.key)) {
+    add("ARC_032", arc032.first_line, s->field_list, s->observed_value, s->message,
+        "HTML etiketlerini ve karakter kaçışlarını alan değerlerinden kaldırın; GTFS alanları "
+        "düz metin taşır ve tüketiciler bu işaretleri olduğu gibi gösterir.");
+  }
+  if (in.rfc.count > 0) {
+    add("ARC_033", in.rfc.first_line, std::nullopt, arc033_observed_value(in.rfc),
+        arc033_message(in.key, in.rfc), kArc033Remediation);
+  }
+  if (in.read_in_full && kept > in.max_file_rows) {
+    add("ARC_022", std::nullopt, std::nullopt, std::to_string(kept),
+        fmt::format("'{}' dosyasında en az {} satır var; {} satır sınırını aşıyor.", in.key, kept,
+                    in.max_file_rows),
+        "Dosyayı küçük parçalara bölün veya gereksiz satırları kaldırın.");
+  }
+  records.retain(keep);
+  return records;
+}
+
+}  // namespace gtfs_pipeline::k1_parse

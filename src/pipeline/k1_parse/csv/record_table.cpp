@@ -1,0 +1,70 @@
+#include "pipeline/k1_parse/csv/record_table.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "core/internal_error.hpp"
+
+namespace gtfs_pipeline::k1_parse {
+
+Record RecordTable::operator[](std::size_t i) const {
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+  return Record(cells_.data() + begin, ends_[i] - begin);
+}
+
+Record RecordTable::at(std::size_t i) const {
+  if (i >= size())
+    throw gtfs_core::InternalError("record index " + std::to_string(i) + " out of range " +
+                                   std::to_string(size()));
+  return (*this)[i];
+}
+
+void RecordTable::reserve(std::size_t records, std::size_t cells) {
+  ends_.reserve(records);
+  lines_.reserve(records);
+  cells_.reserve(cells);
+}
+
+void RecordTable::push_back(Record cells, std::uint64_t line) {
+  drop_open_cells();
+  cells_.insert(cells_.end(), cells.begin(), cells.end());
+  commit_record(line);
+}
+
+void RecordTable::commit_record(std::uint64_t line) {
+  ends_.push_back(cells_.size());
+  lines_.push_back(line);
+}
+
+void RecordTable::drop_open_cells() { cells_.resize(committed_cells()); }
+
+void RecordTable::pop_back() {
+  if (empty()) return;
+  drop_open_cells();
+  ends_.pop_back();
+  lines_.pop_back();
+  cells_.resize(committed_cells());
+}
+
+void RecordTable::retain(const std::vector<bool>& keep) {
+  drop_open_cells();
+  std::size_t out_record = 0;
+  std::size_t out_cell = 0;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < size(); ++i) {
+    const std::size_t end = ends_[i];
+    if (i < keep.size() && keep[i]) {
+      std::copy(cells_.begin() + begin, cells_.begin() + end, cells_.begin() + out_cell);
+      out_cell += end - begin;
+      ends_[out_record] = out_cell;
+      lines_[out_record] = lines_[i];
+      ++out_record;
+    }
+    begin = end;
+  }
+  cells_.resize(out_cell);
+  ends_.resize(out_record);
+  lines_.resize(out_record);
+}
+
+}  // namespace gtfs_pipeline::k1_parse

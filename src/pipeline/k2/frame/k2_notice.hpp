@@ -1,0 +1,58 @@
+#pragma once
+// Notices of the per-file stage: the notice wrapper with its scope key and
+// whitespace mark, and the ready-made findings shared by several validators.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/enums.hpp"
+#include "core/notice.hpp"
+#include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
+#include "pipeline/k2/frame/row_map.hpp"
+
+namespace gtfs_pipeline::k2::common {
+
+using OptText = std::optional<std::string>;
+
+inline constexpr std::string_view kK2Stage = "K2";
+inline constexpr std::string_view kK2Tag = "k2";
+
+// Builds a notice of stage "K2", tag "k2", numbered with ++counter. The scope
+// key comes from the rule's attribution column(s) read from `row` (the
+// trimmed values joined with "|"), else it is a copy of entity_id. The notice
+// is marked whitespace-derived when it is a type failure that only white
+// space around the value caused. An unregistered code throws
+// gtfs_core::InternalError "K2: bilinmeyen rule_id {code}" before the counter
+// moves.
+gtfs_core::Notice make_k2_notice(std::uint32_t& counter, std::string_view code,
+                                 gtfs_core::EntityType entity_type, OptText entity_id,
+                                 const RowMap* row, std::string_view file,
+                                 std::optional<std::uint64_t> line, OptText field,
+                                 OptText observed_value, OptText expected_value,
+                                 std::string message, std::string_view remediation);
+
+// Whether the value would have passed its column's type check once trimmed.
+// `fields` is one column name or several joined by "|"; the first column that
+// qualifies decides.
+bool whitespace_only_parser_failure(std::string_view code, const RowMap& row,
+                                    std::string_view fields,
+                                    const std::optional<std::string>& observed_value);
+
+// Appends one Row notice (observed "", expected "(dolu)") when the column is
+// present and blank after trimming; nothing when it is missing or filled.
+void require_nonempty(const RowMap& row, std::string_view column, std::string_view code,
+                      OptText entity_id, std::string_view file, std::uint64_t line,
+                      std::string message, std::string_view remediation,
+                      std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter);
+
+// The ARC_033 summary of a streamed file, or nothing when no record violated
+// RFC 4180.
+std::optional<gtfs_core::Notice> arc033_summary(const k1_parse::Rfc4180Acc& acc,
+                                                std::string_view file, std::uint32_t& counter);
+
+// The ARC_013 finding of a streamed file that ends inside a quoted field.
+gtfs_core::Notice arc013_unclosed_stream(std::string_view file, std::uint32_t& counter);
+
+}  // namespace gtfs_pipeline::k2::common

@@ -1,0 +1,21 @@
+#include "pipeline/k2/small_files/location_groups.hpp"
+
+#include <algorithm>
+
+#include "pipeline/k2/frame/row_map.hpp"
+
+namespace gtfs_pipeline::k2::location_groups {
+
+LocationGroupsResult validate_location_groups(const k1_parse::RawFile& file) {
+  LocationGroupsResult result;
+  result.has_group_id = std::ranges::find(file.headers, "location_group_id") != file.headers.end();
+  result.records.reserve(file.rows.size());
+  for (std::size_t i = 0; i < file.rows.size(); ++i) {
+    const auto row = common::build_row_map(file.headers, file.rows[i]);
+    result.records.push_back(
+        {std::string(common::get_raw_field(row, "location_group_id")), file.rows.line(i)});
+  }
+  return result;
+}
+
+}  // namespace gtfs_pipeline::k2::location_groups

@@ -1,0 +1,138 @@
+#include "pipeline/k2/small_files/transfers.hpp"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pipeline/k2/frame/common.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
+
+namespace gtfs_pipeline::k2::transfers {
+namespace {
+
+using common::OptText;
+using common::RowMap;
+using gtfs_core::EntityType;
+using gtfs_core::Notice;
+
+constexpr std::uint32_t kMaxTransferType = 5;
+constexpr std::uint32_t kTimedTransfer = 2;  // needs min_transfer_time
+// In-seat transfers (4, 5): no stop ids needed; Google Transit ignores them.
+constexpr std::uint32_t kInSeatAllowed = 4;
+constexpr std::uint32_t kInSeatForbidden = 5;
+
+constexpr std::string_view kTypeExpected = "0–5";
+constexpr std::string_view kTypeRemediation =
+    "transfer_type'ı geçerli bir GTFS enum değerine ayarlayın (0–5).";
+
+bool is_in_seat(std::optional<std::uint32_t> type) {
+  return type == kInSeatAllowed || type == kInSeatForbidden;
+}
+
+// Row findings: entity type Row, entity_id "{from}|{to}" when both are set.
+struct RowScope {
+  const TransferRecord& record;
+  std::string_view file;
+  OptText entity_id;
+  std::uint32_t& counter;
+  std::vector<Notice>& notices;
+
+  void report(std::string_view code, std::string_view field, OptText observed, OptText expected,
+              std::string message, std::string_view remediation) {
+    notices.push_back(common::make_k2_notice(counter, code, EntityType::Row, entity_id,
+                                             &record.row_map, file, record.line,
+                                             std::string(field), std::move(observed),
+                                             std::move(expected), std::move(message),
+                                             remediation));
+  }
+};
+
+void check_transfer_type(RowScope& scope, TransferRecord& record) {
+  auto type = common::parse_u32(record.row_map, "transfer_type");
+  if (type.error) {
+    scope.report("TRF_004", "transfer_type", common::get_trimmed_text(record.row_map, "transfer_type"),
+                 std::string(kTypeExpected), std::move(*type.error), kTypeRemediation);
+    return;
+  }
+  record.transfer_type = type.value;
+  if (type.value && *type.value > kMaxTransferType) {
+    scope.report("TRF_004", "transfer_type", fmt::format("{}", *type.value),
+                 std::string(kTypeExpected),
+                 fmt::format("transfer_type '{}' geçersiz.", *type.value), kTypeRemediation);
+  }
+}
+
+// TRF_001 / TRF_002: a present stop column left blank.
+void check_stop_id(RowScope& scope, std::string_view column, std::string_view code) {
+  const auto trimmed = common::get_trimmed_field(scope.record.row_map, column);
+  if (!trimmed || !trimmed->empty()) return;
+  scope.report(code, column, std::string(), std::nullopt, fmt::format("{} zorunludur.", column),
+               fmt::format("Aktarma kaydına {} ekleyin.", column));
+}
+
+void check_min_transfer_time(RowScope& scope, TransferRecord& record) {
+  auto time = common::parse_u32(record.row_map, "min_transfer_time");
+  if (time.error) {
+    scope.report("TRF_005", "min_transfer_time", common::get_trimmed_text(record.row_map, "min_transfer_time"),
+                 std::string(">= 0"), std::move(*time.error),
+                 "min_transfer_time için sıfır veya pozitif bir tamsayı girin.");
+  }
+  record.min_transfer_time = time.value;
+  if (record.transfer_type == kTimedTransfer && !record.min_transfer_time) {
+    scope.report("TRF_005", "min_transfer_time", std::string(), std::nullopt,
+                 "transfer_type=2 için min_transfer_time zorunludur.",
+                 "min_transfer_time alanını doldurun.");
+  }
+}
+
+TransferRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
+                            std::uint32_t& counter, std::vector<Notice>& notices) {
+  TransferRecord record;
+  record.line = file.rows.line(index);
+  record.row_map = common::build_row_map(file.headers, file.rows[index]);
+  const RowMap& row = record.row_map;
+
+  record.from_stop_id = std::string(common::get_raw_field(row, "from_stop_id"));
+  record.to_stop_id = std::string(common::get_raw_field(row, "to_stop_id"));
+  OptText entity_id;
+  if (!record.from_stop_id.empty() && !record.to_stop_id.empty()) {
+    entity_id = fmt::format("{}|{}", record.from_stop_id, record.to_stop_id);
+  }
+  RowScope scope{record, file.name, std::move(entity_id), counter, notices};
+
+  check_transfer_type(scope, record);
+  if (!is_in_seat(record.transfer_type) && !row.empty()) {
+    check_stop_id(scope, "from_stop_id", "TRF_001");
+    check_stop_id(scope, "to_stop_id", "TRF_002");
+  }
+  check_min_transfer_time(scope, record);
+  if (is_in_seat(record.transfer_type)) {
+    scope.report("GGL_001", "transfer_type", fmt::format("{}", *record.transfer_type),
+                 std::nullopt,
+                 fmt::format("transfer_type={} (in-seat aktarma) Google Transit tarafından "
+                             "yoksayılıyor.",
+                             *record.transfer_type),
+                 "Google Transit uyumluluğu gerekiyorsa transfer_type değerini 0–3 arasında "
+                 "seçin.");
+  }
+
+  record.from_trip_id = common::get_lexical_field(row, "from_trip_id");
+  record.to_trip_id = common::get_lexical_field(row, "to_trip_id");
+  record.from_route_id = common::get_lexical_field(row, "from_route_id");
+  record.to_route_id = common::get_lexical_field(row, "to_route_id");
+  return record;
+}
+
+}  // namespace
+
+TableResult<TransferRecord> validate_transfers(const k1_parse::RawFile& file) {
+  TableResult<TransferRecord> result;
+  result.records.reserve(file.rows.size());
+  std::uint32_t counter = 0;
+  for (std::size_t i = 0; i < file.rows.size(); ++i) {
+    result.records.push_back(validate_row(file, i, counter, result.notices));
+  }
+  return result;
+}
+
+}  // namespace gtfs_pipeline::k2::transfers

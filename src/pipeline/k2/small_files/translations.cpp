@@ -1,0 +1,210 @@
+#include "pipeline/k2/small_files/translations.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "pipeline/k2/parsers/field_parsers_text.hpp"
+#include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/small_files/translatable_fields_generated.hpp"
+#include "platform/ascii.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k2::translations {
+namespace {
+
+using common::OptText;
+using common::RowMap;
+using gtfs_core::EntityType;
+using gtfs_core::Notice;
+using translatable_fields_generated::TranslatableField;
+
+constexpr std::string_view kReadingLanguage = "ja-Hrkt";
+// A record_sub_id of this word (any case, trimmed) is tolerated outside
+// stop_times unless the GTFS-JP v4 profile is strict.
+constexpr std::string_view kNoSubIdWord = "none";
+constexpr std::string_view kFeedInfoTable = "feed_info";
+constexpr std::string_view kStopTimesTable = "stop_times";
+
+constexpr std::string_view kTableName = "table_name";
+constexpr std::string_view kFieldName = "field_name";
+constexpr std::string_view kLanguage = "language";
+constexpr std::string_view kTranslation = "translation";
+constexpr std::string_view kRecordId = "record_id";
+constexpr std::string_view kRecordSubId = "record_sub_id";
+constexpr std::string_view kFieldValue = "field_value";
+
+// GTFS-JP columns that are no GTFS columns of their table.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kGtfsJpColumns = {{
+    {"routes", "jp_office_id"},
+    {"routes", "jp_parent_route_id"},
+    {"trips", "jp_office_id"},
+    {"trips", "jp_pattern_id"},
+    {"trips", "jp_trip_desc"},
+    {"trips", "jp_trip_desc_symbol"},
+}};
+
+bool has_column(const k1_parse::RawFile& file, std::string_view column) {
+  return std::ranges::find(file.headers, column) != file.headers.end();
+}
+
+// Which columns the header holds; a check that names a column is skipped
+// without it.
+struct Columns {
+  bool table_name = false;
+  bool field_name = false;
+  bool language = false;
+  bool translation = false;
+};
+
+// Emits the Row notices of one record.
+struct RowReporter {
+  const TranslationRecord& record;
+  std::string_view file;
+  std::uint32_t& counter;
+  std::vector<Notice>& notices;
+
+  void report(std::string_view code, OptText entity_id, std::string_view field, OptText observed,
+              OptText expected, std::string message, std::string_view remediation) {
+    notices.push_back(common::make_k2_notice(counter, code, EntityType::Row, std::move(entity_id),
+                                             &record.row_map, file, record.line,
+                                             std::string(field), std::move(observed),
+                                             std::move(expected), std::move(message),
+                                             remediation));
+  }
+};
+
+TranslationRecord read_record(const k1_parse::RawFile& file, std::size_t index) {
+  TranslationRecord record;
+  record.row_map = common::build_row_map(file.headers, file.rows[index]);
+  const RowMap& row = record.row_map;
+  record.table_name = common::get_trimmed_text(row, kTableName);
+  record.field_name = common::get_trimmed_text(row, kFieldName);
+  record.language = common::get_trimmed_text(row, kLanguage);
+  record.translation = common::get_trimmed_text(row, kTranslation);
+  record.record_id = common::get_lexical_text(row, kRecordId);
+  record.record_sub_id = common::get_lexical_text(row, kRecordSubId);
+  record.field_value = common::get_trimmed_nonempty(row, kFieldValue);
+  record.line = file.rows.line(index);
+  return record;
+}
+
+void check_record(const TranslationRecord& r, const Columns& columns, bool strict,
+                  RowReporter& out) {
+  const bool known = is_known_translation_table(r.table_name);
+  if (!known && columns.table_name) {
+    out.report("TRN_001", std::nullopt, kTableName, r.table_name, std::nullopt,
+               "table_name desteklenen bir GTFS tablosu değil.",
+               "table_name için geçerli bir GTFS tablo adı kullanın.");
+  }
+  if (known && columns.table_name && columns.field_name &&
+      !table_has_field(r.table_name, r.field_name)) {
+    out.report("TRN_002", std::nullopt, kFieldName, r.field_name, std::nullopt,
+               "field_name bu table_name için geçerli değil.",
+               "Seçilen table_name için çevirilebilir geçerli bir alan adı kullanın.");
+  }
+  if (columns.language && !common::looks_like_bcp47(r.language)) {
+    out.report("TRN_003", std::nullopt, kLanguage, r.language, std::nullopt,
+               "language geçerli bir BCP 47 etiketi değil.",
+               "Geçerli bir IETF BCP 47 dil etiketi kullanın.");
+  }
+  if (columns.translation && r.translation.empty()) {
+    out.report("TRN_008", std::nullopt, kTranslation, std::string(), std::nullopt,
+               "translation değeri boş; çeviri içeriği sağlanmamış.",
+               "translation alanına çevrilmiş metni girin.");
+  }
+  if (known && r.table_name != kFeedInfoTable && !r.field_value && !r.record_id) {
+    out.report("TRN_015", std::nullopt, kFieldValue, std::string(), std::nullopt,
+               "record_id ve field_value ikisi de boş; çevirinin hangi kayda ait olduğu belirsiz.",
+               "record_id veya field_value alanlarından birini doldurun.");
+  } else if (r.field_value && r.record_id) {
+    out.report("TRN_009", std::nullopt, "record_id|field_value", std::nullopt, std::nullopt,
+               "record_id ve field_value aynı anda kullanılamaz.",
+               "record_id veya field_value alanlarından yalnızca birini kullanın.");
+  }
+  if (known && columns.field_name &&
+      spec_field_is_translatable(r.table_name, r.field_name) == false) {
+    out.report("TRN_011", std::nullopt, kFieldName, r.field_name, std::nullopt,
+               "field_name çevrilebilir bir metin/url/e-posta/telefon alanına benzemiyor.",
+               "Yalnızca metin, URL, e-posta veya telefon içeriği için tasarlanmış alanları "
+               "çevirin.");
+  }
+  if (r.table_name == kFeedInfoTable && (r.record_id || r.record_sub_id || r.field_value)) {
+    out.report("TRN_013", std::nullopt, "record_id|record_sub_id|field_value", std::nullopt,
+               std::nullopt,
+               "feed_info çevirileri record_id, record_sub_id veya field_value kullanamaz.",
+               "feed_info satırları için record_id, record_sub_id ve field_value alanlarını boş "
+               "bırakın.");
+  }
+  if (r.table_name == kStopTimesTable && r.record_id && !r.record_sub_id) {
+    out.report("TRN_017", r.record_id, kRecordSubId, std::nullopt, std::string("stop_sequence"),
+               "stop_times çevirisinde record_id verilmiş ama record_sub_id eksik — çeviri hangi "
+               "satıra ait olduğunu söylemiyor.",
+               "record_sub_id alanına ilgili stop_sequence değerini girin.");
+  }
+  if (r.record_sub_id && r.table_name != kStopTimesTable) {
+    const bool tolerated =
+        !strict && gtfs_platform::ascii_iequals(gtfs_platform::trim_white_space(*r.record_sub_id),
+                                                kNoSubIdWord);
+    if (!tolerated) {
+      out.report("TRN_014", r.record_id, kRecordSubId, r.record_sub_id, std::nullopt,
+                 "record_sub_id yalnızca stop_times çevirileri için kullanılabilir.",
+                 "table_name=stop_times olmadıkça record_sub_id alanını boş bırakın.");
+    }
+  }
+}
+
+}  // namespace
+
+bool is_known_translation_table(std::string_view table) {
+  return std::ranges::binary_search(translatable_fields_generated::translation_tables(), table);
+}
+
+std::optional<bool> spec_field_is_translatable(std::string_view table, std::string_view field) {
+  const auto fields = translatable_fields_generated::translatable_fields();
+  const auto key = [](const TranslatableField& f) { return std::pair(f.table, f.field); };
+  const auto it = std::ranges::lower_bound(fields, std::pair(table, field), {}, key);
+  if (it == fields.end() || it->table != table || it->field != field) return std::nullopt;
+  return it->translatable;
+}
+
+bool table_has_field(std::string_view table, std::string_view field) {
+  return spec_field_is_translatable(table, field).has_value() ||
+         std::ranges::find(kGtfsJpColumns, std::pair(table, field)) != kGtfsJpColumns.end();
+}
+
+bool is_reading_language(std::string_view language) {
+  return gtfs_platform::ascii_iequals(language, kReadingLanguage);
+}
+
+bool has_reading_language_translation(const k1_parse::RawFile& file) {
+  const auto column = std::ranges::find(file.headers, kLanguage);
+  if (column == file.headers.end()) return false;
+  const auto index = static_cast<std::size_t>(column - file.headers.begin());
+  for (const auto row : file.rows) {
+    if (index < row.size() && is_reading_language(gtfs_platform::trim_white_space(row[index]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TableResult<TranslationRecord> validate_translations(const k1_parse::RawFile& file,
+                                                     bool is_gtfs_jp,
+                                                     gtfs_config::GtfsJpProfile profile) {
+  const bool strict = is_gtfs_jp && profile == gtfs_config::GtfsJpProfile::V4;
+  const Columns columns{has_column(file, kTableName), has_column(file, kFieldName),
+                        has_column(file, kLanguage), has_column(file, kTranslation)};
+  TableResult<TranslationRecord> result;
+  result.records.reserve(file.rows.size());
+  std::uint32_t counter = 0;
+  for (std::size_t i = 0; i < file.rows.size(); ++i) {
+    TranslationRecord record = read_record(file, i);
+    RowReporter out{record, file.name, counter, result.notices};
+    check_record(record, columns, strict, out);
+    result.records.push_back(std::move(record));
+  }
+  return result;
+}
+
+}  // namespace gtfs_pipeline::k2::translations

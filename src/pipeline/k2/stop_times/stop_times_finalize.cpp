@@ -1,0 +1,179 @@
+#include "pipeline/k2/stop_times/stop_times_finalize.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/stop_times/stop_times_order.hpp"
+#include "pipeline/k2/stop_times/stop_times_pending.hpp"
+#include "pipeline/k2/stop_times/stop_times_sort.hpp"
+#include "pipeline/k2/stop_times/stop_times_trip_rules.hpp"
+#include "pipeline/k2/streamed/streamed_checks.hpp"
+#include "pipeline/common/timing.hpp"
+
+namespace gtfs_pipeline::k2::stop_times {
+namespace {
+
+using gtfs_core::EntityType;
+using gtfs_core::Notice;
+using timing::Timer;
+
+void append(std::vector<Notice>& into, std::vector<Notice>&& from) {
+  into.insert(into.end(), std::make_move_iterator(from.begin()),
+              std::make_move_iterator(from.end()));
+  from.clear();
+}
+
+// The findings about the file as a whole: quoting, emptiness, padding and
+// the count of empty timepoints.
+void report_file_findings(const StChunk& acc, bool entry_read, const streamed::NoticeSink& sink) {
+  const std::string_view file = sink.file;
+  streamed::report_unclosed_quote(sink, acc.unclosed_quote);
+  streamed::report_rfc4180_summary(sink, acc.rfc);
+  if (acc.record_count == 0 && entry_read)
+    sink.notices.push_back(common::make_k2_notice(
+        sink.counter, "ARC_035", EntityType::File, std::string(file), nullptr, file, std::nullopt,
+        std::nullopt, std::string(file), std::nullopt,
+        fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", file),
+        "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."));
+  streamed::report_padding_summary(sink, acc.dq016);
+  if (acc.empty_timepoints != 0)
+    sink.notices.push_back(common::make_k2_notice(
+        sink.counter, "STM_050", EntityType::Feed, std::nullopt, nullptr, file, std::nullopt,
+        "timepoint", std::to_string(acc.empty_timepoints), std::nullopt,
+        fmt::format("{} stop_times satırında timepoint sütunu var ama değer boş; bu satırlar "
+                    "örtük olarak 1 (kesin zaman) sayılır.",
+                    acc.empty_timepoints),
+        "Yaklaşık zamanlı duraklarda timepoint=0, kesin zamanlı duraklarda timepoint=1 olarak "
+        "açıkça girin."));
+}
+
+// The trip-level maps of the index, one entry per trip with an id.
+void fill_trip_maps(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
+                    const std::vector<TripAgg>& trips, const std::vector<std::uint32_t>& offsets) {
+  index.trip_ranges.reserve(trip_ids.size());
+  index.trip_id_set.reserve(trip_ids.size());
+  index.trip_first_line.reserve(trip_ids.size());
+  for (std::size_t k = 0; k < trip_ids.size(); ++k) {
+    const std::string& id = trip_ids[k];
+    if (id.empty()) continue;
+    index.trip_ranges.emplace(id, RowRange{offsets.at(k), offsets.at(k + 1)});
+    index.trip_id_set.insert(id);
+    index.trip_first_line.emplace(id, trips.at(k).first_line);
+    if (trips.at(k).uses_continuous) index.continuous.insert(id);
+  }
+}
+
+void fill_stop_maps(StopTimesIndex& index, const std::vector<std::uint64_t>& first_lines) {
+  index.stop_index.reserve(index.stop_intern.size());
+  for (std::uint32_t i = 0; i < index.stop_intern.size(); ++i) {
+    const std::string& stop = index.stop_intern[i];
+    index.stop_index.emplace(stop, i);
+    const std::uint64_t line = i < first_lines.size() ? first_lines[i] : 0;
+    if (line == 0) continue;
+    index.stop_first_line.emplace(stop, line);
+    index.stop_id_set.insert(stop);
+  }
+}
+
+void fill_trip_stop_sets(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
+                         const std::vector<std::uint32_t>& offsets) {
+  for (std::size_t k = 0; k < trip_ids.size(); ++k) {
+    if (trip_ids[k].empty()) continue;
+    absl::flat_hash_set<std::uint32_t> stops;
+    stops.reserve(offsets.at(k + 1) - offsets.at(k));
+    for (std::uint32_t i = offsets.at(k); i < offsets.at(k + 1); ++i) {
+      const std::uint32_t s = index.rows.at(i).stop_idx;
+      if (s != kNoStop) stops.insert(s);
+    }
+    if (!stops.empty()) index.trip_stop_set.emplace(trip_ids[k], std::move(stops));
+  }
+}
+
+}  // namespace
+
+StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
+  const std::string_view file = in.file.name;
+  StopTimesResult out;
+  std::vector<Notice>& notices = out.notices;
+  notices = std::move(in.leading);
+  std::uint32_t counter = 0;
+  for (auto& n : notices) n.id = fmt::format("{}/{}#{}", common::kK2Tag, n.rule_id, ++counter);
+
+  StopTimesIndex& index = out.index;
+  index.unsorted_seq = check_sequence_order(acc, file);
+  counter = number_row_findings(acc, counter);
+  append(notices, std::move(acc.notices.list));
+
+  const streamed::NoticeSink sink{file, notices, counter};
+  report_file_findings(acc, in.entry_read, sink);
+  finalize_stm_pending(acc.pending_stm018, notices, counter, file, "STM_018",
+                       "continuous_pickup",
+                       "continuous_pickup alanlarını 0, 1, 2 veya 3 değerlerinden biri olarak "
+                       "düzeltin.",
+                       "continuous_pickup alanı 0-3 dışında — aynı enum ihlali yüksek hacimde "
+                       "tekrarlanıyor.");
+  finalize_stm_pending(acc.pending_stm019, notices, counter, file, "STM_019",
+                       "continuous_drop_off",
+                       "continuous_drop_off alanlarını 0, 1, 2 veya 3 değerlerinden biri olarak "
+                       "düzeltin.",
+                       "continuous_drop_off alanı 0-3 dışında — aynı enum ihlali yüksek hacimde "
+                       "tekrarlanıyor.");
+
+  const std::vector<std::uint32_t> offsets = trip_offsets(acc.row_trips, acc.trips.size());
+  std::vector<std::uint32_t> targets;
+  {
+    const auto timer = Timer::start("K2::st::fin::sort");
+    targets = sorted_targets(acc.rows, acc.row_trips, offsets);
+    acc.row_trips = {};
+  }
+  {
+    const auto timer = Timer::start("K2::st::fin::permute");
+    permute_rows(acc.rows, std::move(targets));
+  }
+  index.rows = std::move(acc.rows);
+  index.rows.shrink_to_fit();  // the index outlives the call's other data
+  index.stop_intern = acc.stop_pool.take_texts();
+  const std::vector<std::string> trip_ids = acc.trip_ids.take_texts();
+  const SortedTrips sorted{index.rows, trip_ids, offsets, index.stop_intern};
+  {
+    const auto timer = Timer::start("K2::st::fin::stm032");
+    PairFindings held = check_sequences_and_distances(sorted, file, counter);
+    finalize_stm_pending(held.stm032, notices, counter, file, "STM_032", "stop_sequence",
+                         "Her (trip_id, stop_sequence) çifti stop_times.txt'te benzersiz "
+                         "olmalıdır.",
+                         "stop_sequence tekrar ediyor — aynı (trip_id, stop_sequence) ihlali "
+                         "yüksek hacimde tekrarlanıyor.");
+    finalize_stm_pending(held.stm056, notices, counter, file, "STM_056", "shape_dist_traveled",
+                         "stop_times.txt'te shape_dist_traveled değerlerini stop_sequence "
+                         "sırasına göre artan biçimde düzeltin.",
+                         "shape_dist_traveled stop_sequence boyunca artmıyor — aynı mesafe "
+                         "sırası ihlali yüksek hacimde tekrarlanıyor.");
+  }
+
+  fill_stop_maps(index, acc.stop_first_line);
+  index.headsigns = std::move(acc.headsigns);
+  index.flex = std::move(acc.flex);
+  index.no_service = std::move(acc.no_service);
+  index.record_count = acc.record_count;
+  index.shifted_trips = 0;
+  index.has_stop_headsign =
+      std::find(in.file.headers.begin(), in.file.headers.end(), "stop_headsign") !=
+      in.file.headers.end();
+  {
+    const auto timer = Timer::start("K2::st::fin::maps");
+    fill_trip_maps(index, trip_ids, acc.trips, offsets);
+  }
+  append(notices, check_after_midnight(sorted, file, counter));
+  {
+    const auto timer = Timer::start("K2::st::fin::trip_stop_set");
+    fill_trip_stop_sets(index, trip_ids, offsets);
+  }
+  return out;
+}
+
+}  // namespace gtfs_pipeline::k2::stop_times

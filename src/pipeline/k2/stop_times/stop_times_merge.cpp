@@ -1,0 +1,126 @@
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "core/internal_error.hpp"
+#include "pipeline/k2/stop_times/stop_times_chunk.hpp"
+
+namespace gtfs_pipeline::k2::stop_times {
+namespace {
+
+constexpr std::string_view kArc021 = "ARC_021";
+constexpr std::string_view kArc030 = "ARC_030";
+
+// The smaller of two first rows, 0 meaning none.
+std::uint64_t min_line(std::uint64_t a, std::uint64_t b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  return std::min(a, b);
+}
+
+std::uint32_t mapped(const std::vector<std::uint32_t>& map, std::uint32_t i) {
+  if (i >= map.size()) throw gtfs_core::InternalError("stop_times: chunk position out of range");
+  return map[i];
+}
+
+void merge_rfc(k1_parse::Rfc4180Acc& acc, const k1_parse::Rfc4180Acc& c) {
+  if (c.count == 0) return;
+  acc.count += c.count;
+  if (c.first_line && (!acc.first_line || *c.first_line < *acc.first_line))
+    acc.first_line = c.first_line;
+  if (!acc.first_kind) acc.first_kind = c.first_kind;
+  if (!acc.first_sample) acc.first_sample = c.first_sample;
+  acc.last_record = std::max(acc.last_record, c.last_record);
+}
+
+void merge_dq016(k1_parse::Dq016Acc& acc, k1_parse::Dq016Acc&& c) {
+  if (c.rows == 0) return;
+  acc.rows += c.rows;
+  if (c.first_line && (!acc.first_line || *c.first_line < *acc.first_line))
+    acc.first_line = c.first_line;
+  acc.last_record = std::max(acc.last_record, c.last_record);
+  acc.fields.merge(c.fields);
+  acc.samples.merge(c.samples);  // keeps the accumulator's value of a name
+}
+
+// Appends the chunk's notices, dropping the rules the file reports once and
+// has already reported.
+void append_notices(PlacedNotices& acc, PlacedNotices&& c, bool drop_arc021, bool drop_arc030) {
+  acc.list.reserve(acc.list.size() + c.list.size());
+  acc.places.reserve(acc.places.size() + c.places.size());
+  for (std::size_t i = 0; i < c.list.size(); ++i) {
+    const std::string& code = c.list[i].rule_id;
+    if ((drop_arc021 && code == kArc021) || (drop_arc030 && code == kArc030)) continue;
+    acc.list.push_back(std::move(c.list[i]));
+    acc.places.push_back(c.places.at(i));
+  }
+}
+
+template <class Map>
+void insert_all(Map& acc, Map&& c) {
+  for (auto& [key, value] : c) acc.insert_or_assign(key, std::move(value));
+}
+
+}  // namespace
+
+void merge_chunk(StChunk& acc, StChunk&& c) {
+  merge_rfc(acc.rfc, c.rfc);
+  acc.unclosed_quote = acc.unclosed_quote || c.unclosed_quote;
+
+  std::vector<std::uint32_t> stop_map(c.stop_pool.size());
+  for (std::uint32_t i = 0; i < stop_map.size(); ++i)
+    stop_map[i] = acc.stop_pool.intern(c.stop_pool.at(i));
+  acc.stop_first_line.resize(acc.stop_pool.size(), 0);
+  for (std::uint32_t i = 0; i < c.stop_first_line.size(); ++i) {
+    auto& line = acc.stop_first_line.at(mapped(stop_map, i));
+    line = min_line(line, c.stop_first_line[i]);
+  }
+
+  std::vector<std::uint32_t> trip_map(c.trip_ids.size());
+  for (std::uint32_t i = 0; i < trip_map.size(); ++i) {
+    const std::uint32_t key = acc.trip_ids.intern(c.trip_ids.at(i));
+    const TripAgg& from = c.trips.at(i);
+    if (key == acc.trips.size()) {
+      acc.trips.push_back(from);
+    } else {
+      TripAgg& into = acc.trips.at(key);
+      into.first_line = min_line(into.first_line, from.first_line);
+      into.uses_continuous = into.uses_continuous || from.uses_continuous;
+    }
+    trip_map[i] = key;
+  }
+  acc.cached_trip = kNoTrip;
+
+  const std::uint64_t rows_before = acc.rows.size();
+  acc.rows.reserve(acc.rows.size() + c.rows.size());
+  for (CompactStopTime r : c.rows) {
+    if (r.stop_idx != kNoStop) r.stop_idx = mapped(stop_map, r.stop_idx);
+    acc.rows.push_back(r);
+  }
+  acc.row_trips.reserve(acc.row_trips.size() + c.row_trips.size());
+  for (const std::uint32_t t : c.row_trips) acc.row_trips.push_back(mapped(trip_map, t));
+  for (UnstoredSequence u : c.unstored_sequences) {
+    u.trip = mapped(trip_map, u.trip);
+    if (u.stop_idx != kNoStop) u.stop_idx = mapped(stop_map, u.stop_idx);
+    u.rows_before += rows_before;
+    acc.unstored_sequences.push_back(u);
+  }
+  for (const std::uint64_t p : c.max_sequence_rows) acc.max_sequence_rows.push_back(p + rows_before);
+
+  append_notices(acc.notices, std::move(c.notices), acc.arc021_reported, acc.arc030_reported);
+  merge_held(acc.pending_stm018, std::move(c.pending_stm018));
+  merge_held(acc.pending_stm019, std::move(c.pending_stm019));
+  acc.arc021_reported = acc.arc021_reported || c.arc021_reported;
+  acc.arc030_reported = acc.arc030_reported || c.arc030_reported;
+  acc.notice_counter += c.notice_counter;
+
+  insert_all(acc.headsigns, std::move(c.headsigns));
+  insert_all(acc.flex, std::move(c.flex));
+  insert_all(acc.no_service, std::move(c.no_service));
+  acc.record_count += c.record_count;
+  acc.empty_timepoints += c.empty_timepoints;
+  merge_dq016(acc.dq016, std::move(c.dq016));
+  c = StChunk{};  // releases the chunk's memory now
+}
+
+}  // namespace gtfs_pipeline::k2::stop_times

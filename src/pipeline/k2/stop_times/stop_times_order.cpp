@@ -1,0 +1,148 @@
+#include "pipeline/k2/stop_times/stop_times_order.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/internal_error.hpp"
+#include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/stop_times/stop_times_parsers.hpp"
+
+namespace gtfs_pipeline::k2::stop_times {
+namespace {
+
+using gtfs_core::EntityType;
+using gtfs_core::Notice;
+
+// A trip's progress through its stop_sequence values.
+struct OrderState {
+  std::uint32_t last_seq = kNoSequence;  // none yet, or reset by 4294967295
+  std::uint32_t prev_stop = kNoStop;     // stop of the last in-order row
+  bool seq_broken = false;               // reported; no longer followed
+};
+
+// One sequenced record, stored or not.
+struct SequencedRow {
+  std::uint32_t trip = 0;
+  std::uint32_t stop_sequence = 0;
+  std::uint32_t stop_idx = kNoStop;
+  std::uint64_t row = 0;
+};
+
+std::string_view stop_or_empty(const StChunk& acc, std::uint32_t stop_idx) {
+  if (stop_idx == kNoStop) return {};
+  return acc.stop_pool.at(stop_idx);
+}
+
+Notice make_stm036(StChunk& acc, std::string_view file, const SequencedRow& r,
+                   const OrderState& st) {
+  const std::string& trip = acc.trip_ids.at(r.trip);
+  const std::string_view stop = stop_or_empty(acc, r.stop_idx);
+  const std::string_view prev = stop_or_empty(acc, st.prev_stop);
+  const std::uint32_t s = r.stop_sequence;
+  std::string message =
+      s == st.last_seq
+          ? fmt::format("'{}' seferinde stop_times satır sırası artmıyor: '{}' durağı da bir "
+                        "önceki '{}' durağıyla AYNI stop_sequence ({}) değerini taşıyor. Değerler "
+                        "sefer boyunca artmalıdır.",
+                        trip, stop, prev, s)
+          : fmt::format("'{}' seferinde stop_times satır sırası bozuk: stop_sequence {} olan "
+                        "'{}' durağı, daha büyük stop_sequence {} olan '{}' durağından sonra "
+                        "yazılmış. Satırlar artan stop_sequence sırasında olmalı.",
+                        trip, s, stop, st.last_seq, prev);
+  std::uint32_t unused = 0;  // numbered with the other row findings later
+  Notice n = common::make_k2_notice(
+      unused, "STM_036", EntityType::Trip, trip_entity_id(trip), nullptr, file, r.row,
+      "stop_sequence", fmt::format("{} @ '{}'", s, stop),
+      fmt::format("> {} @ '{}'", st.last_seq, prev), std::move(message),
+      "stop_times.txt satırlarını trip_id ve stop_sequence değerine göre artan sırada "
+      "düzenleyin.");
+  n.details = gtfs_core::notice::Details{{"curr_seq", std::to_string(s)},
+                                         {"curr_stop", std::string(stop)},
+                                         {"prev_seq", std::to_string(st.last_seq)},
+                                         {"prev_stop", std::string(prev)}};
+  return n;
+}
+
+// Merges `extra` (in place order) into `into`, keeping `into`'s entries
+// first among equal places.
+void merge_placed(PlacedNotices& into, PlacedNotices&& extra) {
+  if (extra.list.empty()) return;
+  PlacedNotices out;
+  out.list.reserve(into.list.size() + extra.list.size());
+  out.places.reserve(out.list.capacity());
+  std::size_t i = 0, j = 0;
+  while (i < into.list.size() || j < extra.list.size()) {
+    const bool take_extra =
+        i == into.list.size() || (j < extra.list.size() && extra.places[j] < into.places[i]);
+    PlacedNotices& from = take_extra ? extra : into;
+    std::size_t& k = take_extra ? j : i;
+    out.list.push_back(std::move(from.list[k]));
+    out.places.push_back(from.places[k]);
+    ++k;
+  }
+  into = std::move(out);
+}
+
+void set_number(Notice& n, std::uint32_t number) {
+  n.id = fmt::format("{}/{}#{}", common::kK2Tag, n.rule_id, number);
+}
+
+}  // namespace
+
+std::vector<UnsortedSequence> check_sequence_order(StChunk& acc, std::string_view file) {
+  std::vector<OrderState> states(acc.trips.size());
+  std::vector<UnsortedSequence> found;
+  PlacedNotices notices;
+
+  auto step = [&](const SequencedRow& r) {
+    if (r.trip >= states.size()) throw gtfs_core::InternalError("stop_times: trip key out of range");
+    OrderState& st = states[r.trip];
+    if (st.seq_broken) return;
+    if (st.last_seq == kNoSequence || r.stop_sequence > st.last_seq) {
+      st.last_seq = r.stop_sequence;
+      st.prev_stop = r.stop_idx;
+      return;
+    }
+    notices.add(make_stm036(acc, file, r, st), place_of(r.row, RowStep::kOrder));
+    found.emplace_back(acc.trip_ids.at(r.trip), st.last_seq, r.stop_sequence, r.row);
+    st.seq_broken = true;
+  };
+
+  const auto& rows = acc.rows;
+  const auto& unstored = acc.unstored_sequences;
+  const auto& max_rows = acc.max_sequence_rows;
+  std::size_t u = 0, m = 0;
+  for (std::size_t i = 0; i <= rows.size(); ++i) {
+    // Unstored records come before the stored row they preceded in the file.
+    while (u < unstored.size() && unstored[u].rows_before <= i) {
+      const UnstoredSequence& s = unstored[u++];
+      step(SequencedRow{s.trip, s.stop_sequence, s.stop_idx, s.row});
+    }
+    if (i == rows.size()) break;
+    const CompactStopTime& r = rows[i];
+    bool sequenced = r.stop_sequence != kNoSequence;
+    while (m < max_rows.size() && max_rows[m] < i) ++m;
+    if (!sequenced && m < max_rows.size() && max_rows[m] == i) sequenced = true;
+    if (sequenced) step(SequencedRow{acc.row_trips.at(i), r.stop_sequence, r.stop_idx, r.row});
+  }
+  merge_placed(acc.notices, std::move(notices));
+  return found;
+}
+
+std::uint32_t number_row_findings(StChunk& acc, std::uint32_t used) {
+  for (auto& n : acc.notices.list) set_number(n, ++used);
+  for (HeldFindings* held : {&acc.pending_stm018, &acc.pending_stm019}) {
+    const std::uint32_t first = used;
+    for (auto& n : held->notices) set_number(n, ++used);
+    // Findings folded into a summary used their numbers too.
+    used = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(first + held->count, std::numeric_limits<std::uint32_t>::max()));
+  }
+  return used;
+}
+
+}  // namespace gtfs_pipeline::k2::stop_times

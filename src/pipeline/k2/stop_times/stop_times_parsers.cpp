@@ -1,0 +1,124 @@
+#include "pipeline/k2/stop_times/stop_times_parsers.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
+#include "pipeline/k2/frame/k2_notice.hpp"
+#include "platform/ascii.hpp"
+
+namespace gtfs_pipeline::k2::stop_times {
+namespace {
+
+using gtfs_core::EntityType;
+using TimeOutcome = common::ParseOutcome<common::GtfsTime>;
+
+constexpr char kTimeSeparator = ':';
+constexpr std::size_t kTimeParts = 3;
+constexpr std::size_t kTwoDigits = 2;
+constexpr std::uint32_t kMaxMinuteOrSecond = 59;
+constexpr std::uint32_t kLargestEnumValue = 3;
+constexpr std::string_view kEnumExpected = "0-3";
+constexpr std::string_view kEnumRemediation =
+    "Alanı geçerli bir GTFS biniş/iniş enum değerine (0-3) ayarlayın.";
+
+bool all_digits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return gtfs_platform::is_ascii_digit(c); });
+}
+
+std::uint32_t two_digits(std::string_view s) {
+  return static_cast<std::uint32_t>((s[0] - '0') * 10 + (s[1] - '0'));
+}
+
+}  // namespace
+
+TimeOutcome parse_gtfs_time_raw(std::string_view text, std::string_view name) {
+  if (text.empty()) return TimeOutcome::none();
+  std::string_view parts[kTimeParts];
+  std::size_t count = 0;
+  std::string_view rest = text;
+  for (;;) {
+    const std::size_t cut = rest.find(kTimeSeparator);
+    if (count < kTimeParts) parts[count] = rest.substr(0, cut);
+    ++count;
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  const bool shape_ok = count == kTimeParts && !parts[0].empty() && all_digits(parts[0]) &&
+                        parts[1].size() == kTwoDigits && all_digits(parts[1]) &&
+                        parts[2].size() == kTwoDigits && all_digits(parts[2]);
+  if (!shape_ok)
+    return TimeOutcome::fail(fmt::format(
+        "'{}' için [H]H:MM:SS bekleniyor (dakika/saniye iki basamaklı), alınan: {}", name, text));
+  const auto hours = common::parse_unsigned_integer(parts[0]);
+  if (!hours)
+    return TimeOutcome::fail(fmt::format("'{}' için HH:MM:SS bekleniyor, alınan: {}", name, text));
+  const std::uint32_t minutes = two_digits(parts[1]);
+  const std::uint32_t seconds = two_digits(parts[2]);
+  if (minutes > kMaxMinuteOrSecond || seconds > kMaxMinuteOrSecond)
+    return TimeOutcome::fail(fmt::format("'{}' dakika/saniye aralığı geçersiz: {}", name, text));
+  return TimeOutcome::ok(common::GtfsTime{*hours, minutes, seconds});
+}
+
+std::uint32_t stored_seconds(const common::GtfsTime& t) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(common::to_seconds(t), kMaxTime));
+}
+
+gtfs_core::Notice RowNotices::make(std::string_view code, EntityType type,
+                                   std::optional<std::string> entity_id,
+                                   std::optional<std::string> field,
+                                   std::optional<std::string> observed,
+                                   std::optional<std::string> expected, std::string message,
+                                   std::string_view remediation) {
+  return common::make_k2_notice(chunk.notice_counter, code, type, std::move(entity_id), nullptr,
+                                file, row, std::move(field), std::move(observed),
+                                std::move(expected), std::move(message), remediation);
+}
+
+gtfs_core::Notice& RowNotices::add(RowStep step, std::string_view code, EntityType type,
+                                   std::optional<std::string> entity_id,
+                                   std::optional<std::string> field,
+                                   std::optional<std::string> observed,
+                                   std::optional<std::string> expected, std::string message,
+                                   std::string_view remediation) {
+  chunk.notices.add(make(code, type, std::move(entity_id), std::move(field), std::move(observed),
+                         std::move(expected), std::move(message), remediation),
+                    place_of(row, step));
+  return chunk.notices.list.back();
+}
+
+gtfs_core::Notice& RowNotices::trip_notice(RowStep step, std::string_view code,
+                                           std::optional<std::string> field,
+                                           std::optional<std::string> observed,
+                                           std::optional<std::string> expected,
+                                           std::string message, std::string_view remediation) {
+  return add(step, code, EntityType::Trip, trip_entity_id(trip), std::move(field),
+             std::move(observed), std::move(expected), std::move(message), remediation);
+}
+
+std::optional<std::string> trip_entity_id(std::string_view trip) {
+  if (trip.empty()) return std::nullopt;
+  return std::string(trip);
+}
+
+EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view name) {
+  if (text.empty()) return {};
+  auto parsed = common::parse_u32_cell(name, text);
+  if (parsed.error) return {std::nullopt, EnumFinding{std::string(text), std::move(*parsed.error)}};
+  const auto value = parsed.value;
+  if (*value > kLargestEnumValue)
+    return {value, EnumFinding{std::to_string(*value),
+                               fmt::format("{} 0, 1, 2 veya 3 olmalıdır.", name)}};
+  return {value, std::nullopt};
+}
+
+gtfs_core::Notice enum_notice(RowNotices& out, std::string_view code, std::string_view name,
+                              EnumFinding&& finding) {
+  return out.make(code, EntityType::Trip, trip_entity_id(out.trip), std::string(name),
+                  std::move(finding.observed), std::string(kEnumExpected),
+                  std::move(finding.message), kEnumRemediation);
+}
+
+}  // namespace gtfs_pipeline::k2::stop_times

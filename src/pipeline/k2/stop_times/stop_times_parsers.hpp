@@ -1,0 +1,75 @@
+#pragma once
+// Value parsers of the stop_times row rules: times, the pickup and drop-off
+// enums, and the entity id of a row's findings.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pipeline/k2/parsers/field_parsers_dates.hpp"
+#include "pipeline/k2/parsers/field_parsers_outcome.hpp"
+#include "pipeline/k2/stop_times/stop_times_chunk.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k2::stop_times {
+
+// A time of [H]H:MM:SS on trimmed text; nothing for the empty text.
+//   "'{name}' için [H]H:MM:SS bekleniyor (dakika/saniye iki basamaklı), alınan: {text}"
+//   "'{name}' için HH:MM:SS bekleniyor, alınan: {text}"   (hours beyond 32 bits)
+//   "'{name}' dakika/saniye aralığı geçersiz: {text}"
+common::ParseOutcome<common::GtfsTime> parse_gtfs_time_raw(std::string_view text,
+                                                           std::string_view name);
+
+// Seconds of a time as stored in a row: saturated at kMaxTime, so that huge
+// hour values never reach the two time markers.
+std::uint32_t stored_seconds(const common::GtfsTime& t);
+
+// Where a row's notices go: the chunk, the file and the row.
+struct RowNotices {
+  StChunk& chunk;
+  std::string_view file;
+  std::uint64_t row;
+  std::string_view trip;  // the row's trip_id text, possibly empty
+
+  // A notice made by make_k2_notice (no row map, line = row).
+  gtfs_core::Notice make(std::string_view code, gtfs_core::EntityType type,
+                         std::optional<std::string> entity_id, std::optional<std::string> field,
+                         std::optional<std::string> observed, std::optional<std::string> expected,
+                         std::string message, std::string_view remediation);
+  // Adds such a notice to the chunk's notices at (row, step) and returns it.
+  gtfs_core::Notice& add(RowStep step, std::string_view code, gtfs_core::EntityType type,
+                         std::optional<std::string> entity_id, std::optional<std::string> field,
+                         std::optional<std::string> observed, std::optional<std::string> expected,
+                         std::string message, std::string_view remediation);
+  // A notice about the row's trip (entity Trip, id trip_entity_id) to the
+  // chunk's notices.
+  gtfs_core::Notice& trip_notice(RowStep step, std::string_view code,
+                                 std::optional<std::string> field,
+                                 std::optional<std::string> observed,
+                                 std::optional<std::string> expected, std::string message,
+                                 std::string_view remediation);
+};
+
+// The entity id of a row's findings: nothing for the empty trip id.
+std::optional<std::string> trip_entity_id(std::string_view trip);
+
+// What the enum parser found wrong with a cell.
+struct EnumFinding {
+  std::string observed;
+  std::string message;
+};
+struct EnumOutcome {
+  std::optional<std::uint32_t> value;
+  std::optional<EnumFinding> finding;
+};
+
+// pickup_type, drop_off_type, continuous_pickup, continuous_drop_off on
+// trimmed text: nothing for the empty text; text that is no unsigned integer
+// gives a finding and no value; 4 or more gives a finding and the value.
+EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view name);
+
+// The notice of an enum finding in column `name` under rule `code`.
+gtfs_core::Notice enum_notice(RowNotices& out, std::string_view code, std::string_view name,
+                              EnumFinding&& finding);
+
+}  // namespace gtfs_pipeline::k2::stop_times

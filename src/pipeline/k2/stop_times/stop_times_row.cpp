@@ -1,0 +1,362 @@
+#include "pipeline/k2/stop_times/stop_times_row.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
+#include "pipeline/k2/stop_times/stop_times_flex.hpp"
+#include "pipeline/k2/stop_times/stop_times_parsers.hpp"
+#include "pipeline/k2/streamed/streamed_checks.hpp"
+#include "platform/unicode.hpp"
+#include "platform/float_format.hpp"
+
+namespace gtfs_pipeline::k2::stop_times {
+namespace {
+
+using gtfs_core::EntityType;
+
+constexpr std::string_view kTimeExpected = "HH:MM:SS";
+constexpr std::string_view kFilledExpected = "dolu";
+constexpr std::string_view kTimepointExpected = "0 or 1";
+constexpr std::string_view kDistanceExpected = ">= 0";
+constexpr std::string_view kHeadsignBadChars = "!$%*=\\_";
+constexpr std::string_view kPhoneBooking = "2";
+constexpr std::uint32_t kExactTimepoint = 1;
+constexpr std::string_view kStopSequenceRemediation =
+    "stop_sequence negatif olmayan bir tam sayı olarak girin.";
+constexpr std::string_view kTimepointRemediation =
+    "timepoint değerini 0 (yaklaşık) veya 1 (kesin) olarak ayarlayın.";
+constexpr std::string_view kBothTimesRemediation =
+    "Her iki zaman alanını birlikte doldurun veya ikisini de boş bırakın.";
+constexpr std::string_view kDistanceRemediation =
+    "shape_dist_traveled değerini sıfır veya pozitif bir sayıya ayarlayın.";
+
+struct TimeField {
+  TimeState state = TimeState::kAbsent;
+  std::uint32_t stored = kNoTime;
+  std::string_view text;  // trimmed
+};
+
+std::string_view trimmed(std::span<const std::string_view> fields, const ColumnIndex& column) {
+  return gtfs_platform::trim_white_space(cell(fields, column));
+}
+
+// The archive checks of a streamed record; false when the record ends there
+// (a repeated header or an all-blank record).
+bool archive_checks(const StopTimesColumns& c, StChunk& chunk,
+                    std::span<const std::string_view> fields, std::uint64_t row) {
+  const auto& headers = c.file->headers;
+  const streamed::NoticeSink sink{c.file->name, chunk.notices.list, chunk.notice_counter};
+  streamed::check_field_count(sink, fields.size(), c.header_width, row);
+  const bool dropped = streamed::drop_header_repeat(sink, fields, headers, row) ||
+                       streamed::drop_blank_record(sink, fields, row);
+  if (!dropped) {
+    streamed::check_bad_char_once(sink, chunk.arc021_reported, fields, row);
+    streamed::check_bad_whitespace_once(sink, chunk.arc030_reported, fields, row);
+    chunk.dq016.observe(row, fields, headers, c.header_width);
+  }
+  chunk.notices.places.resize(chunk.notices.list.size(), place_of(row, RowStep::kArchiveChecks));
+  return !dropped;
+}
+
+TimeField read_time(std::span<const std::string_view> fields, const ColumnIndex& column,
+                    std::string_view name, std::string_view code, RowStep step,
+                    std::string_view remediation, RowNotices& out) {
+  TimeField t;
+  t.text = trimmed(fields, column);
+  auto parsed = parse_gtfs_time_raw(t.text, name);
+  if (parsed.value) {
+    t.state = TimeState::kPresent;
+    t.stored = stored_seconds(*parsed.value);
+  } else if (parsed.error) {
+    t.state = TimeState::kInvalid;
+    t.stored = kBadTime;
+    out.trip_notice(step, code, std::string(name), std::string(t.text),
+                    std::string(kTimeExpected), std::move(*parsed.error), remediation);
+  }
+  return t;
+}
+
+// A pickup or drop-off enum column, its finding reported at once or, with
+// `held`, held back for the end of the file.
+std::optional<std::uint32_t> read_enum(std::span<const std::string_view> fields,
+                                       const ColumnIndex& column, std::string_view name,
+                                       std::string_view code, RowStep step, HeldFindings* held,
+                                       RowNotices& out) {
+  EnumOutcome parsed = parse_pickup_dropoff_col(trimmed(fields, column), name);
+  if (!parsed.finding) return parsed.value;
+  if (held == nullptr) {
+    out.chunk.notices.add(enum_notice(out, code, name, std::move(*parsed.finding)),
+                          place_of(out.row, step));
+  } else if (summarised(*held)) {
+    hold_unbuilt(*held, out.trip.empty() ? std::nullopt : std::optional(out.trip));
+  } else {
+    hold(*held, enum_notice(out, code, name, std::move(*parsed.finding)));
+  }
+  return parsed.value;
+}
+
+std::uint32_t intern_stop(StChunk& chunk, std::string_view stop) {
+  const std::uint32_t idx = chunk.stop_pool.intern(stop);
+  if (idx >= chunk.stop_first_line.size()) chunk.stop_first_line.resize(idx + 1, 0);
+  return idx;
+}
+
+// timepoint; true when it is 1 (the row is an exact time point).
+bool check_timepoint(const StopTimesColumns& c, StChunk& chunk,
+                     std::span<const std::string_view> fields, const TimeField& arrival,
+                     const TimeField& departure, RowNotices& out) {
+  if (!c.timepoint) return false;
+  const std::string_view text = trimmed(fields, c.timepoint);
+  if (text.empty()) {
+    ++chunk.empty_timepoints;
+    return false;
+  }
+  auto parsed = common::parse_u32_cell("timepoint", text);
+  if (parsed.error) {
+    out.trip_notice(RowStep::kTimepoint, "STM_022", "timepoint", std::string(text),
+                    std::string(kTimepointExpected), std::move(*parsed.error),
+                    kTimepointRemediation);
+    return false;
+  }
+  const auto value = parsed.value;
+  if (*value > kExactTimepoint) {
+    out.trip_notice(RowStep::kTimepoint, "STM_022", "timepoint", std::to_string(*value),
+                    std::string(kTimepointExpected), "timepoint 0 veya 1 olmalıdır.",
+                    kTimepointRemediation);
+    return false;
+  }
+  if (*value != kExactTimepoint) return false;
+
+  const bool no_arrival = arrival.state == TimeState::kAbsent;
+  const bool no_departure = departure.state == TimeState::kAbsent;
+  if (!no_arrival && !no_departure) return true;
+  std::string_view variant, field, label, remediation;
+  if (no_arrival && no_departure) {
+    variant = "missing_both";
+    field = "arrival_time|departure_time";
+    label = "arrival_time ve departure_time";
+    remediation =
+        "Kesin zaman noktalarında arrival_time ve departure_time alanlarını geçerli HH:MM:SS "
+        "değerleriyle doldurun.";
+  } else if (no_departure) {
+    variant = "missing_departure";
+    field = label = "departure_time";
+    remediation =
+        "Kesin zaman noktalarında departure_time alanını geçerli HH:MM:SS değeriyle doldurun.";
+  } else {
+    variant = "missing_arrival";
+    field = label = "arrival_time";
+    remediation =
+        "Kesin zaman noktalarında arrival_time alanını geçerli HH:MM:SS değeriyle doldurun.";
+  }
+  auto& n = out.trip_notice(
+      RowStep::kTimepoint, "STM_047", std::string(field), std::string(),
+      std::string(kFilledExpected),
+      fmt::format("trip_id '{}' satırında timepoint=1 (kesin zaman noktası) ama {} eksik.",
+                  out.trip, label),
+      remediation);
+  n.details = gtfs_core::notice::Details{
+      {std::string(gtfs_core::notice::kMessageVariantDetail), std::string(variant)}};
+  return true;
+}
+
+// A time without its partner (rows that are no exact time point).
+void check_both_times(const TimeField& arrival, const TimeField& departure, RowNotices& out) {
+  const bool has_arrival = arrival.state != TimeState::kAbsent;
+  const bool has_departure = departure.state != TimeState::kAbsent;
+  if (has_arrival && !has_departure) {
+    out.trip_notice(RowStep::kBothTimes, "STM_034", "departure_time", std::nullopt,
+                    std::string(kFilledExpected),
+                    fmt::format("trip_id '{}' satırında arrival_time tanımlı ama departure_time "
+                                "eksik.",
+                                out.trip),
+                    kBothTimesRemediation);
+  } else if (has_departure && !has_arrival) {
+    out.trip_notice(RowStep::kBothTimes, "STM_034", "arrival_time", std::nullopt,
+                    std::string(kFilledExpected),
+                    fmt::format("trip_id '{}' satırında departure_time tanımlı ama arrival_time "
+                                "eksik.",
+                                out.trip),
+                    kBothTimesRemediation);
+  }
+}
+
+// shape_dist_traveled as stored (NaN when missing or unreadable).
+float read_distance(std::span<const std::string_view> fields, const ColumnIndex& column,
+                    RowNotices& out) {
+  constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+  const std::string_view text = trimmed(fields, column);
+  if (text.empty()) return kMissing;
+  const auto value = common::parse_decimal_number(text);
+  if (!value) {
+    out.trip_notice(RowStep::kShapeDist, "STM_030", "shape_dist_traveled", std::string(text),
+                    std::string(kDistanceExpected),
+                    fmt::format("'{}' için f64 bekleniyor, alınan: {}", "shape_dist_traveled",
+                                text),
+                    kDistanceRemediation);
+    return kMissing;
+  }
+  if (*value < 0.0)
+    out.trip_notice(RowStep::kShapeDist, "STM_030", "shape_dist_traveled",
+                    gtfs_platform::format_text_float(*value), std::string(kDistanceExpected),
+                    "shape_dist_traveled negatif olamaz.", kDistanceRemediation);
+  if (std::isnan(*value)) return kMissing;
+  return static_cast<float>(*value);
+}
+
+// The trimmed headsign, reported for a character Google Transit
+// does not show.
+std::string_view check_headsign(std::span<const std::string_view> fields,
+                                const ColumnIndex& column, RowNotices& out) {
+  const std::string_view headsign = trimmed(fields, column);
+  const std::size_t bad = headsign.find_first_of(kHeadsignBadChars);
+  if (bad != std::string_view::npos) {
+    const std::string_view ch = headsign.substr(bad, 1);
+    out.trip_notice(RowStep::kHeadsign, "STM_042", "stop_headsign",
+                    fmt::format("'{}' karakteri içeriyor", ch), std::nullopt,
+                    fmt::format("stop_headsign '{}' Google Transit tarafından desteklenmeyen "
+                                "karakter içeriyor: '{}'.",
+                                headsign, ch),
+                    "stop_headsign değerinden ! $ % \\ * = _ karakterlerini kaldırın.");
+  }
+  return headsign;
+}
+
+// Phone booking (type 2) without its booking rule.
+void check_booking(const StopTimesColumns& c, std::span<const std::string_view> fields,
+                   RowNotices& out) {
+  const bool pickup = trimmed(fields, c.pickup_type) == kPhoneBooking &&
+                      cell(fields, c.pickup_booking_rule_id).empty();
+  const bool drop_off = trimmed(fields, c.drop_off_type) == kPhoneBooking &&
+                        cell(fields, c.drop_off_booking_rule_id).empty();
+  if (!pickup && !drop_off) return;
+  const std::string_view type = pickup ? "pickup_type=2" : "drop_off_type=2";
+  const std::string_view field = pickup ? "pickup_booking_rule_id" : "drop_off_booking_rule_id";
+  out.trip_notice(RowStep::kBooking, "STM_059", std::string(field), std::nullopt, std::nullopt,
+                  fmt::format("trip_id '{}' {} (telefonla rezervasyon) ama {} eksik.", out.trip,
+                              type, field),
+                  "Talep-üzerine biniş/iniş için booking_rules.txt'teki ilgili kuralı bu alana "
+                  "bağlayın.");
+}
+
+bool forbids_continuous(const std::optional<std::uint32_t>& v) {
+  return v && (*v == 0 || *v == 2 || *v == 3);
+}
+
+}  // namespace
+
+std::uint32_t find_or_add_trip(StChunk& chunk, std::string_view trip, std::uint64_t row) {
+  if (chunk.cached_trip != kNoTrip && chunk.trip_ids.at(chunk.cached_trip) == trip)
+    return chunk.cached_trip;
+  const std::uint32_t key = chunk.trip_ids.intern(trip);
+  if (key == chunk.trips.size()) chunk.trips.push_back(TripAgg{row, false});
+  chunk.cached_trip = key;
+  return key;
+}
+
+void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
+                            std::span<const std::string_view> fields, std::uint64_t row) {
+  if (!archive_checks(c, chunk, fields, row)) return;
+  const std::string_view trip = cell(fields, c.trip_id);
+  RowNotices out{chunk, c.file->name, row, trip};
+
+  if (trip.empty() && c.trip_id)
+    out.add(RowStep::kTripId, "STM_046", EntityType::Trip, std::nullopt,
+            "trip_id", std::string(), std::nullopt, "trip_id zorunludur.",
+            "Her stop_times satırına geçerli bir trip_id girin.");
+
+  std::optional<std::uint32_t> sequence;
+  const std::string_view sequence_text = trimmed(fields, c.stop_sequence);
+  if (sequence_text.empty()) {
+    if (c.stop_sequence)
+      out.trip_notice(RowStep::kStopSequence, "STM_005", "stop_sequence", std::string(),
+                      std::nullopt, "stop_sequence zorunludur.", kStopSequenceRemediation);
+  } else {
+    auto parsed = common::parse_u32_cell("stop_sequence", sequence_text);
+    sequence = parsed.value;
+    if (parsed.error)
+      out.trip_notice(RowStep::kStopSequence, "STM_005", "stop_sequence",
+                      std::string(sequence_text), std::nullopt, std::move(*parsed.error),
+                      kStopSequenceRemediation);
+  }
+  // The order check itself runs over the whole file once the chunks are
+  // merged; a sequenced row already makes its trip known here.
+  std::uint32_t trip_key = kNoTrip;
+  if (sequence) trip_key = find_or_add_trip(chunk, trip, row);
+
+  const std::string_view stop = cell(fields, c.stop_id);
+  std::uint32_t stop_idx = kNoStop;
+  if (!stop.empty()) {
+    stop_idx = intern_stop(chunk, stop);
+  } else if (cell(fields, c.location_id).empty() && cell(fields, c.location_group_id).empty() &&
+             c.stop_id) {
+    out.add(RowStep::kStopId, "STM_006", EntityType::Stop, trip_entity_id(trip),
+            "stop_id", std::string(), std::nullopt, "stop_id zorunludur.",
+            "stop_id alanını doldurun.");
+  }
+
+  const TimeField arrival = read_time(fields, c.arrival_time, "arrival_time", "STM_003",
+                                      RowStep::kArrival,
+                                      "HH:MM:SS formatında arrival_time girin.", out);
+  const TimeField departure = read_time(fields, c.departure_time, "departure_time", "STM_004",
+                                        RowStep::kDeparture,
+                                        "HH:MM:SS formatında departure_time girin.", out);
+  const auto pickup = read_enum(fields, c.pickup_type, "pickup_type", "STM_009",
+                                RowStep::kPickup, nullptr, out);
+  const auto drop_off = read_enum(fields, c.drop_off_type, "drop_off_type", "STM_010",
+                                  RowStep::kDropOff, nullptr, out);
+  const auto continuous_pickup =
+      read_enum(fields, c.continuous_pickup, "continuous_pickup", "STM_018",
+                RowStep::kContinuousPickup, &chunk.pending_stm018, out);
+  const auto continuous_drop_off =
+      read_enum(fields, c.continuous_drop_off, "continuous_drop_off", "STM_019",
+                RowStep::kContinuousDropOff, &chunk.pending_stm019, out);
+
+  if (!check_timepoint(c, chunk, fields, arrival, departure, out))
+    check_both_times(arrival, departure, out);
+  const float distance = read_distance(fields, c.shape_dist_traveled, out);
+  const std::string_view headsign = check_headsign(fields, c.stop_headsign, out);
+  if (chunk.has_booking_rules) check_booking(c, fields, out);
+
+  std::optional<StopTimeFlex> flex;
+  if (c.flex_enabled) {
+    const FlexRowFacts facts{stop_idx != kNoStop, arrival.state,    departure.state,
+                             arrival.text,        pickup,           drop_off,
+                             continuous_pickup,   continuous_drop_off};
+    flex = check_flex_row(c, fields, facts, out);
+  }
+
+  ++chunk.record_count;
+  if (trip.empty()) {
+    if (sequence)
+      chunk.unstored_sequences.push_back(
+          UnstoredSequence{trip_key, *sequence, stop_idx, row, chunk.rows.size()});
+    return;
+  }
+
+  if (trip_key == kNoTrip) trip_key = find_or_add_trip(chunk, trip, row);
+  // Side tables are keyed by the row number's low 32 bits, as `row` is.
+  const auto row_key = static_cast<std::uint32_t>(row);
+  if (stop_idx != kNoStop && chunk.stop_first_line[stop_idx] == 0)
+    chunk.stop_first_line[stop_idx] = row;
+  if (forbids_continuous(continuous_pickup) || forbids_continuous(continuous_drop_off))
+    chunk.trips[trip_key].uses_continuous = true;
+  chunk.row_trips.push_back(trip_key);
+  if (!headsign.empty()) chunk.headsigns.insert_or_assign(row_key, std::string(headsign));
+  const std::uint8_t mask = static_cast<std::uint8_t>((pickup == 1u ? kNoPickup : 0) |
+                                                      (drop_off == 1u ? kNoDropOff : 0));
+  if (mask != 0) chunk.no_service.insert_or_assign(row_key, mask);
+  if (flex)
+    chunk.flex.insert_or_assign(row_key, std::make_shared<const StopTimeFlex>(std::move(*flex)));
+  if (sequence == kNoSequence) chunk.max_sequence_rows.push_back(chunk.rows.size());
+  chunk.rows.push_back(CompactStopTime{stop_idx, arrival.stored, departure.stored,
+                                       sequence.value_or(kNoSequence), distance, row_key});
+}
+
+}  // namespace gtfs_pipeline::k2::stop_times

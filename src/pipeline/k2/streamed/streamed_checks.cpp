@@ -1,0 +1,173 @@
+#include "pipeline/k2/streamed/streamed_checks.hpp"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pipeline/k1_parse/checks/row_checks.hpp"
+#include "pipeline/k2/frame/k2_notice.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k2::streamed {
+namespace {
+
+using gtfs_core::EntityType;
+using gtfs_core::Notice;
+
+constexpr std::string_view kArc009Remediation = "ZIP arşivini kontrol edin.";
+constexpr std::string_view kArc034Remediation =
+    "Dosyanın ortasındaki tekrar eden başlık satırını kaldırın; genellikle iki dosyanın uç uca "
+    "eklenmesinden doğar.";
+constexpr std::string_view kArc018Remediation = "Boş satırları kaldırın.";
+constexpr std::string_view kArc021Remediation =
+    "Alan değerlerindeki kontrol/yazdırılamaz karakterleri kaldırın; geçerli Unicode harfler (ü, "
+    "ö, 漢字 vb.) sorun değildir.";
+constexpr std::string_view kArc030Remediation =
+    "Alan değerlerindeki sekme ve satır sonu karakterlerini kaldırın; çok satırlı metni tek satıra "
+    "indirin.";
+constexpr std::string_view kDq016Remediation =
+    "Değerlerdeki gereksiz baştaki/sondaki boşlukları kaldırın; ayraç olarak ', ' değil ',' "
+    "kullanın.";
+
+// A finding about the whole file or one of its records: entity type File,
+// the file name as entity identifier.
+Notice& add_file_notice(const NoticeSink& sink, std::string_view code,
+                        std::optional<std::uint64_t> line, common::OptText field,
+                        common::OptText observed, std::string message,
+                        std::string_view remediation) {
+  sink.notices.push_back(common::make_k2_notice(
+      sink.counter, code, EntityType::File, std::string(sink.file), nullptr, sink.file, line,
+      std::move(field), std::move(observed), std::nullopt, std::move(message), remediation));
+  return sink.notices.back();
+}
+
+// Bytes that can start a character ARC_021 or ARC_030 looks for: C0
+// controls, DEL and the lead bytes of U+E000..U+FFFF. A record without any
+// needs no closer look.
+constexpr std::array<bool, 256> kMaybeBadByte = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 0x20; ++b) t[b] = true;
+  t[0x7F] = true;
+  t[0xEE] = true;
+  t[0xEF] = true;
+  return t;
+}();
+
+bool may_hold_bad_chars(std::span<const std::string_view> fields) {
+  for (const std::string_view f : fields) {
+    bool any = false;
+    for (const char c : f) any |= kMaybeBadByte[static_cast<unsigned char>(c)];
+    if (any) return true;
+  }
+  return false;
+}
+
+void report_bad_char(const NoticeSink& sink, bool& reported,
+                     std::span<const std::string_view> fields, std::uint64_t line) {
+  const auto c = k1_parse::arc021_bad_char(fields);
+  if (!c) return;
+  add_file_notice(sink, "ARC_021", line, std::nullopt, k1_parse::code_point_label(*c),
+                  k1_parse::arc021_message(sink.file, *c), kArc021Remediation);
+  reported = true;
+}
+
+void report_bad_whitespace(const NoticeSink& sink, bool& reported,
+                           std::span<const std::string_view> fields, std::uint64_t line) {
+  const auto c = k1_parse::arc030_bad_whitespace(fields);
+  if (!c) return;
+  add_file_notice(sink, "ARC_030", line, std::nullopt,
+                  k1_parse::code_point_label(static_cast<unsigned char>(*c)),
+                  k1_parse::arc030_message(sink.file, *c), kArc030Remediation);
+  reported = true;
+}
+
+}  // namespace
+
+void report_open_failure(const NoticeSink& sink, const OpenFailure& failure) {
+  const std::string message =
+      failure.kind == OpenFailure::Kind::kArchive
+          ? fmt::format("'{}' ZIP yeniden açılamadı: {}.", sink.file, failure.text)
+          : fmt::format("'{}' ZIP girdisi bulunamadı: {}.", sink.file, failure.text);
+  add_file_notice(sink, "ARC_009", std::nullopt, std::nullopt, std::nullopt, message,
+                  kArc009Remediation);
+}
+
+void report_read_failure(const NoticeSink& sink, std::string_view reader_text) {
+  add_file_notice(sink, "ARC_009", std::nullopt, std::nullopt, std::nullopt,
+                  fmt::format("'{}' ZIP girdisi okunamadı: {}.", sink.file, reader_text),
+                  kArc009Remediation);
+}
+
+void check_field_count(const NoticeSink& sink, std::size_t field_count,
+                       std::size_t header_count, std::uint64_t line) {
+  auto f = k1_parse::arc012_check(sink.file, line, field_count, header_count);
+  if (!f) return;
+  Notice& n = add_file_notice(sink, "ARC_012", line, std::nullopt, std::move(f->observed_value),
+                              std::move(f->message), f->remediation);
+  if (f->short_row) n.severity = gtfs_core::Severity::Info;
+}
+
+bool drop_header_repeat(const NoticeSink& sink, std::span<const std::string_view> fields,
+                        const std::vector<std::string>& headers, std::uint64_t line) {
+  if (!k1_parse::arc034_is_header_repeat(fields, headers)) return false;
+  add_file_notice(
+      sink, "ARC_034", line, std::nullopt, std::nullopt,
+      fmt::format("'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.", sink.file,
+                  line),
+      kArc034Remediation);
+  return true;
+}
+
+bool drop_blank_record(const NoticeSink& sink, std::span<const std::string_view> fields,
+                       std::uint64_t line) {
+  for (const std::string_view f : fields)
+    if (!gtfs_platform::trim_white_space(f).empty()) return false;
+  add_file_notice(sink, "ARC_018", line, std::nullopt, std::nullopt,
+                  fmt::format("'{}' {}. satırı tamamen boş.", sink.file, line),
+                  kArc018Remediation);
+  return true;
+}
+
+void check_bad_char_once(const NoticeSink& sink, bool& reported,
+                         std::span<const std::string_view> fields, std::uint64_t line) {
+  if (!reported && may_hold_bad_chars(fields)) report_bad_char(sink, reported, fields, line);
+}
+
+void check_bad_whitespace_once(const NoticeSink& sink, bool& reported,
+                               std::span<const std::string_view> fields, std::uint64_t line) {
+  if (!reported && may_hold_bad_chars(fields)) report_bad_whitespace(sink, reported, fields, line);
+}
+
+void check_characters_once(const NoticeSink& sink, bool& arc021_reported, bool& arc030_reported,
+                           std::span<const std::string_view> fields, std::uint64_t line) {
+  if ((arc021_reported && arc030_reported) || !may_hold_bad_chars(fields)) return;
+  if (!arc021_reported) report_bad_char(sink, arc021_reported, fields, line);
+  if (!arc030_reported) report_bad_whitespace(sink, arc030_reported, fields, line);
+}
+
+void report_padding_summary(const NoticeSink& sink, const k1_parse::Dq016Acc& acc) {
+  auto s = acc.summary(sink.file);
+  if (!s) return;
+  Notice& n = add_file_notice(sink, "DQ_016", acc.first_line, std::move(s->field_list),
+                              std::move(s->observed_value), std::move(s->message),
+                              kDq016Remediation);
+  n.details = acc.evidence_details();
+}
+
+void report_unclosed_quote(const NoticeSink& sink, bool saw_unclosed_quote) {
+  if (saw_unclosed_quote)
+    sink.notices.push_back(common::arc013_unclosed_stream(sink.file, sink.counter));
+}
+
+void report_rfc4180_summary(const NoticeSink& sink, const k1_parse::Rfc4180Acc& acc) {
+  if (auto n = common::arc033_summary(acc, sink.file, sink.counter))
+    sink.notices.push_back(std::move(*n));
+}
+
+void account_violation(k1_parse::Rfc4180Acc& acc, const std::optional<Violation>& violation,
+                       std::uint64_t line) {
+  if (violation) k1_parse::record_violation(acc, line, violation->kind, violation->example);
+}
+
+}  // namespace gtfs_pipeline::k2::streamed

@@ -1,0 +1,63 @@
+#include "pipeline/k2/streamed/streamed_frame.hpp"
+
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include "pipeline/k2/streamed/streamed_checks.hpp"
+#include "pipeline/k2/streamed/streamed_reader.hpp"
+
+namespace gtfs_pipeline::k2::streamed {
+namespace {
+
+// Record number of the first data record; the header is record 1.
+constexpr std::uint64_t kFirstDataLine = 2;
+
+// A blank line is a record of one empty field.
+bool is_blank_line(const CsvRecord& record) {
+  return record.size() == 1 && record.field(0).empty();
+}
+
+}  // namespace
+
+FrameOutcome run_frame(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
+                       std::uint64_t* byte_budget, FrameState& state, RowStep step) {
+  FrameOutcome outcome;
+  auto opened = reopen_entry(file, feed);
+  if (auto* failure = std::get_if<OpenFailure>(&opened)) {
+    outcome.open_failure = std::move(*failure);
+    return outcome;
+  }
+  OpenedEntry& entry = std::get<OpenedEntry>(opened);
+  GuardedEntrySource source(std::move(entry.reader), entry.compressed_size);
+  const std::uint64_t byte_cap =
+      byte_budget != nullptr ? *byte_budget : std::numeric_limits<std::uint64_t>::max();
+  RecordReader reader = make_record_reader(source, byte_cap, std::nullopt);
+
+  CsvRecord record;
+  DecodedRecord decoded;
+  std::uint64_t line = kFirstDataLine;
+  bool header_seen = false;
+  while (next_record(reader, record)) {
+    if (is_blank_line(record)) continue;
+    if (!header_seen) {
+      header_seen = true;
+      continue;
+    }
+    decode_record(record, decoded);
+    account_violation(state.rfc, take_violation(reader), line);
+    state.saw_unclosed_quote = state.saw_unclosed_quote || reader.unclosed_quote;
+    step(decoded.fields, line);
+    ++line;
+  }
+
+  if (byte_budget != nullptr)
+    *byte_budget = *byte_budget > reader.bytes_read ? *byte_budget - reader.bytes_read : 0;
+  if (reader.read_failed) {
+    const auto& error = source.error();
+    outcome.read_error = error ? error->text : std::string();
+  }
+  return outcome;
+}
+
+}  // namespace gtfs_pipeline::k2::streamed

@@ -1,0 +1,236 @@
+#include "pipeline/k2/tables/fare_attributes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pipeline/k2/parsers/field_parsers_currency.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
+#include "pipeline/k2/frame/table_frame.hpp"
+#include "platform/float_format.hpp"
+
+namespace gtfs_pipeline::k2::fare_attributes {
+namespace {
+
+using common::Finding;
+using common::OptText;
+using common::RowFindings;
+using gtfs_core::EntityType;
+using whitespace_suppression::WhitespaceSuppressions;
+
+constexpr std::string_view kFareId = "fare_id";
+constexpr std::string_view kPrice = "price";
+constexpr std::string_view kIcPrice = "ic_price";
+constexpr std::string_view kCurrencyType = "currency_type";
+constexpr std::string_view kPaymentMethod = "payment_method";
+constexpr std::string_view kTransfers = "transfers";
+constexpr std::string_view kTransferDuration = "transfer_duration";
+constexpr std::string_view kAgencyId = "agency_id";
+
+// ic_price -1 means "unknown"; values this close to it count as -1.
+constexpr double kIcPriceUnknown = -1.0;
+constexpr double kIcPriceTolerance = 1e-9;
+
+constexpr std::string_view kEnumRemediation = "Alanı geçerli bir spec enum değerine ayarlayın.";
+constexpr std::string_view kIcPriceExpected = "-1 or >= 0";
+constexpr std::string_view kIcPriceRemediation =
+    "ic_price değerini -1 (bilinmiyor) veya sıfır ya da pozitif bir sayı olarak ayarlayın.";
+
+// The first amount whose decimals do not fit its currency, and how many do not.
+struct DecimalsMismatch {
+  std::uint64_t count = 0;
+  std::string price;  // trimmed, of the first such row
+  std::string currency;
+  std::uint64_t line = 0;
+};
+
+// What one row needs besides its findings: whether its file is a whitespace
+// root and where suppressed findings are counted.
+struct Suppression {
+  bool whitespace_root = false;
+  WhitespaceSuppressions& counts;
+
+  // Counts the finding instead of reporting it when only white space around
+  // the value made it fail.
+  bool suppress(const RowFindings& out, std::string_view code, std::string_view column) {
+    if (!whitespace_root) return false;
+    if (!common::whitespace_only_parser_failure(code, out.row, column,
+                                                common::get_trimmed_text(out.row, column))) {
+      return false;
+    }
+    counts.record_n(out.out.file, code, 1);
+    return true;
+  }
+};
+
+// A row notice of another entity type than the file's (GGL_002 is a Row finding).
+void report_typed(RowFindings& out, EntityType type, Finding f) {
+  out.out.notices.push_back(common::make_k2_notice(
+      out.out.counter, f.code, type, out.entity_id, &out.row, out.out.file, out.line,
+      std::move(f.field), std::move(f.observed), std::move(f.expected), std::move(f.message),
+      f.remediation));
+}
+
+// The enum parser of this file: the integer (also when not allowed), or
+// nothing for a blank, absent or unparsable cell.
+std::optional<std::uint32_t> parse_enum_u32(RowFindings& out, Suppression& suppression,
+                                            std::string_view code, std::string_view column,
+                                            std::initializer_list<std::string_view> allowed) {
+  auto parsed = common::parse_u32(out.row, column);
+  if (parsed.error) {
+    if (!suppression.suppress(out, code, column)) {
+      out.report({code, std::string(column), common::get_trimmed_text(out.row, column), std::nullopt,
+                  std::move(*parsed.error), kEnumRemediation});
+    }
+    return std::nullopt;
+  }
+  if (!parsed.value) return std::nullopt;
+  const std::string text = fmt::format("{}", *parsed.value);
+  if (std::find(allowed.begin(), allowed.end(), text) == allowed.end()) {
+    out.report({code, std::string(column), text, std::nullopt,
+                fmt::format("{} alanı geçerli bir enum değeri değil.", column), kEnumRemediation});
+  }
+  return parsed.value;
+}
+
+std::optional<double> read_price(RowFindings& out, Suppression& suppression) {
+  auto parsed = common::parse_finite_f64(out.row, kPrice);
+  if (parsed.is_none()) {
+    if (out.row.contains(kPrice)) {
+      out.report({"FAR_002", std::string(kPrice), std::string(), std::string("sayısal değer"),
+                  "price zorunludur ve boş bırakılamaz.",
+                  "price alanına geçerli bir sayısal değer girin."});
+    }
+    return std::nullopt;
+  }
+  if (parsed.error) {
+    if (!suppression.suppress(out, "FAR_002", kPrice)) {
+      out.report({"FAR_002", std::string(kPrice), common::get_trimmed_text(out.row, kPrice), std::nullopt,
+                  std::move(*parsed.error), "price için geçerli bir sayısal değer girin."});
+    }
+    return std::nullopt;
+  }
+  if (*parsed.value < 0) {
+    out.report({"FAR_002", std::string(kPrice), gtfs_platform::format_text_float(*parsed.value),
+                std::string(">= 0"), "price negatif olamaz.",
+                "price alanını sıfır veya pozitif bir değere ayarlayın."});
+  }
+  return parsed.value;
+}
+
+// GGL_002: ic_price must be -1 (unknown) or at least 0.
+void check_ic_price(RowFindings& out) {
+  const std::string cell = common::get_trimmed_text(out.row, kIcPrice);
+  if (cell.empty()) return;
+  const auto value = common::parse_decimal_number(cell);
+  if (!value) {
+    report_typed(out, EntityType::Row,
+                 {"GGL_002", std::string(kIcPrice), cell, std::string(kIcPriceExpected),
+                  fmt::format("ic_price '{}' sayısal değil.", cell), kIcPriceRemediation});
+    return;
+  }
+  if (*value >= 0 || std::abs(*value - kIcPriceUnknown) < kIcPriceTolerance) return;
+  const std::string text = gtfs_platform::format_text_float(*value);
+  report_typed(out, EntityType::Row,
+               {"GGL_002", std::string(kIcPrice), text, std::string(kIcPriceExpected),
+                fmt::format("ic_price '{}' geçersiz: -1 veya sıfır/pozitif (>= 0) bir değer "
+                            "olmalıdır.",
+                            text),
+                kIcPriceRemediation});
+}
+
+FareAttributeRecord validate_row(common::FileFindings& findings, Suppression& suppression,
+                                 DecimalsMismatch& mismatch, common::RowMap row,
+                                 std::uint64_t line) {
+  FareAttributeRecord record;
+  record.row_map = std::move(row);
+  record.line = line;
+  const common::RowMap& map = record.row_map;
+  record.fare_id = common::get_raw_field(map, kFareId);
+  OptText fare_entity_id = record.fare_id.empty() ? std::nullopt : OptText(record.fare_id);
+  RowFindings out{findings, map, line, std::move(fare_entity_id)};
+
+  if (const auto cell = common::get_trimmed_field(map, kFareId); cell && cell->empty()) {
+    out.report_as(std::nullopt, {"FAR_012", std::string(kFareId), std::string(), std::nullopt,
+                                 "fare_id zorunludur.",
+                                 "Her ücret tanımına benzersiz bir fare_id verin."});
+  }
+
+  const std::string price_cell = common::get_trimmed_text(out.row, kPrice);
+  const std::string currency = common::get_trimmed_text(out.row, kCurrencyType);
+  if (!common::amount_has_iso4217_decimals(price_cell, currency) && mismatch.count++ == 0) {
+    mismatch.price = price_cell;
+    mismatch.currency = currency;
+    mismatch.line = line;
+  }
+
+  record.price = read_price(out, suppression);
+  check_ic_price(out);
+
+  record.currency_type = currency;
+  if (!common::is_iso4217(currency)) {
+    out.report({"FAR_003", std::string(kCurrencyType), currency, std::string("ISO 4217"),
+                "currency_type geçerli bir ISO 4217 kodu değil.",
+                "3 harfli büyük harf ISO 4217 para birimi kodu kullanın (örn. TRY, EUR)."});
+  }
+
+  record.payment_method = parse_enum_u32(out, suppression, "FAR_004", kPaymentMethod, {"0", "1"});
+  if (const auto cell = common::get_trimmed_field(map, kPaymentMethod); cell && cell->empty()) {
+    out.report({"FAR_011", std::string(kPaymentMethod), std::string(), std::nullopt,
+                "payment_method zorunludur.",
+                "payment_method değerini 0 (peşin) veya 1 (önceden) olarak girin."});
+  }
+  record.transfers = parse_enum_u32(out, suppression, "FAR_005", kTransfers, {"0", "1", "2"});
+
+  auto duration = common::parse_u32(map, kTransferDuration);
+  if (duration.error) {
+    out.report({"FAR_006", std::string(kTransferDuration), common::get_trimmed_text(out.row, kTransferDuration),
+                std::string(">= 0"), std::move(*duration.error),
+                "transfer_duration değerini negatif olmayan bir tam sayıya ayarlayın veya boş "
+                "bırakın."});
+  }
+  record.transfer_duration = duration.value;
+
+  if (const auto id = common::get_lexical_field(map, kAgencyId)) {
+    record.agency_id = std::string(*id);
+  }
+  return record;
+}
+
+// FAR_013: one finding for the file, at the first row counted.
+gtfs_core::Notice decimals_notice(common::FileFindings& findings, const DecimalsMismatch& m) {
+  // A counted row always has a currency with a minor unit.
+  const unsigned minor = common::iso4217_minor_unit(m.currency).value_or(0);
+  return common::make_k2_notice(
+      findings.counter, "FAR_013", EntityType::File, std::nullopt, nullptr, findings.file, m.line,
+      std::string(kPrice), fmt::format("{} rows", m.count),
+      fmt::format("{} decimal places", minor),
+      fmt::format("fare_attributes.txt dosyasında {} tutar, para biriminin ISO 4217 ondalık "
+                  "basamak sayısını taşımıyor (ör. satır {}: {} {} — {} basamak beklenir).",
+                  m.count, m.line, m.currency, m.price, minor),
+      "Tutarları para biriminin ondalık basamak sayısıyla yazın (ör. EUR için 0.90, JPY için "
+      "150).");
+}
+
+}  // namespace
+
+FareAttributesResult validate_fare_attributes_inner(const k1_parse::RawFile& file,
+                                                    bool whitespace_root) {
+  FareAttributesResult result;
+  common::FileFindings findings{file.name, EntityType::Fare};
+  Suppression suppression{whitespace_root, result.whitespace};
+  DecimalsMismatch mismatch;
+  result.records = common::collect_rows<FareAttributeRecord>(
+      file, [&](common::RowMap row, std::uint64_t line) {
+        return validate_row(findings, suppression, mismatch, std::move(row), line);
+      });
+  if (mismatch.count > 0) findings.notices.push_back(decimals_notice(findings, mismatch));
+  result.notices = std::move(findings.notices);
+  return result;
+}
+
+}  // namespace gtfs_pipeline::k2::fare_attributes

@@ -1,0 +1,457 @@
+#include "pipeline/k2/tables/stops.hpp"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+
+#include "pipeline/k2/parsers/field_parsers.hpp"
+#include "pipeline/k2/tables/stops_platform_words.hpp"
+#include "pipeline/k2/frame/table_frame.hpp"
+#include "platform/coordinates.hpp"
+#include "platform/float_format.hpp"
+#include "platform/tz_names.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k2::stops {
+namespace {
+
+using common::Finding;
+using common::OptText;
+using common::RowFindings;
+using common::RowMap;
+using gtfs_core::EntityType;
+using gtfs_core::Notice;
+
+constexpr std::size_t kMaxStopCodeChars = 50;
+constexpr std::size_t kMaxStopNameChars = 100;
+using gtfs_platform::kMaxAbsLatitude;
+using gtfs_platform::kMaxAbsLongitude;
+constexpr std::uint32_t kMaxLocationType = 4;
+constexpr std::uint32_t kFirstRelaxedLocationType = 3;  // generic node, boarding area, unknown
+constexpr std::uint32_t kStationLocationType = 1;
+constexpr std::uint32_t kMaxWheelchairBoarding = 2;
+constexpr std::uint32_t kMaxStopAccess = 2;
+
+// Held-back findings: kept one by one up to this many, else one summary.
+constexpr std::size_t kMaxSingleHeldBack = 50;
+constexpr std::size_t kMaxSummaryExamples = 5;
+constexpr std::string_view kAffectedStopsDetail = "affected_stops";
+constexpr std::string_view kExampleStopsDetail = "example_stops";
+constexpr std::string_view kExampleSeparator = ", ";
+
+// One coordinate column and its texts.
+struct CoordinateColumn {
+  std::string_view column;
+  double max_abs;
+  std::string_view missing_code;
+  std::string_view unparsable_code;
+  std::string_view out_of_range_code;
+  std::string_view expected;
+  std::string_view missing_message;  // {} = stop_id text
+  std::string_view missing_remediation;
+  std::string_view range_message;  // {} = the value
+  std::string_view range_remediation;
+};
+
+constexpr CoordinateColumn kLatitude = {
+    "stop_lat",
+    kMaxAbsLatitude,
+    "STP_006",
+    "STP_004",
+    "STP_003",
+    "[-90, 90]",
+    "'{}' durağı için enlem (stop_lat) zorunludur.",
+    "stop_lat alanını ondalıklı enlem değeriyle doldurun.",
+    "stop_lat {} değeri [-90, 90] aralığı dışında.",
+    "stop_lat için -90 ile 90 arasında bir değer girin."};
+
+constexpr CoordinateColumn kLongitude = {
+    "stop_lon",
+    kMaxAbsLongitude,
+    "STP_007",
+    "STP_005",
+    "STP_005",
+    "[-180, 180]",
+    "'{}' durağı için boylam (stop_lon) zorunludur.",
+    "stop_lon alanını ondalıklı boylam değeriyle doldurun.",
+    "stop_lon {} değeri [-180, 180] aralığı dışında.",
+    "stop_lon için -180 ile 180 arasında bir değer girin."};
+
+// Findings held back until the end of the file. They are kept whole while
+// they may still be reported one by one; past that many a summary will
+// replace them, so only their count and first examples are kept and each
+// further one only takes its number.
+struct HeldBack {
+  std::vector<Notice> notices;
+  std::size_t count = 0;
+  std::vector<std::string> examples;  // entity ids in row order, at most kMaxSummaryExamples
+};
+
+// The state of one run over stops.txt besides records and notices.
+struct StopsRun {
+  explicit StopsRun(std::string_view file) : out(file, EntityType::Stop) {}
+
+  common::FileFindings out;
+  // trimmed stop_code -> stop_id text of the first stop with it; looked up only.
+  absl::flat_hash_map<std::string, std::string> first_stop_by_code;
+  bool any_stop_code = false;
+  HeldBack pending_missing_code;  // STP_022
+  HeldBack pending_missing_zone;  // STP_033
+};
+
+// The findings of one row and the row's stop_id text.
+struct StopRow {
+  RowFindings findings;
+  std::string_view stop_id_text;
+};
+
+std::string decimal(std::uint64_t value) { return fmt::format("{}", value); }
+
+// The one character whose lower case depends on its neighbours (ς at the end
+// of a word, else σ), and its lower case on its own.
+constexpr std::string_view kCapitalSigma = "Σ";
+constexpr std::string_view kSmallSigma = "σ";
+
+// Every character replaced by its own full lower-case mapping, without
+// context: a capital sigma always becomes σ. Every other mapping is the same
+// in and out of context, so the sigmas are lowered first and the rest in one
+// pass.
+std::string lower_each_char(std::string_view text) {
+  std::string plain;
+  for (std::size_t at = text.find(kCapitalSigma); at != std::string_view::npos;
+       at = text.find(kCapitalSigma)) {
+    plain.append(text.substr(0, at)).append(kSmallSigma);
+    text.remove_prefix(at + kCapitalSigma.size());
+  }
+  if (plain.empty()) return gtfs_platform::to_lower_full(text);
+  plain.append(text);
+  return gtfs_platform::to_lower_full(plain);
+}
+
+// Holds back the finding that make_finding() describes; while it may still be
+// reported alone it carries its own count and example.
+template <class MakeFinding>
+void hold(HeldBack& held, const StopRow& s, MakeFinding&& make_finding) {
+  const RowFindings& r = s.findings;
+  ++held.count;
+  if (held.examples.size() < kMaxSummaryExamples && r.entity_id)
+    held.examples.push_back(*r.entity_id);
+  if (held.count > kMaxSingleHeldBack) {
+    if (!held.notices.empty()) std::vector<Notice>().swap(held.notices);
+    ++r.out.counter;  // numbered like the notices the summary replaces
+    return;
+  }
+  Notice notice = r.make(make_finding());
+  notice.details = gtfs_core::notice::Details{
+      {std::string(kAffectedStopsDetail), "1"},
+      {std::string(kExampleStopsDetail), std::string(s.stop_id_text)}};
+  held.notices.push_back(std::move(notice));
+}
+
+void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
+  record.stop_code = common::get_trimmed_nonempty(s.findings.row, "stop_code");
+  if (!record.stop_code) return;
+  const std::string& code = *record.stop_code;
+  run.any_stop_code = true;
+  const auto [it, inserted] = run.first_stop_by_code.try_emplace(code, s.stop_id_text);
+  if (!inserted) {
+    s.findings.report({"STP_039", "stop_code", code, "unique within the feed",
+                       fmt::format("stop_code '{}' hem '{}' hem '{}' duraklarında kullanılıyor.",
+                                   code, it->second, s.stop_id_text),
+                       "Her yolcu-facing stop_code değerini feed içinde benzersiz yapın."});
+  }
+  const std::size_t chars = common::char_count(code);
+  if (chars > kMaxStopCodeChars) {
+    s.findings.report({"STP_028", "stop_code", decimal(chars), "≤50",
+                       fmt::format("'{}' durağının stop_code değeri {} karakter; 50 karakteri "
+                                   "aşıyor.",
+                                   s.stop_id_text, chars),
+                       "stop_code'u 50 karakterin altında tutun."});
+  }
+}
+
+void check_location_type(StopRow& s, StopRecord& record) {
+  constexpr std::string_view kRemediation =
+      "location_type alanını 0, 1, 2, 3 veya 4 olarak ayarlayın.";
+  auto parsed = common::parse_u32(s.findings.row, "location_type");
+  if (parsed.error) {
+    s.findings.report({"STP_008", "location_type",
+                       common::get_trimmed_text(s.findings.row, "location_type"), "0-4",
+                       std::move(*parsed.error), kRemediation});
+    return;
+  }
+  record.location_type = parsed.value;
+  if (parsed.value && *parsed.value > kMaxLocationType) {
+    s.findings.report({"STP_008", "location_type", decimal(*parsed.value), "0-4",
+                       fmt::format("location_type {} geçerli bir değer değil (0-4 olmalı).",
+                                   *parsed.value),
+                       kRemediation});
+  }
+}
+
+void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) {
+  record.stop_name = common::get_trimmed_nonempty(s.findings.row, "stop_name");
+  if (!record.stop_name) {
+    if (!location_relaxed) {
+      s.findings.report({"STP_003", "stop_name", std::string(), std::nullopt,
+                         fmt::format("'{}' durağı için durak adı (stop_name) zorunludur.",
+                                     s.stop_id_text),
+                         "Okunabilir bir stop_name değeri girin."});
+    }
+  } else if (const std::size_t chars = common::char_count(*record.stop_name);
+             chars > kMaxStopNameChars) {
+    s.findings.report({"STP_019", "stop_name", decimal(chars), "≤100",
+                       fmt::format("'{}' durağının stop_name değeri {} karakter; 100 karakteri "
+                                   "aşıyor.",
+                                   s.stop_id_text, chars),
+                       "stop_name'i 100 karakterin altında tutun."});
+  }
+  const auto desc = common::get_trimmed_field(s.findings.row, "stop_desc");
+  if (!record.stop_name || !desc || desc->empty()) return;
+  if (lower_each_char(*record.stop_name) != lower_each_char(*desc)) return;
+  s.findings.report({"STP_031", "stop_desc", std::string(*desc), std::nullopt,
+                     fmt::format("'{}' durağının stop_name ve stop_desc değerleri aynı: '{}'.",
+                                 s.stop_id_text, *record.stop_name),
+                     "stop_desc, stop_name'den farklı ve daha açıklayıcı bir değer "
+                     "içermelidir."});
+}
+
+std::optional<double> read_coordinate(StopRow& s, const CoordinateColumn& c,
+                                      bool location_relaxed) {
+  auto parsed = common::parse_finite_f64(s.findings.row, c.column);
+  if (parsed.is_none()) {
+    if (!location_relaxed) {
+      s.findings.report({c.missing_code, std::string(c.column), std::string(),
+                         std::string(c.expected),
+                         fmt::format(fmt::runtime(c.missing_message), s.stop_id_text),
+                         c.missing_remediation});
+    }
+    return std::nullopt;
+  }
+  if (parsed.error) {
+    s.findings.report({c.unparsable_code, std::string(c.column),
+                       common::get_trimmed_text(s.findings.row, c.column),
+                       std::string(c.expected), std::move(*parsed.error),
+                       c.missing_remediation});
+    return std::nullopt;
+  }
+  const double value = *parsed.value;
+  if (std::fabs(value) > c.max_abs) {
+    const std::string text = gtfs_platform::format_text_float(value);
+    s.findings.report({c.out_of_range_code, std::string(c.column), text,
+                       std::string(c.expected), fmt::format(fmt::runtime(c.range_message), text),
+                       c.range_remediation});
+  }
+  return value;
+}
+
+// wheelchair_boarding or stop_access: a parse error with the parser's text, a
+// value above the maximum with the column's own text; the value is kept.
+template <class RangeMessage>
+std::optional<std::uint32_t> read_small_enum(StopRow& s, std::string_view column,
+                                             std::string_view code, std::uint32_t max,
+                                             std::string_view expected,
+                                             RangeMessage&& range_message,
+                                             std::string_view remediation) {
+  auto parsed = common::parse_u32(s.findings.row, column);
+  if (parsed.error) {
+    s.findings.report({code, std::string(column), common::get_trimmed_text(s.findings.row, column),
+                       std::string(expected), std::move(*parsed.error), remediation});
+    return std::nullopt;
+  }
+  if (parsed.value && *parsed.value > max) {
+    s.findings.report({code, std::string(column), decimal(*parsed.value), std::string(expected),
+                       range_message(*parsed.value), remediation});
+  }
+  return parsed.value;
+}
+
+void check_accessibility(StopRow& s, StopRecord& record) {
+  record.wheelchair_boarding = read_small_enum(
+      s, "wheelchair_boarding", "STP_013", kMaxWheelchairBoarding, "0, 1 or 2",
+      [](std::uint32_t) { return std::string("wheelchair_boarding 0, 1 veya 2 olmalıdır."); },
+      "wheelchair_boarding alanını 0 (bilgi yok), 1 (erişilebilir) veya 2 (erişilemez) olarak "
+      "ayarlayın.");
+  record.stop_access = read_small_enum(
+      s, "stop_access", "STP_024", kMaxStopAccess, "0–2",
+      [&](std::uint32_t value) {
+        return fmt::format("'{}' durağında stop_access '{}' geçersiz.", s.stop_id_text, value);
+      },
+      "stop_access için 0 veya 1 kullanın; 2 GTFS tarafından tanımlanmaz.");
+}
+
+void check_platform_and_speech(StopRow& s, StopRecord& record) {
+  const RowMap& row = s.findings.row;
+  record.level_id = common::get_lexical_text(row, "level_id");
+  record.tts_stop_name = common::get_trimmed_nonempty(row, "tts_stop_name");
+  const auto platform = common::get_trimmed_field(row, "platform_code");
+  if (platform && !platform->empty() && has_platform_word(*platform)) {
+    s.findings.report({"STP_044", "platform_code", std::string(*platform), std::nullopt,
+                       fmt::format("platform_code '{}' gereksiz platform/track sözcüğü "
+                                   "içeriyor; yalnız tanımlayıcı olmalı.",
+                                   *platform),
+                       "platform_code'da yalnız platform tanımlayıcısını bırakın (ör. 'Gleis 5' "
+                       "yerine '5')."});
+  }
+  if (record.tts_stop_name &&
+      record.tts_stop_name->find_first_of("<>") != std::string::npos) {
+    s.findings.report({"STP_023", "tts_stop_name", *record.tts_stop_name, std::nullopt,
+                       fmt::format("'{}' durağının tts_stop_name değeri '<' veya '>' karakteri "
+                                   "içeriyor.",
+                                   s.stop_id_text),
+                       "tts_stop_name'de HTML/SSML işaret karakterleri kullanmayın."});
+  }
+}
+
+void check_url(StopRow& s, StopRecord& record) {
+  record.stop_url = common::get_lexical_text(s.findings.row, "stop_url");
+  if (record.stop_url && !common::looks_like_url(*record.stop_url)) {
+    s.findings.report({"STP_042", "stop_url", *record.stop_url, std::nullopt,
+                       "stop_url geçerli bir URL değil.",
+                       "stop_url için geçerli bir http/https URL'si kullanın."});
+  }
+}
+
+StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
+  StopRecord record;
+  record.row_map = std::move(row_map);
+  record.line = line;
+  const RowMap& row = record.row_map;
+  record.stop_id = std::string(common::get_raw_field(row, "stop_id"));
+  OptText entity_id;
+  if (!record.stop_id.empty()) entity_id = record.stop_id;
+  StopRow s{{run.out, row, line, std::move(entity_id)}, record.stop_id};
+
+  const auto trimmed_id = common::get_trimmed_field(row, "stop_id");
+  if (trimmed_id && trimmed_id->empty()) {
+    s.findings.report_as(std::nullopt, {"STP_002", "stop_id", std::string(), std::nullopt,
+                                        "stop_id zorunludur.", "stop_id alanını doldurun."});
+  }
+
+  check_stop_code(run, s, record);
+  check_location_type(s, record);
+  const auto type = record.location_type;
+  const bool location_relaxed = type && *type >= kFirstRelaxedLocationType;
+  const bool code_expected = !type || *type <= kStationLocationType;
+  const bool zone_expected = !type || *type == 0;
+
+  if (code_expected && !record.stop_code) {
+    hold(run.pending_missing_code, s, [&] {
+      return Finding{"STP_022", "stop_code", std::string(), std::nullopt,
+                     fmt::format("'{}' durağında stop_code eksik.", s.stop_id_text),
+                     "Yolcuların tanıyabileceği kısa bir stop_code değeri girin."};
+    });
+  }
+
+  check_name_and_desc(s, record, location_relaxed);
+  record.stop_lat = read_coordinate(s, kLatitude, location_relaxed);
+  record.stop_lon = read_coordinate(s, kLongitude, location_relaxed);
+
+  record.stop_timezone = common::get_trimmed_nonempty(row, "stop_timezone");
+  if (record.stop_timezone && !gtfs_platform::is_iana_time_zone_name(*record.stop_timezone)) {
+    s.findings.report({"STP_014", "stop_timezone", *record.stop_timezone, std::nullopt,
+                       fmt::format("stop_timezone '{}' geçerli bir IANA saat dilimi değil.",
+                                   *record.stop_timezone),
+                       "Geçerli bir IANA saat dilimi girin (örn. Europe/Istanbul)."});
+  }
+
+  check_accessibility(s, record);
+  check_platform_and_speech(s, record);
+
+  if (zone_expected && !common::get_lexical_field(row, "zone_id")) {
+    hold(run.pending_missing_zone, s, [&] {
+      return Finding{"STP_033", "zone_id", std::nullopt, std::nullopt,
+                     fmt::format("'{}' durağında zone_id eksik; ücret hesaplamaları "
+                                 "etkilenebilir.",
+                                 s.stop_id_text),
+                     "Ücret hesabı için zone_id alanını doldurun."};
+    });
+  }
+
+  check_url(s, record);
+  return record;
+}
+
+// One Feed notice in place of many held-back ones: their count and the first
+// few stop ids among them.
+Notice summary(StopsRun& run, const HeldBack& held, Finding f) {
+  Notice notice = run.out.make_file_level(EntityType::Feed, std::nullopt, std::move(f));
+  gtfs_core::notice::Details details{{std::string(kAffectedStopsDetail), decimal(held.count)}};
+  if (!held.examples.empty()) {
+    std::string examples = held.examples.front();
+    for (std::size_t i = 1; i < held.examples.size(); ++i) {
+      examples.append(kExampleSeparator);
+      examples.append(held.examples[i]);
+    }
+    details.emplace(std::string(kExampleStopsDetail), std::move(examples));
+  }
+  notice.details = std::move(details);
+  return notice;
+}
+
+void append_all(std::vector<Notice>& into, HeldBack& held) {
+  for (Notice& n : held.notices) into.push_back(std::move(n));
+  held.notices.clear();
+}
+
+void finish_missing_codes(StopsRun& run) {
+  auto& held = run.pending_missing_code;
+  const std::size_t n = held.count;
+  if (n < 2 || (run.any_stop_code && n <= kMaxSingleHeldBack)) {
+    append_all(run.out.notices, held);
+    return;
+  }
+  const std::string message =
+      run.any_stop_code
+          ? fmt::format("{} durakta stop_code eksik (feed'de stop_code kısmen kullanılıyor) — "
+                        "yolcular bu durakları kısa kodla tanıyamaz.",
+                        n)
+          : fmt::format("Feed genelinde stop_code hiç kullanılmamış: {} durakta eksik — yolcular "
+                        "durağı kısa kodla tanıyamaz.",
+                        n);
+  run.out.notices.push_back(summary(
+      run, held,
+      {"STP_022", "stop_code", decimal(n), std::nullopt, message,
+       "stops.txt'teki ilgili duraklara yolcuların tanıyabileceği stop_code değerleri ekleyin."}));
+}
+
+void finish_missing_zones(StopsRun& run) {
+  auto& held = run.pending_missing_zone;
+  const std::size_t m = held.count;
+  if (m <= kMaxSingleHeldBack) {
+    append_all(run.out.notices, held);
+    return;
+  }
+  run.out.notices.push_back(summary(
+      run, held,
+      {"STP_033", "zone_id", decimal(m), std::nullopt,
+       fmt::format("{} durakta zone_id eksik — ücret bölgesi tabanlı hesaplamalar "
+                   "etkilenebilir.",
+                   m),
+       "Ücret hesabı gerekiyorsa ilgili duraklara zone_id ekleyin."}));
+}
+
+}  // namespace
+
+TableResult<StopRecord> validate_stops(const k1_parse::RawFile& file) {
+  StopsRun run(file.name);
+  auto records = common::collect_rows<StopRecord>(
+      file, [&](RowMap row_map, std::uint64_t line) {
+        return validate_row(run, std::move(row_map), line);
+      });
+  finish_missing_codes(run);
+  finish_missing_zones(run);
+  if (records.empty()) {
+    run.out.notices.push_back(run.out.make_file_level(
+        EntityType::Stop, std::nullopt,
+        {"STP_018", std::nullopt, std::nullopt, std::nullopt,
+         "stops.txt dosyasında hiç durak kaydı yok.",
+         "stops.txt'e en az bir durak kaydı ekleyin."}));
+  }
+  return {std::move(records), std::move(run.out.notices)};
+}
+
+}  // namespace gtfs_pipeline::k2::stops

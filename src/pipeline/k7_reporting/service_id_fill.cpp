@@ -1,0 +1,28 @@
+#include "pipeline/k7_reporting/service_id_fill.hpp"
+
+#include <string>
+#include <string_view>
+
+#include <absl/container/flat_hash_map.h>
+
+namespace gtfs_pipeline::service_id_fill {
+
+void fill_service_ids(std::vector<gtfs_core::Notice>& notices,
+                      std::span<const k2::trips::TripRecord> trips,
+                      const k2::trips::TripInternTable& intern) {
+  absl::flat_hash_map<std::string_view, std::string_view> service_by_trip;
+  for (const auto& trip : trips) {
+    const std::string_view service = k2::trips::pooled(intern.service_id_pool, trip.service_id_idx);
+    if (service.empty()) continue;
+    service_by_trip.insert_or_assign(std::string_view(trip.trip_id), service);
+  }
+  if (notices.empty() || service_by_trip.empty()) return;
+
+  for (auto& n : notices) {
+    if (n.service_id || n.entity_type != gtfs_core::EntityType::Trip || !n.entity_id) continue;
+    const auto it = service_by_trip.find(*n.entity_id);
+    if (it != service_by_trip.end()) n.service_id = std::string(it->second);
+  }
+}
+
+}  // namespace gtfs_pipeline::service_id_fill
