@@ -103,8 +103,8 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   auto k3 = [&] {
     const auto timer = Timer::start("K3-entity-map");
     auto result = k3_entity_graph::build(records);
-    result.entity_map.location_ids = k1.location_ids;
-    result.entity_map.location_geometries = k1.location_geometries;
+    result.entity_map.geojson_ids = k1.location_ids;
+    result.entity_map.geojson_geometries = k1.location_geometries;
     return result;
   }();
 

@@ -1,7 +1,166 @@
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
 
-namespace gtfs_pipeline::k3_entity_graph {
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
 
-K3Result build(const k2::EntityRecords& /*records*/) { return {}; }
+#include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k3_entity_graph/duplicate_keys.hpp"
+#include "pipeline/k3_entity_graph/shape_points.hpp"
+
+namespace gtfs_pipeline::k3_entity_graph {
+namespace {
+
+struct Build {
+  K3Result out;
+  std::uint32_t counter = 0;
+
+  void report(const DuplicateKeyRule& rule, std::string_view id, std::uint64_t line,
+              std::optional<std::uint64_t> first_line) {
+    out.notices.push_back(duplicate_key_notice(counter, rule, id, line, first_line));
+  }
+
+  // Declares id at `row`; a repeat is reported with the first record's line.
+  template <class Record>
+  void declare(IdRows& table, const std::vector<Record>& records, std::size_t row,
+               std::string_view id, const DuplicateKeyRule& rule) {
+    const auto it = table.find(id);
+    if (it == table.end()) {
+      table.emplace(std::string(id), row);
+      return;
+    }
+    const std::size_t first = it->second;
+    report(rule, id, records[row].line,
+           first < records.size() ? std::optional<std::uint64_t>(records[first].line)
+                                  : std::nullopt);
+  }
+
+  // declare() over every record with a non-empty id.
+  template <class Record, class IdOf>
+  void declare_all(IdRows& table, const std::vector<Record>& records, IdOf id_of,
+                   const DuplicateKeyRule& rule) {
+    for (std::size_t row = 0; row < records.size(); ++row) {
+      const std::string_view id = id_of(records[row]);
+      if (!id.empty()) declare(table, records, row, id, rule);
+    }
+  }
+
+  // A set without lines: a repeat is reported without the first line.
+  void declare_in_set(IdSet& set, std::string_view id, std::uint64_t line,
+                      const DuplicateKeyRule& rule) {
+    if (id.empty()) return;
+    if (!set.emplace(std::string(id)).second) report(rule, id, line, std::nullopt);
+  }
+};
+
+std::string_view text_or_empty(const std::optional<std::string>& text) {
+  return text ? std::string_view(*text) : std::string_view();
+}
+
+void add_nonempty(IdSet& set, std::string_view id) {
+  if (!id.empty()) set.emplace(std::string(id));
+}
+
+}  // namespace
+
+K3Result build(const k2::EntityRecords& records) {
+  Build b;
+  EntityMap& map = b.out.entity_map;
+
+  for (std::size_t row = 0; row < records.agency.size(); ++row)
+    if (const auto& id = records.agency[row].agency_id)
+      b.declare(map.agency_ids, records.agency, row, *id, kDuplicateAgency);
+
+  for (std::size_t row = 0; row < records.stops.size(); ++row) {
+    const auto& stop = records.stops[row];
+    if (stop.stop_id.empty()) continue;
+    // Zones are collected from every stop, repeated ones included.
+    const auto zone = k2::common::get_trimmed_field(stop.row_map, "zone_id");
+    if (zone && !zone->empty()) map.zone_ids.emplace(std::string(*zone));
+    b.declare(map.stop_ids, records.stops, row, stop.stop_id, kDuplicateStop);
+  }
+
+  b.declare_all(map.route_ids, records.routes, [](const auto& r) -> std::string_view {
+    return r.route_id;
+  }, kDuplicateRoute);
+  b.declare_all(map.trip_ids, records.trips, [](const auto& t) -> std::string_view {
+    return t.trip_id;
+  }, kDuplicateTrip);
+
+  {
+    // service_id -> line of its first calendar record.
+    absl::flat_hash_map<std::string_view, std::uint64_t> first_line;
+    for (const auto& service : records.calendar) {
+      if (service.service_id.empty()) continue;
+      const auto [it, inserted] = first_line.try_emplace(service.service_id, service.line);
+      if (inserted)
+        map.service_ids.emplace(service.service_id);
+      else
+        b.report(kDuplicateService, service.service_id, service.line, it->second);
+    }
+  }
+  // Services of calendar_dates.txt are taken as they are; repeats are normal.
+  for (const auto& entry : records.calendar_dates.rows_per_service)
+    map.service_ids.emplace(entry.first);
+
+  map.shape_points = build_shapes(records.shapes, records.shape_ids);
+
+  b.declare_all(map.pathway_ids, records.pathways, [](const auto& p) -> std::string_view {
+    return p.pathway_id;
+  }, kDuplicatePathway);
+  b.declare_all(map.level_ids, records.levels, [](const auto& l) -> std::string_view {
+    return l.level_id;
+  }, kDuplicateLevel);
+  b.declare_all(map.fare_ids, records.fare_attributes, [](const auto& f) -> std::string_view {
+    return f.fare_id;
+  }, kDuplicateFare);
+  b.declare_all(map.area_ids, records.areas, [](const auto& a) -> std::string_view {
+    return a.area_id;
+  }, kDuplicateArea);
+
+  for (const auto& network : records.networks)
+    b.declare_in_set(map.network_ids, network.network_id, network.line, kDuplicateNetwork);
+  // Networks named by routes are known too, without a finding for repeats.
+  for (const auto& route : records.routes)
+    if (route.network_id) add_nonempty(map.network_ids, *route.network_id);
+  for (const auto& link : records.route_networks) add_nonempty(map.network_ids, link.network_id);
+
+  for (const auto& category : records.rider_categories)
+    b.declare_in_set(map.rider_category_ids, category.rider_category_id, category.line,
+                     kDuplicateRiderCategory);
+
+  b.declare_all(map.fare_media_ids, records.fare_media, [](const auto& m) -> std::string_view {
+    return m.fare_media_id;
+  }, kDuplicateFareMedia);
+
+  {
+    // (fare_product_id, rider_category_id, fare_media_id) -> line of its
+    // first record; an absent id counts as the empty text.
+    using Triple = std::tuple<std::string_view, std::string_view, std::string_view>;
+    absl::flat_hash_map<Triple, std::uint64_t> first_line;
+    for (std::size_t row = 0; row < records.fare_products.size(); ++row) {
+      const auto& product = records.fare_products[row];
+      if (product.fare_product_id.empty()) continue;
+      // A product usually has several rows: the first one is kept.
+      if (!map.fare_product_ids.contains(product.fare_product_id))
+        map.fare_product_ids.emplace(product.fare_product_id, row);
+      const Triple key{product.fare_product_id, text_or_empty(product.rider_category_id),
+                       text_or_empty(product.fare_media_id)};
+      const auto [it, inserted] = first_line.try_emplace(key, product.line);
+      if (!inserted)
+        b.report(kDuplicateFareProduct, product.fare_product_id, product.line, it->second);
+    }
+  }
+
+  for (const auto& rule : records.fare_leg_rules)
+    if (rule.leg_group_id) add_nonempty(map.leg_group_ids, *rule.leg_group_id);
+  for (const auto& timeframe : records.timeframes)
+    add_nonempty(map.timeframe_group_ids, timeframe.timeframe_group_id);
+  for (const auto& group : records.location_groups)
+    add_nonempty(map.location_group_ids, group.location_group_id);
+
+  return std::move(b.out);
+}
 
 }  // namespace gtfs_pipeline::k3_entity_graph

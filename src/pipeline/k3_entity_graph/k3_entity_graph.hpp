@@ -1,5 +1,6 @@
 #pragma once
 // The entity graph stage: identifier tables and their duplicate findings.
+#include <cstdint>
 #include <vector>
 
 #include "core/notice.hpp"
@@ -13,6 +14,9 @@ struct K3Result {
   EntityMap entity_map;
 };
 
+// Builds every table but the two locations.geojson ones (the driver fills
+// those) and reports identifiers declared twice, file by file in a fixed
+// order and within a file in record order. Never fails.
 K3Result build(const k2::EntityRecords& records);
 
 }  // namespace gtfs_pipeline::k3_entity_graph
