@@ -123,13 +123,17 @@ def test_skipped_sub_steps_are_labelled_in_a_partial_run():
     result = validate_json(make_feed(files))["Ok"]
     assert result["validation_status"] == "PARTIAL"
     assert result["partial"] == {"root_structural_errors": [], "unavailable_files": ["pathways.txt"],
-                                 "skipped_stages": [], "skipped_checks": ["K5::pathway_graph"]}
+                                 "skipped_stages": [],
+                                 "skipped_checks": ["K4::pathways", "K4::levels",
+                                                    "K5::pathway_graph"]}
     assert result["metrics"]["coverage_complete"] is True
 
     files = sample_files()
     files["stops.txt"] = b"stop_id,stop_name\n\xff,x\n"
     result = validate_json(make_feed(files))["Ok"]
-    assert result["partial"]["skipped_checks"] == ["K5::spatial_index", "K5::pathway_graph"]
+    assert result["partial"]["skipped_checks"] == [
+        "K4::stop_times::stop_cross_reference", "K4::stops", "K4::pathways", "K4::transfers",
+        "K4::fare_rules", "K4::levels", "K5::spatial_index", "K5::pathway_graph"]
     assert result["metrics"]["coverage_complete"] is False
 
 

@@ -20,19 +20,20 @@ struct Stage {
 
 // One finding as a stage sees it, filled with designated initialisers
 // (`Finding{.code = "TRF_012", .entity_type = ..., .field = ...}`); the
-// registry supplies everything else.
+// registry supplies everything else. Every member has a default, so a
+// finding names only what it says.
 struct Finding {
   std::string_view code;
   gtfs_core::EntityType entity_type = gtfs_core::EntityType::Feed;
-  OptText entity_id;
-  OptText scope_key;
-  OptText file;
-  std::optional<std::uint64_t> line;
-  OptText field;
-  OptText observed;
-  OptText expected;
-  std::string message;
-  std::string_view remediation;
+  OptText entity_id = std::nullopt;
+  OptText scope_key = std::nullopt;
+  OptText file = std::nullopt;
+  std::optional<std::uint64_t> line = std::nullopt;
+  OptText field = std::nullopt;
+  OptText observed = std::nullopt;
+  OptText expected = std::nullopt;
+  std::string message = {};
+  std::string_view remediation = {};
 };
 
 // Numbers the notice with ++counter and copies the rule's fixed attributes.

@@ -110,8 +110,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
 
   auto k4 = [&] {
     const auto timer = Timer::start("K4-cross-ref");
-    return k4_cross_ref::check_with_files_and_whitespace_roots(records, k3.entity_map, today,
-                                                               availability, whitespace_roots);
+    return k4_cross_ref::check_cross_references({.records = records,
+                                                 .entity_map = k3.entity_map,
+                                                 .today = today,
+                                                 .availability = availability,
+                                                 .whitespace_roots = whitespace_roots});
   }();
   // Nothing after the cross-reference stage reads the per-trip stop sets.
   decltype(records.stop_times_index.trip_stop_set)().swap(records.stop_times_index.trip_stop_set);

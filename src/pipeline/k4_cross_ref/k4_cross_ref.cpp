@@ -1,13 +1,128 @@
 #include "pipeline/k4_cross_ref/k4_cross_ref.hpp"
 
-namespace gtfs_pipeline::k4_cross_ref {
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
-K4Result check_with_files_and_whitespace_roots(const k2::EntityRecords& /*records*/,
-                                               const k3_entity_graph::EntityMap& /*entity_map*/,
-                                               std::uint32_t /*today*/,
-                                               const recovery::FileAvailability& /*availability*/,
-                                               const WhitespaceRoots& /*whitespace_roots*/) {
-  return {};
+#include "pipeline/common/timing.hpp"
+#include "pipeline/k4_cross_ref/input_files.hpp"
+#include "pipeline/k4_cross_ref/stage_state.hpp"
+#include "pipeline/k4_cross_ref/steps.hpp"
+#include "pipeline/k4_cross_ref/stop_times_tables.hpp"
+
+namespace gtfs_pipeline::k4_cross_ref {
+namespace {
+
+using timing::Timer;
+
+// A step runs unless one of its input files is unavailable; then its label is
+// recorded instead.
+bool runs(const K4Input& in, K4State& state, std::string_view label,
+          std::initializer_list<std::string_view> files) {
+  for (const auto file : files) {
+    if (unavailable(in, file)) {
+      state.skip(label);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A step over alternative files runs unless every one of them is unavailable.
+bool runs_unless_all_unavailable(const K4Input& in, K4State& state, std::string_view label,
+                                 std::initializer_list<std::string_view> files) {
+  if (std::all_of(files.begin(), files.end(), [&](auto file) { return unavailable(in, file); })) {
+    state.skip(label);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void K4State::skip(std::string_view label) {
+  if (std::find(skipped_checks.begin(), skipped_checks.end(), label) == skipped_checks.end())
+    skipped_checks.emplace_back(label);
+}
+
+K4Result check_cross_references(const K4Input& in) {
+  K4State state;
+  // Empty unless step 1 runs.
+  StopTimesTables tables;
+
+  if (runs(in, state, "K4::stop_times", {kStopTimesFile})) {
+    const auto timer = Timer::start("K4::stop_times");
+    check_stop_time_references(in, state);
+    tables = build_stop_times_tables(in.records.stop_times_index);
+  }
+  if (runs(in, state, "K4::agency", {kAgencyFile})) check_agency_references(in, state);
+  if (runs(in, state, "K4::stops", {kStopsFile, kStopTimesFile}))
+    check_stop_references(in, tables, state);
+  if (runs(in, state, "K4::routes", {kRoutesFile, kTripsFile, kStopTimesFile}))
+    check_route_references(in, tables, state);
+  if (runs(in, state, "K4::trips", {kTripsFile, kRoutesFile}))
+    check_trip_references(in, tables, state);
+  if (runs(in, state, "K4::pathways", {kPathwaysFile, kStopsFile})) {
+    // Pathways between stations, dead-end nodes, elevators without level.
+  }
+  if (runs(in, state, "K4::booking_rules", {kBookingRulesFile})) {
+    // Booking-rule references of stop_times and of booking_rules.txt itself.
+  }
+  if (runs(in, state, "K4::calendar", {kCalendarFile})) check_calendar_references(in, state);
+  if (runs(in, state, "K4::calendar_dates", {kCalendarDatesFile}))
+    check_calendar_date_references(in, state);
+  if (runs(in, state, "K4::frequencies", {kFrequenciesFile, kTripsFile}))
+    check_frequency_references(in, tables, state);
+  if (runs(in, state, "K4::transfers", {kTransfersFile, kStopsFile, kTripsFile, kStopTimesFile})) {
+    // Transfer rules against stops, trips, routes and stop times.
+  }
+  if (runs(in, state, "K4::fare_attributes", {kFareAttributesFile})) {
+    // Fare agencies, retried trimmed when fare_attributes.txt is a whitespace root.
+  }
+  if (runs(in, state, "K4::fare_rules", {kFareRulesFile, kStopsFile})) {
+    // fare_rules.txt references and the origin/destination coverage of fare rules.
+  }
+  if (runs_unless_all_unavailable(in, state, "K4::fares_v2",
+                                  {kFareProductsFile, kFareMediaFile, kFareLegRulesFile})) {
+    // Fare products, fare leg rules and fare transfer rules.
+  }
+  if (runs(in, state, "K4::levels", {kLevelsFile, kStopsFile, kPathwaysFile})) {
+    // Unused levels.
+  }
+  if (runs(in, state, "K4::translations", {kTranslationsFile, kFeedInfoFile})) {
+    // Translation rows against the records they translate.
+  }
+  {
+    const auto timer = Timer::start("K4::gtfs_jp");
+    // The GTFS-JP profile checks; they decide themselves whether the feed is GTFS-JP.
+  }
+  if (runs(in, state, "K4::attributions", {kAttributionsFile})) {
+    // Attribution references to agencies, routes and trips.
+  }
+  if (runs(in, state, "K4::route_networks", {kRoutesFile, kNetworksFile, kRouteNetworksFile})) {
+    // route_networks.txt references and doubly assigned networks.
+  }
+  if (runs(in, state, "K4::flex_zone_overlap", {kStopTimesFile, kLocationsGeojsonFile})) {
+    // Overlapping flexible zones of one trip.
+  }
+  if (runs_unless_all_unavailable(in, state, "K4::fare_leg_join_rules",
+                                  {kFareLegJoinRulesFile, kFareLegRulesFile})) {
+    // fare_leg_join_rules.txt references.
+  }
+  if (runs(in, state, "K4::xfl", {kRoutesFile, kTripsFile, kStopTimesFile})) {
+    // The cross-file consistency rules.
+  }
+  if (runs(in, state, "K4::stm_shape_dist", {kStopTimesFile, kShapesFile})) {
+    // Unit mismatches of shape_dist_traveled between stop_times and shapes.
+  }
+  {
+    const auto timer = Timer::start("K4::cemv_fares");
+    // Contradictions between cEMV flags and fare media.
+  }
+
+  return {.notices = std::move(state.notices),
+          .skipped_checks = std::move(state.skipped_checks),
+          .whitespace = std::move(state.whitespace)};
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref

@@ -1,0 +1,28 @@
+#include "pipeline/k4_cross_ref/k4_notice.hpp"
+
+#include <string_view>
+
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k4_cross_ref {
+
+bool is_whitespace_candidate(const std::optional<std::string>& observed) {
+  if (!observed) return false;
+  std::string_view rest = *observed;
+  while (true) {
+    const auto bar = rest.find('|');
+    const std::string_view piece = rest.substr(0, bar);
+    if (!piece.empty() && gtfs_platform::has_outer_white_space(piece)) return true;
+    if (bar == std::string_view::npos) return false;
+    rest.remove_prefix(bar + 1);
+  }
+}
+
+gtfs_core::Notice notice(std::uint32_t& counter, notice_factory::Finding finding) {
+  const bool candidate = is_whitespace_candidate(finding.observed);
+  auto n = notice_factory::make_notice(kK4Stage, counter, std::move(finding));
+  n.whitespace_candidate = candidate;
+  return n;
+}
+
+}  // namespace gtfs_pipeline::k4_cross_ref

@@ -1,0 +1,35 @@
+#pragma once
+// What every step of the cross-reference stage appends to, and the small
+// helpers of the step frame.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/notice.hpp"
+#include "pipeline/common/whitespace_suppression.hpp"
+#include "pipeline/k4_cross_ref/k4_cross_ref.hpp"
+#include "pipeline/k4_cross_ref/k4_notice.hpp"
+
+namespace gtfs_pipeline::k4_cross_ref {
+
+struct K4State {
+  std::vector<gtfs_core::Notice> notices;
+  std::uint32_t counter = 0;  // one counter across all steps
+  std::vector<std::string> skipped_checks;
+  whitespace_suppression::WhitespaceSuppressions whitespace;
+
+  void emit(notice_factory::Finding finding) {
+    notices.push_back(notice(counter, std::move(finding)));
+  }
+  // Records a skipped-check label. A label recorded again (once per flexible
+  // row of stop_times) is kept once, as the driver keeps it anyway.
+  void skip(std::string_view label);
+};
+
+// True when the file is present in the archive but could not be loaded.
+inline bool unavailable(const K4Input& in, std::string_view file) {
+  return in.availability.is_unavailable(file);
+}
+
+}  // namespace gtfs_pipeline::k4_cross_ref

@@ -1,0 +1,52 @@
+#pragma once
+// Lookups over the stop-times index that the stop-time step hands to later
+// steps. They borrow the index's own sets; when that step is skipped they
+// stay empty and every lookup finds nothing.
+#include <cstdint>
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "pipeline/k2/stop_times/stop_times_index.hpp"
+
+namespace gtfs_pipeline::k4_cross_ref {
+
+// The index's sets hash with abseil's own string_view.
+inline absl::string_view as_key(std::string_view text) {
+  return absl::string_view(text.data(), text.size());
+}
+
+struct StopTimesTables {
+  // The index, or nullptr when the stop-time step did not run.
+  const k2::stop_times::StopTimesIndex* index = nullptr;
+  // Trips with a stop_times row whose flexible record has a start or an end
+  // of the pickup/drop-off window; views of the index's trip ids.
+  absl::flat_hash_set<std::string_view> flexible_window_trips;
+
+  // Distinct stop_ids of stop_times.txt.
+  bool has_stop(std::string_view stop_id) const {
+    return index != nullptr && index->stop_id_set.contains(as_key(stop_id));
+  }
+  bool stops_empty() const { return index == nullptr || index->stop_id_set.empty(); }
+  // Distinct trip_ids of stop_times.txt.
+  bool has_trip(std::string_view trip_id) const {
+    return index != nullptr && index->trip_id_set.contains(as_key(trip_id));
+  }
+  bool trips_empty() const { return index == nullptr || index->trip_id_set.empty(); }
+  // Trips with a row whose continuous_pickup or continuous_drop_off is 0, 2 or 3.
+  bool stops_continuously(std::string_view trip_id) const {
+    return index != nullptr && index->continuous.contains(as_key(trip_id));
+  }
+  bool has_flexible_window(std::string_view trip_id) const {
+    return flexible_window_trips.contains(trip_id);
+  }
+  // Number of stop_times rows of the trip; nothing for a trip without rows.
+  std::optional<std::uint32_t> stop_time_count(std::string_view trip_id) const;
+};
+
+// Builds the tables over `index` (the stop-time step ran).
+StopTimesTables build_stop_times_tables(const k2::stop_times::StopTimesIndex& index);
+
+}  // namespace gtfs_pipeline::k4_cross_ref
