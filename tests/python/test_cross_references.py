@@ -5,7 +5,7 @@ import json
 
 import pytest
 
-from conftest import make_feed, sample_files, validate_json
+from conftest import make_feed, run_python, sample_files, validate_json
 
 STOP_TIMES_HEADER = ("trip_id,arrival_time,departure_time,stop_id,location_id,location_group_id,"
                      "stop_sequence,start_pickup_drop_off_window,end_pickup_drop_off_window,"
@@ -75,3 +75,26 @@ def test_an_unreadable_declaring_file_runs_partial_without_false_findings(name):
     assert result["partial"]["unavailable_files"] == [name]
     assert result["partial"]["skipped_checks"] == labels
     assert not [n for n in result["notices"] if n["rule_id"] in absent_codes]
+
+
+def stage_timers(feed_expr):
+    """The timer labels from K3 to the end of K4, in the order they end."""
+    done = run_python(f"""
+import os, tramwise
+from conftest import make_feed, sample_files
+feed = {feed_expr}
+os.environ.pop("GTFS_QUIET")
+tramwise.validate(feed, 20250601)
+""")
+    assert done.returncode == 0, done.stderr
+    labels = [line.split("] ", 1)[1].rsplit(": ", 1)[0] for line in done.stderr.splitlines()]
+    return labels[labels.index("K3-entity-map"):labels.index("K4-cross-ref") + 1]
+
+
+def test_three_steps_are_timed_and_a_skipped_step_is_not():
+    assert stage_timers("make_feed(sample_files())") == [
+        "K3-entity-map", "K4::stop_times", "K4::gtfs_jp", "K4::cemv_fares", "K4-cross-ref"]
+    unreadable = ("make_feed({**sample_files(), "
+                  "'stop_times.txt': sample_files()['stop_times.txt'].encode() + b'\\xff\\n'})")
+    assert stage_timers(unreadable) == [
+        "K3-entity-map", "K4::gtfs_jp", "K4::cemv_fares", "K4-cross-ref"]
