@@ -11,8 +11,8 @@ bool is_whitespace_candidate(const std::optional<std::string>& observed) {
   std::string_view rest = *observed;
   while (true) {
     const auto bar = rest.find('|');
-    const std::string_view piece = rest.substr(0, bar);
-    if (!piece.empty() && gtfs_platform::has_outer_white_space(piece)) return true;
+    const std::string_view segment = rest.substr(0, bar);
+    if (!segment.empty() && gtfs_platform::has_outer_white_space(segment)) return true;
     if (bar == std::string_view::npos) return false;
     rest.remove_prefix(bar + 1);
   }

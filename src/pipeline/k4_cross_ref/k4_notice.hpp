@@ -11,8 +11,8 @@ namespace gtfs_pipeline::k4_cross_ref {
 
 inline constexpr notice_factory::Stage kK4Stage{.name = "K4", .tag = "k4"};
 
-// True when some '|'-separated piece of the observed value carries white
-// space at either end; empty pieces never count.
+// True when some '|'-separated segment of the observed value carries white
+// space at either end; empty segments never count.
 bool is_whitespace_candidate(const std::optional<std::string>& observed);
 
 // A notice of stage K4 numbered with ++counter, marked as a whitespace
