@@ -2,6 +2,7 @@
 // Builds small record sets for the cross-reference stage and runs it over them
 // with the entity map that the entity graph stage makes of the same records.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +24,30 @@ using gtfs_core::EntityType;
 using gtfs_core::Notice;
 using gtfs_pipeline::k2::EntityRecords;
 
+// Sets GTFS_QUIET while it lives, unless it is set already.
+class QuietTimers {
+ public:
+  QuietTimers() : was_set_(std::getenv("GTFS_QUIET") != nullptr) {
+    if (!was_set_) setenv("GTFS_QUIET", "1", 1);
+  }
+  ~QuietTimers() {
+    if (!was_set_) unsetenv("GTFS_QUIET");
+  }
+  QuietTimers(const QuietTimers&) = delete;
+  QuietTimers& operator=(const QuietTimers&) = delete;
+
+ private:
+  bool was_set_;
+};
+
 struct Feed {
   EntityRecords records;
   std::vector<std::string> unavailable;
   std::uint32_t today = 0;
 
   gtfs_pipeline::k4_cross_ref::K4Result run() const {
+    // The stage's step timers stay silent, as they are in a module call.
+    const QuietTimers quiet;
     auto k3 = gtfs_pipeline::k3_entity_graph::build(records);
     const gtfs_pipeline::recovery::FileAvailability availability{unavailable, nullptr};
     const gtfs_pipeline::WhitespaceRoots roots;
