@@ -207,8 +207,11 @@ TEST(RouteReferences, AgenciesTripsAndContinuousStoppingOnFlexibleRoutes) {
                  "'R6' hattının 'T11' seferinde Flex penceresi tanımlı — continuous_drop_off=2 "
                  "yasaktır."},
             }));
-  for (const auto& n : k4.notices)
-    if (n.rule_id == "RTS_028") EXPECT_EQ(n.remediation, forbidden_remedy);
+  for (const auto& n : k4.notices) {
+    if (n.rule_id == "RTS_028") {
+      EXPECT_EQ(n.remediation, forbidden_remedy);
+    }
+  }
 
   // An unreadable agency.txt cannot show an agency to be undeclared.
   feed.unavailable = {"agency.txt"};
