@@ -3,6 +3,7 @@
 // aggregation and reporting.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,19 +11,26 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k5_derived/service_date_set.hpp"
+
 namespace gtfs_pipeline::k5_derived {
 
+// Geometry of one shape over its points with both coordinates; a shape
+// without such a point keeps the start values of the bounding box.
 struct ShapeSegments {
   std::vector<double> segment_km;
   double total_km = 0.0;
-  double min_lat = 0.0;
-  double max_lat = 0.0;
-  double min_lon = 0.0;
-  double max_lon = 0.0;
+  double min_lat = std::numeric_limits<double>::max();
+  double max_lat = -std::numeric_limits<double>::max();
+  double min_lon = std::numeric_limits<double>::max();
+  double max_lon = -std::numeric_limits<double>::max();
 };
 
-// service_id -> active dates (YYYYMMDD).
-using ServiceDates = absl::flat_hash_map<std::string, absl::flat_hash_set<std::uint32_t>>;
+// service_id (as read) -> active dates. Look services up; never emit by
+// iterating the map (its order changes per process).
+using ServiceDates =
+    absl::flat_hash_map<std::string, ServiceDateSet, k2::common::TextHash, k2::common::TextEq>;
 // (latitude cell, longitude cell) -> positions in the stop list.
 using StopGrid = absl::flat_hash_map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>>;
 // from stop_id -> (to stop_id, pathway position).
@@ -30,7 +38,10 @@ using PathwayGraph =
     absl::flat_hash_map<std::string, std::vector<std::pair<std::string, std::size_t>>>;
 
 struct DerivedData {
-  absl::flat_hash_map<std::string, ShapeSegments> shapes;
+  absl::flat_hash_map<std::string, ShapeSegments, k2::common::TextHash, k2::common::TextEq> shapes;
+  // The keys of `shapes` in shapes.txt order of first appearance, for the
+  // consumers that walk every shape.
+  std::vector<std::string> shape_order;
   ServiceDates service_dates;
   StopGrid stop_grid;
   double grid_cell = 0.0;

@@ -1,7 +1,35 @@
 #include "pipeline/k5_derived/spatial_index.hpp"
 
-namespace gtfs_pipeline::k5_derived {
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
-void build_spatial_index(const k2::EntityRecords& /*records*/, DerivedData& /*derived*/) {}
+namespace gtfs_pipeline::k5_derived {
+namespace {
+
+constexpr double kGridCellDegrees = 0.5;
+constexpr double kCellsPerDegree = 2.0;
+
+// floor(2 * value) as a signed 32-bit cell, saturated; NaN gives 0.
+std::int32_t grid_cell_of(double degrees) {
+  const double cell = std::floor(degrees * kCellsPerDegree);
+  if (std::isnan(cell)) return 0;
+  if (cell <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (cell >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(cell);
+}
+
+}  // namespace
+
+void build_spatial_index(const k2::EntityRecords& records, DerivedData& derived) {
+  derived.grid_cell = kGridCellDegrees;
+  for (std::size_t p = 0; p < records.stops.size(); ++p) {
+    const auto& stop = records.stops[p];
+    if (!stop.stop_lat || !stop.stop_lon) continue;
+    derived.stop_grid[{grid_cell_of(*stop.stop_lat), grid_cell_of(*stop.stop_lon)}].push_back(p);
+  }
+}
 
 }  // namespace gtfs_pipeline::k5_derived
