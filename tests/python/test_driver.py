@@ -117,6 +117,13 @@ def test_gtfs_quiet_with_any_value_silences_timers():
     assert timing_labels(quiet="") == []
 
 
+# Duplicate-key checks that cannot run on the sample feed, which lacks these files.
+ABSENT_FILE_DQ_021 = [f"K6::DQ_021::{name}" for name in (
+    "attributions.txt", "route_networks.txt", "fare_leg_rules.txt", "fare_leg_join_rules.txt",
+    "fare_transfer_rules.txt", "location_groups.txt", "location_group_stops.txt", "stop_areas.txt",
+    "fare_rules.txt", "calendar_dates.txt")]
+
+
 def test_skipped_sub_steps_are_labelled_in_a_partial_run():
     files = sample_files()
     files["pathways.txt"] = b"pathway_id,from_stop_id\n\xff\xfe,HARB\n"
@@ -125,13 +132,14 @@ def test_skipped_sub_steps_are_labelled_in_a_partial_run():
     assert result["partial"] == {"root_structural_errors": [], "unavailable_files": ["pathways.txt"],
                                  "skipped_stages": [],
                                  "skipped_checks": ["K4::pathways", "K4::levels",
-                                                    "K5::pathway_graph"]}
+                                                    "K5::pathway_graph", *ABSENT_FILE_DQ_021,
+                                                    "K6::pathway_analytics"]}
     assert result["metrics"]["coverage_complete"] is True
 
     files = sample_files()
     files["stops.txt"] = b"stop_id,stop_name\n\xff,x\n"
     result = validate_json(make_feed(files))["Ok"]
-    assert result["partial"]["skipped_checks"] == [
+    assert result["partial"]["skipped_checks"][:8] == [
         "K4::stop_times::stop_cross_reference", "K4::stops", "K4::pathways", "K4::transfers",
         "K4::fare_rules", "K4::levels", "K5::spatial_index", "K5::pathway_graph"]
     assert result["metrics"]["coverage_complete"] is False
@@ -147,7 +155,8 @@ def test_complete_and_rooted_runs():
     assert result["validation_status"] == "PARTIAL"
     assert result["partial"]["root_structural_errors"] == \
         ["GTFS dosyaları ZIP kökünde değil; kök öneki 'gtfs/'"]
-    assert "skipped_checks" not in result["partial"]
+    # Only the duplicate-key checks of the files the sample feed lacks are skipped.
+    assert result["partial"]["skipped_checks"] == ABSENT_FILE_DQ_021
     assert result["metrics"]["coverage_complete"] is False
 
 

@@ -1,12 +1,95 @@
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 
-namespace gtfs_pipeline::k6_analytics {
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
-K6Result analyze_with_files(const k2::EntityRecords& /*records*/,
-                            const k5_derived::DerivedData& /*derived*/,
-                            const gtfs_config::ValidatorConfig& /*config*/, std::uint32_t /*today*/,
-                            const recovery::FileAvailability& /*availability*/) {
-  return {};
+#include <fmt/format.h>
+
+#include "platform/worker_pool.hpp"
+#include "pipeline/common/timing.hpp"
+#include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/job_table.hpp"
+#include "pipeline/k6_analytics/skip_marks.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using timing::Timer;
+
+// Above this many stop_times rows at most kLargeFeedBatch jobs run at a time.
+constexpr std::uint64_t kLargeFeedRows = 15'000'000;
+constexpr std::size_t kLargeFeedBatch = 3;
+
+template <typename Build>
+auto timed(const char* label, Build&& build) {
+  const auto timer = Timer::start(label);
+  return build();
+}
+
+}  // namespace
+
+K6Result analyze_with_files(const k2::EntityRecords& records,
+                            const k5_derived::DerivedData& derived,
+                            const gtfs_config::ValidatorConfig& config, std::uint32_t today,
+                            const recovery::FileAvailability& availability) {
+  const StopTimesIndex stop_times =
+      timed("K6::idx::build", [&] { return build_stop_times_index(records); });
+  const ShapeIndex shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); });
+  const RailIndex rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); });
+
+  K6Result result;
+  mark_skipped_single_checks(SkipMarkInput{.availability = availability,
+                                           .stop_name_best_practices = config.stop_name_best_practices,
+                                           .today = today},
+                             result.skipped_checks);
+
+  std::vector<const AnalyticsJob*> queued;
+  for (const auto& job : analytics_jobs()) {
+    if (job_queued(job, availability))
+      queued.push_back(&job);
+    else
+      result.skipped_checks.emplace_back(job.label);
+  }
+
+  const JobInput input{.records = records,
+                       .derived = derived,
+                       .config = config,
+                       .today = today,
+                       .availability = availability,
+                       .stop_times = stop_times,
+                       .shapes = shapes,
+                       .rail = rail};
+  std::vector<JobNotices> slots(queued.size());
+  std::vector<std::function<void()>> tasks;
+  tasks.reserve(queued.size());
+  for (std::size_t i = 0; i < queued.size(); ++i)
+    tasks.emplace_back([&, i] {
+      const auto timer = Timer::start(std::string(queued[i]->label));
+      std::uint32_t counter = 0;
+      queued[i]->run(input, slots[i], counter);
+    });
+
+  const std::size_t batch = records.stop_times_index.record_count > kLargeFeedRows
+                                ? kLargeFeedBatch
+                                : std::max<std::size_t>(tasks.size(), 1);
+  for (std::size_t start = 0; start < tasks.size(); start += batch) {
+    const std::size_t size = std::min(batch, tasks.size() - start);
+    gtfs_platform::worker_pool::run_all(std::span(tasks).subspan(start, size));
+  }
+
+  // Join in job order and number the whole list from 1.
+  std::size_t total = 0;
+  for (const auto& slot : slots) total += slot.size();
+  result.notices.reserve(total);
+  std::uint64_t number = 0;
+  for (auto& slot : slots)
+    for (auto& notice : slot) {
+      notice.id = fmt::format("k6/{}#{}", notice.rule_id, ++number);
+      result.notices.push_back(std::move(notice));
+    }
+  return result;
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -1,0 +1,147 @@
+#include "pipeline/k6_analytics/analytics_indexes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "pipeline/k2/stop_times/trip_rows.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using k2::stop_times::kNoStop;
+
+// Sorts of shape points count the missing sequence marker as 0.
+constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
+  return sequence == k2::shapes::kNoSequence ? 0 : sequence;
+}
+
+absl::flat_hash_map<std::string_view, std::string_view> trip_shapes(const k2::EntityRecords& records) {
+  absl::flat_hash_map<std::string_view, std::string_view> shapes;
+  const auto& pool = records.trip_intern.shape_id_pool;
+  for (const auto& trip : records.trips)
+    if (trip.shape_id_idx != 0 && trip.shape_id_idx < pool.size())
+      shapes.insert_or_assign(trip.trip_id, pool[trip.shape_id_idx]);
+  return shapes;
+}
+
+}  // namespace
+
+std::string_view StopTimesIndex::stop_id_of(std::uint32_t stop_idx) const {
+  if (source == nullptr || stop_idx == kNoStop || stop_idx >= source->stop_intern.size()) return {};
+  return source->stop_intern[stop_idx];
+}
+
+const TripRows* StopTimesIndex::find(std::string_view trip_id) const {
+  const auto it = trip_positions.find(trip_id);
+  return it == trip_positions.end() ? nullptr : &trips[it->second];
+}
+
+StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
+  const auto& source = records.stop_times_index;
+  const auto shapes = trip_shapes(records);
+  StopTimesIndex index;
+  index.source = &source;
+  index.row_order_findings = &source.unsorted_seq;
+
+  // Trips in the order of their rows; the range is checked against the rows.
+  std::vector<std::tuple<std::uint32_t, std::string_view, k2::stop_times::RowRange>> ranges;
+  ranges.reserve(source.trip_ranges.size());
+  for (const auto& [trip_id, range] : source.trip_ranges) {
+    k2::stop_times::trip_rows(source, range, trip_id);
+    ranges.emplace_back(range.first, trip_id, range);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  index.trips.reserve(ranges.size());
+  index.trip_positions.reserve(ranges.size());
+  for (const auto& [start, trip_id, range] : ranges) {
+    index.trip_positions.emplace(trip_id, static_cast<std::uint32_t>(index.trips.size()));
+    index.trips.push_back(TripRows{trip_id, k2::stop_times::trip_rows(source, range, trip_id)});
+  }
+
+  for (const auto& trip : index.trips) {
+    const auto shape = shapes.empty() ? shapes.end() : shapes.find(trip.trip_id);
+    if (shape != shapes.end()) {
+      for (const auto& row : trip.rows) {
+        const auto stop_id = index.stop_id_of(row.stop_idx);
+        if (!stop_id.empty()) index.stop_shape_ids[stop_id].push_back(shape->second);
+      }
+      for (const auto& row : trip.rows)
+        if (std::isnan(row.shape_dist_traveled)) {
+          index.trip_first_row_without_distance.emplace(trip.trip_id, row.row);
+          break;
+        }
+    }
+    if (!trip.rows.empty() && k2::stop_times::usable_time(trip.rows.front().departure))
+      index.trip_first_departure.emplace(trip.trip_id, trip.rows.front().departure);
+  }
+  for (auto& [stop_id, list] : index.stop_shape_ids) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+  return index;
+}
+
+ShapeIndex build_shape_index(const k2::EntityRecords& records) {
+  ShapeIndex index;
+  // Shape index -> positions of its points with both coordinates; entry 0
+  // holds the empty shape_id, and points outside the pool join it.
+  std::vector<std::vector<std::uint32_t>> lists(std::max<std::size_t>(records.shape_ids.size(), 1));
+  std::vector<std::uint32_t> first_seen;
+  for (std::size_t i = 0; i < records.shapes.size(); ++i) {
+    const auto& point = records.shapes[i];
+    if (std::isnan(point.shape_pt_lat) || std::isnan(point.shape_pt_lon)) continue;
+    const std::uint32_t shape = point.shape_index < lists.size() ? point.shape_index : 0;
+    if (lists[shape].empty()) first_seen.push_back(shape);
+    lists[shape].push_back(static_cast<std::uint32_t>(i));
+  }
+  index.shape_order.reserve(first_seen.size());
+  for (const auto shape : first_seen) {
+    auto& list = lists[shape];
+    std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return sort_sequence(records.shapes[a].shape_pt_sequence) <
+             sort_sequence(records.shapes[b].shape_pt_sequence);
+    });
+    const std::string_view shape_id =
+        shape < records.shape_ids.size() ? std::string_view(records.shape_ids[shape]) : std::string_view();
+    std::vector<std::pair<double, double>> points;
+    points.reserve(list.size());
+    ShapeBox box{.min_lat = records.shapes[list[0]].shape_pt_lat,
+                 .max_lat = records.shapes[list[0]].shape_pt_lat,
+                 .min_lon = records.shapes[list[0]].shape_pt_lon,
+                 .max_lon = records.shapes[list[0]].shape_pt_lon};
+    for (const auto position : list) {
+      const auto& point = records.shapes[position];
+      points.emplace_back(point.shape_pt_lat, point.shape_pt_lon);
+      if (point.shape_pt_lat < box.min_lat) box.min_lat = point.shape_pt_lat;
+      if (point.shape_pt_lat > box.max_lat) box.max_lat = point.shape_pt_lat;
+      if (point.shape_pt_lon < box.min_lon) box.min_lon = point.shape_pt_lon;
+      if (point.shape_pt_lon > box.max_lon) box.max_lon = point.shape_pt_lon;
+    }
+    index.shape_order.push_back(shape_id);
+    index.shape_points.emplace(shape_id, std::move(points));
+    index.shape_bbox.emplace(shape_id, box);
+  }
+  return index;
+}
+
+RailIndex build_rail_index(const k2::EntityRecords& records) {
+  RailIndex index;
+  absl::flat_hash_set<std::string_view> rail_routes;
+  for (const auto& route : records.routes)
+    if (route.route_type && is_rail_route_type(*route.route_type)) rail_routes.insert(route.route_id);
+  if (rail_routes.empty()) return index;
+  const auto& routes = records.trip_intern.route_id_pool;
+  const auto& shapes = records.trip_intern.shape_id_pool;
+  for (const auto& trip : records.trips) {
+    if (!rail_routes.contains(k2::trips::pooled(routes, trip.route_id_idx))) continue;
+    index.trip_ids.insert(trip.trip_id);
+    if (trip.shape_id_idx != 0 && trip.shape_id_idx < shapes.size() &&
+        !shapes[trip.shape_id_idx].empty())
+      index.shape_ids.insert(shapes[trip.shape_id_idx]);
+  }
+  return index;
+}
+
+}  // namespace gtfs_pipeline::k6_analytics

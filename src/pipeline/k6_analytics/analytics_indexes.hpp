@@ -1,0 +1,69 @@
+#pragma once
+// The three lookups every analytics job shares: the trips' stop_times rows,
+// the shapes' ordered points and the rail trips and shapes. Every text is a
+// view of the records or of the stop-times index; the indexes live only while
+// the analytics stage runs.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "pipeline/k2/frame/entity_records.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+using k2::stop_times::CompactStopTime;
+
+struct TripRows {
+  std::string_view trip_id;
+  std::span<const CompactStopTime> rows;  // stop_sequence order
+};
+
+// Per trip and per stop views of the stop-times index. Jobs walk `trips` in
+// its order (that of the trips' rows in the index), never a hash map.
+struct StopTimesIndex {
+  std::vector<TripRows> trips;
+  absl::flat_hash_map<std::string_view, std::uint32_t> trip_positions;  // into trips
+  absl::flat_hash_map<std::string_view, std::uint32_t> trip_first_departure;
+  // stop_id -> shapes of the trips calling there, sorted, without repeats.
+  absl::flat_hash_map<std::string_view, std::vector<std::string_view>> stop_shape_ids;
+  // Trips with a shape -> record number of their first row without distance.
+  absl::flat_hash_map<std::string_view, std::uint64_t> trip_first_row_without_distance;
+  const std::vector<k2::stop_times::UnsortedSequence>* row_order_findings = nullptr;
+  const k2::stop_times::StopTimesIndex* source = nullptr;
+
+  // The stop_id of a row's stop index; empty for no stop or an index past the pool.
+  std::string_view stop_id_of(std::uint32_t stop_idx) const;
+  // The trip's rows, or nullptr when stop_times has none for it.
+  const TripRows* find(std::string_view trip_id) const;
+};
+
+struct ShapeBox {
+  double min_lat = 0;
+  double max_lat = 0;
+  double min_lon = 0;
+  double max_lon = 0;
+};
+
+// Shapes with at least one point with both coordinates.
+struct ShapeIndex {
+  std::vector<std::string_view> shape_order;  // shapes.txt order of first appearance
+  absl::flat_hash_map<std::string_view, std::vector<std::pair<double, double>>> shape_points;
+  absl::flat_hash_map<std::string_view, ShapeBox> shape_bbox;
+};
+
+struct RailIndex {
+  absl::flat_hash_set<std::string_view> trip_ids;
+  absl::flat_hash_set<std::string_view> shape_ids;  // not empty texts
+};
+
+StopTimesIndex build_stop_times_index(const k2::EntityRecords& records);
+ShapeIndex build_shape_index(const k2::EntityRecords& records);
+RailIndex build_rail_index(const k2::EntityRecords& records);
+
+}  // namespace gtfs_pipeline::k6_analytics

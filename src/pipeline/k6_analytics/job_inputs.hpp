@@ -1,0 +1,30 @@
+#pragma once
+// What an analytics job reads (all shared, read-only while jobs run) and the
+// signature every job has: it appends to its own list with its own counter.
+#include <cstdint>
+#include <vector>
+
+#include "config/validator_config.hpp"
+#include "core/notice.hpp"
+#include "pipeline/common/recovery.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
+#include "pipeline/k5_derived/derived_data.hpp"
+#include "pipeline/k6_analytics/analytics_indexes.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+struct JobInput {
+  const k2::EntityRecords& records;
+  const k5_derived::DerivedData& derived;
+  const gtfs_config::ValidatorConfig& config;
+  std::uint32_t today = 0;  // YYYYMMDD, 0 when no date is given
+  const recovery::FileAvailability& availability;
+  const StopTimesIndex& stop_times;
+  const ShapeIndex& shapes;
+  const RailIndex& rail;
+};
+
+using JobNotices = std::vector<gtfs_core::Notice>;
+using JobFunction = void (*)(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
+
+}  // namespace gtfs_pipeline::k6_analytics
