@@ -1,0 +1,75 @@
+"""Shape geometry of the derived-data stage: single-point, decreasing-distance,
+repeated-point and unused shapes."""
+from analytics_support import TRIPS_HEADER, run, stage_notices
+
+SHAPES_HEADER = "shape_id,shape_pt_lat,shape_pt_lon,shape_pt_sequence,shape_dist_traveled\n"
+
+
+def trips_using(*shape_ids):
+    rows = [f"T1,WKDY,T1-WD-0700-OUT,x,0,{shape_ids[0] if shape_ids else ''}\n"]
+    rows += [f"T1,WKDY,EXTRA{i},x,0,{s}\n" for i, s in enumerate(shape_ids[1:])]
+    return TRIPS_HEADER + "".join(rows)
+
+
+def test_each_shape_rule_on_its_smallest_shape():
+    shapes = SHAPES_HEADER + (
+        "ONE,41.0,29.0,1,\n"            # record 2: used, single point
+        "LONE,41.0,29.0,1,\n"           # record 3: unused, single point
+        "DIST,41.0,29.0,1,0\n"          # records 4-7: 0, 5, 3, 4
+        "DIST,41.0,29.1,2,5\n"
+        "DIST,41.0,29.2,3,3\n"
+        "DIST,41.0,29.3,4,4\n"
+        "REP,41.5,29.0,1,\n"            # records 8-10: three identical points
+        "REP,41.5,29.0,2,\n"
+        "REP,41.5,29.0,3,\n"
+        "GAP,41.0,29.0,1,0\n"           # records 11-13: 0, none, -1
+        "GAP,41.0,29.1,2,\n"
+        "GAP,41.0,29.2,3,-1\n")
+    result = run({"shapes.txt": shapes, "trips.txt": trips_using("ONE", "DIST", "REP", "GAP")})
+    got = {(n["rule_id"], n["entity_id"]): n for n in stage_notices(result, "k5")}
+    assert sorted(got) == [("SHP_005", "DIST"), ("SHP_005", "GAP"), ("SHP_006", "ONE"),
+                           ("SHP_010", "REP"), ("SHP_018", "LONE")]
+
+    one = got["SHP_006", "ONE"]
+    assert (one["line"], one["field"], one["observed_value"], one["expected_value"]) == \
+        (2, "shape_pt_sequence", "1", ">= 2")
+    assert one["details"] == {"shape_id": "ONE", "shape_point_count": "1"}
+
+    dist = got["SHP_005", "DIST"]
+    assert (dist["line"], dist["observed_value"], dist["expected_value"]) == \
+        (6, "3", "≥ 5 (önceki sıra)")
+    assert dist["message"] == \
+        "shape_id 'DIST' için shape_dist_traveled shape_pt_sequence ile azalıyor: 5 → 3."
+    assert (got["SHP_005", "GAP"]["line"], got["SHP_005", "GAP"]["expected_value"]) == \
+        (13, "≥ 0 (önceki sıra)")
+
+    rep = got["SHP_010", "REP"]
+    assert (rep["line"], rep["field"], rep["observed_value"]) == \
+        (9, "shape_pt_lat|shape_pt_lon", "(41.5,29)")
+    assert rep["details"] == {"affected_shapes": "1", "example_shapes": "REP"}
+    assert rep["message"] == "shape_id 'REP' satır 8 ile 9 arasında ardışık özdeş koordinat."
+
+    lone = got["SHP_018", "LONE"]
+    assert (lone["line"], lone["field"], lone["observed_value"]) == (3, "shape_id", "LONE")
+
+
+def repeated_point_shapes(count):
+    return SHAPES_HEADER + "".join(f"D{i:02},40.0,30.0,1,\nD{i:02},40.0,30.0,2,\n"
+                                   for i in range(count))
+
+
+def test_more_than_fifty_repeated_point_shapes_collapse_into_one_notice():
+    fifty = stage_notices(run({"shapes.txt": repeated_point_shapes(50)}), "k5", "SHP_010")
+    assert len(fifty) == 50
+
+    [summary] = stage_notices(run({"shapes.txt": repeated_point_shapes(51)}), "k5", "SHP_010")
+    assert (summary["entity_type"], summary["entity_id"], summary["line"]) == ("Feed", None, None)
+    assert summary["observed_value"] == "51"
+    assert summary["details"] == {"affected_shapes": "51",
+                                  "example_shapes": "D00, D01, D02, D03, D04"}
+
+
+def test_without_shape_ids_on_trips_every_shape_is_unused_and_none_single_point():
+    shapes = SHAPES_HEADER + "A,41.0,29.0,1,\nB,41.0,29.0,1,\nB,41.0,29.1,2,\n"
+    assert [(n["rule_id"], n["entity_id"]) for n in stage_notices(run({"shapes.txt": shapes}), "k5")] \
+        == [("SHP_018", "A"), ("SHP_018", "B")]
