@@ -1,7 +1,149 @@
 #include "pipeline/k6_analytics/stops_far_from_shape/stops_far_from_shape.hpp"
 
-namespace gtfs_pipeline::k6_analytics {
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-void check_shp012(const JobInput& /*input*/, JobNotices& /*notices*/, std::uint32_t& /*counter*/) {}
+#include <absl/container/btree_set.h>
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+
+#include "platform/haversine.hpp"
+#include "pipeline/common/timing.hpp"
+#include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+constexpr double kMetresPerDegree = 111'320.0;
+constexpr double kMetresPerKm = 1000.0;
+constexpr double kDegenerateSegmentM2 = 1e-6;
+constexpr std::size_t kListedStops = 25;
+constexpr double kFar = std::numeric_limits<double>::max();
+
+using Points = std::vector<std::pair<double, double>>;
+
+double great_circle_m(double lat1, double lon1, double lat2, double lon2) {
+  return gtfs_platform::haversine_km(lat1, lon1, lat2, lon2) * kMetresPerKm;
+}
+
+// Distance in metres from a stop to a shape's line.
+double distance_to_shape_m(double lat, double lon, const Points& points, const ShapeBox* box,
+                           double threshold_m) {
+  if (box != nullptr) {
+    const double threshold_deg = threshold_m / kMetresPerDegree;
+    const double lon_margin =
+        threshold_m / (std::cos(lat * gtfs_platform::kRadiansPerDegree) * kMetresPerDegree);
+    if (box->min_lat - threshold_deg > lat || lat > box->max_lat + threshold_deg ||
+        box->min_lon - lon_margin > lon || lon > box->max_lon + lon_margin) {
+      // Far outside the widened box: the nearest box point is close enough.
+      const double clamped_lat = std::clamp(lat, box->min_lat, box->max_lat);
+      const double clamped_lon = std::clamp(lon, box->min_lon, box->max_lon);
+      return great_circle_m(lat, lon, clamped_lat, clamped_lon);
+    }
+  }
+  if (points.empty()) return kFar;
+  if (points.size() == 1) return great_circle_m(lat, lon, points[0].first, points[0].second);
+  const double c = std::cos(lat * gtfs_platform::kRadiansPerDegree);
+  double best = kFar;
+  double xa = c * (points[0].second - lon) * kMetresPerDegree;
+  double ya = (points[0].first - lat) * kMetresPerDegree;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double xb = c * (points[i].second - lon) * kMetresPerDegree;
+    const double yb = (points[i].first - lat) * kMetresPerDegree;
+    const double dx = xb - xa;
+    const double dy = yb - ya;
+    const double l2 = dx * dx + dy * dy;
+    double d2 = 0;
+    if (l2 < kDegenerateSegmentM2) {
+      d2 = xa * xa + ya * ya;
+    } else {
+      const double t = std::clamp((-ya * dy - xa * dx) / l2, 0.0, 1.0);
+      const double px = xa + t * dx;
+      const double py = ya + t * dy;
+      d2 = px * px + py * py;
+    }
+    const double d = std::sqrt(d2);
+    if (d < best) best = d;  // a NaN distance never wins
+    xa = xb;
+    ya = yb;
+  }
+  return best;
+}
+
+}  // namespace
+
+void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  const auto& records = input.records;
+  absl::flat_hash_map<std::string_view, LatLon> positions;
+  for (const auto& stop : records.stops)
+    if (const auto position = recoverable_stop_coord(stop))
+      positions.insert_or_assign(stop.stop_id, *position);
+
+  const auto body = timing::Timer::start("K6::shp012::body");
+  const auto threshold_of = [&](std::string_view shape_id) {
+    return input.rail.shape_ids.contains(shape_id) ? input.config.stop_far_from_shape_m_rail
+                                                   : input.config.stop_far_from_shape_m;
+  };
+  absl::flat_hash_map<std::pair<std::string_view, std::string_view>, double> cache;
+  // Ordered containers: the notices follow shape_id order and stop_id order.
+  absl::flat_hash_map<std::string_view, absl::btree_set<std::string_view>> far;
+  const auto& pool = records.trip_intern.shape_id_pool;
+  for (const auto& trip : records.trips) {
+    const std::string_view shape_id = k2::trips::pooled(pool, trip.shape_id_idx);
+    if (shape_id.empty()) continue;
+    const auto shape = input.shapes.shape_points.find(shape_id);
+    if (shape == input.shapes.shape_points.end()) continue;
+    const TripRows* rows = input.stop_times.find(trip.trip_id);
+    if (rows == nullptr || rows->rows.empty()) continue;
+    const double threshold = threshold_of(shape_id);
+    const auto box_it = input.shapes.shape_bbox.find(shape_id);
+    const ShapeBox* box = box_it == input.shapes.shape_bbox.end() ? nullptr : &box_it->second;
+    for (const auto& row : rows->rows) {
+      const std::string_view stop_id = input.stop_times.stop_id_of(row.stop_idx);
+      const auto position = positions.find(stop_id);
+      if (position == positions.end()) continue;
+      auto [cached, inserted] = cache.try_emplace({shape_id, stop_id}, 0.0);
+      if (inserted)
+        cached->second = distance_to_shape_m(position->second.first, position->second.second,
+                                             shape->second, box, threshold);
+      if (cached->second > threshold) far[shape_id].insert(stop_id);
+    }
+  }
+
+  std::vector<std::string_view> shape_ids;
+  shape_ids.reserve(far.size());
+  for (const auto& [shape_id, stops] : far) shape_ids.push_back(shape_id);
+  std::sort(shape_ids.begin(), shape_ids.end());
+  for (const auto shape_id : shape_ids) {
+    const auto& stops = far[shape_id];
+    const double threshold = threshold_of(shape_id);
+    std::vector<std::string_view> listed;
+    for (const auto stop_id : stops) {
+      if (listed.size() == kListedStops) break;
+      listed.push_back(stop_id);
+    }
+    const std::string id(shape_id);
+    Finding f{.code = "SHP_012",
+              .entity_type = gtfs_core::EntityType::Shape,
+              .entity_id = id,
+              .scope_key = id,
+              .file = "shapes.txt",
+              .field = "shape_pt_lat|shape_pt_lon"};
+    f.observed = fmt::format("{} (>{:.0f}m)", stops.size(), threshold);
+    f.message = fmt::format("'{}' güzergah şekli {} duraktan >{:.0f}m uzakta — güzergah doğru "
+                            "çizilmemiş olabilir.",
+                            id, stops.size(), threshold);
+    f.remediation = "shapes.txt noktalarını durak konumlarına yaklaştırın.";
+    auto notice = k6_notice(counter, std::move(f));
+    notice.details = gtfs_core::notice::Details{{"far_stops", fmt::format("{}", fmt::join(listed, ","))}};
+    notices.push_back(std::move(notice));
+  }
+}
 
 }  // namespace gtfs_pipeline::k6_analytics
