@@ -1,7 +1,101 @@
 #include "pipeline/k6_analytics/speed_and_duration/speed_and_duration.hpp"
 
-namespace gtfs_pipeline::k6_analytics {
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
 
-void check_speed_and_duration(const JobInput& /*input*/, JobNotices& /*notices*/, std::uint32_t& /*counter*/) {}
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+
+#include "pipeline/common/timing.hpp"
+#include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
+#include "pipeline/k6_analytics/speed_and_duration/speed_aggregates.hpp"
+#include "pipeline/k6_analytics/speed_and_duration/trip_timing.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using timing::Timer;
+
+// STM_036: trips whose rows are not contiguous in the file, unless the
+// stop_times validator already reported the trip for its row order.
+void report_scattered_trips(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  absl::flat_hash_set<std::string_view> reported;
+  if (input.stop_times.row_order_findings != nullptr)
+    for (const auto& finding : *input.stop_times.row_order_findings)
+      reported.insert(std::get<0>(finding));
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string_view>> scattered;
+  for (const auto& trip : input.stop_times.trips) {
+    if (trip.rows.size() < 2 || reported.contains(trip.trip_id)) continue;
+    const auto [low, high] = std::minmax_element(
+        trip.rows.begin(), trip.rows.end(),
+        [](const CompactStopTime& a, const CompactStopTime& b) { return a.row < b.row; });
+    if (trip.rows.size() != std::uint64_t{high->row} - low->row + 1)
+      scattered.emplace_back(low->row, high->row, trip.trip_id);
+  }
+  std::stable_sort(scattered.begin(), scattered.end(),
+                   [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+  for (const auto& [first, last, trip_id] : scattered) {
+    const std::string id(trip_id);
+    Finding f{.code = "STM_036",
+              .entity_type = gtfs_core::EntityType::Trip,
+              .entity_id = id,
+              .scope_key = id,
+              .file = "stop_times.txt",
+              .line = first,
+              .field = "stop_sequence",
+              .observed = "dağınık satırlar",
+              .expected = "trip'e göre gruplu"};
+    f.message = fmt::format("'{}' seferinin stop_times satırları dosyada dağınık (trip_id'ye göre gruplu "
+                            "değil); {}–{} arasına yayılmış.",
+                            id, first, last);
+    f.remediation = "stop_times.txt'i trip_id ve stop_sequence'a göre sıralayın.";
+    notices.push_back(k6_notice(counter, std::move(f)));
+  }
+}
+
+}  // namespace
+
+void check_speed_and_duration(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  SpeedTables tables = [&] {
+    const auto timer = Timer::start("K6::sd::setup");
+    return build_speed_tables(input);
+  }();
+  {
+    const auto timer = Timer::start("K6::sd::shape_setup");
+    build_shape_tables(input, tables);
+  }
+  report_scattered_trips(input, notices, counter);
+
+  SpeedJobState state;
+  {
+    const auto timer = Timer::start("K6::sd::loop");
+    TripValues trip;
+    for (const auto& rows : input.stop_times.trips) {
+      if (rows.rows.size() < 2) continue;
+      fill_trip_values(input, tables, rows, trip);
+      const TripRuleInput in{.job = input, .tables = tables, .trip = trip};
+      hold_departures_before_arrivals(in, state, counter);
+      check_trip_duration(in, notices, counter);
+      collect_repeated_times(trip, state);
+      check_time_running_backwards(in, notices, counter);
+      trip.row_coords.clear();
+      for (const auto& row : trip.rows) {
+        const auto coord = tables.stop_coords.empty()
+                               ? tables.stop_coords.end()
+                               : tables.stop_coords.find(input.stop_times.stop_id_of(row.stop_idx));
+        trip.row_coords.push_back(coord == tables.stop_coords.end() ? std::nullopt
+                                                                    : std::optional(coord->second));
+      }
+      record_distant_pair(input, trip, state);
+      check_segments(in, state, notices, counter);
+    }
+  }
+  report_repeated_times(state, notices, counter);
+  report_over_limit_segments(state, notices, counter);
+  report_distant_pairs(state, notices, counter);
+  release_departures_before_arrivals(state, notices, counter);
+}
 
 }  // namespace gtfs_pipeline::k6_analytics

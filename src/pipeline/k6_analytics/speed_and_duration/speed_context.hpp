@@ -1,0 +1,135 @@
+#pragma once
+// What the speed and duration rules share: the job's lookup tables, the
+// values of the trip being checked, and the state kept across trips.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
+
+#include "core/notice.hpp"
+#include "pipeline/k6_analytics/job_inputs.hpp"
+#include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+template <typename Value>
+using TextMap = absl::flat_hash_map<std::string_view, Value>;
+
+// Route type given to trips whose route is unknown (bus).
+inline constexpr std::uint32_t kDefaultRouteType = 3;
+
+// Speed limit in km/h of a route type.
+double max_speed_kmh(std::uint32_t route_type, const gtfs_config::ValidatorConfig& config);
+
+// A trip whose route type was found only after trimming white space, and the
+// file whose identifier carried it.
+struct WhitespaceJoin {
+  std::uint32_t route_type = kDefaultRouteType;
+  std::string_view file;
+};
+
+struct SpeedTables {
+  TextMap<LatLon> stop_coords;
+  TextMap<std::string_view> stop_names;
+  TextMap<std::uint32_t> trip_route_types;
+  TextMap<std::string_view> trip_routes;
+  TextMap<WhitespaceJoin> whitespace_joins;
+  TextMap<std::string_view> route_labels;
+  TextMap<std::string_view> trip_directions;
+  TextMap<std::string_view> trip_services;
+  TextMap<std::string_view> trip_headsigns;
+  TextMap<std::vector<double>> shape_cum_km;
+  TextMap<std::string_view> trip_shapes;
+
+  std::string_view stop_label(std::string_view stop_id) const;
+};
+
+SpeedTables build_speed_tables(const JobInput& input);
+// The cumulative distances and trip shapes of the shape projection.
+void build_shape_tables(const JobInput& input, SpeedTables& tables);
+
+// The values of one trip that every rule reads.
+struct TripValues {
+  std::string_view trip_id;
+  std::span<const CompactStopTime> rows;
+  std::optional<std::uint32_t> known_route_type;  // from trip_route_types
+  std::uint32_t route_type = kDefaultRouteType;
+  double speed_limit_kmh = 0;
+  std::optional<std::string_view> join_file;
+  double join_speed_limit_kmh = 0;
+  std::string_view route_key;
+  std::string_view route_label;
+  std::string_view direction_label;
+  std::string_view service_label;
+  std::string first_departure_label;
+  std::string departure_suffix;
+  std::vector<std::optional<LatLon>> row_coords;
+};
+
+void fill_trip_values(const JobInput& input, const SpeedTables& tables, const TripRows& trip,
+                      TripValues& values);
+
+// Texts of a row.
+std::string sequence_text(const CompactStopTime& row);
+
+// (route_key, direction, first stop_id, second stop_id), compared as byte texts.
+using PlaceKey = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
+
+struct Stm014Seg {
+  std::vector<std::string_view> trips;
+  std::string_view route_label;
+  double limit = 0;
+  std::uint64_t line = 0;
+  double speed_min = 0;
+  double speed_max = 0;
+  std::optional<std::string_view> join_file;
+  std::uint32_t seq_a = 0;
+  std::uint32_t seq_b = 0;
+  bool unexplained = false;
+};
+
+struct Stm061Pair {
+  std::vector<std::string_view> trips;
+  std::string_view route_label;
+  double limit = 0;
+  double dist_km = 0;
+  std::uint64_t line = 0;
+  double speed_min = 0;
+  double speed_max = 0;
+  std::uint32_t seq_a = 0;
+  std::uint32_t seq_b = 0;
+};
+
+struct RepeatedTimes {
+  std::string_view example_trip;
+  std::uint64_t longest_run = 0;
+  std::uint64_t trip_count = 0;
+  std::uint64_t line = 0;
+};
+
+// State that lives for the whole job. Ordered maps: their notices come out in
+// key order.
+struct SpeedJobState {
+  std::vector<gtfs_core::Notice> held_stm007;
+  absl::flat_hash_map<std::pair<std::string_view, std::string_view>, double> projection_cache;
+  absl::btree_map<std::string_view, RepeatedTimes> repeated_times;
+  absl::btree_map<PlaceKey, Stm014Seg> segments;
+  absl::btree_map<PlaceKey, Stm061Pair> pairs;
+};
+
+// A Trip notice of stop_times.txt about the trip being checked.
+Finding trip_finding(std::string_view code, const TripValues& trip, std::optional<std::uint64_t> line,
+                     std::optional<std::string> field);
+
+// Great-circle distance in km.
+double distance_km(const LatLon& a, const LatLon& b);
+
+}  // namespace gtfs_pipeline::k6_analytics

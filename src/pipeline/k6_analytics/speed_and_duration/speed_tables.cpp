@@ -1,0 +1,192 @@
+#include "pipeline/k6_analytics/speed_and_duration/speed_context.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/haversine.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using k2::trips::pooled;
+
+bool in(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
+  return value >= low && value <= high;
+}
+
+// Route type and whether the routes.txt route_id had surrounding white space.
+using TrimmedRouteTypes = TextMap<std::pair<std::uint32_t, bool>>;
+
+void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& route_types,
+                         SpeedTables& tables) {
+  const auto& records = input.records;
+  bool unknown_trip = false;  // a stop_times trip that trips.txt does not name as written
+  for (const auto& trip : input.stop_times.trips)
+    if (!tables.trip_routes.contains(trip.trip_id)) {
+      unknown_trip = true;
+      break;
+    }
+  const bool unresolved_route = tables.trip_route_types.size() < records.trips.size();
+  if (!unknown_trip && !unresolved_route) return;
+
+  TrimmedRouteTypes trimmed_types;
+  for (const auto& route : records.routes) {
+    if (!route.route_type) continue;
+    const auto trimmed = gtfs_platform::trim_white_space(route.route_id);
+    trimmed_types.try_emplace(trimmed, *route.route_type, trimmed.size() != route.route_id.size());
+  }
+  const auto& route_pool = records.trip_intern.route_id_pool;
+  for (const auto& trip : records.trips) {
+    if (tables.trip_route_types.contains(trip.trip_id)) continue;
+    const auto route_id = gtfs_platform::trim_white_space(pooled(route_pool, trip.route_id_idx));
+    const auto found = trimmed_types.find(route_id);
+    if (found == trimmed_types.end()) continue;
+    tables.whitespace_joins.insert_or_assign(
+        trip.trip_id, WhitespaceJoin{found->second.first, found->second.second ? "routes.txt" : "trips.txt"});
+  }
+  if (!unknown_trip) return;
+
+  TextMap<const k2::trips::TripRecord*> trips_by_trimmed_id;
+  for (const auto& trip : records.trips)
+    trips_by_trimmed_id.insert_or_assign(gtfs_platform::trim_white_space(trip.trip_id), &trip);
+  for (const auto& stop_times_trip : input.stop_times.trips) {
+    if (tables.trip_routes.contains(stop_times_trip.trip_id)) continue;
+    const auto found = trips_by_trimmed_id.find(gtfs_platform::trim_white_space(stop_times_trip.trip_id));
+    if (found == trips_by_trimmed_id.end()) continue;
+    const auto& record = *found->second;
+    const std::string_view route_id = pooled(route_pool, record.route_id_idx);
+    std::optional<std::uint32_t> route_type;
+    if (!route_types.empty())
+      if (const auto it = route_types.find(route_id); it != route_types.end()) route_type = it->second;
+    if (!route_type)
+      if (const auto it = trimmed_types.find(gtfs_platform::trim_white_space(route_id));
+          it != trimmed_types.end())
+        route_type = it->second.first;
+    if (!route_type) continue;
+    const bool padded_in_trips = gtfs_platform::has_outer_white_space(record.trip_id);
+    tables.whitespace_joins.insert_or_assign(
+        stop_times_trip.trip_id,
+        WhitespaceJoin{*route_type, padded_in_trips ? "trips.txt" : "stop_times.txt"});
+  }
+}
+
+}  // namespace
+
+double max_speed_kmh(std::uint32_t t, const gtfs_config::ValidatorConfig& config) {
+  if (t == 0 || in(t, 900, 906)) return config.max_speed_tram_kmh;
+  if (t == 1 || in(t, 400, 405)) return config.max_speed_metro_kmh;
+  if (is_rail_route_type(t)) return config.max_speed_rail_kmh;
+  if (t == 4 || in(t, 1000, 1021) || t == 1200) return config.max_speed_ferry_kmh;
+  if (in(t, 5, 7) || in(t, 1300, 1307) || t == 1400) return config.max_speed_cablecar_kmh;
+  return config.max_speed_bus_kmh;
+}
+
+std::string_view SpeedTables::stop_label(std::string_view stop_id) const {
+  const auto it = stop_names.find(stop_id);
+  return it == stop_names.end() ? stop_id : it->second;
+}
+
+SpeedTables build_speed_tables(const JobInput& input) {
+  const auto& records = input.records;
+  const auto& intern = records.trip_intern;
+  SpeedTables tables;
+  tables.stop_coords.reserve(records.stops.size());
+  for (const auto& stop : records.stops) {
+    if (const auto position = recoverable_stop_coord(stop))
+      tables.stop_coords.insert_or_assign(stop.stop_id, *position);
+    if (stop.stop_name && !stop.stop_name->empty())
+      tables.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
+  }
+  TextMap<std::uint32_t> route_types;
+  for (const auto& route : records.routes)
+    if (route.route_type) route_types.insert_or_assign(route.route_id, *route.route_type);
+  tables.trip_routes.reserve(records.trips.size());
+  for (const auto& trip : records.trips) {
+    const std::string_view route_id = pooled(intern.route_id_pool, trip.route_id_idx);
+    if (const auto it = route_types.find(route_id); it != route_types.end())
+      tables.trip_route_types.insert_or_assign(trip.trip_id, it->second);
+    tables.trip_routes.insert_or_assign(trip.trip_id, route_id);
+  }
+  whitespace_fallback(input, route_types, tables);
+  for (const auto& route : records.routes)
+    tables.route_labels.insert_or_assign(route.route_id, route_label_of(route));
+  for (const auto& trip : records.trips) {
+    const std::string_view direction =
+        trip.direction_id == 0u ? "0" : trip.direction_id == 1u ? "1" : "-";
+    tables.trip_directions.insert_or_assign(trip.trip_id, direction);
+    tables.trip_services.insert_or_assign(trip.trip_id, pooled(intern.service_id_pool, trip.service_id_idx));
+    const std::string_view headsign = pooled(intern.trip_headsign_pool, trip.trip_headsign_idx);
+    if (trip.trip_headsign_idx != 0 && !headsign.empty())
+      tables.trip_headsigns.insert_or_assign(trip.trip_id, headsign);
+  }
+  return tables;
+}
+
+void build_shape_tables(const JobInput& input, SpeedTables& tables) {
+  for (const auto& [shape_id, points] : input.shapes.shape_points) {
+    std::vector<double> cum(std::max<std::size_t>(points.size(), 1), 0.0);
+    for (std::size_t i = 1; i < points.size(); ++i)
+      cum[i] = cum[i - 1] + distance_km(points[i - 1], points[i]);
+    tables.shape_cum_km.emplace(shape_id, std::move(cum));
+  }
+  const auto& pool = input.records.trip_intern.shape_id_pool;
+  for (const auto& trip : input.records.trips) {
+    const std::string_view shape_id = pooled(pool, trip.shape_id_idx);
+    if (trip.shape_id_idx != 0 && !shape_id.empty())
+      tables.trip_shapes.insert_or_assign(trip.trip_id, shape_id);
+  }
+}
+
+void fill_trip_values(const JobInput& input, const SpeedTables& tables, const TripRows& trip,
+                      TripValues& v) {
+  const auto& config = input.config;
+  v.trip_id = trip.trip_id;
+  v.rows = trip.rows;
+  const auto type = tables.trip_route_types.find(trip.trip_id);
+  v.known_route_type = type == tables.trip_route_types.end() ? std::nullopt
+                                                            : std::optional(type->second);
+  v.route_type = v.known_route_type.value_or(kDefaultRouteType);
+  v.speed_limit_kmh = max_speed_kmh(v.route_type, config);
+  const auto join = tables.whitespace_joins.find(trip.trip_id);
+  v.join_file.reset();
+  v.join_speed_limit_kmh = 0;
+  if (join != tables.whitespace_joins.end()) {
+    v.join_file = join->second.file;
+    v.join_speed_limit_kmh = max_speed_kmh(join->second.route_type, config);
+  }
+  const auto route = tables.trip_routes.find(trip.trip_id);
+  v.route_key = route == tables.trip_routes.end() ? trip.trip_id : route->second;
+  const auto label = tables.route_labels.find(v.route_key);
+  v.route_label = label == tables.route_labels.end() ? v.route_key : label->second;
+  const auto direction = tables.trip_directions.find(trip.trip_id);
+  v.direction_label = direction == tables.trip_directions.end() ? "-" : direction->second;
+  const auto service = tables.trip_services.find(trip.trip_id);
+  v.service_label = service == tables.trip_services.end() ? "-" : service->second;
+  const std::uint32_t first_departure = trip.rows.front().departure;
+  v.first_departure_label =
+      k2::stop_times::usable_time(first_departure) ? clock_hm(first_departure) : std::string();
+  v.departure_suffix =
+      v.first_departure_label.empty() ? std::string() : fmt::format(" {} kalkışlı", v.first_departure_label);
+}
+
+std::string sequence_text(const CompactStopTime& row) {
+  return row.stop_sequence == k2::stop_times::kNoSequence ? "0" : std::to_string(row.stop_sequence);
+}
+
+Finding trip_finding(std::string_view code, const TripValues& trip, std::optional<std::uint64_t> line,
+                     std::optional<std::string> field) {
+  const std::string trip_id(trip.trip_id);
+  return Finding{.code = code,
+                 .entity_type = gtfs_core::EntityType::Trip,
+                 .entity_id = trip_id,
+                 .scope_key = trip_id,
+                 .file = "stop_times.txt",
+                 .line = line,
+                 .field = std::move(field)};
+}
+
+double distance_km(const LatLon& a, const LatLon& b) {
+  return gtfs_platform::haversine_km(a.first, a.second, b.first, b.second);
+}
+
+}  // namespace gtfs_pipeline::k6_analytics
