@@ -1,0 +1,165 @@
+"""The speed and duration job: trip timing, segment speeds and distances, and
+the findings gathered across trips."""
+import pytest
+
+from analytics_support import STOP_TIMES_HEADER, run, stage_notices
+
+KM_PER_DEGREE = 12742.0 / 2 * 3.141592653589793 / 180  # along a meridian
+
+
+def north(km):
+    """The latitude km kilometres north of 40°N at longitude 30°E."""
+    return 40.0 + km / KM_PER_DEGREE
+
+
+def speed_feed(stops, stop_times, route_type=3, trips=None):
+    """stops: stop_id -> km north of the origin; stop_times: rows after the header."""
+    trip_ids = trips or sorted({row.split(",")[0] for row in stop_times.strip().split("\n")})
+    return {
+        "stops.txt": "stop_id,stop_name,stop_lat,stop_lon\n" + "".join(
+            f"{stop},{stop} Durağı,{north(km)!r},30.0\n" for stop, km in stops.items()),
+        "routes.txt": "route_id,agency_id,route_short_name,route_long_name,route_type\n"
+                      f"R,KBT,R9,Road,{route_type}\n",
+        "trips.txt": "route_id,service_id,trip_id,trip_headsign,direction_id\n" + "".join(
+            f"R,WKDY,{trip},Merkez,1\n" for trip in trip_ids),
+        "stop_times.txt": STOP_TIMES_HEADER + stop_times,
+    }
+
+
+def k6(files, *rules, **kwargs):
+    return sorted(stage_notices(run(files, **kwargs), "k6", *rules),
+                  key=lambda n: (n["rule_id"], n["entity_id"] or "", n["line"] or 0))
+
+
+@pytest.mark.parametrize("hour, arrival, departure, reported", [
+    (0, "08:00:00", "07:59:00", True), (3, "08:00:00", "07:59:00", True),
+    (0, "23:50:00", "00:10:00", True), (3, "23:50:00", "00:10:00", False)])
+def test_departure_before_arrival_unless_it_wraps_over_midnight(hour, arrival, departure, reported):
+    rows = f"T,07:00:00,07:00:00,A,1\nT,{arrival},{departure},B,2\n"
+    got = k6(speed_feed({"A": 0, "B": 1}, rows), "STM_007", config={"service_day_start_hour": hour})
+    if not reported:
+        assert got == []
+        return
+    [notice] = got
+    assert (notice["line"], notice["observed_value"], notice["expected_value"]) == \
+        (3, f"{departure} < {arrival}", f">= {arrival}")
+    assert notice["details"]["stop_name"] == "B Durağı"
+    assert notice["message"] == (f"'R9' hattı 'T' 07:00 kalkışlı seferi: B Durağı durağında (sıra 2) "
+                                 f"kalkış {departure} < varış {arrival} — kalkış varıştan önce. (yön 1)")
+
+
+def test_many_departures_before_arrivals_become_one_feed_notice():
+    rows = "".join(f"T,{8 + i // 60:02}:{i % 60:02}:30,{8 + i // 60:02}:{i % 60:02}:00,S{i},{i + 1}\n"
+                   for i in range(51))
+    [notice] = k6(speed_feed({f"S{i}": i * 0.1 for i in range(51)}, rows), "STM_007")
+    assert (notice["entity_type"], notice["observed_value"]) == ("Feed", "51")
+    assert notice["details"] == {"affected_rows": "51", "example_trips": "T, T, T, T, T"}
+
+
+@pytest.mark.parametrize("route_type, last, rule, observed, expected, severity", [
+    (3, "32:00:01", "STM_028", "24:00:01", "24:00:00", "MEDIUM"),
+    (3, "32:00:00", None, None, None, None),
+    (2, "32:00:01", None, None, None, None),
+    (2, "56:00:01", "STM_028", "48:00:01", "48:00:00", "INFO"),
+    (3, "08:00:59", "STM_029", "59s", "≥ 60s", None),
+    (3, "08:01:00", None, None, None, None)])
+def test_trip_duration_limits(route_type, last, rule, observed, expected, severity):
+    rows = f"T,08:00:00,08:00:00,A,1\nT,{last},{last},B,2\n"
+    got = k6(speed_feed({"A": 0, "B": 0.5}, rows, route_type), "STM_028", "STM_029")
+    if rule is None:
+        assert got == []
+        return
+    [notice] = got
+    assert (notice["rule_id"], notice["line"], notice["observed_value"], notice["expected_value"]) == \
+        (rule, 3, observed, expected)
+    if severity == "INFO":
+        assert notice["severity"] == "INFO"
+    elif severity:
+        assert notice["severity"] != "INFO"
+
+
+def test_arrival_before_an_earlier_departure_skips_rows_without_times():
+    rows = "T,08:00:00,08:00:00,A,1\nT,,,B,2\nT,07:55:00,07:56:00,C,3\n"
+    [notice] = k6(speed_feed({"A": 0, "B": 1, "C": 2}, rows), "STM_008")
+    assert (notice["line"], notice["observed_value"], notice["expected_value"]) == \
+        (4, "07:55:00 < 08:00:00", ">= 08:00:00")
+    assert notice["details"]["seq_a"] == "1" and notice["details"]["stop_b"] == "C"
+    assert notice["message"].endswith("(yön 1, Merkez)")
+
+
+def test_trips_past_midnight_with_and_without_the_service_day_shift():
+    rows = ("N,23:40:00,23:40:00,A,1\nN,23:55:00,23:55:00,B,2\n"
+            "N,00:10:00,00:10:00,C,3\nN,00:25:00,00:25:00,D,4\n"
+            "E,08:00:00,08:00:00,A,1\nE,08:00:00,08:00:00,B,2\nE,08:00:10,08:00:10,C,3\n")
+    files = speed_feed({"A": 0, "B": 5, "C": 10, "D": 15}, rows)
+    shifted = k6(files, config={"service_day_start_hour": 3})
+    plain = k6(files, config={"service_day_start_hour": 0})
+    # Without the shift the trip runs backwards at midnight; with it, it does not.
+    assert [(n["rule_id"], n["entity_id"], n["line"]) for n in plain if n["entity_id"] == "N"] == \
+        [("STM_008", "N", 4)]
+    assert [n for n in shifted if n["entity_id"] == "N"] == []
+    # Findings of a trip that stays within one day do not depend on the setting.
+    def daytime(notices):
+        return [(n["rule_id"], n["line"], n["observed_value"], n["message"])
+                for n in notices if n["entity_id"] == "E"]
+    assert daytime(shifted) == daytime(plain) != []
+
+
+def test_segment_rules_each_on_its_own_trip():
+    stops = {"A": 0, "A2": 0, "B": 0.3, "C": 2.5, "D": 0.01, "F": 50.1, "G": 12, "H": 12.01}
+    rows = ("ZM,08:00:00,08:00:00,A,1\nZM,08:00:00,08:00:00,C,2\n"     # zero time over 2.5 km
+            "ZS,08:00:10,08:00:10,A,1\nZS,08:00:10,08:00:10,B,2\n"     # zero time to the second
+            "SAME,08:00:00,08:00:00,A,1\nSAME,08:01:00,08:01:00,A,2\n"
+            "TWIN,08:00:00,08:00:00,A,1\nTWIN,08:01:00,08:01:00,A2,2\n"
+            "SHORT,08:00:00,08:00:00,A,1\nSHORT,08:00:09,08:00:09,D,2\n"
+            "FAR,08:00:00,08:00:00,A,1\nFAR,09:00:00,09:00:00,F,2\n"
+            "JET,08:00:00,08:00:00,A,1\nJET,08:01:00,08:01:00,G,2\n")
+    got = [(n["rule_id"], n["entity_id"], n["line"], n["field"], n["observed_value"],
+            n["expected_value"]) for n in k6(speed_feed(stops, rows),
+                                            "STM_012", "STM_020", "STM_021", "STM_025", "STM_026",
+                                            "STM_035")]
+    assert got == [
+        ("STM_012", "JET", 15, "arrival_time", "720 km/h", "<= 700 km/h"),
+        ("STM_012", "ZM", 3, "arrival_time", "sıfır süre, 2.5 km", "< 2.0 km (within the same minute)"),
+        ("STM_020", "ZS", 5, "arrival_time", "0s (300m mesafe)", "> 0s"),
+        ("STM_021", "TWIN", 9, "stop_id", "A → A2", "> 0 m"),
+        ("STM_025", "SHORT", 11, "arrival_time", "9s", "inceleyin"),
+        ("STM_026", "FAR", 13, "stop_id", "50.1 km", "<= 50 km"),
+        ("STM_035", "SAME", 7, "stop_id", "A", None),
+    ]
+
+
+def test_over_limit_segments_and_distant_pairs_are_reported_once_per_place():
+    stops = {"A": 0, "B": 10, "C": 20}
+    rows = "".join(f"{trip},08:00:00,08:00:00,A,1\n{trip},08:01:00,08:01:00,B,2\n"
+                   f"{trip},08:02:00,08:02:00,C,3\n" for trip in ("T1", "T2"))
+    got = k6(speed_feed(stops, rows), "STM_014", "STM_061", "OPR_008")
+    summary = [(n["rule_id"], n["entity_id"], n["line"], n["observed_value"], n["expected_value"])
+               for n in got]
+    assert summary == [
+        ("OPR_008", "T1", 3, "600.0 km/h", "≤ 120 km/h"),
+        ("OPR_008", "T2", 6, "600.0 km/h", "≤ 120 km/h"),
+        ("STM_014", "R:1:A→B", 3, "600.0 km/h (A → B)", "≤ 120 km/h"),
+        ("STM_014", "R:1:B→C", 4, "600.0 km/h (B → C)", "≤ 120 km/h"),
+        ("STM_061", "R:1:A→C", 4, "600 km/h (20.0 km)", "<= 120 km/h"),
+    ]
+    opr = got[0]
+    assert opr["details"] == {"bad_seg_0_a": "A", "bad_seg_0_b": "B", "bad_seg_1_a": "B",
+                              "bad_seg_1_b": "C", "departure": "08:00", "dep_suffix": " (08:00)"}
+    stm014 = got[2]
+    assert stm014["details"] == {"stop_a": "A", "stop_b": "B", "route_id": "R", "route_label": "R9",
+                                 "direction_id": "1", "trip_count": "2", "speed_min": "600.0",
+                                 "speed_max": "600.0", "trips": "T1,T2"}
+    assert stm014["message"].startswith("'R9' kodlu hattın 1 yönünde durak sırası 1-2 arası hız eşiği 2 seferde")
+
+
+def test_scattered_rows_and_repeated_times():
+    rows = ("S,08:00:00,08:00:00,A,1\nS,08:05:00,08:05:00,B,2\n"
+            "Q,09:00:00,09:00:00,A,1\nQ,09:00:00,09:00:00,A2,2\nQ,09:00:00,09:00:00,A,3\n"
+            "S,08:10:00,08:10:00,C,3\n")
+    got = k6(speed_feed({"A": 0, "A2": 0, "B": 1, "C": 2}, rows), "STM_036", "STM_053")
+    assert [(n["rule_id"], n["entity_id"], n["line"], n["observed_value"]) for n in got] == [
+        ("STM_036", "S", 2, "dağınık satırlar"),
+        ("STM_053", "R", 4, "1 trips; max 3 consecutive stops")]
+    assert got[0]["message"] == ("'S' seferinin stop_times satırları dosyada dağınık (trip_id'ye göre "
+                                 "gruplu değil); 2–7 arasına yayılmış.")
