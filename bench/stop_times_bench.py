@@ -13,6 +13,10 @@ the same. Each run happens in a child process, optionally pinned to
 `--cpus` processors; it prints the validate time, the peak resident memory
 of the child (and what it held before the call), and the size of the result.
 The module is taken from PYTHONPATH (for a CMake build: build-*/python).
+With `--timers` the stage timers are kept and the report adds the parse and
+per-file stages (K1 + K2) against derived data and analytics (K5 + K6), each
+analytics job, and how many jobs ran side by side (the jobs' summed time over
+the analytics stage's wall time).
 
     PYTHONPATH=build/python python3 bench/stop_times_bench.py
     PYTHONPATH=build/python python3 bench/stop_times_bench.py --rows 20000000 --cpus 1 8
@@ -21,6 +25,7 @@ import argparse
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import zipfile
@@ -81,12 +86,41 @@ def build_feed(path, rows, stops_per_trip, stops, faults):
                 f.write(block.encode())
 
 
-def run(path, cpus):
+TIMING_LINE = re.compile(r"^\[timing\] (.+): (\d+)ms$")
+# Labels of the analytics jobs (one timer each, run on the worker pool).
+JOB_LABEL = re.compile(r"^K6::[a-z_0-9]+$")
+
+
+def run(path, cpus, timers=False):
+    env = dict(os.environ)
+    if timers:
+        env.pop("GTFS_QUIET", None)
+    else:
+        env["GTFS_QUIET"] = "1"
     proc = subprocess.run([sys.executable, "-c", CHILD, str(path), str(cpus), str(TODAY)],
-                          capture_output=True, text=True, env=dict(os.environ, GTFS_QUIET="1"))
+                          capture_output=True, text=True, env=env)
     if proc.returncode != 0:
         raise SystemExit(proc.stderr)
-    return json.loads(proc.stdout)
+    result = json.loads(proc.stdout)
+    result["timers"] = [(m.group(1), int(m.group(2)))
+                        for m in map(TIMING_LINE.match, proc.stderr.splitlines()) if m]
+    return result
+
+
+def report_timers(timers):
+    ms = dict(timers)
+    k1k2 = ms.get("K1-parse", 0) + ms.get("K2-validate", 0)
+    k5k6 = ms.get("K5-derived", 0) + ms.get("K6-analytics", 0)
+    print(f"    K1 + K2 {k1k2} ms, K5 + K6 {k5k6} ms (K5 {ms.get('K5-derived', 0)}, "
+          f"K6 {ms.get('K6-analytics', 0)})")
+    for label, value in timers:
+        if label.startswith("K5::") or label.startswith("K6::"):
+            print(f"    {label}: {value} ms")
+    jobs = sum(value for label, value in timers if JOB_LABEL.match(label)
+               and not label.startswith(("K6::idx", "K6::shape_idx", "K6::rail_index")))
+    wall = ms.get("K6-analytics", 0)
+    if wall:
+        print(f"    analytics jobs side by side: {jobs / wall:.1f} (summed job time / stage time)")
 
 
 def main():
@@ -99,6 +133,8 @@ def main():
     parser.add_argument("--cpus", type=int, nargs="*", default=[0],
                         help="processors to pin the run to (0: all)")
     parser.add_argument("--out", type=pathlib.Path, default=None)
+    parser.add_argument("--timers", action="store_true",
+                        help="report the stage, derived-data and analytics timers")
     args = parser.parse_args()
 
     out = args.out or pathlib.Path("/tmp") / (
@@ -108,10 +144,12 @@ def main():
         build_feed(out, args.rows, args.stops_per_trip, args.stops, args.faults)
     print(f"feed {out}: {out.stat().st_size / 1e6:.1f} MB, {args.rows} stop_times rows")
     for cpus in args.cpus:
-        r = run(out, cpus)
+        r = run(out, cpus, args.timers)
         print(f"cpus {r['cpus']:>3}: validate {r['seconds']:.2f} s, peak RSS "
               f"{r['peak_kb'] / 1024:.0f} MiB (feed loaded: {r['before_kb'] / 1024:.0f} MiB), "
               f"result {r['result_bytes'] / 1e6:.1f} MB")
+        if args.timers:
+            report_timers(r["timers"])
 
 
 if __name__ == "__main__":

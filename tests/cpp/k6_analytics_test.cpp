@@ -1,0 +1,200 @@
+// The analytics stage's shared pieces: indexes, lookups, the projection along
+// a shape, speed limits, and the numbering of the joined notices.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/internal_error.hpp"
+#include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/k6_analytics.hpp"
+#include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
+
+namespace {
+
+using namespace gtfs_pipeline;
+using k2::stop_times::CompactStopTime;
+using k2::stop_times::kNoStop;
+using k2::stop_times::kNoTime;
+using k6_analytics::LatLon;
+constexpr float kNoDistance = std::numeric_limits<float>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ProjectArc, NearestSegmentAlongThePolyline) {
+  using k6_analytics::project_arc_km;
+  const std::vector<LatLon> line = {{0.0, 0.0}, {0.0, 1.0}, {0.0, 2.0}};
+  const std::vector<double> cum = {0.0, 10.0, 20.0};
+  EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 0.5), 5.0);
+  EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.01, 3.0), 20.0);  // beyond the last point
+  EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 1.0), 10.0);   // tie: the earlier segment
+  EXPECT_DOUBLE_EQ(project_arc_km(std::vector<LatLon>{{5.0, 5.0}}, std::vector<double>{0.0}, 1, 1), 0.0);
+}
+
+TEST(RecoverableStopCoord, ParsedFirstThenBothRawCells) {
+  const auto stop = [](std::optional<double> lat, std::optional<double> lon, std::string raw_lat,
+                       std::string raw_lon) {
+    k2::stops::StopRecord s;
+    s.stop_lat = lat;
+    s.stop_lon = lon;
+    s.row_map.emplace("stop_lat", std::move(raw_lat));
+    s.row_map.emplace("stop_lon", std::move(raw_lon));
+    return s;
+  };
+  using k6_analytics::recoverable_stop_coord;
+  EXPECT_EQ(recoverable_stop_coord(stop(1.0, 2.0, "9", "9")), (LatLon{1.0, 2.0}));
+  EXPECT_EQ(recoverable_stop_coord(stop(std::nullopt, 2.0, " 41.0 ", "\t29.0")), (LatLon{41.0, 29.0}));
+  EXPECT_EQ(recoverable_stop_coord(stop(std::nullopt, 2.0, "+1e1", "-.5")), (LatLon{10.0, -0.5}));
+  for (const char* bad : {"inf", "NaN", "abc", "", "1.0x", "++1"})
+    EXPECT_FALSE(recoverable_stop_coord(stop(std::nullopt, 2.0, bad, "29.0"))) << bad;
+  EXPECT_FALSE(recoverable_stop_coord(k2::stops::StopRecord{}));
+}
+
+TEST(SkipLabels, EachLabelOnceInInsertionOrder) {
+  std::vector<std::string> skipped;
+  for (const char* label : {"K6::B", "K6::A", "K6::B", "k6::b"})
+    k6_analytics::mark_skipped_check(skipped, label);
+  EXPECT_EQ(skipped, (std::vector<std::string>{"K6::B", "K6::A", "k6::b"}));
+}
+
+k2::EntityRecords records_with_trips() {
+  k2::EntityRecords r;
+  auto& index = r.stop_times_index;
+  index.stop_intern = {"S1", "S2", ""};
+  index.rows = {
+      // T1: shape A, first departure absent, second row without distance.
+      CompactStopTime{.stop_idx = 0, .arrival = kNoTime, .departure = kNoTime, .stop_sequence = 1,
+                      .shape_dist_traveled = 0.f, .row = 2},
+      CompactStopTime{.stop_idx = 1, .arrival = 100, .departure = 100, .stop_sequence = 2,
+                      .shape_dist_traveled = kNoDistance, .row = 3},
+      // T2: shape A, a stop without id and the missing marker; all distances.
+      CompactStopTime{.stop_idx = 0, .arrival = 50, .departure = 60, .stop_sequence = 1,
+                      .shape_dist_traveled = 1.f, .row = 4},
+      CompactStopTime{.stop_idx = 2, .arrival = 70, .departure = 70, .stop_sequence = 2,
+                      .shape_dist_traveled = 2.f, .row = 5},
+      CompactStopTime{.stop_idx = kNoStop, .arrival = 80, .departure = 80, .stop_sequence = 3,
+                      .shape_dist_traveled = 3.f, .row = 6},
+      // T3: shape B.
+      CompactStopTime{.stop_idx = 0, .arrival = 5, .departure = 5, .stop_sequence = 1, .row = 7},
+  };
+  index.trip_ranges = {{"T2", {2, 5}}, {"T1", {0, 2}}, {"T3", {5, 6}}, {"T4", {6, 6}}};
+  r.trip_intern.shape_id_pool = {"", "A", "B"};
+  r.trip_intern.route_id_pool = {"", "RAIL", "BUS", "MISSING"};
+  const auto trip = [](std::string id, std::uint32_t shape, std::uint32_t route) {
+    k2::trips::TripRecord t;
+    t.trip_id = std::move(id);
+    t.shape_id_idx = shape;
+    t.route_id_idx = route;
+    return t;
+  };
+  r.trips = {trip("T1", 1, 1), trip("T2", 1, 2), trip("T3", 2, 1), trip("T5", 0, 1), trip("T6", 2, 3)};
+  const auto route = [](std::string id, std::optional<std::uint32_t> type) {
+    k2::routes::RouteRecord rr;
+    rr.route_id = std::move(id);
+    rr.route_type = type;
+    return rr;
+  };
+  r.routes = {route("RAIL", 117), route("BUS", 118), route("MISSING", std::nullopt)};
+  return r;
+}
+
+TEST(AnalyticsIndexes, TripViewsInRowOrderWithTheirLookups) {
+  const auto records = records_with_trips();
+  const auto index = k6_analytics::build_stop_times_index(records);
+  std::vector<std::string_view> order;
+  for (const auto& trip : index.trips) order.push_back(trip.trip_id);
+  EXPECT_EQ(order, (std::vector<std::string_view>{"T1", "T2", "T3", "T4"}));
+  EXPECT_EQ(index.find("T2")->rows.size(), 3u);
+  EXPECT_EQ(index.find("T9"), nullptr);
+  EXPECT_FALSE(index.trip_first_departure.contains("T1"));
+  EXPECT_EQ(index.trip_first_departure.at("T2"), 60u);
+  EXPECT_EQ(index.trip_first_row_without_distance.at("T1"), 3u);
+  EXPECT_FALSE(index.trip_first_row_without_distance.contains("T2"));
+  EXPECT_EQ(index.trip_first_row_without_distance.at("T3"), 7u);
+  EXPECT_EQ(index.stop_shape_ids.at("S1"), (std::vector<std::string_view>{"A", "B"}));
+  EXPECT_EQ(index.stop_shape_ids.at("S2"), (std::vector<std::string_view>{"A"}));
+  EXPECT_EQ(index.stop_shape_ids.size(), 2u);
+  EXPECT_EQ(index.stop_id_of(kNoStop), "");
+  EXPECT_EQ(index.stop_id_of(3), "");
+  EXPECT_EQ(index.stop_id_of(1), "S2");
+
+  auto broken = records_with_trips();
+  broken.stop_times_index.trip_ranges["T9"] = {5, 9};
+  EXPECT_THROW(k6_analytics::build_stop_times_index(broken), gtfs_platform::InternalError);
+}
+
+TEST(AnalyticsIndexes, ShapePointsSkipMissingCoordinates) {
+  k2::EntityRecords r;
+  r.shape_ids = {"", "A", "B"};
+  const auto point = [](std::uint32_t shape, double lat, double lon, std::uint32_t seq) {
+    k2::shapes::ShapePointRecord p;
+    p.shape_index = shape;
+    p.shape_pt_lat = lat;
+    p.shape_pt_lon = lon;
+    p.shape_pt_sequence = seq;
+    return p;
+  };
+  r.shapes = {point(1, 3.0, 3.0, 2), point(1, 1.0, 5.0, 1), point(1, 2.0, 0.0, 1),
+              point(1, 9.0, 9.0, k2::shapes::kNoSequence), point(2, kNaN, 1.0, 1),
+              point(7, 4.0, 4.0, 1)};
+  const auto index = k6_analytics::build_shape_index(r);
+  using Points = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(index.shape_points.at("A"), (Points{{9.0, 9.0}, {1.0, 5.0}, {2.0, 0.0}, {3.0, 3.0}}));
+  EXPECT_FALSE(index.shape_points.contains("B"));
+  EXPECT_EQ(index.shape_points.at(""), (Points{{4.0, 4.0}}));
+  const auto box = index.shape_bbox.at("A");
+  EXPECT_EQ(std::vector<double>({box.min_lat, box.max_lat, box.min_lon, box.max_lon}),
+            std::vector<double>({1.0, 9.0, 0.0, 9.0}));
+  EXPECT_EQ(index.shape_order, (std::vector<std::string_view>{"A", ""}));
+}
+
+TEST(AnalyticsIndexes, RailTripsAndShapes) {
+  const auto rail = k6_analytics::build_rail_index(records_with_trips());
+  EXPECT_EQ(rail.trip_ids, (absl::flat_hash_set<std::string_view>{"T1", "T3", "T5"}));
+  EXPECT_EQ(rail.shape_ids, (absl::flat_hash_set<std::string_view>{"A", "B"}));
+}
+
+TEST(SharedLookups, FutureOnlyGtfsJpFeeds) {
+  k5_derived::ServiceDates dates;
+  dates["EMPTY"];
+  dates["S"].insert(20250602);
+  dates["T"].insert(20250610);
+  using k6_analytics::gtfs_jp_future_only_date;
+  const auto ahead = gtfs_jp_future_only_date(true, dates, 20250601);
+  EXPECT_TRUE(ahead.future_only);
+  EXPECT_EQ(ahead.date, 20250602u);
+  EXPECT_FALSE(gtfs_jp_future_only_date(true, dates, 20250602).future_only);
+  EXPECT_FALSE(gtfs_jp_future_only_date(true, dates, 0).future_only);
+  EXPECT_FALSE(gtfs_jp_future_only_date(false, dates, 20250601).future_only);
+}
+
+TEST(AnalyticsStage, JoinedNoticesAreNumberedFromOneInJobOrder) {
+  auto records = records_with_trips();
+  const auto frequency = [](std::string trip, std::uint32_t headway) {
+    k2::frequencies::FrequencyRecord f;
+    f.trip_id = std::move(trip);
+    f.headway_secs = headway;
+    return f;
+  };
+  records.frequencies = {frequency("T1", 60), frequency("T2", 20000)};
+  const k5_derived::DerivedData derived;
+  const gtfs_config::ValidatorConfig config;
+  const recovery::FileNameSet present = {"trips.txt", "stop_times.txt", "routes.txt", "frequencies.txt"};
+  const std::vector<std::string> unavailable;
+  const recovery::FileAvailability availability{unavailable, &present};
+  const auto result = k6_analytics::analyze_with_files(records, derived, config, 0, availability);
+  std::vector<std::string> ids;
+  for (const auto& notice : result.notices)
+    if (notice.rule_id.starts_with("FRQ")) ids.push_back(notice.id);
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(result.notices.front().id.substr(0, 3), "k6/");
+  EXPECT_TRUE(ids[0].starts_with("k6/FRQ_010#") && ids[1].starts_with("k6/FRQ_006#"));
+  for (std::size_t i = 0; i < result.notices.size(); ++i)
+    EXPECT_TRUE(result.notices[i].id.ends_with("#" + std::to_string(i + 1))) << result.notices[i].id;
+}
+
+}  // namespace
