@@ -40,6 +40,8 @@ cpus = int(sys.argv[2])
 if cpus > 0:
     os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
 import tramwise
+if sys.argv[4] == "timers":
+    os.environ.pop("GTFS_QUIET", None)  # the import sets it; timers write only without it
 feed = open(sys.argv[1], "rb").read()
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 start = time.perf_counter()
@@ -97,7 +99,8 @@ def run(path, cpus, timers=False):
         env.pop("GTFS_QUIET", None)
     else:
         env["GTFS_QUIET"] = "1"
-    proc = subprocess.run([sys.executable, "-c", CHILD, str(path), str(cpus), str(TODAY)],
+    proc = subprocess.run([sys.executable, "-c", CHILD, str(path), str(cpus), str(TODAY),
+                           "timers" if timers else "quiet"],
                           capture_output=True, text=True, env=env)
     if proc.returncode != 0:
         raise SystemExit(proc.stderr)

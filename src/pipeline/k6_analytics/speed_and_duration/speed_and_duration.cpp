@@ -81,13 +81,7 @@ void check_speed_and_duration(const JobInput& input, JobNotices& notices, std::u
       collect_repeated_times(trip, state);
       check_time_running_backwards(in, notices, counter);
       trip.row_coords.clear();
-      for (const auto& row : trip.rows) {
-        const auto coord = tables.stop_coords.empty()
-                               ? tables.stop_coords.end()
-                               : tables.stop_coords.find(input.stop_times.stop_id_of(row.stop_idx));
-        trip.row_coords.push_back(coord == tables.stop_coords.end() ? std::nullopt
-                                                                    : std::optional(coord->second));
-      }
+      for (const auto& row : trip.rows) trip.row_coords.push_back(tables.coords_of(row.stop_idx));
       record_distant_pair(input, trip, state);
       check_segments(in, state, notices, counter);
     }

@@ -36,20 +36,31 @@ struct WhitespaceJoin {
   std::string_view file;
 };
 
+// What trips.txt says of a trip (the last record of a trip_id wins; the route
+// type stays from an earlier record when the later one's route has none).
+struct TripInfo {
+  std::optional<std::uint32_t> route_type;
+  std::string_view route_id;
+  std::string_view direction = "-";
+  std::string_view service;
+  std::string_view headsign;  // empty: none
+};
+
 struct SpeedTables {
   TextMap<LatLon> stop_coords;
+  // stop_coords by stop index of the stop-times index, and for rows without a stop.
+  std::vector<std::optional<LatLon>> coords_by_stop_index;
+  std::optional<LatLon> coords_without_stop;
   TextMap<std::string_view> stop_names;
-  TextMap<std::uint32_t> trip_route_types;
-  TextMap<std::string_view> trip_routes;
+  TextMap<TripInfo> trips;
+  std::size_t trips_with_route_type = 0;
   TextMap<WhitespaceJoin> whitespace_joins;
   TextMap<std::string_view> route_labels;
-  TextMap<std::string_view> trip_directions;
-  TextMap<std::string_view> trip_services;
-  TextMap<std::string_view> trip_headsigns;
   TextMap<std::vector<double>> shape_cum_km;
   TextMap<std::string_view> trip_shapes;
 
   std::string_view stop_label(std::string_view stop_id) const;
+  const std::optional<LatLon>& coords_of(std::uint32_t stop_idx) const;
 };
 
 SpeedTables build_speed_tables(const JobInput& input);
@@ -60,7 +71,8 @@ void build_shape_tables(const JobInput& input, SpeedTables& tables);
 struct TripValues {
   std::string_view trip_id;
   std::span<const CompactStopTime> rows;
-  std::optional<std::uint32_t> known_route_type;  // from trip_route_types
+  std::optional<std::uint32_t> known_route_type;  // from trips.txt and routes.txt
+  std::string_view headsign;
   std::uint32_t route_type = kDefaultRouteType;
   double speed_limit_kmh = 0;
   std::optional<std::string_view> join_file;

@@ -22,11 +22,11 @@ void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& ro
   const auto& records = input.records;
   bool unknown_trip = false;  // a stop_times trip that trips.txt does not name as written
   for (const auto& trip : input.stop_times.trips)
-    if (!tables.trip_routes.contains(trip.trip_id)) {
+    if (!tables.trips.contains(trip.trip_id)) {
       unknown_trip = true;
       break;
     }
-  const bool unresolved_route = tables.trip_route_types.size() < records.trips.size();
+  const bool unresolved_route = tables.trips_with_route_type < records.trips.size();
   if (!unknown_trip && !unresolved_route) return;
 
   TrimmedRouteTypes trimmed_types;
@@ -37,7 +37,9 @@ void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& ro
   }
   const auto& route_pool = records.trip_intern.route_id_pool;
   for (const auto& trip : records.trips) {
-    if (tables.trip_route_types.contains(trip.trip_id)) continue;
+    if (const auto known = tables.trips.find(trip.trip_id);
+        known != tables.trips.end() && known->second.route_type)
+      continue;
     const auto route_id = gtfs_platform::trim_white_space(pooled(route_pool, trip.route_id_idx));
     const auto found = trimmed_types.find(route_id);
     if (found == trimmed_types.end()) continue;
@@ -50,7 +52,7 @@ void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& ro
   for (const auto& trip : records.trips)
     trips_by_trimmed_id.insert_or_assign(gtfs_platform::trim_white_space(trip.trip_id), &trip);
   for (const auto& stop_times_trip : input.stop_times.trips) {
-    if (tables.trip_routes.contains(stop_times_trip.trip_id)) continue;
+    if (tables.trips.contains(stop_times_trip.trip_id)) continue;
     const auto found = trips_by_trimmed_id.find(gtfs_platform::trim_white_space(stop_times_trip.trip_id));
     if (found == trips_by_trimmed_id.end()) continue;
     const auto& record = *found->second;
@@ -81,6 +83,10 @@ double max_speed_kmh(std::uint32_t t, const gtfs_config::ValidatorConfig& config
   return config.max_speed_bus_kmh;
 }
 
+const std::optional<LatLon>& SpeedTables::coords_of(std::uint32_t stop_idx) const {
+  return stop_idx < coords_by_stop_index.size() ? coords_by_stop_index[stop_idx] : coords_without_stop;
+}
+
 std::string_view SpeedTables::stop_label(std::string_view stop_id) const {
   const auto it = stop_names.find(stop_id);
   return it == stop_names.end() ? stop_id : it->second;
@@ -97,28 +103,35 @@ SpeedTables build_speed_tables(const JobInput& input) {
     if (stop.stop_name && !stop.stop_name->empty())
       tables.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
   }
+  const auto& stop_pool = input.stop_times.source->stop_intern;
+  tables.coords_by_stop_index.reserve(stop_pool.size());
+  for (const auto& stop_id : stop_pool) {
+    const auto it = tables.stop_coords.find(stop_id);
+    tables.coords_by_stop_index.push_back(it == tables.stop_coords.end() ? std::nullopt
+                                                                         : std::optional(it->second));
+  }
+  if (const auto it = tables.stop_coords.find(std::string_view()); it != tables.stop_coords.end())
+    tables.coords_without_stop = it->second;
+
   TextMap<std::uint32_t> route_types;
   for (const auto& route : records.routes)
     if (route.route_type) route_types.insert_or_assign(route.route_id, *route.route_type);
-  tables.trip_routes.reserve(records.trips.size());
+  tables.trips.reserve(records.trips.size());
   for (const auto& trip : records.trips) {
-    const std::string_view route_id = pooled(intern.route_id_pool, trip.route_id_idx);
-    if (const auto it = route_types.find(route_id); it != route_types.end())
-      tables.trip_route_types.insert_or_assign(trip.trip_id, it->second);
-    tables.trip_routes.insert_or_assign(trip.trip_id, route_id);
+    auto& info = tables.trips[trip.trip_id];
+    info.route_id = pooled(intern.route_id_pool, trip.route_id_idx);
+    if (const auto it = route_types.find(info.route_id); it != route_types.end()) {
+      if (!info.route_type) ++tables.trips_with_route_type;
+      info.route_type = it->second;
+    }
+    info.direction = trip.direction_id == 0u ? "0" : trip.direction_id == 1u ? "1" : "-";
+    info.service = pooled(intern.service_id_pool, trip.service_id_idx);
+    const std::string_view headsign = pooled(intern.trip_headsign_pool, trip.trip_headsign_idx);
+    if (trip.trip_headsign_idx != 0 && !headsign.empty()) info.headsign = headsign;
   }
   whitespace_fallback(input, route_types, tables);
   for (const auto& route : records.routes)
     tables.route_labels.insert_or_assign(route.route_id, route_label_of(route));
-  for (const auto& trip : records.trips) {
-    const std::string_view direction =
-        trip.direction_id == 0u ? "0" : trip.direction_id == 1u ? "1" : "-";
-    tables.trip_directions.insert_or_assign(trip.trip_id, direction);
-    tables.trip_services.insert_or_assign(trip.trip_id, pooled(intern.service_id_pool, trip.service_id_idx));
-    const std::string_view headsign = pooled(intern.trip_headsign_pool, trip.trip_headsign_idx);
-    if (trip.trip_headsign_idx != 0 && !headsign.empty())
-      tables.trip_headsigns.insert_or_assign(trip.trip_id, headsign);
-  }
   return tables;
 }
 
@@ -142,9 +155,9 @@ void fill_trip_values(const JobInput& input, const SpeedTables& tables, const Tr
   const auto& config = input.config;
   v.trip_id = trip.trip_id;
   v.rows = trip.rows;
-  const auto type = tables.trip_route_types.find(trip.trip_id);
-  v.known_route_type = type == tables.trip_route_types.end() ? std::nullopt
-                                                            : std::optional(type->second);
+  const auto info_it = tables.trips.find(trip.trip_id);
+  const TripInfo* info = info_it == tables.trips.end() ? nullptr : &info_it->second;
+  v.known_route_type = info != nullptr ? info->route_type : std::nullopt;
   v.route_type = v.known_route_type.value_or(kDefaultRouteType);
   v.speed_limit_kmh = max_speed_kmh(v.route_type, config);
   const auto join = tables.whitespace_joins.find(trip.trip_id);
@@ -154,14 +167,12 @@ void fill_trip_values(const JobInput& input, const SpeedTables& tables, const Tr
     v.join_file = join->second.file;
     v.join_speed_limit_kmh = max_speed_kmh(join->second.route_type, config);
   }
-  const auto route = tables.trip_routes.find(trip.trip_id);
-  v.route_key = route == tables.trip_routes.end() ? trip.trip_id : route->second;
+  v.route_key = info == nullptr ? trip.trip_id : info->route_id;
   const auto label = tables.route_labels.find(v.route_key);
   v.route_label = label == tables.route_labels.end() ? v.route_key : label->second;
-  const auto direction = tables.trip_directions.find(trip.trip_id);
-  v.direction_label = direction == tables.trip_directions.end() ? "-" : direction->second;
-  const auto service = tables.trip_services.find(trip.trip_id);
-  v.service_label = service == tables.trip_services.end() ? "-" : service->second;
+  v.direction_label = info == nullptr ? "-" : info->direction;
+  v.service_label = info == nullptr ? "-" : info->service;
+  v.headsign = info == nullptr ? std::string_view() : info->headsign;
   const std::uint32_t first_departure = trip.rows.front().departure;
   v.first_departure_label =
       k2::stop_times::usable_time(first_departure) ? clock_hm(first_departure) : std::string();

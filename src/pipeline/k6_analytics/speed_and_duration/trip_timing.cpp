@@ -100,9 +100,7 @@ void check_time_running_backwards(const TripRuleInput& in, JobNotices& notices,
                                   std::uint32_t& counter) {
   const auto& trip = in.trip;
   const auto& index = in.job.stop_times;
-  const auto headsign_it = in.tables.trip_headsigns.find(trip.trip_id);
-  const std::string headsign(headsign_it == in.tables.trip_headsigns.end() ? std::string_view()
-                                                                           : headsign_it->second);
+  const std::string headsign(trip.headsign);
   const std::string separator = headsign.empty() ? "" : ", ";
   const CompactStopTime* reference = nullptr;
   for (const auto& row : trip.rows) {
