@@ -163,3 +163,18 @@ def test_scattered_rows_and_repeated_times():
         ("STM_053", "R", 4, "1 trips; max 3 consecutive stops")]
     assert got[0]["message"] == ("'S' seferinin stop_times satırları dosyada dağınık (trip_id'ye göre "
                                  "gruplu değil); 2–7 arasına yayılmış.")
+
+
+def test_speeds_explained_by_a_route_found_only_after_trimming_are_marked():
+    # trips.txt names route "R " while routes.txt has the rail route "R": the trip
+    # keeps the bus limit, but its speeds stay within the rail limit of the route.
+    rows = ("T,08:00:00,08:00:00,A,1\nT,08:03:00,08:03:00,B,2\nT,08:06:00,08:06:00,C,3\n")
+    files = speed_feed({"A": 0, "B": 10, "C": 20}, rows, route_type=2)
+    files["trips.txt"] = files["trips.txt"].replace("R,WKDY", "R ,WKDY")
+    got = {(n["rule_id"], n["entity_id"]): n for n in k6(files, "OPR_008", "STM_014", "STM_061")}
+    assert sorted(got) == [("OPR_008", "T"), ("STM_014", "R :1:A→B"), ("STM_014", "R :1:B→C"),
+                           ("STM_061", "R :1:A→C")]
+    assert got["OPR_008", "T"]["observed_value"] == "200.0 km/h"
+    assert got["OPR_008", "T"]["details"]["whitespace_join_file"] == "trips.txt"
+    assert got["STM_014", "R :1:A→B"]["details"]["whitespace_join_file"] == "trips.txt"
+    assert "whitespace_join_file" not in got["STM_061", "R :1:A→C"]["details"]
