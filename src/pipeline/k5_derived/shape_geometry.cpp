@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/float_format.hpp"
+#include "platform/internal_error.hpp"
 #include "platform/haversine.hpp"
 #include "pipeline/common/notice_factory.hpp"
 
@@ -30,19 +31,17 @@ constexpr std::size_t kDuplicateNoticeCap = 50;
 constexpr std::size_t kDuplicateExamples = 5;
 constexpr double kSamePointEpsilon = std::numeric_limits<double>::epsilon();
 
-// Point positions per shape index, each list sorted stably by shape_pt_sequence.
-std::vector<std::vector<std::uint32_t>> points_by_shape(const k2::EntityRecords& records) {
-  std::vector<std::vector<std::uint32_t>> lists(records.shape_ids.size());
-  for (std::size_t i = 0; i < records.shapes.size(); ++i) {
-    const auto shape = records.shapes[i].shape_index;
-    if (shape == 0 || shape >= lists.size()) continue;  // no shape_id
-    lists[shape].push_back(static_cast<std::uint32_t>(i));
+// The shape's points, each position checked against the point list.
+std::vector<const k2::shapes::ShapePointRecord*> shape_points(const k2::EntityRecords& records,
+                                                              const k3_entity_graph::ShapePoints& shape) {
+  std::vector<const k2::shapes::ShapePointRecord*> points;
+  points.reserve(shape.rows.size());
+  for (const auto row : shape.rows) {
+    if (row >= records.shapes.size())
+      throw gtfs_platform::InternalError("K5: shape noktası listede yok: " + shape.shape_id);
+    points.push_back(&records.shapes[row]);
   }
-  for (auto& list : lists)
-    std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return records.shapes[a].shape_pt_sequence < records.shapes[b].shape_pt_sequence;
-    });
-  return lists;
+  return points;
 }
 
 absl::flat_hash_set<std::string_view> used_shapes(const k2::EntityRecords& records) {
@@ -75,20 +74,19 @@ Notice k5_notice(std::uint32_t& counter, notice_factory::Finding finding) {
 }
 
 void build_shape_geometry(const k2::EntityRecords& records,
-                          const k3_entity_graph::EntityMap& /*entity_map*/, DerivedData& derived,
+                          const k3_entity_graph::EntityMap& entity_map, DerivedData& derived,
                           std::vector<Notice>& notices, std::uint32_t& counter) {
-  const auto lists = points_by_shape(records);
   const auto used = used_shapes(records);
   std::vector<Notice> pending_duplicates;
 
-  for (std::size_t shape = 1; shape < lists.size(); ++shape) {
-    const auto& points = lists[shape];
-    const std::string& shape_id = records.shape_ids[shape];
+  for (const auto& shape : entity_map.shape_points) {
+    const auto points = shape_points(records, shape);
+    const std::string& shape_id = shape.shape_id;
     if (points.empty()) continue;
     if (points.size() == 1) {
       if (used.contains(shape_id)) {
         auto f = shape_finding("SHP_006", shape_id);
-        f.line = records.shapes[points[0]].line;
+        f.line = points[0]->line;
         f.field = "shape_pt_sequence";
         f.observed = "1";
         f.expected = ">= 2";
@@ -105,8 +103,8 @@ void build_shape_geometry(const k2::EntityRecords& records,
     std::optional<double> previous_distance;
     const k2::shapes::ShapePointRecord* previous = nullptr;
     bool duplicate_reported = false;
-    for (const auto position : points) {
-      const auto& point = records.shapes[position];
+    for (const auto* point_record : points) {
+      const auto& point = *point_record;
       if (!std::isnan(point.shape_dist_traveled)) {
         if (previous_distance && point.shape_dist_traveled < *previous_distance) {
           auto f = shape_finding("SHP_005", shape_id);
@@ -177,11 +175,11 @@ void build_shape_geometry(const k2::EntityRecords& records,
     notices.push_back(std::move(notice));
   }
 
-  for (std::size_t shape = 1; shape < lists.size(); ++shape) {
-    const std::string& shape_id = records.shape_ids[shape];
-    if (lists[shape].empty() || used.contains(shape_id)) continue;
+  for (const auto& shape : entity_map.shape_points) {
+    const std::string& shape_id = shape.shape_id;
+    if (used.contains(shape_id)) continue;
     auto f = shape_finding("SHP_018", shape_id);
-    f.line = records.shapes[lists[shape][0]].line;
+    if (!shape.rows.empty()) f.line = shape_points(records, shape).front()->line;
     f.field = "shape_id";
     f.observed = shape_id;
     f.message = fmt::format("'{}' güzergahı hiçbir sefer tarafından referans edilmiyor.", shape_id);

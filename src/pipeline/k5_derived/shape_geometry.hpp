@@ -15,7 +15,7 @@ namespace gtfs_pipeline::k5_derived {
 // A K5 notice: stage "K5", tag "k5".
 gtfs_core::Notice k5_notice(std::uint32_t& counter, notice_factory::Finding finding);
 
-// Shapes are visited in shapes.txt order of first appearance.
+// Shapes are visited in the entity map's order: first appearance in shapes.txt.
 void build_shape_geometry(const k2::EntityRecords& records,
                           const k3_entity_graph::EntityMap& entity_map, DerivedData& derived,
                           std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter);
