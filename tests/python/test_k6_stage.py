@@ -92,3 +92,30 @@ def test_one_processor_and_all_give_the_same_bytes(tmp_path):
     assert one.stdout == every.stdout
     notices = json.loads(one.stdout)["Ok"]["notices"]
     assert {"FRQ_006", "FRQ_010", "STM_015"} <= {n["rule_id"] for n in notices}
+
+
+JOB_LABELS = ["K6::speed_and_duration", "K6::frequency_headway", "K6::route_headway",
+              "K6::calendar_analytics", "K6::geo_stops", "K6::geo_shapes", "K6::geo_shape_trips",
+              "K6::operational_analytics", "K6::stoptimes_derived", "K6::route_trip_quality",
+              "K6::data_quality", "K6::remaining_analytics", "K6::shp012", "K6::shp022",
+              "K6::pathway_analytics", "K6::calendar_override", "K6::vat_analytics",
+              "K6::linked_trips"]
+
+
+def test_every_job_and_step_of_the_analytics_stage_is_timed():
+    done = run_python("import os, tramwise\nfrom conftest import make_feed, sample_files\n"
+                      "os.environ.pop('GTFS_QUIET')\n"
+                      "tramwise.validate(make_feed(sample_files()), 20250601)\n")
+    assert done.returncode == 0, done.stderr
+    labels = [line.split("] ", 1)[1].rsplit(": ", 1)[0] for line in done.stderr.splitlines()]
+    stage = labels[labels.index("K5-derived") + 1:labels.index("K6-analytics")]
+    assert stage[:3] == ["K6::idx::build", "K6::shape_idx::build", "K6::rail_index::build"]
+    # Jobs run side by side, so only each job's own steps have a fixed order.
+    assert sorted(label for label in stage if label in JOB_LABELS) == sorted(JOB_LABELS)
+    for step, job in [("K6::shp012::body", "K6::shp012"), ("K6::shp022::body", "K6::shp022"),
+                      ("K6::geo::geo_006", "K6::geo_shapes")]:
+        assert stage.index(step) < stage.index(job)
+    speed_steps = [label for label in stage if label.startswith("K6::sd::")]
+    assert speed_steps == ["K6::sd::setup", "K6::sd::shape_setup", "K6::sd::loop",
+                           "K6::sd::stm014_emit", "K6::sd::stm061_emit"]
+    assert stage.index("K6::sd::stm061_emit") < stage.index("K6::speed_and_duration")
