@@ -119,3 +119,16 @@ def test_every_job_and_step_of_the_analytics_stage_is_timed():
     assert speed_steps == ["K6::sd::setup", "K6::sd::shape_setup", "K6::sd::loop",
                            "K6::sd::stm014_emit", "K6::sd::stm061_emit"]
     assert stage.index("K6::sd::stm061_emit") < stage.index("K6::speed_and_duration")
+
+
+def test_unusable_calendars_skip_the_active_dates_and_the_calendar_jobs():
+    bad_calendar = {"calendar.txt": b"service_id,monday\n\xff,1\n"}
+    both = run({**bad_calendar,
+                "calendar_dates.txt": b"service_id,date,exception_type\n\xff,20250101,1\n"})
+    labels = both["partial"]["skipped_checks"]
+    assert labels[:2] == ["K5::calendar_bitmap", "K6::DQ_005"]
+    assert {"K6::calendar_analytics", "K6::calendar_override"} <= set(labels)
+    # calendar.txt unusable and calendar_dates.txt absent (not unusable): the
+    # active dates are still built, while the checks needing a calendar are skipped.
+    one = run(bad_calendar)["partial"]["skipped_checks"]
+    assert "K5::calendar_bitmap" not in one and "K6::DQ_005" in one
