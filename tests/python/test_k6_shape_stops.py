@@ -55,3 +55,13 @@ def test_a_stop_between_the_two_directions_of_an_out_and_back_shape():
     increasing = stop_times.replace("LIBR,2", "LIBR,3")
     increasing = increasing.replace("T1-WD-0730-IN,07:30:00,07:30:00,MRKT,1\n", "")
     assert not stage_notices(run(feed(stops, shapes, stop_times=increasing)), "k6", "SHP_022")
+
+
+def test_at_most_twenty_five_far_stops_are_listed_in_byte_order():
+    stops = "".join(f"F{i:02},Far,40.01,{30.0 + i * 0.001}\n" for i in range(30))
+    stop_times = "".join(f"T1-WD-0700-OUT,07:{i:02}:00,07:{i:02}:00,F{29 - i:02},{i + 1}\n"
+                         for i in range(30))
+    shapes = "SH,40.0,30.0,1\nSH,40.0,30.1,2\n"
+    [notice] = stage_notices(run(feed(stops, shapes, stop_times=stop_times)), "k6", "SHP_012")
+    assert notice["observed_value"] == "30 (>100m)"
+    assert notice["details"] == {"far_stops": ",".join(f"F{i:02}" for i in range(25))}

@@ -150,3 +150,18 @@ def test_continuations_into_and_from_trips_of_services_running_on_one_day():
          "'T1-WE-0900-OUT' seferine birden çok sefer bağlanıyor ama gelen seferlerin takvimleri "
          "çelişiyor: 'T1-WD-0800-OUT' → WKDY, 'TD' → DAILY; ikisi de 20250101 günü aktif."),
     ]
+
+
+def test_the_first_pair_of_services_sharing_a_day_is_reported():
+    files = sample_files()
+    calendar = files["calendar.txt"] + ("SATONLY,0,0,0,0,0,1,0,20250101,20251231\n"
+                                        "SAT2,0,0,0,0,0,1,0,20250301,20251231\n")
+    # Partners in trip_id order: A (WKDY), B (SATONLY), C (SAT2); A shares no
+    # day with B or C, so the pair reported is (B, C) on C's first Saturday.
+    trips = files["trips.txt"] + "T1,WKDY,A,x,0\nT1,SATONLY,B,x,0\nT1,SAT2,C,x,0\n"
+    transfers = ("from_stop_id,to_stop_id,from_trip_id,to_trip_id,transfer_type\n"
+                 "HILL,HARB,T1-WD-0700-OUT,C,4\nHILL,HARB,T1-WD-0700-OUT,B,4\n"
+                 "HILL,HARB,T1-WD-0700-OUT,A,4\nHILL,HARB,T1-WD-0700-OUT,C,4\n")
+    got = findings({"calendar.txt": calendar, "trips.txt": trips, "transfers.txt": transfers},
+                   "TRF_022", "TRF_023")
+    assert got == [("TRF_022", "T1-WD-0700-OUT", 2, "B (SATONLY) / C (SAT2)", None)]
