@@ -85,11 +85,13 @@ std::string_view route_label_of(const k2::routes::RouteRecord& route) {
 }
 
 std::string clock_hm(std::uint32_t seconds) {
-  return fmt::format("{:02}:{:02}", seconds / 3600, seconds % 3600 / 60);
+  return fmt::format("{:02}:{:02}", seconds / kSecondsPerHour,
+                     seconds % kSecondsPerHour / kSecondsPerMinute);
 }
 
 std::string clock_hms(std::uint64_t seconds) {
-  return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+  return fmt::format("{:02}:{:02}:{:02}", seconds / kSecondsPerHour,
+                     seconds % kSecondsPerHour / kSecondsPerMinute, seconds % kSecondsPerMinute);
 }
 
 std::string departure_suffix_of(std::uint32_t departure) {

@@ -15,6 +15,10 @@ namespace gtfs_pipeline::k6_analytics {
 
 using LatLon = std::pair<double, double>;
 
+inline constexpr std::uint32_t kSecondsPerMinute = 60;
+inline constexpr std::uint32_t kSecondsPerHour = 3600;
+inline constexpr double kSecondsPerHourF = 3600.0;
+
 // Rail route types: 2, 12 and 100..117; they select the rail settings.
 constexpr bool is_rail_route_type(std::uint32_t route_type) {
   return route_type == 2 || route_type == 12 || (route_type >= 100 && route_type <= 117);

@@ -137,10 +137,10 @@ void late_departures(const JobInput& input, JobNotices& notices, std::uint32_t& 
                                      : usual_window;
     for (const auto& row : trip.rows) {
       if (!k2::stop_times::usable_time(row.departure)) continue;
-      if (row.departure <= window * 3600) continue;
-      const std::uint32_t h = row.departure / 3600;
-      const std::uint32_t m = row.departure % 3600 / 60;
-      const std::uint32_t s = row.departure % 60;
+      if (row.departure <= window * kSecondsPerHour) continue;
+      const std::uint32_t h = row.departure / kSecondsPerHour;
+      const std::uint32_t m = row.departure % kSecondsPerHour / kSecondsPerMinute;
+      const std::uint32_t s = row.departure % kSecondsPerMinute;
       const std::string trip_id(trip.trip_id);
       Finding f{.code = "STM_045",
                 .entity_type = EntityType::Trip,

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 
 void check_frequency_headway(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  constexpr std::uint64_t kSecondsPerMinute = 60;
   const std::uint64_t limit = std::uint64_t{input.config.max_headway_warning_min} * kSecondsPerMinute;
   const std::uint64_t bunch = std::uint64_t{input.config.bunching_threshold_min} * kSecondsPerMinute;
   for (const auto& frequency : input.records.frequencies) {
@@ -24,7 +24,7 @@ void check_frequency_headway(const JobInput& input, JobNotices& notices, std::ui
     };
     if (h > limit) {
       auto f = finding("FRQ_006");
-      f.observed = fmt::format("{}s ({:.0f}dk)", h, static_cast<double>(h) / 60.0);
+      f.observed = fmt::format("{}s ({:.0f}dk)", h, static_cast<double>(h) / kSecondsPerMinute);
       f.expected = fmt::format("≤ {}s", limit);
       f.message = fmt::format("'{}' seferinde sefer aralığı {}sn — eşik {}sn ({} dk).",
                               frequency.trip_id, h, limit, input.config.max_headway_warning_min);

@@ -17,6 +17,7 @@ namespace {
 using k2::stop_times::usable_time;
 
 constexpr double kKmPerDegree = 111.0;
+constexpr double kMinutesPerHour = 60.0;
 constexpr double kMinCosine = 0.001;
 constexpr double kDegenerateSegmentKm2 = 1e-12;
 constexpr double kZeroDistanceKm = 1e-6;
@@ -125,8 +126,8 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     if (b.arrival == a.departure) {
       const bool located = coord_a && coord_b;
       const double d = located ? distance_km(*coord_a, *coord_b) : 0.0;
-      const double reach = trip.speed_limit_kmh / 60.0;
-      if (a.departure % 60 != 0 || b.arrival % 60 != 0) {
+      const double reach = trip.speed_limit_kmh / kMinutesPerHour;
+      if (a.departure % kSecondsPerMinute != 0 || b.arrival % kSecondsPerMinute != 0) {
         // Times written to the second: the farthest such segment is reported once.
         if (located && d > kZeroTimeCandidateKm && (!zero_time || d > zero_time->km))
           zero_time = ZeroTimeCandidate{stop_a, stop_b, d, line, seq_a, seq_b};
@@ -137,7 +138,7 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
         f.message = fmt::format(
             "trip_id '{}'{} stop_sequence {}-{} arası geçiş süresi sıfır ama mesafe {:.1f} km — aynı "
             "dakika içinde kapatılamaz (≥ {:.0f} km/h gerekirdi, eşik {:.0f} km/h).",
-            trip.trip_id, trip.departure_suffix, seq_a, seq_b, d, d * 60, trip.speed_limit_kmh);
+            trip.trip_id, trip.departure_suffix, seq_a, seq_b, d, d * kMinutesPerHour, trip.speed_limit_kmh);
         f.remediation = "stop_times.txt zaman değerlerini doğrulayın; iki durak aynı dakikaya yazılmış "
                         "ama aralarındaki mesafe bir dakikada alınamaz.";
         auto notice = k6_notice(counter, std::move(f));
@@ -206,7 +207,7 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
       notice.details = stop_pair(stop_a, stop_b);
       notices.push_back(std::move(notice));
     }
-    const double hours = static_cast<double>(t) / 3600.0;
+    const double hours = static_cast<double>(t) / kSecondsPerHourF;
     if (h / hours > kImpossibleKmh) {
       auto f = trip_finding("STM_012", trip, line, "arrival_time");
       f.observed = fmt::format("{:.0f} km/h", h / hours);

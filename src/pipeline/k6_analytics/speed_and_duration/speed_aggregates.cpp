@@ -116,7 +116,7 @@ void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJob
     if (i + 2 >= n) break;
     for (std::size_t j = i + 2; j < n; ++j) {
       if (!usable_time(rows[j].arrival) || rows[j].arrival <= rows[i].departure) continue;
-      const double hours = static_cast<double>(rows[j].arrival - rows[i].departure) / 3600.0;
+      const double hours = static_cast<double>(rows[j].arrival - rows[i].departure) / kSecondsPerHourF;
       if (diag <= trip.speed_limit_kmh * hours) break;  // nothing later is reached too fast
       if (!coords[j]) continue;
       const double d = distance_km(*coords[i], *coords[j]);

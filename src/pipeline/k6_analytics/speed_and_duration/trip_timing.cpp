@@ -12,11 +12,10 @@ namespace {
 using k2::stop_times::usable_time;
 
 constexpr std::uint64_t kSecondsPerDay = 86400;
-constexpr std::uint64_t kSecondsPerHour = 3600;
 
 // hours * 3600 truncated to whole seconds, saturated to 32 bits.
 std::uint32_t limit_seconds(double hours) {
-  const double seconds = hours * 3600.0;
+  const double seconds = hours * kSecondsPerHourF;
   if (!(seconds > 0)) return 0;
   if (seconds >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(seconds);
