@@ -197,4 +197,30 @@ TEST(AnalyticsStage, JoinedNoticesAreNumberedFromOneInJobOrder) {
     EXPECT_TRUE(result.notices[i].id.ends_with("#" + std::to_string(i + 1))) << result.notices[i].id;
 }
 
+TEST(AnalyticsStage, BatchesOfThreeJobsGiveTheSameJoinedList) {
+  auto records = records_with_trips();
+  k2::frequencies::FrequencyRecord frequency;
+  frequency.trip_id = "T1";
+  frequency.headway_secs = 60;
+  records.frequencies = {frequency};
+  const k5_derived::DerivedData derived;
+  const gtfs_config::ValidatorConfig config;
+  const std::vector<std::string> unavailable;
+  const recovery::FileAvailability availability{unavailable, nullptr};
+  const auto run = [&](std::uint64_t rows) {
+    records.stop_times_index.record_count = rows;
+    std::vector<std::string> out;
+    for (const auto& notice : k6_analytics::analyze_with_files(records, derived, config, 0, availability).notices)
+      out.push_back(notice.id + " " + notice.observed_value.value_or(""));
+    return out;
+  };
+  const auto one_scope = run(15'000'000);
+  auto batches = run(15'000'001);
+  ASSERT_FALSE(one_scope.empty());
+  // Only the row count in the feed-size finding differs.
+  for (auto& line : batches)
+    if (line.ends_with(" 15000001")) line.replace(line.size() - 8, 8, "15000000");
+  EXPECT_EQ(one_scope, batches);
+}
+
 }  // namespace
