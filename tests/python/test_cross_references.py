@@ -73,7 +73,9 @@ def test_an_unreadable_declaring_file_runs_partial_without_false_findings(name):
     result = validate_json(make_feed(files), lang="tr")["Ok"]
     assert result["validation_status"] == "PARTIAL"
     assert result["partial"]["unavailable_files"] == [name]
-    assert result["partial"]["skipped_checks"] == labels
+    # The analytics labels that follow are checked with the analytics stage.
+    assert [label for label in result["partial"]["skipped_checks"]
+            if not label.startswith("K6::")] == labels
     assert not [n for n in result["notices"] if n["rule_id"] in absent_codes]
 
 

@@ -61,7 +61,8 @@ def test_unreadable_shapes_skip_the_shape_jobs_and_absent_shapes_nothing():
     labels = k6_labels(result)
     assert "K6::ARC_020::shapes.txt" in labels
     assert labels[-3:] == ["K6::geo_shapes", "K6::geo_shape_trips", "K6::shp022"]
-    assert result["partial"]["skipped_checks"][0] == "K5::shape_geometry"
+    assert [label for label in result["partial"]["skipped_checks"]
+            if label.startswith("K5::")] == ["K5::shape_geometry"]
 
     labels = k6_labels(run(UNREADABLE_PATHWAYS))
     assert not [label for label in labels if "shape" in label]
@@ -125,7 +126,7 @@ def test_unusable_calendars_skip_the_active_dates_and_the_calendar_jobs():
     bad_calendar = {"calendar.txt": b"service_id,monday\n\xff,1\n"}
     both = run({**bad_calendar,
                 "calendar_dates.txt": b"service_id,date,exception_type\n\xff,20250101,1\n"})
-    labels = both["partial"]["skipped_checks"]
+    labels = [label for label in both["partial"]["skipped_checks"] if not label.startswith("K4::")]
     assert labels[:2] == ["K5::calendar_bitmap", "K6::DQ_005"]
     assert {"K6::calendar_analytics", "K6::calendar_override"} <= set(labels)
     # calendar.txt unusable and calendar_dates.txt absent (not unusable): the
