@@ -26,7 +26,7 @@
 #include "pipeline/common/recovery.hpp"
 #include "pipeline/driver/service_day_normalize.hpp"
 #include "pipeline/k7_reporting/service_id_fill.hpp"
-#include "pipeline/driver/stp033_post_step.hpp"
+#include "pipeline/driver/fare_rule_post_step.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/common/whitespace_flags.hpp"
 #include "pipeline/common/whitespace_roots.hpp"
@@ -149,7 +149,7 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   whitespace.merge(std::move(k4.whitespace));
 
   aggregate_feed_level_notices(notices, records, derived.service_dates);
-  stp033_post_step::apply_stp033_post_step(notices, records);
+  fare_rule_post_step::drop_zone_findings_without_zone_fares(notices, records);
   disabled_rules::remove_disabled_rules(notices, config.disabled_rule_ids,
                                         config.disabled_rule_ids_gtfs_jp, records.is_gtfs_jp);
   const bool coverage_complete = completeness::coverage_complete(partial);
