@@ -14,7 +14,7 @@ namespace {
 Notices run(const k2::EntityRecords& records, std::uint32_t counter = 0) {
   const auto map = entity_map_for(records);
   Notices out;
-  check_fare_rules(FaresInput{records, map}, out, counter);
+  check_fare_rules(FaresInput{records, map, availability}, out, counter);
   return out;
 }
 

@@ -30,7 +30,7 @@ Notices run(const k2::EntityRecords& records) {
   const auto map = entity_map_for(records);
   Notices out;
   std::uint32_t counter = 0;
-  check_fare_origin_destination_coverage(FaresInput{records, map}, out, counter);
+  check_fare_origin_destination_coverage(FaresInput{records, map, availability}, out, counter);
   return out;
 }
 

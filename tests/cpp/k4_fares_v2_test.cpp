@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "k4_records_support.hpp"
+#include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
 
 using namespace k4_records_support;
@@ -15,7 +16,7 @@ Notices run(const k2::EntityRecords& records) {
   const auto map = entity_map_for(records);
   Notices out;
   std::uint32_t counter = 0;
-  check_fares_v2(FaresInput{records, map}, out, counter);
+  check_fares_v2(FaresInput{records, map, availability}, out, counter);
   return out;
 }
 
@@ -151,4 +152,32 @@ TEST(K4DefaultRiderCategory, FeedWithoutDefaultsGetsOneFinding) {
   // A default row with an empty id still makes the default set non-empty.
   category(apart, "", 1);
   EXPECT_EQ(codes(run(apart)), (Strings{"RCT_006", "RCT_006"}));
+}
+
+TEST(K4FaresV2, NothingIsUndeclaredWhileADeclaringFileFailedToLoad) {
+  k2::EntityRecords r;
+  product(r, "P1", "adult", "card");
+  leg(r, "P9", {}).network_id = "N1";
+  auto& timeframe = r.timeframes.emplace_back();
+  timeframe.timeframe_group_id = "TF";
+  timeframe.service_id = "WK";
+  rule(r, "F9", "R9");
+  const auto map = entity_map_for(r);
+  const auto reported = [&](std::vector<std::string> unavailable) {
+    gtfs_pipeline::recovery::FileAvailability a;
+    a.unavailable = unavailable;
+    Notices out;
+    std::uint32_t counter = 0;
+    check_fares_v2(FaresInput{r, map, a}, out, counter);
+    gtfs_pipeline::k4_cross_ref::check_fare_rules(FaresInput{r, map, a}, out, counter);
+    return codes(out);
+  };
+  EXPECT_EQ(reported({}), (Strings{"FPD_004", "FPD_005", "FLG_001", "FLG_002", "TFR_002", "FRL_002",
+                                   "FRL_001"}));
+  EXPECT_EQ(reported({"fare_media.txt", "route_networks.txt", "calendar_dates.txt",
+                      "fare_attributes.txt"}),
+            (Strings{"FPD_005", "FLG_001", "FRL_002"}));
+  // routes.txt declares networks as well as routes.
+  EXPECT_EQ(reported({"rider_categories.txt", "fare_products.txt", "routes.txt"}),
+            (Strings{"FPD_004", "TFR_002", "FRL_001"}));
 }

@@ -258,3 +258,27 @@ TEST(K4GtfsJpProfile, StopsOfZoneFareRoutesNeedAZone) {
   ASSERT_EQ(flat.size(), 2u);
   EXPECT_EQ(detail(flat[0], "example_route_ids"), "11, 12, 13, 14, 2");
 }
+
+TEST(K4GtfsJpFiles, NothingIsUndeclaredWhileADeclaringFileFailedToLoad) {
+  auto r = clean_jp_feed();
+  r.agency_jp.push_back(agency_jp_row("Z", 2));
+  r.routes_jp.push_back(routes_jp_row("R9", 2));
+  r.pattern_jp_present = true;
+  auto& t = trip(r, "T1", "");
+  t.jp_pattern_id_idx = intern(r.trip_intern.jp_pattern_id_pool, "P2");
+  r.translations.push_back(translation("stops", "stop_name", "ja-Hrkt", "え", "S9"));
+  r.translations.push_back(translation("stops", "stop_colour", "ja-Hrkt", "え", "S9"));
+  const Strings codes_seen = {"JPN_003", "JPN_015", "JPN_018", "JPN_019", "JPN_019"};
+  const auto relevant = [](const Notices& out) {
+    Strings s;
+    for (const auto& n : out)
+      if (n.rule_id != "JPN_012") s.push_back(n.rule_id);
+    return s;
+  };
+  EXPECT_EQ(relevant(run_jp(r, Profile::Auto)), codes_seen);
+  const auto out = run_jp(r, Profile::Auto, {.present = nullptr,
+                                             .unavailable = {"agency.txt", "routes.txt",
+                                                             "pattern_jp.txt", "stops.txt"}});
+  // The unknown column is still reported; the unknown stop is not.
+  EXPECT_EQ(relevant(out), Strings{"JPN_019"});
+}

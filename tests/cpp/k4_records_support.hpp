@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/common/recovery.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k2/streamed/trips.hpp"
 #include "pipeline/k3_entity_graph/entity_map.hpp"
@@ -19,6 +20,9 @@ namespace k4_records_support {
 namespace k2 = gtfs_pipeline::k2;
 using Opt = std::optional<std::string>;
 using Notices = std::vector<gtfs_core::Notice>;
+
+// Every file read (none unavailable), no list of present files.
+inline const gtfs_pipeline::recovery::FileAvailability availability{};
 
 // The identifier tables that K3 builds from these records (first record wins).
 inline gtfs_pipeline::k3_entity_graph::EntityMap entity_map_for(const k2::EntityRecords& r) {

@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
@@ -82,14 +83,16 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
                   .remediation = "fare_rules.txt'e ücret kuralları ekleyin veya ücret tarifelerini kaldırın."}));
   }
 
+  const bool fares_known = !declarations_incomplete(input.availability, {"fare_attributes.txt"});
+  const bool routes_known = !declarations_incomplete(input.availability, {"routes.txt"});
   std::map<std::string_view, FareTally> undefined_fares;
   std::map<ZoneKey, ZoneTally> undefined_zones;
   for (const auto& r : rules) {
-    if (!r.fare_id.empty() && !map.fare_ids.contains(r.fare_id)) {
+    if (fares_known && !r.fare_id.empty() && !map.fare_ids.contains(r.fare_id)) {
       auto [it, fresh] = undefined_fares.try_emplace(r.fare_id, FareTally{r.line, 0});
       ++it->second.rows;
     }
-    if (r.route_id && !map.route_ids.contains(*r.route_id)) {
+    if (routes_known && r.route_id && !map.route_ids.contains(*r.route_id)) {
       notices.push_back(notice(
           counter, {.code = "FRL_002",
                     .entity_type = EntityType::Fare,

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "platform/unicode.hpp"
@@ -16,25 +17,29 @@ namespace {
 using OptText = std::optional<std::string>;
 
 // One reference test: the file, the column, the message template and the
-// remediation of its notice.
+// remediation of its notice, and the files that declare the identifiers.
 struct Reference {
   std::string_view code;
   std::string_view file;
   std::string_view field;
   std::string_view message;  // one {} for the tested value
   std::string_view remediation;
+  std::string_view declared_in[3];
 };
 
 class ReferenceReporter {
  public:
-  ReferenceReporter(std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter)
-      : notices_(notices), counter_(counter) {}
+  ReferenceReporter(const recovery::FileAvailability& availability,
+                    std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter)
+      : availability_(availability), notices_(notices), counter_(counter) {}
 
-  // Reports `value` when `declared` lacks it.
+  // Reports `value` when `declared` lacks it and every declaring file was read.
   template <typename Table>
   void check(const Reference& ref, std::string_view value, const Table& declared,
              const OptText& entity, std::uint64_t line) {
     if (declared.contains(value)) return;
+    const auto& in = ref.declared_in;
+    if (declarations_incomplete(availability_, {in[0], in[1], in[2]})) return;
     notices_.push_back(notice(counter_, {.code = ref.code,
                                          .entity_type = gtfs_core::EntityType::Row,
                                          .entity_id = entity,
@@ -61,6 +66,7 @@ class ReferenceReporter {
     if (!value.empty()) check(ref, value, declared, entity, line);
   }
 
+  const recovery::FileAvailability& availability_;
   std::vector<gtfs_core::Notice>& notices_;
   std::uint32_t& counter_;
 };
@@ -71,54 +77,70 @@ constexpr std::string_view kFareTransferRules = "fare_transfer_rules.txt";
 
 constexpr Reference kFareMedia{"FPD_004", kFareProducts, "fare_media_id",
                                "'{}' odeme araci fare_media.txt te tanimli degil.",
-                               "Gecerli bir fare_media_id kullanin."};
+                               "Gecerli bir fare_media_id kullanin.",
+    {"fare_media.txt"}};
 constexpr Reference kRiderCategory{"FPD_005", kFareProducts, "rider_category_id",
                                    "'{}' yolcu kategorisi rider_categories.txt te tanimli degil.",
-                                   "Gecerli bir rider_category_id kullanin."};
+                                   "Gecerli bir rider_category_id kullanin.",
+    {"rider_categories.txt"}};
 constexpr Reference kLegProduct{"FLG_001", kFareLegRules, "fare_product_id",
                                 "'{}' ucret urunu fare_products.txt te tanimli degil.",
-                                "Gecerli bir fare_product_id kullanin."};
+                                "Gecerli bir fare_product_id kullanin.",
+    {"fare_products.txt"}};
 constexpr Reference kLegNetwork{
     "FLG_002", kFareLegRules, "network_id",
     "'{}' ag kodu networks.txt/routes.txt/route_networks.txt te tanimli degil.",
-    "Gecerli bir network_id kullanin (networks.txt, routes.txt veya route_networks.txt)."};
+    "Gecerli bir network_id kullanin (networks.txt, routes.txt veya route_networks.txt).",
+    {"networks.txt", "routes.txt", "route_networks.txt"}};
 constexpr Reference kLegFromArea{"FLG_003", kFareLegRules, "from_area_id",
                                  "'{}' alan kodu areas.txt te tanimli degil.",
-                                 "Gecerli bir from_area_id kullanin."};
+                                 "Gecerli bir from_area_id kullanin.",
+    {"areas.txt"}};
 constexpr Reference kLegToArea{"FLG_004", kFareLegRules, "to_area_id",
                                "'{}' alan kodu areas.txt te tanimli degil.",
-                               "Gecerli bir to_area_id kullanin."};
+                               "Gecerli bir to_area_id kullanin.",
+    {"areas.txt"}};
 constexpr Reference kLegFromTimeframe{"FLG_005", kFareLegRules, "from_timeframe_group_id",
                                       "'{}' zaman dilimi timeframes.txt te tanimli degil.",
-                                      "Gecerli bir from_timeframe_group_id kullanin."};
+                                      "Gecerli bir from_timeframe_group_id kullanin.",
+    {"timeframes.txt"}};
 constexpr Reference kLegToTimeframe{"FLG_006", kFareLegRules, "to_timeframe_group_id",
                                     "'{}' zaman dilimi timeframes.txt te tanimli degil.",
-                                    "Gecerli bir to_timeframe_group_id kullanin."};
+                                    "Gecerli bir to_timeframe_group_id kullanin.",
+    {"timeframes.txt"}};
 constexpr Reference kTransferFrom{"FTR_002", kFareTransferRules, "from_leg_group_id",
                                   "'{}' bacak grubu fare_leg_rules.txt te tanimli degil.",
-                                  "Gecerli bir from_leg_group_id kullanin."};
+                                  "Gecerli bir from_leg_group_id kullanin.",
+    {"fare_leg_rules.txt"}};
 constexpr Reference kTransferTo{"FTR_003", kFareTransferRules, "to_leg_group_id",
                                 "'{}' bacak grubu fare_leg_rules.txt te tanimli degil.",
-                                "Gecerli bir to_leg_group_id kullanin."};
+                                "Gecerli bir to_leg_group_id kullanin.",
+    {"fare_leg_rules.txt"}};
 constexpr Reference kTransferProduct{"FTR_004", kFareTransferRules, "fare_product_id",
                                      "'{}' ucret urunu fare_products.txt te tanimli degil.",
-                                     "Gecerli bir fare_product_id kullanin."};
+                                     "Gecerli bir fare_product_id kullanin.",
+    {"fare_products.txt"}};
 constexpr Reference kStopAreaArea{"SAR_001", "stop_areas.txt", "area_id",
                                   "'{}' alan kodu areas.txt te tanimli degil.",
-                                  "Gecerli bir area_id kullanin."};
+                                  "Gecerli bir area_id kullanin.",
+    {"areas.txt"}};
 constexpr Reference kStopAreaStop{"SAR_002", "stop_areas.txt", "stop_id",
                                   "'{}' durak stops.txt te tanimli degil.",
-                                  "Gecerli bir stop_id kullanin."};
+                                  "Gecerli bir stop_id kullanin.",
+    {"stops.txt"}};
 constexpr Reference kGroupStopGroup{
     "XFL_022", "location_group_stops.txt", "location_group_id",
     "'{}' konum grubu location_groups.txt'te tanimli degil.",
-    "Gecerli bir location_group_id kullanin veya grubu location_groups.txt'te tanimlayin."};
+    "Gecerli bir location_group_id kullanin veya grubu location_groups.txt'te tanimlayin.",
+    {"location_groups.txt"}};
 constexpr Reference kGroupStopStop{"XFL_023", "location_group_stops.txt", "stop_id",
                                    "'{}' durak stops.txt'te tanimli degil.",
-                                   "Gecerli bir stop_id kullanin."};
+                                   "Gecerli bir stop_id kullanin.",
+    {"stops.txt"}};
 constexpr Reference kTimeframeService{"TFR_002", "timeframes.txt", "service_id",
                                       "'{}' servis takvimi tanimli degil.",
-                                      "Gecerli bir service_id kullanin."};
+                                      "Gecerli bir service_id kullanin.",
+    {"calendar.txt", "calendar_dates.txt"}};
 
 }  // namespace
 
@@ -126,7 +148,7 @@ void check_fares_v2(const FaresInput& input, std::vector<gtfs_core::Notice>& not
                     std::uint32_t& counter) {
   const auto& rec = input.records;
   const auto& map = input.entity_map;
-  ReferenceReporter report(notices, counter);
+  ReferenceReporter report(input.availability, notices, counter);
 
   for (const auto& p : rec.fare_products) {
     const OptText product = p.fare_product_id;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k2/parsers/field_parsers_url.hpp"
+#include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_block.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "pipeline/k4_cross_ref/row_field.hpp"
@@ -109,6 +110,7 @@ void check_office_references(JpBlock& b) {
 }
 
 void check_agency_jp_references(JpBlock& b) {
+  if (declarations_incomplete(b.input.availability, {"agency.txt"})) return;
   const auto& rec = b.records();
   IdSet agencies;
   for (const auto& a : rec.agency)
@@ -222,6 +224,7 @@ void check_routes_jp_ids(JpBlock& b) {
   IdSet routes;
   for (const auto& r : rec.routes)
     if (!r.route_id.empty()) routes.insert(r.route_id);
+  const bool routes_unread = declarations_incomplete(b.input.availability, {"routes.txt"});
   FirstSeen first;
   for (const auto& r : rec.routes_jp) {
     const auto id = trim(r.route_id);
@@ -252,7 +255,7 @@ void check_routes_jp_ids(JpBlock& b) {
                                      id, it->second),
               .remediation = "Her routes_jp kaydı için benzersiz bir route_id kullanın."});
     }
-    if (routes.contains(id)) continue;
+    if (routes.contains(id) || routes_unread) continue;
     b.emit({.code = "JPN_015",
             .entity_type = EntityType::Route,
             .entity_id = std::string(id),
@@ -323,6 +326,7 @@ void check_pattern_ids(JpBlock& b) {
 }
 
 void check_trip_patterns(JpBlock& b) {
+  if (declarations_incomplete(b.input.availability, {"pattern_jp.txt"})) return;
   const auto& rec = b.records();
   IdSet patterns;
   for (const auto& p : rec.pattern_jp)

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k2/small_files/translations.hpp"
+#include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_block.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "platform/ascii.hpp"
@@ -37,6 +38,18 @@ struct RecordIds {
       if (!p.pathway_id.empty()) pathways.insert(p.pathway_id);
     for (const auto& l : rec.levels)
       if (!l.level_id.empty()) levels.insert(l.level_id);
+  }
+
+  // The file that declares a table's records; empty for tables not checked.
+  static std::string_view file_of(std::string_view table) {
+    if (table == "agency") return "agency.txt";
+    if (table == "stops") return "stops.txt";
+    if (table == "routes") return "routes.txt";
+    if (table == "trips" || table == "stop_times") return "trips.txt";
+    if (table == "attributions") return "attributions.txt";
+    if (table == "pathways") return "pathways.txt";
+    if (table == "levels") return "levels.txt";
+    return {};
   }
 
   // Nothing for tables whose records are not checked.
@@ -75,18 +88,23 @@ bool is_none(std::string_view sub_id) {
 bool valid_reference(const JpBlock& b, const RecordIds& ids,
                      const k2::translations::TranslationRecord& t) {
   const bool field_ok = k2::translations::table_has_field(t.table_name, t.field_name);
+  // Records of a file that failed to load cannot be told apart from missing ones.
+  const bool is_stop_times = t.table_name == "stop_times";
+  const bool records_known = !declarations_incomplete(
+      b.input.availability, {RecordIds::file_of(t.table_name), is_stop_times ? "stop_times.txt" : ""});
   bool record_ok = true;
-  if (t.record_id) {
+  if (t.record_id && records_known) {
     if (const auto* set = ids.of(t.table_name)) record_ok = set->contains(*t.record_id);
-    else if (t.table_name == "feed_info") record_ok = false;
   }
-  if (t.table_name == "stop_times") {
+  if (t.record_id && t.table_name == "feed_info") record_ok = false;
+  if (is_stop_times) {
     if (!t.record_id) return field_ok && !t.record_sub_id;
     if (!t.record_sub_id) return field_ok && record_ok;
     const auto sequence = parse_jp_u32(*t.record_sub_id);
-    return sequence && *sequence != kNoSequence &&
-           trip_has_sequence(b.records().stop_times_index, *t.record_id, *sequence) && field_ok &&
-           record_ok;
+    if (!sequence || *sequence == kNoSequence) return false;
+    const bool row_ok = !records_known ||
+                        trip_has_sequence(b.records().stop_times_index, *t.record_id, *sequence);
+    return row_ok && field_ok && record_ok;
   }
   if (b.v4()) return field_ok && record_ok && !t.record_sub_id;
   return field_ok && record_ok && (!t.record_sub_id || is_none(*t.record_sub_id));
