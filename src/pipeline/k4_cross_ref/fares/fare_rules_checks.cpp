@@ -9,6 +9,8 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
 #include <fmt/format.h>
 
 #include "pipeline/k4_cross_ref/declaring_files.hpp"
@@ -37,6 +39,21 @@ struct ZoneTally {
 // (rule code, field name, zone value), compared component by component.
 using ZoneKey = std::tuple<std::string_view, std::string_view, std::string_view>;
 using SelectorTuple = std::tuple<OptView, OptView, OptView, OptView>;
+
+// Hashes the selector texts with abseil's string hash.
+struct SelectorHash {
+  std::size_t operator()(const SelectorTuple& t) const {
+    const auto part = [](OptView v) {
+      return std::pair<bool, absl::string_view>(v.has_value(),
+                                                v ? absl::string_view(v->data(), v->size())
+                                                  : absl::string_view());
+    };
+    return absl::Hash<std::tuple<std::pair<bool, absl::string_view>, std::pair<bool, absl::string_view>,
+                                 std::pair<bool, absl::string_view>,
+                                 std::pair<bool, absl::string_view>>>{}(
+        {part(std::get<0>(t)), part(std::get<1>(t)), part(std::get<2>(t)), part(std::get<3>(t))});
+  }
+};
 
 OptView view(const std::optional<std::string>& s) {
   return s ? OptView(*s) : std::nullopt;
@@ -169,7 +186,7 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   }
 
   if (!rules.empty() && !input.records.fare_attributes.empty()) {
-    absl::flat_hash_set<std::string_view> covered;
+    absl::flat_hash_set<std::string_view, k2::common::TextHash, k2::common::TextEq> covered;
     for (const auto& r : rules)
       if (r.route_id) covered.insert(*r.route_id);
     if (!covered.empty() && !input.records.routes.empty()) {
@@ -197,7 +214,7 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
 
   check_fare_origin_destination_coverage(input, notices, counter);
 
-  absl::flat_hash_map<SelectorTuple, std::string_view> first_fare;
+  absl::flat_hash_map<SelectorTuple, std::string_view, SelectorHash> first_fare;
   for (const auto& r : rules) {
     if (r.fare_id.empty()) continue;
     const SelectorTuple key{view(r.route_id), view(r.origin_id), view(r.destination_id),

@@ -18,8 +18,6 @@
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
-using OptView = std::optional<std::string_view>;
-using RuleTuple = std::tuple<OptView, OptView, OptView>;  // route, origin, destination
 using k2::fare_rules::FareRuleRecord;
 
 constexpr std::size_t kExamplePairs = 5;
@@ -27,32 +25,49 @@ constexpr std::size_t kExamplePairs = 5;
 // A zone sequence entry packs the interned zone id with the row's pickup and
 // drop-off flag byte, so sequences hash and compare as plain integers.
 constexpr unsigned kFlagBits = 8;
-constexpr std::uint64_t kFlagMask = (1u << kFlagBits) - 1;
 using ZoneSequence = std::vector<std::uint64_t>;
 
 // Zone of each stop of the stop-times pool, resolved once.
 constexpr std::int64_t kUnresolved = -2;
 constexpr std::int64_t kNoZone = -1;
 
-OptView view(const std::optional<std::string>& s) {
-  return s ? OptView(*s) : std::nullopt;
-}
+// A selector a rule leaves empty, in an interned rule tuple.
+constexpr std::uint32_t kAny = 0xFFFFFFFFu;
+using RuleTuple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // route, origin, destination
+
+// Texts as small integers: zones and routes compare by their bytes, so a rule
+// value and a served zone match exactly when their ids are equal.
+class Interner {
+ public:
+  std::uint32_t id(std::string_view text) {
+    const auto [it, fresh] = ids_.try_emplace(text, static_cast<std::uint32_t>(names_.size()));
+    if (fresh) names_.push_back(text);
+    return it->second;
+  }
+  std::uint32_t id_or_any(const std::optional<std::string>& text) {
+    return text ? id(std::string_view(*text)) : kAny;
+  }
+  std::string_view name(std::uint64_t id) const { return names_[id]; }
+
+ private:
+  absl::flat_hash_map<std::string_view, std::uint32_t, k2::common::TextHash, k2::common::TextEq> ids_;
+  std::vector<std::string_view> names_;
+};
 
 class ZoneResolver {
  public:
-  explicit ZoneResolver(const FaresInput& input)
-      : input_(input), by_stop_(input.records.stop_times_index.stop_intern.size(), kUnresolved) {}
+  ZoneResolver(const FaresInput& input, Interner& zones)
+      : input_(input), zones_(zones),
+        by_stop_(input.records.stop_times_index.stop_intern.size(), kUnresolved) {}
 
-  // Interned zone id of the stop at stop_idx; kNoZone when the stop is
-  // unknown or has no zone_id.
+  // Interned zone of the stop at stop_idx; kNoZone when the stop is unknown
+  // or has no zone_id.
   std::int64_t zone_of(std::uint32_t stop_idx) {
     if (stop_idx >= by_stop_.size()) return lookup(std::string_view());
     auto& slot = by_stop_[stop_idx];
     if (slot == kUnresolved) slot = lookup(input_.records.stop_times_index.stop_intern[stop_idx]);
     return slot;
   }
-
-  std::string_view name(std::uint64_t zone) const { return names_[zone]; }
 
  private:
   std::int64_t lookup(std::string_view stop_id) {
@@ -61,29 +76,28 @@ class ZoneResolver {
       return kNoZone;
     const auto zone = row_field(input_.records.stops[it->second].row_map, "zone_id");
     if (zone.empty()) return kNoZone;
-    const auto [z, fresh] = ids_.try_emplace(zone, names_.size());
-    if (fresh) names_.push_back(zone);
-    return static_cast<std::int64_t>(z->second);
+    return zones_.id(zone);
   }
 
   const FaresInput& input_;
+  Interner& zones_;
   std::vector<std::int64_t> by_stop_;
-  absl::flat_hash_map<std::string_view, std::uint64_t> ids_;
-  std::vector<std::string_view> names_;
 };
+
+using TextSet = absl::flat_hash_set<std::string_view, k2::common::TextHash, k2::common::TextEq>;
 
 struct RuleSets {
   absl::flat_hash_set<RuleTuple> tuples;
-  absl::flat_hash_set<std::string_view> contains_routes;
-  absl::flat_hash_set<std::string_view> od_routes;
+  TextSet contains_routes;
+  TextSet od_routes;
   bool all_routes = false;
 };
 
-bool covered(const RuleSets& rules, std::string_view route, std::string_view origin,
-             std::string_view destination) {
-  for (const OptView r : {OptView(route), OptView()})
-    for (const OptView o : {OptView(origin), OptView()})
-      for (const OptView d : {OptView(destination), OptView()})
+bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
+             std::uint32_t destination) {
+  for (const auto r : {route, kAny})
+    for (const auto o : {origin, kAny})
+      for (const auto d : {destination, kAny})
         if (rules.tuples.contains(RuleTuple{r, o, d})) return true;
   return false;
 }
@@ -99,7 +113,7 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
       rec.trips.empty())
     return;
 
-  absl::flat_hash_set<std::string_view> priced_fares;
+  TextSet priced_fares;
   for (const auto& fare : rec.fare_attributes)
     if (is_priced_fare(fare) && map.fare_ids.contains(fare.fare_id)) priced_fares.insert(fare.fare_id);
   if (map.fare_ids.empty() || priced_fares.empty()) return;
@@ -111,9 +125,13 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
     priced_rules.push_back(&r);
   }
 
+  Interner routes;
+  Interner zone_ids;
   RuleSets rules;
   for (const auto* r : priced_rules)
-    if (!r->contains_id) rules.tuples.insert({view(r->route_id), view(r->origin_id), view(r->destination_id)});
+    if (!r->contains_id)
+      rules.tuples.insert(
+          {routes.id_or_any(r->route_id), zone_ids.id_or_any(r->origin_id), zone_ids.id_or_any(r->destination_id)});
   for (const auto* r : priced_rules)
     if (r->contains_id && !r->route_id) return;  // zone containment valid on every route
   for (const auto* r : priced_rules) {
@@ -123,8 +141,8 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   }
 
   const auto& index = rec.stop_times_index;
-  ZoneResolver zones(input);
-  absl::flat_hash_set<std::string_view> zoneless_routes;
+  ZoneResolver zones(input, zone_ids);
+  TextSet zoneless_routes;
   std::map<std::string_view, absl::flat_hash_set<ZoneSequence>> sequences;
   ZoneSequence seq;
   for (const auto& trip : rec.trips) {
@@ -163,6 +181,7 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   absl::flat_hash_set<std::uint64_t> pairs;
   for (const auto& [route, route_sequences] : sequences) {
     if (zoneless_routes.contains(route)) continue;
+    const auto route_id = routes.id(route);
     pairs.clear();
     for (const auto& s : route_sequences)
       for (std::size_t i = 0; i < s.size(); ++i) {
@@ -172,9 +191,10 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
             pairs.insert(((s[i] >> kFlagBits) << 32) | (s[j] >> kFlagBits));
       }
     for (const auto pair : pairs) {
-      const auto origin = zones.name(pair >> 32);
-      const auto destination = zones.name(pair & 0xFFFFFFFFu);
-      if (!covered(rules, route, origin, destination)) uncovered.insert({route, origin, destination});
+      const auto origin = static_cast<std::uint32_t>(pair >> 32);
+      const auto destination = static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
+      if (!covered(rules, route_id, origin, destination))
+        uncovered.insert({route, zone_ids.name(origin), zone_ids.name(destination)});
     }
   }
   if (uncovered.empty()) return;
