@@ -12,8 +12,7 @@
 #include "pipeline/common/recovery.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k2/streamed/trips.hpp"
-#include "pipeline/k3_entity_graph/entity_map.hpp"
-#include "platform/unicode.hpp"
+#include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
 
 namespace k4_records_support {
 
@@ -24,43 +23,9 @@ using Notices = std::vector<gtfs_core::Notice>;
 // Every file read (none unavailable), no list of present files.
 inline const gtfs_pipeline::recovery::FileAvailability availability{};
 
-// The identifier tables that K3 builds from these records (first record wins).
+// The identifier tables of these records, as the entity graph stage builds them.
 inline gtfs_pipeline::k3_entity_graph::EntityMap entity_map_for(const k2::EntityRecords& r) {
-  gtfs_pipeline::k3_entity_graph::EntityMap m;
-  for (std::uint32_t i = 0; i < r.agency.size(); ++i)
-    if (r.agency[i].agency_id) m.agency_ids.try_emplace(*r.agency[i].agency_id, i);
-  for (std::uint32_t i = 0; i < r.stops.size(); ++i) {
-    const auto& s = r.stops[i];
-    if (s.stop_id.empty()) continue;
-    if (const auto z = s.row_map.find("zone_id"); z != s.row_map.end()) {
-      const auto zone = gtfs_platform::trim_white_space(z->second);
-      if (!zone.empty()) m.zone_ids.insert(std::string(zone));
-    }
-    m.stop_ids.try_emplace(s.stop_id, i);
-  }
-  for (std::uint32_t i = 0; i < r.routes.size(); ++i)
-    if (!r.routes[i].route_id.empty()) m.route_ids.try_emplace(r.routes[i].route_id, i);
-  for (const auto& c : r.calendar) m.service_ids.insert(c.service_id);
-  for (std::uint32_t i = 0; i < r.fare_attributes.size(); ++i)
-    if (!r.fare_attributes[i].fare_id.empty()) m.fare_ids.try_emplace(r.fare_attributes[i].fare_id, i);
-  for (std::uint32_t i = 0; i < r.areas.size(); ++i)
-    if (!r.areas[i].area_id.empty()) m.area_ids.try_emplace(r.areas[i].area_id, i);
-  for (const auto& n : r.networks)
-    if (!n.network_id.empty()) m.network_ids.insert(n.network_id);
-  for (const auto& c : r.rider_categories)
-    if (!c.rider_category_id.empty()) m.rider_category_ids.insert(c.rider_category_id);
-  for (std::uint32_t i = 0; i < r.fare_media.size(); ++i)
-    if (!r.fare_media[i].fare_media_id.empty()) m.fare_media_ids.try_emplace(r.fare_media[i].fare_media_id, i);
-  for (std::uint32_t i = 0; i < r.fare_products.size(); ++i)
-    if (!r.fare_products[i].fare_product_id.empty())
-      m.fare_product_ids.try_emplace(r.fare_products[i].fare_product_id, i);
-  for (const auto& l : r.fare_leg_rules)
-    if (l.leg_group_id) m.leg_group_ids.insert(*l.leg_group_id);
-  for (const auto& t : r.timeframes)
-    if (!t.timeframe_group_id.empty()) m.timeframe_group_ids.insert(t.timeframe_group_id);
-  for (const auto& g : r.location_groups)
-    if (!g.location_group_id.empty()) m.location_group_ids.insert(g.location_group_id);
-  return m;
+  return gtfs_pipeline::k3_entity_graph::build(r).entity_map;
 }
 
 inline void fare(k2::EntityRecords& r, std::string id, std::optional<double> price,
