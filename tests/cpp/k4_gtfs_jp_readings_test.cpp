@@ -61,6 +61,15 @@ TEST(K4GtfsJpReadings, NamesInJapaneseNeedAKanaReading) {
   EXPECT_TRUE(only(run_jp(agencies, Profile::Auto), "JPN_010").empty());
 }
 
+TEST(K4GtfsJpReadings, NoReadingIsMissingWhileTranslationsFailedToLoad) {
+  auto r = clean_jp_feed();
+  r.translations.clear();
+  named_stop(r, "S2", "東京駅");
+  EXPECT_EQ(codes(run_jp(r, Profile::Auto)), (Strings{"JPN_001", "JPN_004"}));
+  EXPECT_EQ(codes(run_jp(r, Profile::Auto, {.present = nullptr, .unavailable = {"translations.txt"}})),
+            Strings{"JPN_004"});
+}
+
 TEST(K4GtfsJpReadings, UntranslatedSourceValuesAreGroupedPerValue) {
   auto r = clean_jp_feed();
   for (const auto* t : {"T1", "T2", "T3"}) {

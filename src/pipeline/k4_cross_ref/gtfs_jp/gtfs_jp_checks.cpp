@@ -121,8 +121,11 @@ void check_gtfs_jp(const GtfsJpInput& input, std::vector<gtfs_core::Notice>& not
   const bool not_v4 = !b.v4();
   const bool explicit_profile = !b.is_auto();
 
+  // Readings cannot be looked up in a translations.txt that failed to load.
+  const bool translations_read = !input.availability.is_unavailable("translations.txt");
+
   if (!rec.headers.empty()) check_gtfs_jp_namespace(b);
-  check_name_readings(b);
+  if (translations_read) check_name_readings(b);
   if (not_v4 && !rec.office_jp.empty()) check_office_references(b);
   if (not_v4 && !rec.agency_jp.empty()) check_agency_jp_references(b);
   if (rec.translations.empty()) check_translations_present(b);
