@@ -215,6 +215,7 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   check_fare_origin_destination_coverage(input, notices, counter);
 
   absl::flat_hash_map<SelectorTuple, std::string_view, SelectorHash> first_fare;
+  first_fare.reserve(rules.size());
   for (const auto& r : rules) {
     if (r.fare_id.empty()) continue;
     const SelectorTuple key{view(r.route_id), view(r.origin_id), view(r.destination_id),

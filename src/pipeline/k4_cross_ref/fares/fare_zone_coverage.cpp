@@ -128,6 +128,7 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   Interner routes;
   Interner zone_ids;
   RuleSets rules;
+  rules.tuples.reserve(priced_rules.size());
   for (const auto* r : priced_rules)
     if (!r->contains_id)
       rules.tuples.insert(
