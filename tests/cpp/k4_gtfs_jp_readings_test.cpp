@@ -49,6 +49,15 @@ TEST(K4GtfsJpReadings, NamesInJapaneseNeedAKanaReading) {
   EXPECT_EQ(v4[0].message, "'R1' hattının route_long_name değeri ('東京線') için kana (ja-Hrkt) okuması "
                            "eksik — seçilen GTFS-JP profilinde önerilen.");
 
+  auto trips = clean_jp_feed();
+  trip(trips, "T1", "").trip_headsign_idx = intern(trips.trip_intern.trip_headsign_pool, "渋谷");
+  trip(trips, "T2", "").trip_headsign_idx = intern(trips.trip_intern.trip_headsign_pool, "渋谷");
+  trips.translations.push_back(translation("trips", "trip_headsign", "ja-Hrkt", "しぶや", "T2"));
+  const auto headsigns = only(run_jp(trips, Profile::V3), "JPN_009");
+  EXPECT_EQ(ids(headsigns), Strings{"T1"});
+  EXPECT_EQ(headsigns[0].message, "'T1' seferinin trip_headsign'ı ('渋谷') için kana (ja-Hrkt) okuması "
+                                  "eksik — seçilen GTFS-JP profilinde zorunlu.");
+
   auto agencies = clean_jp_feed();
   agency(agencies, {}, "都バス");
   agencies.routes.clear();

@@ -1,3 +1,4 @@
+// The priced-fare test shared by the fare checks.
 #include <cmath>
 
 #include "pipeline/k2/parsers/field_parsers_currency.hpp"
