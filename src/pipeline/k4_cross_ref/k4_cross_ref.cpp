@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "pipeline/common/timing.hpp"
+#include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
+#include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
+#include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_checks.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/stage_state.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
@@ -81,10 +84,12 @@ K4Result check_cross_references(const K4Input& in) {
   }
   if (runs(in, state, "K4::fare_rules", {kFareRulesFile, kStopsFile})) {
     // fare_rules.txt references and the origin/destination coverage of fare rules.
+    check_fare_rules({in.records, in.entity_map, in.availability}, state.notices, state.counter);
   }
   if (runs_unless_all_unavailable(in, state, "K4::fares_v2",
                                   {kFareProductsFile, kFareMediaFile, kFareLegRulesFile})) {
     // Fare products, fare leg rules and fare transfer rules.
+    check_fares_v2({in.records, in.entity_map, in.availability}, state.notices, state.counter);
   }
   if (runs(in, state, "K4::levels", {kLevelsFile, kStopsFile, kPathwaysFile})) {
     // Unused levels.
@@ -95,6 +100,7 @@ K4Result check_cross_references(const K4Input& in) {
   {
     const auto timer = Timer::start("K4::gtfs_jp");
     // The GTFS-JP profile checks; they decide themselves whether the feed is GTFS-JP.
+    check_gtfs_jp({in.records, in.entity_map, in.availability}, state.notices, state.counter);
   }
   if (runs(in, state, "K4::attributions", {kAttributionsFile})) {
     // Attribution references to agencies, routes and trips.
