@@ -1,6 +1,8 @@
 // FRL_001, FRL_002, FRL_003, FRL_004, FRL_005, FRL_006, FRL_007, FRL_008, FAR_010
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,7 +22,6 @@ namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
 using gtfs_core::EntityType;
-using OptView = std::optional<std::string_view>;
 
 constexpr std::string_view kFile = "fare_rules.txt";
 constexpr std::string_view kAffectedRows = "affected_rows";
@@ -38,26 +39,31 @@ struct ZoneTally {
 
 // (rule code, field name, zone value), compared component by component.
 using ZoneKey = std::tuple<std::string_view, std::string_view, std::string_view>;
-using SelectorTuple = std::tuple<OptView, OptView, OptView, OptView>;
+using k2::fare_rules::FareRuleRecord;
 
-// Hashes the selector texts with abseil's string hash.
-struct SelectorHash {
-  std::size_t operator()(const SelectorTuple& t) const {
-    const auto part = [](OptView v) {
-      return std::pair<bool, absl::string_view>(v.has_value(),
-                                                v ? absl::string_view(v->data(), v->size())
-                                                  : absl::string_view());
-    };
-    return absl::Hash<std::tuple<std::pair<bool, absl::string_view>, std::pair<bool, absl::string_view>,
-                                 std::pair<bool, absl::string_view>,
-                                 std::pair<bool, absl::string_view>>>{}(
-        {part(std::get<0>(t)), part(std::get<1>(t)), part(std::get<2>(t)), part(std::get<3>(t))});
+// A set of fare_rules row positions keyed by the rows' selector tuples: the
+// table holds one 32-bit position per distinct tuple, not the texts.
+struct SelectorOfRow {
+  const std::vector<FareRuleRecord>* rules;
+
+  static absl::string_view text(const std::optional<std::string>& s) {
+    return s ? absl::string_view(s->data(), s->size()) : absl::string_view();
+  }
+  std::size_t operator()(std::uint32_t row) const {
+    const auto& r = (*rules)[row];
+    return absl::Hash<std::tuple<bool, absl::string_view, bool, absl::string_view, bool,
+                                 absl::string_view, bool, absl::string_view>>{}(
+        {r.route_id.has_value(), text(r.route_id), r.origin_id.has_value(), text(r.origin_id),
+         r.destination_id.has_value(), text(r.destination_id), r.contains_id.has_value(),
+         text(r.contains_id)});
+  }
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    const auto& x = (*rules)[a];
+    const auto& y = (*rules)[b];
+    return x.route_id == y.route_id && x.origin_id == y.origin_id &&
+           x.destination_id == y.destination_id && x.contains_id == y.contains_id;
   }
 };
-
-OptView view(const std::optional<std::string>& s) {
-  return s ? OptView(*s) : std::nullopt;
-}
 
 std::optional<std::string> text(std::string_view s) { return std::string(s); }
 
@@ -214,14 +220,18 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
 
   check_fare_origin_destination_coverage(input, notices, counter);
 
-  absl::flat_hash_map<SelectorTuple, std::string_view, SelectorHash> first_fare;
-  first_fare.reserve(rules.size());
-  for (const auto& r : rules) {
+  // Rows past the 32-bit range of positions are not compared.
+  const auto compared = static_cast<std::uint32_t>(
+      std::min<std::size_t>(rules.size(), std::numeric_limits<std::uint32_t>::max()));
+  const SelectorOfRow selectors{&rules};
+  absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(compared, selectors,
+                                                                              selectors);
+  for (std::uint32_t i = 0; i < compared; ++i) {
+    const auto& r = rules[i];
     if (r.fare_id.empty()) continue;
-    const SelectorTuple key{view(r.route_id), view(r.origin_id), view(r.destination_id),
-                            view(r.contains_id)};
-    const auto [it, fresh] = first_fare.try_emplace(key, r.fare_id);
-    if (fresh || it->second == r.fare_id) continue;
+    const auto [it, fresh] = first_row.insert(i);
+    const std::string_view first_fare = rules[*it].fare_id;
+    if (fresh || first_fare == r.fare_id) continue;
     notices.push_back(notice(
         counter,
         {.code = "FAR_010",
@@ -232,10 +242,10 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
          .line = r.line,
          .field = "fare_id",
          .observed = r.fare_id,
-         .expected = text(it->second),
+         .expected = text(first_fare),
          .message = fmt::format("Ücret tarifesi '{}' için tanımlanan kural, '{}' ile çakışıyor — "
                                 "aynı koşul kümesine birden fazla tarife uygulanıyor.",
-                                r.fare_id, it->second),
+                                r.fare_id, first_fare),
          .remediation = "Her (route_id, origin_id, destination_id, contains_id) kombinasyonu "
                         "için yalnızca bir ücret tarifesi tanımlayın."}));
   }
