@@ -39,9 +39,7 @@ KanaTargets collect_kana(const std::vector<k2::translations::TranslationRecord>&
 
 // Stops and stations (location_type 0, 1 or blank) carry names that need readings.
 bool named_stop(const k2::stops::StopRecord& stop) {
-  const auto it = stop.row_map.find("location_type");
-  if (it == stop.row_map.end()) return true;
-  const auto cell = row_field(stop.row_map, "location_type");
+  const auto cell = row_field(stop.row_map, "location_type");  // empty when the column is missing
   if (cell.empty()) return true;
   const auto value = parse_jp_u32(cell);
   return value && (*value == kStopOrPlatform || *value == kStation);
