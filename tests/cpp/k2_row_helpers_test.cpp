@@ -22,9 +22,16 @@ Notice type_failure(std::string_view code, const RowMap& row, std::string field,
                     std::optional<std::string> observed,
                     std::string message = "'x' için u32 bekleniyor, alınan: y") {
   std::uint32_t counter = 0;
-  return make_k2_notice(counter, code, EntityType::Row, std::nullopt, &row, "f.txt", 2,
-                        std::move(field), std::move(observed), std::nullopt, std::move(message),
-                        "r");
+  return make_k2_notice(counter,
+                        {.code = code,
+                         .entity_type = EntityType::Row,
+                         .file = "f.txt",
+                         .line = 2,
+                         .field = std::move(field),
+                         .observed = std::move(observed),
+                         .message = std::move(message),
+                         .remediation = "r"},
+                        &row);
 }
 
 }  // namespace
@@ -57,18 +64,31 @@ TEST(K2RowMap, TrimmedAndLexicalReads) {
 TEST(K2Notice, FillsTheFactoryFieldsAndNumbersPerCounter) {
   std::uint32_t counter = 0;
   const RowMap row = row_of({"stop_id"}, {" S1 "});
-  const Notice first = make_k2_notice(counter, "STP_003", EntityType::Stop, " S1 ", &row,
-                                      "stops.txt", 7, "stop_id", "obs", "exp", "mesaj", "çözüm");
-  const Notice second = make_k2_notice(counter, "STP_003", EntityType::Stop, std::nullopt, nullptr,
-                                       "stops.txt", std::nullopt, std::nullopt, std::nullopt,
-                                       std::nullopt, "m", "r");
+  const Notice first = make_k2_notice(counter,
+                                      {.code = "STP_003",
+                                       .entity_type = EntityType::Stop,
+                                       .entity_id = " S1 ",
+                                       .scope_key = "replaced",
+                                       .file = "stops.txt",
+                                       .line = 7,
+                                       .field = "stop_id",
+                                       .observed = "obs",
+                                       .expected = "exp",
+                                       .message = "mesaj",
+                                       .remediation = "çözüm"},
+                                      &row);
+  const Notice second = make_k2_notice(counter, {.code = "STP_003",
+                                                 .entity_type = EntityType::Stop,
+                                                 .file = "stops.txt",
+                                                 .message = "m",
+                                                 .remediation = "r"});
   EXPECT_EQ(counter, 2u);
   EXPECT_EQ(first.id, "k2/STP_003#1");
   EXPECT_EQ(second.id, "k2/STP_003#2");
   EXPECT_EQ(first.rule_id, "STP_003");
   EXPECT_EQ(first.entity_type, EntityType::Stop);
   EXPECT_EQ(first.entity_id, " S1 ");
-  EXPECT_EQ(first.scope_key, "S1");  // attribution column, trimmed
+  EXPECT_EQ(first.scope_key, "S1");  // attribution column, trimmed, in place of the given key
   EXPECT_EQ(first.file, "stops.txt");
   EXPECT_EQ(first.line, 7u);
   EXPECT_EQ(first.field, "stop_id");
@@ -101,9 +121,15 @@ TEST(K2Notice, ScopeKeyFromTheAttributionColumns) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.cells.size());
     const RowMap row = row_of({"from_stop_id", "to_stop_id"}, c.cells);
     std::uint32_t counter = 0;
-    const Notice n = make_k2_notice(counter, c.code, EntityType::Row, c.entity_id,
-                                    c.with_row ? &row : nullptr, "transfers.txt", 2, std::nullopt,
-                                    std::nullopt, std::nullopt, "m", "r");
+    const Notice n = make_k2_notice(counter,
+                                    {.code = c.code,
+                                     .entity_type = EntityType::Row,
+                                     .entity_id = c.entity_id,
+                                     .file = "transfers.txt",
+                                     .line = 2,
+                                     .message = "m",
+                                     .remediation = "r"},
+                                    c.with_row ? &row : nullptr);
     EXPECT_EQ(n.scope_key, c.scope_key);
   }
 }
@@ -111,8 +137,7 @@ TEST(K2Notice, ScopeKeyFromTheAttributionColumns) {
 TEST(K2Notice, UnregisteredCodeThrowsBeforeNumbering) {
   std::uint32_t counter = 4;
   try {
-    make_k2_notice(counter, "XYZ_999", EntityType::Row, std::nullopt, nullptr, "f.txt",
-                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, "m", "r");
+    make_k2_notice(counter, {.code = "XYZ_999", .entity_type = EntityType::Row, .file = "f.txt"});
     FAIL() << "no exception";
   } catch (const gtfs_core::InternalError& e) {
     EXPECT_STREQ(e.what(), "K2: bilinmeyen rule_id XYZ_999");
@@ -130,13 +155,24 @@ TEST(K2Notice, WhitespaceMarkNeedsAPhraseARowAndAField) {
   EXPECT_FALSE(type_failure("STP_004", row, "stop_lat", "x", "stop_lat geçersiz.").whitespace_derived);
 
   std::uint32_t counter = 0;
-  const Notice no_row = make_k2_notice(counter, "STP_004", EntityType::Stop, std::nullopt, nullptr,
-                                       "stops.txt", 2, "stop_lat", " 41.5 ", std::nullopt,
-                                       "stop_lat geçersiz.", "r");
+  const Notice no_row = make_k2_notice(counter, {.code = "STP_004",
+                                                 .entity_type = EntityType::Stop,
+                                                 .file = "stops.txt",
+                                                 .line = 2,
+                                                 .field = "stop_lat",
+                                                 .observed = " 41.5 ",
+                                                 .message = "stop_lat geçersiz.",
+                                                 .remediation = "r"});
   EXPECT_FALSE(no_row.whitespace_derived);
-  const Notice no_field = make_k2_notice(counter, "STP_004", EntityType::Stop, std::nullopt, &row,
-                                         "stops.txt", 2, std::nullopt, " 41.5 ", std::nullopt,
-                                         "stop_lat geçersiz.", "r");
+  const Notice no_field = make_k2_notice(counter,
+                                         {.code = "STP_004",
+                                          .entity_type = EntityType::Stop,
+                                          .file = "stops.txt",
+                                          .line = 2,
+                                          .observed = " 41.5 ",
+                                          .message = "stop_lat geçersiz.",
+                                          .remediation = "r"},
+                                         &row);
   EXPECT_FALSE(no_field.whitespace_derived);
 }
 
@@ -203,11 +239,21 @@ TEST(K2Notice, RequireNonemptyOnlyForAPresentBlankCell) {
   const RowMap row = row_of({"area_id", "area_name"}, {"   ", "X"});
   std::vector<Notice> notices;
   std::uint32_t counter = 0;
-  require_nonempty(row, "missing", "ARS_002", "id", "areas.txt", 2, "m", "r", notices, counter);
-  require_nonempty(row, "area_name", "ARS_002", "id", "areas.txt", 2, "m", "r", notices, counter);
+  const auto area = [](std::string column, std::uint64_t line, std::string message,
+                       std::string_view remediation) {
+    return Finding{.code = "ARS_002",
+                   .entity_type = EntityType::Row,
+                   .entity_id = "id",
+                   .file = "areas.txt",
+                   .line = line,
+                   .field = std::move(column),
+                   .message = std::move(message),
+                   .remediation = remediation};
+  };
+  require_nonempty(row, area("missing", 2, "m", "r"), notices, counter);
+  require_nonempty(row, area("area_name", 2, "m", "r"), notices, counter);
   EXPECT_TRUE(notices.empty());
-  require_nonempty(row, "area_id", "ARS_002", "id", "areas.txt", 5, "boş", "doldurun", notices,
-                   counter);
+  require_nonempty(row, area("area_id", 5, "boş", "doldurun"), notices, counter);
   ASSERT_EQ(notices.size(), 1u);
   const Notice& n = notices[0];
   EXPECT_EQ(n.id, "k2/ARS_002#1");

@@ -6,13 +6,22 @@
 #include "rules/registry.hpp"
 
 using gtfs_core::EntityType;
-using gtfs_pipeline::notice_factory::build;
+using gtfs_pipeline::notice_factory::make_notice;
 
 namespace {
 
 gtfs_core::Notice build_arc001(std::uint32_t& counter, std::string_view tag = "k1") {
-  return build("K1", tag, counter, "ARC_001", EntityType::File, "feed.zip", std::nullopt,
-               "feed.zip", 3, "f", "obs", "exp", "mesaj", "çözüm");
+  return make_notice({.name = "K1", .tag = tag}, counter,
+                     {.code = "ARC_001",
+                      .entity_type = EntityType::File,
+                      .entity_id = "feed.zip",
+                      .file = "feed.zip",
+                      .line = 3,
+                      .field = "f",
+                      .observed = "obs",
+                      .expected = "exp",
+                      .message = "mesaj",
+                      .remediation = "çözüm"});
 }
 
 }  // namespace
@@ -52,8 +61,7 @@ TEST(NoticeFactory, NumbersFromTheCounterAndCopiesTheRule) {
 TEST(NoticeFactory, UnknownCodeThrowsAfterAdvancingTheCounter) {
   std::uint32_t counter = 41;
   try {
-    build("K4", "k4", counter, "arc_001", EntityType::Feed, std::nullopt, std::nullopt,
-          std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "", "");
+    make_notice({.name = "K4", .tag = "k4"}, counter, {.code = "arc_001"});
     FAIL() << "expected InternalError";
   } catch (const gtfs_core::InternalError& e) {
     EXPECT_STREQ(e.what(), "K4: bilinmeyen rule_id arc_001");

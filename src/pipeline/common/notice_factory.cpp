@@ -50,24 +50,4 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
   return n;
 }
 
-gtfs_core::Notice build(std::string_view stage, std::string_view tag, std::uint32_t& counter,
-                        std::string_view code, gtfs_core::EntityType entity_type,
-                        OptText entity_id, OptText scope_key, OptText file,
-                        std::optional<std::uint64_t> line, OptText field,
-                        OptText observed_value, OptText expected_value, std::string message,
-                        std::string_view remediation) {
-  return make_notice({.name = stage, .tag = tag}, counter,
-                     {.code = code,
-                      .entity_type = entity_type,
-                      .entity_id = std::move(entity_id),
-                      .scope_key = std::move(scope_key),
-                      .file = std::move(file),
-                      .line = line,
-                      .field = std::move(field),
-                      .observed = std::move(observed_value),
-                      .expected = std::move(expected_value),
-                      .message = std::move(message),
-                      .remediation = remediation});
-}
-
 }  // namespace gtfs_pipeline::notice_factory

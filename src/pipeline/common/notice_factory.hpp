@@ -41,12 +41,4 @@ struct Finding {
 // unregistered code (after the counter has been advanced).
 gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding finding);
 
-// The same with positional arguments.
-gtfs_core::Notice build(std::string_view stage, std::string_view tag, std::uint32_t& counter,
-                        std::string_view code, gtfs_core::EntityType entity_type,
-                        OptText entity_id, OptText scope_key, OptText file,
-                        std::optional<std::uint64_t> line, OptText field,
-                        OptText observed_value, OptText expected_value, std::string message,
-                        std::string_view remediation);
-
 }  // namespace gtfs_pipeline::notice_factory

@@ -1,22 +1,18 @@
 #pragma once
-// The archive stage's one way to build a notice (tag "k1", one counter for
-// the whole stage, locations.geojson included).
+// The archive stage's notices: stage "K1", tag "k1", one counter for the
+// whole stage, locations.geojson included.
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/notice.hpp"
+#include "pipeline/common/notice_factory.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 
 using OptText = std::optional<std::string>;
 
-gtfs_core::Notice make_notice(std::uint32_t& counter, std::string_view code,
-                              gtfs_core::EntityType entity_type, OptText entity_id, OptText file,
-                              std::optional<std::uint64_t> line, OptText field,
-                              OptText observed_value, std::string message,
-                              std::string_view remediation);
+inline constexpr notice_factory::Stage kK1Stage{.name = "K1", .tag = "k1"};
 
 // ARC_007: the archive holds a file GTFS does not define.
 gtfs_core::Notice unknown_file_notice(std::uint32_t& counter, const std::string& key);

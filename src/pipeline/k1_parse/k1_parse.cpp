@@ -34,9 +34,14 @@ bool has_separator(std::string_view s) { return s.find_first_of("/\\") != std::s
 void add(StageState& st, std::string_view code, EntityType type, OptText entity, OptText observed,
          std::string message, std::string_view remediation) {
   OptText file = entity;
-  st.out.notices.push_back(make_notice(st.counter, code, type, std::move(entity), std::move(file),
-                                       std::nullopt, std::nullopt, std::move(observed),
-                                       std::move(message), remediation));
+  st.out.notices.push_back(notice_factory::make_notice(kK1Stage, st.counter,
+                                                       {.code = code,
+                                                        .entity_type = type,
+                                                        .entity_id = std::move(entity),
+                                                        .file = std::move(file),
+                                                        .observed = std::move(observed),
+                                                        .message = std::move(message),
+                                                        .remediation = remediation}));
 }
 
 void add_arc024(StageState& st, const std::string& name) {

@@ -40,9 +40,16 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
   const std::string file(key);
   auto add = [&](std::string_view code, OptText field, OptText observed, std::string message,
                  std::string_view remediation) {
-    notices.push_back(make_notice(counter, code, EntityType::File, file, file, kHeaderLine,
-                                  std::move(field), std::move(observed), std::move(message),
-                                  remediation));
+    notices.push_back(notice_factory::make_notice(kK1Stage, counter,
+                                                  {.code = code,
+                                                   .entity_type = EntityType::File,
+                                                   .entity_id = file,
+                                                   .file = file,
+                                                   .line = kHeaderLine,
+                                                   .field = std::move(field),
+                                                   .observed = std::move(observed),
+                                                   .message = std::move(message),
+                                                   .remediation = remediation}));
   };
   // A finding repeated for the same column text is the same finding: dedup
   // keeps only the first, so a header that repeats one cell many times builds

@@ -106,9 +106,16 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
   auto add = [&](std::string_view code, std::optional<std::uint64_t> line, OptText field,
                  OptText observed, std::string message,
                  std::string_view remediation) -> gtfs_core::Notice& {
-    notices.push_back(make_notice(counter, code, EntityType::File, file, file, line,
-                                  std::move(field), std::move(observed), std::move(message),
-                                  remediation));
+    notices.push_back(notice_factory::make_notice(kK1Stage, counter,
+                                                  {.code = code,
+                                                   .entity_type = EntityType::File,
+                                                   .entity_id = file,
+                                                   .file = file,
+                                                   .line = line,
+                                                   .field = std::move(field),
+                                                   .observed = std::move(observed),
+                                                   .message = std::move(message),
+                                                   .remediation = remediation}));
     return notices.back();
   };
 

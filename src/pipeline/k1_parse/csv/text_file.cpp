@@ -41,9 +41,14 @@ struct FileContext {
 
   void add(std::string_view code, OptText observed, std::string message,
            std::string_view remediation) {
-    st.out.notices.push_back(make_notice(st.counter, code, EntityType::File, key, key,
-                                         std::nullopt, std::nullopt, std::move(observed),
-                                         std::move(message), remediation));
+    st.out.notices.push_back(notice_factory::make_notice(kK1Stage, st.counter,
+                                                         {.code = code,
+                                                          .entity_type = EntityType::File,
+                                                          .entity_id = key,
+                                                          .file = key,
+                                                          .observed = std::move(observed),
+                                                          .message = std::move(message),
+                                                          .remediation = remediation}));
   }
 
   // calendar.txt and calendar_dates.txt excuse each other from being empty.

@@ -27,9 +27,16 @@ using gtfs_platform::JsonValue;
 void add(std::uint32_t& counter, std::string_view file, std::vector<Notice>& notices,
          std::string_view code, std::optional<std::uint64_t> feature, std::optional<std::string> field,
          std::optional<std::string> observed, std::string message, std::string_view remediation) {
-  notices.push_back(make_notice(counter, code, EntityType::File, std::string(file), std::string(file),
-                                feature, std::move(field), std::move(observed), std::move(message),
-                                remediation));
+  notices.push_back(notice_factory::make_notice(kK1Stage, counter,
+                                                {.code = code,
+                                                 .entity_type = EntityType::File,
+                                                 .entity_id = std::string(file),
+                                                 .file = std::string(file),
+                                                 .line = feature,
+                                                 .field = std::move(field),
+                                                 .observed = std::move(observed),
+                                                 .message = std::move(message),
+                                                 .remediation = remediation}));
 }
 
 const JsonValue* member(const JsonValue& v, std::string_view key) {

@@ -37,9 +37,16 @@ std::optional<Point> as_position(const JsonValue& v) {
 void push_notice(std::uint32_t& counter, std::string_view file, std::uint64_t feature,
                  std::string_view code, std::optional<std::string> observed, std::string message,
                  std::string_view remediation, std::vector<gtfs_core::Notice>& notices) {
-  notices.push_back(make_notice(counter, code, EntityType::File, std::string(file), std::string(file),
-                                feature, std::string("coordinates"), std::move(observed),
-                                std::move(message), remediation));
+  notices.push_back(notice_factory::make_notice(kK1Stage, counter,
+                                                {.code = code,
+                                                 .entity_type = EntityType::File,
+                                                 .entity_id = std::string(file),
+                                                 .file = std::string(file),
+                                                 .line = feature,
+                                                 .field = std::string("coordinates"),
+                                                 .observed = std::move(observed),
+                                                 .message = std::move(message),
+                                                 .remediation = remediation}));
 }
 
 // LOC_004 for the first taken ring whose first and last positions differ.

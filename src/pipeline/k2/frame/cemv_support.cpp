@@ -22,13 +22,21 @@ constexpr std::string_view kRemediation =
 std::optional<std::uint32_t> read_cemv_support(RowFindings& r, std::string_view code) {
   auto parsed = parse_u32(r.row, kColumn);
   if (parsed.error) {
-    r.report({code, std::string(kColumn), get_trimmed_text(r.row, kColumn),
-              std::string(kExpected), std::move(*parsed.error), kRemediation});
+    r.report({.code = code,
+              .field = std::string(kColumn),
+              .observed = get_trimmed_text(r.row, kColumn),
+              .expected = std::string(kExpected),
+              .message = std::move(*parsed.error),
+              .remediation = kRemediation});
     return std::nullopt;
   }
   if (parsed.value && *parsed.value > kMaxCemvSupport) {
-    r.report({code, std::string(kColumn), fmt::format("{}", *parsed.value),
-              std::string(kExpected), "cemv_support 0, 1 veya 2 olmalıdır.", kRemediation});
+    r.report({.code = code,
+              .field = std::string(kColumn),
+              .observed = fmt::format("{}", *parsed.value),
+              .expected = std::string(kExpected),
+              .message = "cemv_support 0, 1 veya 2 olmalıdır.",
+              .remediation = kRemediation});
   }
   return parsed.value;
 }

@@ -125,21 +125,15 @@ bool passes_column_check(std::string_view code, std::string_view column, std::st
 
 }  // namespace
 
-gtfs_core::Notice make_k2_notice(std::uint32_t& counter, std::string_view code,
-                                 EntityType entity_type, OptText entity_id, const RowMap* row,
-                                 std::string_view file, std::optional<std::uint64_t> line,
-                                 OptText field, OptText observed_value, OptText expected_value,
-                                 std::string message, std::string_view remediation) {
-  const auto* rule = gtfs_rules::registry::get_rule(code);
-  if (rule == nullptr) throw gtfs_core::InternalError(fmt::format("K2: bilinmeyen rule_id {}", code));
-  auto scope_key = scope_key_of(*rule, row, entity_id);
-  const bool whitespace_derived = row != nullptr && field && mentions_type_failure(message) &&
-                                  whitespace_only_parser_failure(code, *row, *field, observed_value);
-  auto notice = notice_factory::build(kK2Stage, kK2Tag, counter, code, entity_type,
-                                      std::move(entity_id), std::move(scope_key),
-                                      std::string(file), line, std::move(field),
-                                      std::move(observed_value), std::move(expected_value),
-                                      std::move(message), remediation);
+gtfs_core::Notice make_k2_notice(std::uint32_t& counter, Finding f, const RowMap* row) {
+  const auto* rule = gtfs_rules::registry::get_rule(f.code);
+  if (rule == nullptr)
+    throw gtfs_core::InternalError(fmt::format("{}: bilinmeyen rule_id {}", kK2Stage.name, f.code));
+  f.scope_key = scope_key_of(*rule, row, f.entity_id);
+  const bool whitespace_derived =
+      row != nullptr && f.field && mentions_type_failure(f.message) &&
+      whitespace_only_parser_failure(f.code, *row, *f.field, f.observed);
+  auto notice = notice_factory::make_notice(kK2Stage, counter, std::move(f));
   if (whitespace_derived) notice.whitespace_derived = true;
   return notice;
 }
@@ -159,34 +153,40 @@ bool whitespace_only_parser_failure(std::string_view code, const RowMap& row,
   });
 }
 
-void require_nonempty(const RowMap& row, std::string_view column, std::string_view code,
-                      OptText entity_id, std::string_view file, std::uint64_t line,
-                      std::string message, std::string_view remediation,
-                      std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter) {
-  const auto value = get_trimmed_field(row, column);
+void require_nonempty(const RowMap& row, Finding f, std::vector<gtfs_core::Notice>& notices,
+                      std::uint32_t& counter) {
+  if (!f.field) return;
+  const auto value = get_trimmed_field(row, *f.field);
   if (!value || !value->empty()) return;
-  notices.push_back(make_k2_notice(counter, code, EntityType::Row, std::move(entity_id), &row,
-                                   file, line, std::string(column), std::string(),
-                                   std::string(kRequiredExpected), std::move(message),
-                                   remediation));
+  f.observed = std::string();
+  f.expected = std::string(kRequiredExpected);
+  notices.push_back(make_k2_notice(counter, std::move(f), &row));
 }
 
 std::optional<gtfs_core::Notice> arc033_summary(const k1_parse::Rfc4180Acc& acc,
                                                 std::string_view file, std::uint32_t& counter) {
   if (acc.count == 0) return std::nullopt;
-  return make_k2_notice(counter, "ARC_033", EntityType::File, std::string(file), nullptr, file,
-                        acc.first_line, std::nullopt, k1_parse::arc033_observed_value(acc),
-                        std::nullopt, k1_parse::arc033_message(file, acc),
-                        k1_parse::kArc033Remediation);
+  return make_k2_notice(counter, {.code = "ARC_033",
+                                  .entity_type = EntityType::File,
+                                  .entity_id = std::string(file),
+                                  .file = std::string(file),
+                                  .line = acc.first_line,
+                                  .observed = k1_parse::arc033_observed_value(acc),
+                                  .message = k1_parse::arc033_message(file, acc),
+                                  .remediation = k1_parse::kArc033Remediation});
 }
 
 gtfs_core::Notice arc013_unclosed_stream(std::string_view file, std::uint32_t& counter) {
   const std::string_view detail = k1_parse::kUnclosedQuoteError;
   return make_k2_notice(
-      counter, "ARC_013", EntityType::File, std::string(file), nullptr, file, std::nullopt,
-      std::nullopt, std::string(detail), std::nullopt,
-      fmt::format("'{}' CSV tokenization hatası: {} — kaydın kalanı okunamadı.", file, detail),
-      k1_parse::kArc013Remediation);
+      counter, {.code = "ARC_013",
+                .entity_type = EntityType::File,
+                .entity_id = std::string(file),
+                .file = std::string(file),
+                .observed = std::string(detail),
+                .message = fmt::format(
+                    "'{}' CSV tokenization hatası: {} — kaydın kalanı okunamadı.", file, detail),
+                .remediation = k1_parse::kArc013Remediation});
 }
 
 }  // namespace gtfs_pipeline::k2::common

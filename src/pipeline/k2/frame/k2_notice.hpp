@@ -9,29 +9,27 @@
 
 #include "core/enums.hpp"
 #include "core/notice.hpp"
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
 
 namespace gtfs_pipeline::k2::common {
 
 using OptText = std::optional<std::string>;
+using notice_factory::Finding;
 
-inline constexpr std::string_view kK2Stage = "K2";
-inline constexpr std::string_view kK2Tag = "k2";
+inline constexpr notice_factory::Stage kK2Stage{.name = "K2", .tag = "k2"};
 
-// Builds a notice of stage "K2", tag "k2", numbered with ++counter. The scope
-// key comes from the rule's attribution column(s) read from `row` (the
-// trimmed values joined with "|"), else it is a copy of entity_id. The notice
-// is marked whitespace-derived when it is a type failure that only white
-// space around the value caused. An unregistered code throws
+// Builds a notice of stage "K2" from a finding that names its entity, file
+// and line, numbered with ++counter. The scope key comes from the rule's
+// attribution column(s) read from `row` (the trimmed values joined with "|"),
+// else it is a copy of entity_id; a scope key in the finding is replaced. The
+// notice is marked whitespace-derived when it is a type failure that only
+// white space around the value caused. An unregistered code throws
 // gtfs_core::InternalError "K2: bilinmeyen rule_id {code}" before the counter
 // moves.
-gtfs_core::Notice make_k2_notice(std::uint32_t& counter, std::string_view code,
-                                 gtfs_core::EntityType entity_type, OptText entity_id,
-                                 const RowMap* row, std::string_view file,
-                                 std::optional<std::uint64_t> line, OptText field,
-                                 OptText observed_value, OptText expected_value,
-                                 std::string message, std::string_view remediation);
+gtfs_core::Notice make_k2_notice(std::uint32_t& counter, Finding finding,
+                                 const RowMap* row = nullptr);
 
 // Whether the value would have passed its column's type check once trimmed.
 // `fields` is one column name or several joined by "|"; the first column that
@@ -40,12 +38,11 @@ bool whitespace_only_parser_failure(std::string_view code, const RowMap& row,
                                     std::string_view fields,
                                     const std::optional<std::string>& observed_value);
 
-// Appends one Row notice (observed "", expected "(dolu)") when the column is
-// present and blank after trimming; nothing when it is missing or filled.
-void require_nonempty(const RowMap& row, std::string_view column, std::string_view code,
-                      OptText entity_id, std::string_view file, std::uint64_t line,
-                      std::string message, std::string_view remediation,
-                      std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter);
+// Appends one notice of the finding's column (`field`) with observed "" and
+// expected "(dolu)" when the column is present and blank after trimming;
+// nothing when it is missing or filled.
+void require_nonempty(const RowMap& row, Finding finding, std::vector<gtfs_core::Notice>& notices,
+                      std::uint32_t& counter);
 
 // The ARC_033 summary of a streamed file, or nothing when no record violated
 // RFC 4180.

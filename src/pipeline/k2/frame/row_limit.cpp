@@ -20,10 +20,15 @@ std::vector<gtfs_core::Notice> row_limit_notices(const RowCounts& row_counts, st
   std::uint32_t counter = 0;
   for (auto& [file, count] : over) {
     notices.push_back(common::make_k2_notice(
-        counter, "ARC_022", gtfs_core::EntityType::File, file, nullptr, file, std::nullopt,
-        std::nullopt, std::to_string(count), std::nullopt,
-        fmt::format("'{}' dosyasında {} satır var; {} satır sınırını aşıyor.", file, count, limit),
-        "Dosyayı küçük parçalara bölün veya gereksiz satırları kaldırın."));
+        counter,
+        {.code = "ARC_022",
+         .entity_type = gtfs_core::EntityType::File,
+         .entity_id = file,
+         .file = std::string(file),
+         .observed = std::to_string(count),
+         .message = fmt::format("'{}' dosyasında {} satır var; {} satır sınırını aşıyor.", file,
+                                count, limit),
+         .remediation = "Dosyayı küçük parçalara bölün veya gereksiz satırları kaldırın."}));
   }
   return notices;
 }

@@ -4,15 +4,19 @@ namespace gtfs_pipeline::k2::common {
 
 gtfs_core::Notice FileFindings::make_file_level(gtfs_core::EntityType type, OptText entity_id,
                                                 Finding f) {
-  return make_k2_notice(counter, f.code, type, std::move(entity_id), nullptr, file, std::nullopt,
-                        std::move(f.field), std::move(f.observed), std::move(f.expected),
-                        std::move(f.message), f.remediation);
+  f.entity_type = type;
+  f.entity_id = std::move(entity_id);
+  f.file = std::string(file);
+  f.line = std::nullopt;
+  return make_k2_notice(counter, std::move(f));
 }
 
 gtfs_core::Notice RowFindings::make_as(OptText entity, Finding f) const {
-  return make_k2_notice(out.counter, f.code, out.entity_type, std::move(entity), &row, out.file,
-                        line, std::move(f.field), std::move(f.observed), std::move(f.expected),
-                        std::move(f.message), f.remediation);
+  f.entity_type = out.entity_type;
+  f.entity_id = std::move(entity);
+  f.file = std::string(out.file);
+  f.line = line;
+  return make_k2_notice(out.counter, std::move(f), &row);
 }
 
 gtfs_core::Notice& RowFindings::report_as(OptText entity, Finding f) {

@@ -19,16 +19,6 @@
 
 namespace gtfs_pipeline::k2::common {
 
-// What one finding says besides its rule's entity and place.
-struct Finding {
-  std::string_view code;
-  OptText field;
-  OptText observed;
-  OptText expected;
-  std::string message;
-  std::string_view remediation;
-};
-
 // The notices of one validator call and the counter that numbers them: the
 // first notice of every file is number 1.
 struct FileFindings {
@@ -40,7 +30,8 @@ struct FileFindings {
   std::uint32_t counter = 0;
   std::vector<gtfs_core::Notice> notices;
 
-  // A numbered notice without row map and line (file-level passes).
+  // A numbered notice of this file without row map and line (file-level
+  // passes); the finding names its rule, field, values and texts.
   gtfs_core::Notice make_file_level(gtfs_core::EntityType type, OptText entity_id, Finding f);
 };
 
@@ -52,7 +43,8 @@ struct RowFindings {
   std::uint64_t line;
   OptText entity_id;
 
-  // A numbered notice of this row that is not appended (held back).
+  // A numbered notice of this row that is not appended (held back); the
+  // finding names its rule, field, values and texts, the row its place.
   gtfs_core::Notice make(Finding f) const { return make_as(entity_id, std::move(f)); }
   gtfs_core::Notice make_as(OptText entity, Finding f) const;
   gtfs_core::Notice& report(Finding f) { return report_as(entity_id, std::move(f)); }

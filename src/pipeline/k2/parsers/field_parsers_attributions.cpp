@@ -27,18 +27,35 @@ std::optional<std::uint32_t> parse_role_enum(const common::RowMap& row,
   if (outcome.is_error()) {
     std::optional<std::string> observed;
     if (const auto trimmed = common::get_trimmed_field(row, column)) observed.emplace(*trimmed);
-    notices.push_back(common::make_k2_notice(
-        counter, code, gtfs_core::EntityType::Attribution, std::move(entity_id), &row, file,
-        line, std::string(column), std::move(observed), std::string(kExpectedRole),
-        std::move(*outcome.error), kRoleRemediation));
+    notices.push_back(common::make_k2_notice(counter,
+                                             {.code = code,
+                                              .entity_type = gtfs_core::EntityType::Attribution,
+                                              .entity_id = std::move(entity_id),
+                                              .file = std::string(file),
+                                              .line = line,
+                                              .field = std::string(column),
+                                              .observed = std::move(observed),
+                                              .expected = std::string(kExpectedRole),
+                                              .message = std::move(*outcome.error),
+                                              .remediation = kRoleRemediation},
+                                             &row));
     return std::nullopt;
   }
   const std::uint32_t value = *outcome.value;
   if (value != kRoleUnset && value != kRoleSet) {
-    notices.push_back(common::make_k2_notice(
-        counter, code, gtfs_core::EntityType::Attribution, std::move(entity_id), &row, file,
-        line, std::string(column), std::to_string(value), std::string(kExpectedRole),
-        fmt::format("{} alanı 0 veya 1 olmalıdır.", column), kRoleRemediation));
+    notices.push_back(
+        common::make_k2_notice(counter,
+                               {.code = code,
+                                .entity_type = gtfs_core::EntityType::Attribution,
+                                .entity_id = std::move(entity_id),
+                                .file = std::string(file),
+                                .line = line,
+                                .field = std::string(column),
+                                .observed = std::to_string(value),
+                                .expected = std::string(kExpectedRole),
+                                .message = fmt::format("{} alanı 0 veya 1 olmalıdır.", column),
+                                .remediation = kRoleRemediation},
+                               &row));
   }
   return value;
 }

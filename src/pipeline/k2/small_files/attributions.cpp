@@ -39,10 +39,17 @@ struct Tallies {
 void report_row(std::vector<Notice>& notices, std::uint32_t& counter, const AttributionRecord& r,
                 std::string_view file, std::string_view code, std::string_view field,
                 OptText observed, std::string message, std::string_view remediation) {
-  notices.push_back(common::make_k2_notice(counter, code, EntityType::Attribution,
-                                           r.attribution_id, &r.row_map, file, r.line,
-                                           std::string(field), std::move(observed), std::nullopt,
-                                           std::move(message), remediation));
+  notices.push_back(common::make_k2_notice(counter,
+                                           {.code = code,
+                                            .entity_type = EntityType::Attribution,
+                                            .entity_id = r.attribution_id,
+                                            .file = std::string(file),
+                                            .line = r.line,
+                                            .field = std::string(field),
+                                            .observed = std::move(observed),
+                                            .message = std::move(message),
+                                            .remediation = remediation},
+                                           &r.row_map));
 }
 
 AttributionRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
@@ -98,10 +105,15 @@ AttributionRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
 Notice summary(std::uint32_t& counter, std::string_view code, std::string_view file,
                const RowTally& tally, std::string_view field, OptText expected,
                std::string message, std::string_view remediation) {
-  return common::make_k2_notice(counter, code, EntityType::File, std::nullopt, nullptr, file,
-                                tally.first_line, std::string(field),
-                                fmt::format("{} rows", tally.count), std::move(expected),
-                                std::move(message), remediation);
+  return common::make_k2_notice(counter, {.code = code,
+                                          .entity_type = EntityType::File,
+                                          .file = std::string(file),
+                                          .line = tally.first_line,
+                                          .field = std::string(field),
+                                          .observed = fmt::format("{} rows", tally.count),
+                                          .expected = std::move(expected),
+                                          .message = std::move(message),
+                                          .remediation = remediation});
 }
 
 }  // namespace

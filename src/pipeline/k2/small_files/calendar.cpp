@@ -51,11 +51,18 @@ struct RowScope {
 
   void report(std::string_view code, OptText entity, std::string_view field, OptText observed,
               OptText expected, std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter, code, EntityType::Service,
-                                             std::move(entity), &row, file, line,
-                                             std::string(field), std::move(observed),
-                                             std::move(expected), std::move(message),
-                                             remediation));
+    notices.push_back(common::make_k2_notice(counter,
+                                             {.code = code,
+                                              .entity_type = EntityType::Service,
+                                              .entity_id = std::move(entity),
+                                              .file = std::string(file),
+                                              .line = line,
+                                              .field = std::string(field),
+                                              .observed = std::move(observed),
+                                              .expected = std::move(expected),
+                                              .message = std::move(message),
+                                              .remediation = remediation},
+                                             &row));
   }
   void report(std::string_view code, std::string_view field, OptText observed, OptText expected,
               std::string message, std::string_view remediation) {

@@ -29,10 +29,17 @@ struct RowScope {
 
   Notice& report(std::string_view code, OptText field, OptText observed, OptText expected,
                  std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter, code, EntityType::Feed, std::nullopt, &row,
-                                             file, line, std::move(field), std::move(observed),
-                                             std::move(expected), std::move(message),
-                                             remediation));
+    notices.push_back(common::make_k2_notice(counter,
+                                             {.code = code,
+                                              .entity_type = EntityType::Feed,
+                                              .file = std::string(file),
+                                              .line = line,
+                                              .field = std::move(field),
+                                              .observed = std::move(observed),
+                                              .expected = std::move(expected),
+                                              .message = std::move(message),
+                                              .remediation = remediation},
+                                             &row));
     return notices.back();
   }
 };
@@ -155,10 +162,14 @@ TableResult<FeedInfoRecord> validate_feed_info(const k1_parse::RawFile& file) {
   if (result.records.size() > 1) {
     const std::size_t count = result.records.size();
     result.notices.push_back(common::make_k2_notice(
-        counter, "FIN_015", EntityType::Feed, std::nullopt, nullptr, file.name, std::nullopt,
-        std::nullopt, fmt::format("{}", count), std::string("1"),
-        fmt::format("feed_info.txt'de {} kayıt var; yalnızca 1 satır olmalıdır.", count),
-        "feed_info.txt'de yalnızca bir kayıt bırakın."));
+        counter, {.code = "FIN_015",
+                  .entity_type = EntityType::Feed,
+                  .file = std::string(file.name),
+                  .observed = fmt::format("{}", count),
+                  .expected = std::string("1"),
+                  .message = fmt::format(
+                      "feed_info.txt'de {} kayıt var; yalnızca 1 satır olmalıdır.", count),
+                  .remediation = "feed_info.txt'de yalnızca bir kayıt bırakın."}));
   }
   return result;
 }

@@ -39,11 +39,18 @@ struct RowScope {
 
   void report(std::string_view code, std::string_view field, OptText observed, OptText expected,
               std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter, code, EntityType::Row, entity_id,
-                                             &record.row_map, file, record.line,
-                                             std::string(field), std::move(observed),
-                                             std::move(expected), std::move(message),
-                                             remediation));
+    notices.push_back(common::make_k2_notice(counter,
+                                             {.code = code,
+                                              .entity_type = EntityType::Row,
+                                              .entity_id = entity_id,
+                                              .file = std::string(file),
+                                              .line = record.line,
+                                              .field = std::string(field),
+                                              .observed = std::move(observed),
+                                              .expected = std::move(expected),
+                                              .message = std::move(message),
+                                              .remediation = remediation},
+                                             &record.row_map));
   }
 };
 

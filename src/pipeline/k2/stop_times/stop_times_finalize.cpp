@@ -36,20 +36,31 @@ void report_file_findings(const StChunk& acc, bool entry_read, const streamed::N
   streamed::report_rfc4180_summary(sink, acc.rfc);
   if (acc.record_count == 0 && entry_read)
     sink.notices.push_back(common::make_k2_notice(
-        sink.counter, "ARC_035", EntityType::File, std::string(file), nullptr, file, std::nullopt,
-        std::nullopt, std::string(file), std::nullopt,
-        fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", file),
-        "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."));
+        sink.counter,
+        {.code = "ARC_035",
+         .entity_type = EntityType::File,
+         .entity_id = std::string(file),
+         .file = std::string(file),
+         .observed = std::string(file),
+         .message = fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", file),
+         .remediation =
+             "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."}));
   streamed::report_padding_summary(sink, acc.dq016);
   if (acc.empty_timepoints != 0)
     sink.notices.push_back(common::make_k2_notice(
-        sink.counter, "STM_050", EntityType::Feed, std::nullopt, nullptr, file, std::nullopt,
-        "timepoint", std::to_string(acc.empty_timepoints), std::nullopt,
-        fmt::format("{} stop_times satırında timepoint sütunu var ama değer boş; bu satırlar "
-                    "örtük olarak 1 (kesin zaman) sayılır.",
-                    acc.empty_timepoints),
-        "Yaklaşık zamanlı duraklarda timepoint=0, kesin zamanlı duraklarda timepoint=1 olarak "
-        "açıkça girin."));
+        sink.counter,
+        {.code = "STM_050",
+         .entity_type = EntityType::Feed,
+         .file = std::string(file),
+         .field = "timepoint",
+         .observed = std::to_string(acc.empty_timepoints),
+         .message =
+             fmt::format("{} stop_times satırında timepoint sütunu var ama değer boş; bu satırlar "
+                         "örtük olarak 1 (kesin zaman) sayılır.",
+                         acc.empty_timepoints),
+         .remediation =
+             "Yaklaşık zamanlı duraklarda timepoint=0, kesin zamanlı duraklarda timepoint=1 olarak "
+             "açıkça girin."}));
 }
 
 // The trip-level maps of the index, one entry per trip with an id.
@@ -102,7 +113,8 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   std::vector<Notice>& notices = out.notices;
   notices = std::move(in.leading);
   std::uint32_t counter = 0;
-  for (auto& n : notices) n.id = fmt::format("{}/{}#{}", common::kK2Tag, n.rule_id, ++counter);
+  for (auto& n : notices)
+    n.id = fmt::format("{}/{}#{}", common::kK2Stage.tag, n.rule_id, ++counter);
 
   StopTimesIndex& index = out.index;
   index.unsorted_seq = check_sequence_order(acc, file);

@@ -55,11 +55,18 @@ Notice make_stm036(StChunk& acc, std::string_view file, const SequencedRow& r,
                         trip, s, stop, st.last_seq, prev);
   std::uint32_t unused = 0;  // numbered with the other row findings later
   Notice n = common::make_k2_notice(
-      unused, "STM_036", EntityType::Trip, trip_entity_id(trip), nullptr, file, r.row,
-      "stop_sequence", fmt::format("{} @ '{}'", s, stop),
-      fmt::format("> {} @ '{}'", st.last_seq, prev), std::move(message),
-      "stop_times.txt satırlarını trip_id ve stop_sequence değerine göre artan sırada "
-      "düzenleyin.");
+      unused, {.code = "STM_036",
+               .entity_type = EntityType::Trip,
+               .entity_id = trip_entity_id(trip),
+               .file = std::string(file),
+               .line = r.row,
+               .field = "stop_sequence",
+               .observed = fmt::format("{} @ '{}'", s, stop),
+               .expected = fmt::format("> {} @ '{}'", st.last_seq, prev),
+               .message = std::move(message),
+               .remediation =
+                   "stop_times.txt satırlarını trip_id ve stop_sequence değerine göre artan sırada "
+                   "düzenleyin."});
   n.details = gtfs_core::notice::Details{{"curr_seq", std::to_string(s)},
                                          {"curr_stop", std::string(stop)},
                                          {"prev_seq", std::to_string(st.last_seq)},
@@ -88,7 +95,7 @@ void merge_placed(PlacedNotices& into, PlacedNotices&& extra) {
 }
 
 void set_number(Notice& n, std::uint32_t number) {
-  n.id = fmt::format("{}/{}#{}", common::kK2Tag, n.rule_id, number);
+  n.id = fmt::format("{}/{}#{}", common::kK2Stage.tag, n.rule_id, number);
 }
 
 }  // namespace

@@ -72,9 +72,16 @@ gtfs_core::Notice RowNotices::make(std::string_view code, EntityType type,
                                    std::optional<std::string> observed,
                                    std::optional<std::string> expected, std::string message,
                                    std::string_view remediation) {
-  return common::make_k2_notice(chunk.notice_counter, code, type, std::move(entity_id), nullptr,
-                                file, row, std::move(field), std::move(observed),
-                                std::move(expected), std::move(message), remediation);
+  return common::make_k2_notice(chunk.notice_counter, {.code = code,
+                                                       .entity_type = type,
+                                                       .entity_id = std::move(entity_id),
+                                                       .file = std::string(file),
+                                                       .line = row,
+                                                       .field = std::move(field),
+                                                       .observed = std::move(observed),
+                                                       .expected = std::move(expected),
+                                                       .message = std::move(message),
+                                                       .remediation = remediation});
 }
 
 gtfs_core::Notice& RowNotices::add(RowStep step, std::string_view code, EntityType type,

@@ -61,9 +61,16 @@ std::string_view stop_of(const SortedTrips& t, const CompactStopTime& r) {
 Notice midnight_notice(const MidnightViolation& v, std::string_view code, std::string message,
                        std::string_view remediation, std::string_view file,
                        std::uint32_t& counter) {
-  Notice n = common::make_k2_notice(counter, code, EntityType::Trip, *v.trip, nullptr, file, v.row,
-                                    std::string(v.field), format_seconds(v.observed),
-                                    format_seconds(v.expected), std::move(message), remediation);
+  Notice n = common::make_k2_notice(counter, {.code = code,
+                                              .entity_type = EntityType::Trip,
+                                              .entity_id = *v.trip,
+                                              .file = std::string(file),
+                                              .line = v.row,
+                                              .field = std::string(v.field),
+                                              .observed = format_seconds(v.observed),
+                                              .expected = format_seconds(v.expected),
+                                              .message = std::move(message),
+                                              .remediation = remediation});
   n.details = gtfs_core::notice::Details{{"expected_time", format_seconds(v.expected)},
                                          {"observed_time", format_seconds(v.observed)},
                                          {"previous_time", format_seconds(v.previous)},
@@ -106,11 +113,18 @@ PairFindings check_sequences_and_distances(const SortedTrips& t, std::string_vie
       if (a.stop_sequence != kNoSequence && a.stop_sequence == b.stop_sequence) {
         keep(held.stm032, trip.id, [&] {
           return common::make_k2_notice(
-              counter, "STM_032", EntityType::Trip, trip.id, nullptr, file, b.row,
-              "stop_sequence", std::to_string(b.stop_sequence), std::nullopt,
-              fmt::format("trip_id '{}' için stop_sequence {} tekrar ediyor.", trip.id,
-                          b.stop_sequence),
-              "Her (trip_id, stop_sequence) çifti stop_times.txt'te benzersiz olmalıdır.");
+              counter,
+              {.code = "STM_032",
+               .entity_type = EntityType::Trip,
+               .entity_id = trip.id,
+               .file = std::string(file),
+               .line = b.row,
+               .field = "stop_sequence",
+               .observed = std::to_string(b.stop_sequence),
+               .message = fmt::format("trip_id '{}' için stop_sequence {} tekrar ediyor.", trip.id,
+                                      b.stop_sequence),
+               .remediation =
+                   "Her (trip_id, stop_sequence) çifti stop_times.txt'te benzersiz olmalıdır."});
         });
       } else if (std::isfinite(a.shape_dist_traveled) && std::isfinite(b.shape_dist_traveled) &&
                  b.shape_dist_traveled <= a.shape_dist_traveled) {
@@ -118,13 +132,22 @@ PairFindings check_sequences_and_distances(const SortedTrips& t, std::string_vie
           const std::string was = gtfs_platform::format_text_float32(a.shape_dist_traveled);
           const std::string now = gtfs_platform::format_text_float32(b.shape_dist_traveled);
           return common::make_k2_notice(
-              counter, "STM_056", EntityType::Trip, trip.id, nullptr, file, b.row,
-              "shape_dist_traveled", now, fmt::format("> {}", was),
-              fmt::format("'{}' seferinde shape_dist_traveled artmıyor: stop_sequence {} değeri "
-                          "{}, önceki durakta {}. Değerler stop_sequence boyunca artmalıdır.",
-                          trip.id, b.stop_sequence, now, was),
-              "stop_times.txt'te shape_dist_traveled değerlerini stop_sequence sırasına göre "
-              "artan biçimde düzeltin.");
+              counter,
+              {.code = "STM_056",
+               .entity_type = EntityType::Trip,
+               .entity_id = trip.id,
+               .file = std::string(file),
+               .line = b.row,
+               .field = "shape_dist_traveled",
+               .observed = now,
+               .expected = fmt::format("> {}", was),
+               .message = fmt::format(
+                   "'{}' seferinde shape_dist_traveled artmıyor: stop_sequence {} değeri "
+                   "{}, önceki durakta {}. Değerler stop_sequence boyunca artmalıdır.",
+                   trip.id, b.stop_sequence, now, was),
+               .remediation =
+                   "stop_times.txt'te shape_dist_traveled değerlerini stop_sequence sırasına göre "
+                   "artan biçimde düzeltin."});
         });
       }
     }

@@ -83,10 +83,17 @@ struct ShapesState {
 void add(ShapesState& s, std::string_view code, common::OptText entity_id, std::uint64_t line,
          std::string_view field, std::string observed, common::OptText expected,
          std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(common::make_k2_notice(
-      s.frame.counter, code, EntityType::Shape, std::move(entity_id), nullptr, s.file.name, line,
-      std::string(field), std::move(observed), std::move(expected), std::move(message),
-      remediation));
+  s.frame.notices.push_back(
+      common::make_k2_notice(s.frame.counter, {.code = code,
+                                               .entity_type = EntityType::Shape,
+                                               .entity_id = std::move(entity_id),
+                                               .file = std::string(s.file.name),
+                                               .line = line,
+                                               .field = std::string(field),
+                                               .observed = std::move(observed),
+                                               .expected = std::move(expected),
+                                               .message = std::move(message),
+                                               .remediation = remediation}));
 }
 
 std::uint32_t shape_index_of(ShapesState& s, std::string_view id) {
@@ -219,10 +226,15 @@ void finish(ShapesState& s, const streamed::FrameOutcome& outcome) {
   // A read that failed cannot tell an empty file from a cut one.
   if (s.data_rows == 0 && !outcome.read_error) {
     s.frame.notices.push_back(common::make_k2_notice(
-        s.frame.counter, "ARC_009", EntityType::File, s.file.name, nullptr, s.file.name,
-        std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-        fmt::format("'{}' dosyasında başlık satırı var ama veri satırı yok.", s.file.name),
-        "Dosyaya en az bir veri satırı ekleyin (veya gereksizse dosyayı kaldırın)."));
+        s.frame.counter,
+        {.code = "ARC_009",
+         .entity_type = EntityType::File,
+         .entity_id = s.file.name,
+         .file = std::string(s.file.name),
+         .message =
+             fmt::format("'{}' dosyasında başlık satırı var ama veri satırı yok.", s.file.name),
+         .remediation =
+             "Dosyaya en az bir veri satırı ekleyin (veya gereksizse dosyayı kaldırın)."}));
     s.frame.notices.back().severity = gtfs_core::Severity::Info;
   }
   streamed::report_padding_summary(sink, s.frame.dq016);

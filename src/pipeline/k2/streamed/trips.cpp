@@ -146,10 +146,17 @@ TripsState start(const k1_parse::RawFile& file, TripsResult& out) {
 void add(TripsState& s, std::string_view code, common::OptText entity_id,
          std::optional<std::uint64_t> line, std::string_view field, common::OptText observed,
          common::OptText expected, std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(common::make_k2_notice(
-      s.frame.counter, code, EntityType::Trip, std::move(entity_id), nullptr, s.file.name, line,
-      std::string(field), std::move(observed), std::move(expected), std::move(message),
-      remediation));
+  s.frame.notices.push_back(
+      common::make_k2_notice(s.frame.counter, {.code = code,
+                                               .entity_type = EntityType::Trip,
+                                               .entity_id = std::move(entity_id),
+                                               .file = std::string(s.file.name),
+                                               .line = line,
+                                               .field = std::string(field),
+                                               .observed = std::move(observed),
+                                               .expected = std::move(expected),
+                                               .message = std::move(message),
+                                               .remediation = remediation}));
 }
 
 std::string_view trimmed(Fields fields, const ColumnIndex& column) {
@@ -301,10 +308,16 @@ void finish(TripsState& s, const streamed::FrameOutcome& outcome) {
   // A read that failed cannot tell an empty file from a cut one.
   if (s.out.records.empty() && !outcome.read_error) {
     s.frame.notices.push_back(common::make_k2_notice(
-        s.frame.counter, "ARC_035", EntityType::File, s.file.name, nullptr, s.file.name,
-        std::nullopt, std::nullopt, s.file.name, std::nullopt,
-        fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", s.file.name),
-        "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."));
+        s.frame.counter,
+        {.code = "ARC_035",
+         .entity_type = EntityType::File,
+         .entity_id = s.file.name,
+         .file = std::string(s.file.name),
+         .observed = s.file.name,
+         .message =
+             fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", s.file.name),
+         .remediation =
+             "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."}));
   }
   s.out.notices = std::move(s.frame.notices);
 }

@@ -47,27 +47,40 @@ void check_url(RowFindings& r, AgencyRecord& record) {
   record.agency_url = std::string(common::get_lexical_field(r.row, "agency_url").value_or(""));
   const auto trimmed = common::get_trimmed_field(r.row, "agency_url");
   if (trimmed && trimmed->empty()) {
-    r.report({"AGN_003", "agency_url", std::string(), std::nullopt, "agency_url zorunludur.",
-              "Geçerli bir http/https URL'si girin."});
+    r.report({.code = "AGN_003",
+              .field = "agency_url",
+              .observed = std::string(),
+              .message = "agency_url zorunludur.",
+              .remediation = "Geçerli bir http/https URL'si girin."});
   } else if (trimmed && !common::looks_like_url(record.agency_url)) {
-    r.report({"AGN_003", "agency_url", record.agency_url, std::nullopt,
-              "agency_url geçerli bir URL değil.", "Geçerli bir http/https URL'si kullanın."});
+    r.report({.code = "AGN_003",
+              .field = "agency_url",
+              .observed = record.agency_url,
+              .message = "agency_url geçerli bir URL değil.",
+              .remediation = "Geçerli bir http/https URL'si kullanın."});
   }
   if (record.agency_url.starts_with(kInsecureScheme)) {
-    r.report({"AGN_015", "agency_url", record.agency_url, std::string(kSecureScheme),
-              "agency_url güvensiz 'http://' kullanıyor — 'https://' önerilir.",
-              "agency_url'yi https:// ile güncelleyin."});
+    r.report({.code = "AGN_015",
+              .field = "agency_url",
+              .observed = record.agency_url,
+              .expected = std::string(kSecureScheme),
+              .message = "agency_url güvensiz 'http://' kullanıyor — 'https://' önerilir.",
+              .remediation = "agency_url'yi https:// ile güncelleyin."});
   }
 }
 
 void check_placeholder_phone(RowFindings& r) {
   const auto phone = common::get_trimmed_field(r.row, "agency_phone");
   if (!phone || phone->empty() || !is_placeholder_phone(*phone)) return;
-  r.report({"AGN_016", "agency_phone", std::string(*phone), std::nullopt,
-            fmt::format("agency_phone '{}' bilinen bir yer-tutucu/hizmet-dışı numara — gerçek "
-                        "iletişim numarası olmayabilir.",
-                        *phone),
-            "agency_phone'u işleten ajansın gerçek, çalışan numarasıyla güncelleyin."});
+  r.report(
+      {.code = "AGN_016",
+       .field = "agency_phone",
+       .observed = std::string(*phone),
+       .message =
+           fmt::format("agency_phone '{}' bilinen bir yer-tutucu/hizmet-dışı numara — gerçek "
+                       "iletişim numarası olmayabilir.",
+                       *phone),
+       .remediation = "agency_phone'u işleten ajansın gerçek, çalışan numarasıyla güncelleyin."});
 }
 
 void check_timezone(RowFindings& r, AgencyRecord& record) {
@@ -75,47 +88,66 @@ void check_timezone(RowFindings& r, AgencyRecord& record) {
   if (!zone) return;
   record.agency_timezone = std::string(*zone);
   if (zone->empty()) {
-    r.report({"AGN_004", "agency_timezone", std::string(), std::nullopt,
-              "agency_timezone zorunludur.", "Geçerli bir IANA saat dilimi girin."});
+    r.report({.code = "AGN_004",
+              .field = "agency_timezone",
+              .observed = std::string(),
+              .message = "agency_timezone zorunludur.",
+              .remediation = "Geçerli bir IANA saat dilimi girin."});
   } else if (!gtfs_platform::is_iana_time_zone_name(*zone)) {
-    r.report({"AGN_004", "agency_timezone", std::string(*zone), std::nullopt,
-              fmt::format("agency_timezone '{}' geçerli bir IANA saat dilimi değil.", *zone),
-              "Geçerli bir IANA saat dilimi kullanın (örn. Europe/Istanbul)."});
+    r.report(
+        {.code = "AGN_004",
+         .field = "agency_timezone",
+         .observed = std::string(*zone),
+         .message = fmt::format("agency_timezone '{}' geçerli bir IANA saat dilimi değil.", *zone),
+         .remediation = "Geçerli bir IANA saat dilimi kullanın (örn. Europe/Istanbul)."});
   }
 }
 
 void check_lang_and_phone(RowFindings& r, AgencyRecord& record) {
   record.agency_lang = common::get_lexical_text(r.row, "agency_lang");
   if (record.agency_lang && !common::looks_like_bcp47(*record.agency_lang)) {
-    r.report({"AGN_006", "agency_lang", *record.agency_lang, std::nullopt,
-              fmt::format("agency_lang '{}' geçerli bir BCP-47 dil kodu değil.",
-                          *record.agency_lang),
-              "Geçerli bir BCP-47 dil kodu kullanın (örn. tr, en-US); değerin başında veya "
-              "sonunda boşluk bırakmayın."});
+    r.report({.code = "AGN_006",
+              .field = "agency_lang",
+              .observed = *record.agency_lang,
+              .message = fmt::format("agency_lang '{}' geçerli bir BCP-47 dil kodu değil.",
+                                     *record.agency_lang),
+              .remediation =
+                  "Geçerli bir BCP-47 dil kodu kullanın (örn. tr, en-US); değerin başında veya "
+                  "sonunda boşluk bırakmayın."});
   }
   record.agency_phone = common::get_trimmed_nonempty(r.row, "agency_phone");
   if (record.agency_phone && !common::looks_like_phone(*record.agency_phone)) {
-    r.report({"AGN_007", "agency_phone", *record.agency_phone, std::nullopt,
-              fmt::format("agency_phone '{}' geçerli bir telefon numarası formatında değil.",
-                          *record.agency_phone),
-              "Çevrilebilir bir telefon numarası kullanın; numaranın dışında açıklayıcı metin "
-              "bulunmasın."});
+    r.report(
+        {.code = "AGN_007",
+         .field = "agency_phone",
+         .observed = *record.agency_phone,
+         .message = fmt::format("agency_phone '{}' geçerli bir telefon numarası formatında değil.",
+                                *record.agency_phone),
+         .remediation =
+             "Çevrilebilir bir telefon numarası kullanın; numaranın dışında açıklayıcı metin "
+             "bulunmasın."});
   }
 }
 
 void check_fare_url_and_email(RowFindings& r, AgencyRecord& record) {
   record.agency_fare_url = common::get_lexical_text(r.row, "agency_fare_url");
   if (record.agency_fare_url && !common::looks_like_url(*record.agency_fare_url)) {
-    auto& notice = r.report({"AGN_008", "agency_fare_url", *record.agency_fare_url, std::nullopt,
-                             "agency_fare_url geçerli bir URL değil.",
-                             "agency_fare_url için geçerli bir http/https URL'si kullanın."});
+    auto& notice =
+        r.report({.code = "AGN_008",
+                  .field = "agency_fare_url",
+                  .observed = *record.agency_fare_url,
+                  .message = "agency_fare_url geçerli bir URL değil.",
+                  .remediation = "agency_fare_url için geçerli bir http/https URL'si kullanın."});
     mark_if_padding_only(notice, *record.agency_fare_url, common::looks_like_url);
   }
   record.agency_email = common::get_lexical_text(r.row, "agency_email");
   if (record.agency_email && !common::looks_like_email(*record.agency_email)) {
-    auto& notice = r.report({"AGN_009", "agency_email", *record.agency_email, std::nullopt,
-                             "agency_email geçerli bir e-posta adresi değil.",
-                             "agency_email için geçerli bir e-posta adresi kullanın."});
+    auto& notice =
+        r.report({.code = "AGN_009",
+                  .field = "agency_email",
+                  .observed = *record.agency_email,
+                  .message = "agency_email geçerli bir e-posta adresi değil.",
+                  .remediation = "agency_email için geçerli bir e-posta adresi kullanın."});
     mark_if_padding_only(notice, *record.agency_email, common::looks_like_email);
   }
 }
@@ -130,9 +162,12 @@ AgencyRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64
   record.agency_id = common::get_lexical_text(r.row, "agency_id");
   if (!record.agency_id && several_rows) {
     r.report_as(std::nullopt,
-                {"AGN_014", "agency_id", std::string(), std::nullopt,
-                 "Birden fazla kuruluş tanımlıyken agency_id zorunludur.",
-                 "Çoklu kuruluş durumunda her agency satırına benzersiz bir agency_id girin."});
+                {.code = "AGN_014",
+                 .field = "agency_id",
+                 .observed = std::string(),
+                 .message = "Birden fazla kuruluş tanımlıyken agency_id zorunludur.",
+                 .remediation =
+                     "Çoklu kuruluş durumunda her agency satırına benzersiz bir agency_id girin."});
   }
 
   const auto name = common::get_trimmed_field(r.row, "agency_name");
@@ -143,8 +178,11 @@ AgencyRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64
     r.entity_id = record.agency_name;
   }
   if (name && name->empty()) {
-    r.report({"AGN_002", "agency_name", std::string(), std::nullopt, "agency_name zorunludur.",
-              "agency_name alanını doldurun."});
+    r.report({.code = "AGN_002",
+              .field = "agency_name",
+              .observed = std::string(),
+              .message = "agency_name zorunludur.",
+              .remediation = "agency_name alanını doldurun."});
   }
 
   check_url(r, record);

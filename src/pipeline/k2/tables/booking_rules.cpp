@@ -89,18 +89,24 @@ void check_identifier(RowContext& c, absl::flat_hash_set<std::string>& seen) {
   const auto cell = c.row().find(kBookingRuleId);
   if (c.row().empty() || cell == c.row().end()) return;
   if (cell->second.empty()) {
-    c.out.report_as(std::nullopt, {"BKR_019", std::string(kBookingRuleId), std::string(),
-                                   std::nullopt, "booking_rule_id zorunludur.",
-                                   "Her rezervasyon kuralına benzersiz bir booking_rule_id "
-                                   "verin."});
+    c.out.report_as(std::nullopt,
+                    {.code = "BKR_019",
+                     .field = std::string(kBookingRuleId),
+                     .observed = std::string(),
+                     .message = "booking_rule_id zorunludur.",
+                     .remediation = "Her rezervasyon kuralına benzersiz bir booking_rule_id "
+                                    "verin."});
     return;
   }
   if (seen.insert(cell->second).second) return;
-  c.out.report({"BKR_019", std::string(kBookingRuleId), cell->second, std::nullopt,
-                fmt::format("booking_rule_id '{}' yineleniyor; bu alan dosyanın birincil "
-                            "anahtarıdır.",
-                            cell->second),
-                "Her satıra benzersiz bir booking_rule_id verin."});
+  c.out.report(
+      {.code = "BKR_019",
+       .field = std::string(kBookingRuleId),
+       .observed = cell->second,
+       .message = fmt::format("booking_rule_id '{}' yineleniyor; bu alan dosyanın birincil "
+                              "anahtarıdır.",
+                              cell->second),
+       .remediation = "Her satıra benzersiz bir booking_rule_id verin."});
 }
 
 // BKR_016: the booking type, or nothing for an absent, blank or invalid cell.
@@ -108,18 +114,23 @@ std::optional<std::uint8_t> read_booking_type(RowContext& c) {
   const auto cell = common::get_trimmed_field(c.row(), kBookingType);
   if (!cell) return std::nullopt;
   if (cell->empty()) {
-    c.out.report({"BKR_016", std::string(kBookingType), std::string(),
-                  std::string(kBookingTypeExpected), "booking_type zorunludur.",
-                  kBookingTypeRemediation});
+    c.out.report({.code = "BKR_016",
+                  .field = std::string(kBookingType),
+                  .observed = std::string(),
+                  .expected = std::string(kBookingTypeExpected),
+                  .message = "booking_type zorunludur.",
+                  .remediation = kBookingTypeRemediation});
     return std::nullopt;
   }
   const auto value = common::parse_unsigned_integer(*cell);
   if (value && *value < kBookingTypeCount) return static_cast<std::uint8_t>(*value);
-  c.out.report({"BKR_016", std::string(kBookingType), std::string(*cell),
-                std::string(kBookingTypeExpected),
-                fmt::format("booking_type '{}' geçerli bir değer değil (0, 1 veya 2 olmalıdır).",
-                            *cell),
-                kBookingTypeRemediation});
+  c.out.report({.code = "BKR_016",
+                .field = std::string(kBookingType),
+                .observed = std::string(*cell),
+                .expected = std::string(kBookingTypeExpected),
+                .message = fmt::format(
+                    "booking_type '{}' geçerli bir değer değil (0, 1 veya 2 olmalıdır).", *cell),
+                .remediation = kBookingTypeRemediation});
   return std::nullopt;
 }
 
@@ -127,11 +138,16 @@ std::optional<std::uint8_t> read_booking_type(RowContext& c) {
 void check_time(RowContext& c, std::string_view column) {
   auto parsed = common::parse_gtfs_time(c.row(), column);
   if (!parsed.error) return;
-  c.out.report({"BKR_025", std::string(column), std::move(*parsed.error), std::string("HH:MM:SS"),
-                fmt::format("{} '{}' geçerli bir GTFS saati değil.", column,
-                            common::get_trimmed_text(c.row(), column)),
-                "Saati HH:MM:SS biçiminde yazın; gece yarısını aşan servisler için 24'ten büyük "
-                "saat kullanın (örn. 25:10:00)."});
+  c.out.report(
+      {.code = "BKR_025",
+       .field = std::string(column),
+       .observed = std::move(*parsed.error),
+       .expected = std::string("HH:MM:SS"),
+       .message = fmt::format("{} '{}' geçerli bir GTFS saati değil.", column,
+                              common::get_trimmed_text(c.row(), column)),
+       .remediation =
+           "Saati HH:MM:SS biçiminde yazın; gece yarısını aşan servisler için 24'ten büyük "
+           "saat kullanın (örn. 25:10:00)."});
 }
 
 // One optional integer column: the value, or nothing after BKR_023.
@@ -139,10 +155,13 @@ std::optional<std::int64_t> opt_int_checked(RowContext& c, std::string_view colu
   const auto cell = common::get_trimmed_field(c.row(), column);
   if (!cell || cell->empty()) return std::nullopt;
   if (const auto value = parse_i64(*cell)) return value;
-  c.report_with_id_text({"BKR_023", std::string(column), std::string(*cell),
-                         std::string("tam sayı"),
-                         fmt::format("{} '{}' tam sayı olarak okunamıyor.", column, *cell),
-                         "Bu alanı tam sayı olarak girin."});
+  c.report_with_id_text(
+      {.code = "BKR_023",
+       .field = std::string(column),
+       .observed = std::string(*cell),
+       .expected = std::string("tam sayı"),
+       .message = fmt::format("{} '{}' tam sayı olarak okunamıyor.", column, *cell),
+       .remediation = "Bu alanı tam sayı olarak girin."});
   return std::nullopt;
 }
 
@@ -151,65 +170,92 @@ void check_booking_type_matrix(RowContext& c, std::uint8_t type, const Filled& f
   const std::string type_text = common::get_trimmed_text(c.row(), kBookingType);
   if (type == kRealTime && (f.duration_min || f.duration_max || f.last_day || f.last_time ||
                             f.start_day || f.start_time)) {
-    c.out.report({"BKR_004", std::string(kDurationMin), type_text, std::string(kEmptyExpected),
-                  "booking_type=0 (anlık rezervasyon) iken prior_notice alanları dolu olmamalı.",
-                  "Anlık rezervasyon için prior_notice alanlarını kaldırın ya da booking_type "
-                  "değerini düzeltin."});
+    c.out.report(
+        {.code = "BKR_004",
+         .field = std::string(kDurationMin),
+         .observed = type_text,
+         .expected = std::string(kEmptyExpected),
+         .message = "booking_type=0 (anlık rezervasyon) iken prior_notice alanları dolu olmamalı.",
+         .remediation =
+             "Anlık rezervasyon için prior_notice alanlarını kaldırın ya da booking_type "
+             "değerini düzeltin."});
   }
   if (type == kPriorDay && f.duration_max) {
-    c.out.report({"BKR_005", std::string(kDurationMax), common::get_trimmed_text(c.row(), kDurationMax),
-                  std::string(kEmptyExpected),
-                  "booking_type=2 iken prior_notice_duration_max yasaktır.",
-                  "prior_notice_duration_max yalnızca booking_type=1 (aynı gün) ile "
-                  "kullanılabilir."});
+    c.out.report({.code = "BKR_005",
+                  .field = std::string(kDurationMax),
+                  .observed = common::get_trimmed_text(c.row(), kDurationMax),
+                  .expected = std::string(kEmptyExpected),
+                  .message = "booking_type=2 iken prior_notice_duration_max yasaktır.",
+                  .remediation = "prior_notice_duration_max yalnızca booking_type=1 (aynı gün) ile "
+                                 "kullanılabilir."});
   }
   if (type == kPriorDay && f.duration_min) {
-    c.out.report({"BKR_012", std::string(kDurationMin), common::get_trimmed_text(c.row(), kDurationMin),
-                  std::string(kEmptyExpected),
-                  "booking_type=2 iken prior_notice_duration_min yasaktır.",
-                  "prior_notice_duration_min yalnızca booking_type=1 (aynı gün) ile "
-                  "kullanılabilir."});
+    c.out.report({.code = "BKR_012",
+                  .field = std::string(kDurationMin),
+                  .observed = common::get_trimmed_text(c.row(), kDurationMin),
+                  .expected = std::string(kEmptyExpected),
+                  .message = "booking_type=2 iken prior_notice_duration_min yasaktır.",
+                  .remediation = "prior_notice_duration_min yalnızca booking_type=1 (aynı gün) ile "
+                                 "kullanılabilir."});
   }
   if (f.service_id && type != kPriorDay) {
-    c.out.report({"BKR_014", std::string(kServiceId), type_text, std::string("2"),
-                  fmt::format("booking_type={} iken prior_notice_service_id yasaktır; bu alan "
-                              "yalnızca booking_type=2 ile kullanılır.",
-                              static_cast<unsigned>(type)),
-                  "prior_notice_service_id alanını kaldırın ya da booking_type değerini 2 "
-                  "(önceki gün rezervasyonu) yapın."});
+    c.out.report(
+        {.code = "BKR_014",
+         .field = std::string(kServiceId),
+         .observed = type_text,
+         .expected = std::string("2"),
+         .message = fmt::format("booking_type={} iken prior_notice_service_id yasaktır; bu alan "
+                                "yalnızca booking_type=2 ile kullanılır.",
+                                static_cast<unsigned>(type)),
+         .remediation = "prior_notice_service_id alanını kaldırın ya da booking_type değerini 2 "
+                        "(önceki gün rezervasyonu) yapın."});
   }
   if (type == kSameDay && !f.duration_min) {
-    c.out.report({"BKR_007", std::string(kDurationMin), std::nullopt,
-                  std::string("integer > 0"),
-                  "booking_type=1 iken prior_notice_duration_min zorunludur.",
-                  "Aynı gün rezervasyon için minimum önceden bildirim süresini (dakika) girin."});
+    c.out.report(
+        {.code = "BKR_007",
+         .field = std::string(kDurationMin),
+         .expected = std::string("integer > 0"),
+         .message = "booking_type=1 iken prior_notice_duration_min zorunludur.",
+         .remediation =
+             "Aynı gün rezervasyon için minimum önceden bildirim süresini (dakika) girin."});
   }
   if (f.last_day && type != kPriorDay) {
-    c.out.report({"BKR_001", std::string(kLastDay), type_text, std::string("2"),
-                  fmt::format("booking_type={} iken prior_notice_last_day yasaktır; bu alan "
-                              "yalnızca booking_type=2 ile kullanılır.",
-                              static_cast<unsigned>(type)),
-                  "prior_notice_last_day alanını yalnızca booking_type=2 ile kullanın ya da "
-                  "booking_type değerini düzeltin."});
+    c.out.report(
+        {.code = "BKR_001",
+         .field = std::string(kLastDay),
+         .observed = type_text,
+         .expected = std::string("2"),
+         .message = fmt::format("booking_type={} iken prior_notice_last_day yasaktır; bu alan "
+                                "yalnızca booking_type=2 ile kullanılır.",
+                                static_cast<unsigned>(type)),
+         .remediation = "prior_notice_last_day alanını yalnızca booking_type=2 ile kullanın ya da "
+                        "booking_type değerini düzeltin."});
   }
   if (f.start_day && (type == kRealTime || (type == kSameDay && f.duration_max))) {
     const std::string_view context = type == kRealTime
                                          ? "booking_type=0"
                                          : "booking_type=1 ve prior_notice_duration_max tanımlı";
-    c.out.report({"BKR_001", std::string(kStartDay), type_text, std::string(kEmptyExpected),
-                  fmt::format("{} iken prior_notice_start_day yasaktır.", context),
-                  "prior_notice_start_day alanını kaldırın ya da booking_type / "
-                  "prior_notice_duration_max değerlerini düzeltin."});
+    c.out.report({.code = "BKR_001",
+                  .field = std::string(kStartDay),
+                  .observed = type_text,
+                  .expected = std::string(kEmptyExpected),
+                  .message = fmt::format("{} iken prior_notice_start_day yasaktır.", context),
+                  .remediation = "prior_notice_start_day alanını kaldırın ya da booking_type / "
+                                 "prior_notice_duration_max değerlerini düzeltin."});
   }
   if (type == kPriorDay && !f.last_day) {
-    c.out.report({"BKR_008", std::string(kLastDay), std::nullopt, std::string("integer ≥ 0"),
-                  "booking_type=2 iken prior_notice_last_day zorunludur.",
-                  "Önceki gün rezervasyonu için son bildirim gününü girin."});
+    c.out.report({.code = "BKR_008",
+                  .field = std::string(kLastDay),
+                  .expected = std::string("integer ≥ 0"),
+                  .message = "booking_type=2 iken prior_notice_last_day zorunludur.",
+                  .remediation = "Önceki gün rezervasyonu için son bildirim gününü girin."});
   }
   if (type == kPriorDay && !f.last_time) {
-    c.out.report({"BKR_009", std::string(kLastTime), std::nullopt, std::string("HH:MM:SS"),
-                  "booking_type=2 iken prior_notice_last_time zorunludur.",
-                  "Son bildirim günü için saat bilgisini girin (HH:MM:SS)."});
+    c.out.report({.code = "BKR_009",
+                  .field = std::string(kLastTime),
+                  .expected = std::string("HH:MM:SS"),
+                  .message = "booking_type=2 iken prior_notice_last_time zorunludur.",
+                  .remediation = "Son bildirim günü için saat bilgisini girin (HH:MM:SS)."});
   }
 }
 
@@ -218,34 +264,50 @@ void check_duration_min(RowContext& c, const Filled& f) {
   if (!f.duration_min) return;
   if (const auto value = c.record.prior_notice_duration_min) {
     if (*value > 0) return;
-    c.out.report({"BKR_006", std::string(kDurationMin), fmt::format("{}", *value),
-                  std::string("> 0"), "prior_notice_duration_min sıfır veya negatif olamaz.",
-                  "Minimum bildirim süresini pozitif bir dakika değeri olarak girin."});
+    c.out.report(
+        {.code = "BKR_006",
+         .field = std::string(kDurationMin),
+         .observed = fmt::format("{}", *value),
+         .expected = std::string("> 0"),
+         .message = "prior_notice_duration_min sıfır veya negatif olamaz.",
+         .remediation = "Minimum bildirim süresini pozitif bir dakika değeri olarak girin."});
     return;
   }
-  c.out.report({"BKR_006", std::string(kDurationMin), common::get_trimmed_text(c.row(), kDurationMin),
-                std::string("integer > 0"), "prior_notice_duration_min sayısal bir değer değil.",
-                "Geçerli bir tam sayı (dakika) girin."});
+  c.out.report({.code = "BKR_006",
+                .field = std::string(kDurationMin),
+                .observed = common::get_trimmed_text(c.row(), kDurationMin),
+                .expected = std::string("integer > 0"),
+                .message = "prior_notice_duration_min sayısal bir değer değil.",
+                .remediation = "Geçerli bir tam sayı (dakika) girin."});
 }
 
 // BKR_003, BKR_013, BKR_010: a day and its time go together.
 void check_pairs(RowContext& c, const Filled& f) {
   if (f.start_time && !f.start_day) {
-    c.out.report({"BKR_003", std::string(kStartTime), common::get_trimmed_text(c.row(), kStartTime), std::nullopt,
-                  "prior_notice_start_time yalnızca prior_notice_start_day ile birlikte "
-                  "kullanılabilir.",
-                  "prior_notice_start_day ekleyin ya da prior_notice_start_time kaldırın."});
+    c.out.report(
+        {.code = "BKR_003",
+         .field = std::string(kStartTime),
+         .observed = common::get_trimmed_text(c.row(), kStartTime),
+         .message = "prior_notice_start_time yalnızca prior_notice_start_day ile birlikte "
+                    "kullanılabilir.",
+         .remediation = "prior_notice_start_day ekleyin ya da prior_notice_start_time kaldırın."});
   }
   if (f.last_time && !f.last_day) {
-    c.out.report({"BKR_013", std::string(kLastTime), common::get_trimmed_text(c.row(), kLastTime), std::nullopt,
-                  "prior_notice_last_time yalnızca prior_notice_last_day ile birlikte "
-                  "kullanılabilir.",
-                  "prior_notice_last_day ekleyin ya da prior_notice_last_time kaldırın."});
+    c.out.report(
+        {.code = "BKR_013",
+         .field = std::string(kLastTime),
+         .observed = common::get_trimmed_text(c.row(), kLastTime),
+         .message = "prior_notice_last_time yalnızca prior_notice_last_day ile birlikte "
+                    "kullanılabilir.",
+         .remediation = "prior_notice_last_day ekleyin ya da prior_notice_last_time kaldırın."});
   }
   if (f.start_day && !f.start_time) {
-    c.out.report({"BKR_010", std::string(kStartTime), std::nullopt, std::string("HH:MM:SS"),
-                  "prior_notice_start_day belirtilmişse prior_notice_start_time zorunludur.",
-                  "Erken rezervasyon penceresi başlangıç saatini girin (HH:MM:SS)."});
+    c.out.report(
+        {.code = "BKR_010",
+         .field = std::string(kStartTime),
+         .expected = std::string("HH:MM:SS"),
+         .message = "prior_notice_start_day belirtilmişse prior_notice_start_time zorunludur.",
+         .remediation = "Erken rezervasyon penceresi başlangıç saatini girin (HH:MM:SS)."});
   }
 }
 
@@ -266,17 +328,23 @@ void check_contacts(RowContext& c) {
   for (const UrlColumn& u : kUrlColumns) {
     const auto cell = common::get_trimmed_field(c.row(), u.column);
     if (!cell || cell->empty() || common::looks_like_url(*cell)) continue;
-    c.report_with_id_text(
-        {u.code, std::string(u.column), std::string(*cell), std::nullopt, std::string(u.message),
-         u.remediation});
+    c.report_with_id_text({.code = u.code,
+                           .field = std::string(u.column),
+                           .observed = std::string(*cell),
+                           .message = std::string(u.message),
+                           .remediation = u.remediation});
   }
   const auto phone = common::get_trimmed_field(c.row(), kPhoneNumber);
   if (phone && !phone->empty() && !common::looks_like_phone(*phone)) {
     c.report_with_id_text(
-        {"BKR_022", std::string(kPhoneNumber), std::string(*phone), std::nullopt,
-         fmt::format("phone_number '{}' geçerli bir telefon numarası formatında değil.", *phone),
-         "Çevrilebilir bir telefon numarası kullanın; numaranın dışında açıklayıcı metin "
-         "bulunmasın."});
+        {.code = "BKR_022",
+         .field = std::string(kPhoneNumber),
+         .observed = std::string(*phone),
+         .message = fmt::format("phone_number '{}' geçerli bir telefon numarası formatında değil.",
+                                *phone),
+         .remediation =
+             "Çevrilebilir bir telefon numarası kullanın; numaranın dışında açıklayıcı metin "
+             "bulunmasın."});
   }
 }
 
@@ -309,25 +377,31 @@ BookingRuleRecord validate_row(common::FileFindings& findings,
   if (record.booking_type) check_booking_type_matrix(c, *record.booking_type, filled);
   check_duration_min(c, filled);
   if (record.booking_type == kSameDay && filled.start_day && filled.duration_max) {
-    c.out.report({"BKR_024", std::string(kStartDay), common::get_trimmed_text(map, kStartDay),
-                  std::string(kEmptyExpected),
-                  "booking_type=1 ve prior_notice_duration_max tanımlıyken "
-                  "prior_notice_start_day yasaktır.",
-                  "prior_notice_start_day alanını boşaltın ya da prior_notice_duration_max'i "
-                  "kaldırın."});
+    c.out.report({.code = "BKR_024",
+                  .field = std::string(kStartDay),
+                  .observed = common::get_trimmed_text(map, kStartDay),
+                  .expected = std::string(kEmptyExpected),
+                  .message = "booking_type=1 ve prior_notice_duration_max tanımlıyken "
+                             "prior_notice_start_day yasaktır.",
+                  .remediation =
+                      "prior_notice_start_day alanını boşaltın ya da prior_notice_duration_max'i "
+                      "kaldırın."});
   }
   check_pairs(c, filled);
 
   const auto last_day = record.prior_notice_last_day;
   const auto start_day = record.prior_notice_start_day;
   if (last_day && start_day && *last_day > *start_day) {
-    c.out.report({"BKR_011", std::string(kLastDay),
-                  fmt::format("last_day={}, start_day={}", *last_day, *start_day), std::nullopt,
-                  fmt::format("prior_notice_last_day ({}) > prior_notice_start_day ({}): "
-                              "rezervasyon penceresi geçersiz.",
-                              *last_day, *start_day),
-                  "prior_notice_start_day değerini prior_notice_last_day değerinden büyük ya da "
-                  "eşit yapın."});
+    c.out.report(
+        {.code = "BKR_011",
+         .field = std::string(kLastDay),
+         .observed = fmt::format("last_day={}, start_day={}", *last_day, *start_day),
+         .message = fmt::format("prior_notice_last_day ({}) > prior_notice_start_day ({}): "
+                                "rezervasyon penceresi geçersiz.",
+                                *last_day, *start_day),
+         .remediation =
+             "prior_notice_start_day değerini prior_notice_last_day değerinden büyük ya da "
+             "eşit yapın."});
   }
   check_contacts(c);
   return record;

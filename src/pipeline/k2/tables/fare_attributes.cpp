@@ -69,10 +69,11 @@ struct Suppression {
 
 // A row notice of another entity type than the file's (GGL_002 is a Row finding).
 void report_typed(RowFindings& out, EntityType type, Finding f) {
-  out.out.notices.push_back(common::make_k2_notice(
-      out.out.counter, f.code, type, out.entity_id, &out.row, out.out.file, out.line,
-      std::move(f.field), std::move(f.observed), std::move(f.expected), std::move(f.message),
-      f.remediation));
+  f.entity_type = type;
+  f.entity_id = out.entity_id;
+  f.file = std::string(out.out.file);
+  f.line = out.line;
+  out.out.notices.push_back(common::make_k2_notice(out.out.counter, std::move(f), &out.row));
 }
 
 // The enum parser of this file: the integer (also when not allowed), or
@@ -83,16 +84,22 @@ std::optional<std::uint32_t> parse_enum_u32(RowFindings& out, Suppression& suppr
   auto parsed = common::parse_u32(out.row, column);
   if (parsed.error) {
     if (!suppression.suppress(out, code, column)) {
-      out.report({code, std::string(column), common::get_trimmed_text(out.row, column), std::nullopt,
-                  std::move(*parsed.error), kEnumRemediation});
+      out.report({.code = code,
+                  .field = std::string(column),
+                  .observed = common::get_trimmed_text(out.row, column),
+                  .message = std::move(*parsed.error),
+                  .remediation = kEnumRemediation});
     }
     return std::nullopt;
   }
   if (!parsed.value) return std::nullopt;
   const std::string text = fmt::format("{}", *parsed.value);
   if (std::find(allowed.begin(), allowed.end(), text) == allowed.end()) {
-    out.report({code, std::string(column), text, std::nullopt,
-                fmt::format("{} alanı geçerli bir enum değeri değil.", column), kEnumRemediation});
+    out.report({.code = code,
+                .field = std::string(column),
+                .observed = text,
+                .message = fmt::format("{} alanı geçerli bir enum değeri değil.", column),
+                .remediation = kEnumRemediation});
   }
   return parsed.value;
 }
@@ -101,23 +108,32 @@ std::optional<double> read_price(RowFindings& out, Suppression& suppression) {
   auto parsed = common::parse_finite_f64(out.row, kPrice);
   if (parsed.is_none()) {
     if (out.row.contains(kPrice)) {
-      out.report({"FAR_002", std::string(kPrice), std::string(), std::string("sayısal değer"),
-                  "price zorunludur ve boş bırakılamaz.",
-                  "price alanına geçerli bir sayısal değer girin."});
+      out.report({.code = "FAR_002",
+                  .field = std::string(kPrice),
+                  .observed = std::string(),
+                  .expected = std::string("sayısal değer"),
+                  .message = "price zorunludur ve boş bırakılamaz.",
+                  .remediation = "price alanına geçerli bir sayısal değer girin."});
     }
     return std::nullopt;
   }
   if (parsed.error) {
     if (!suppression.suppress(out, "FAR_002", kPrice)) {
-      out.report({"FAR_002", std::string(kPrice), common::get_trimmed_text(out.row, kPrice), std::nullopt,
-                  std::move(*parsed.error), "price için geçerli bir sayısal değer girin."});
+      out.report({.code = "FAR_002",
+                  .field = std::string(kPrice),
+                  .observed = common::get_trimmed_text(out.row, kPrice),
+                  .message = std::move(*parsed.error),
+                  .remediation = "price için geçerli bir sayısal değer girin."});
     }
     return std::nullopt;
   }
   if (*parsed.value < 0) {
-    out.report({"FAR_002", std::string(kPrice), gtfs_platform::format_text_float(*parsed.value),
-                std::string(">= 0"), "price negatif olamaz.",
-                "price alanını sıfır veya pozitif bir değere ayarlayın."});
+    out.report({.code = "FAR_002",
+                .field = std::string(kPrice),
+                .observed = gtfs_platform::format_text_float(*parsed.value),
+                .expected = std::string(">= 0"),
+                .message = "price negatif olamaz.",
+                .remediation = "price alanını sıfır veya pozitif bir değere ayarlayın."});
   }
   return parsed.value;
 }
@@ -129,18 +145,26 @@ void check_ic_price(RowFindings& out) {
   const auto value = common::parse_decimal_number(cell);
   if (!value) {
     report_typed(out, EntityType::Row,
-                 {"GGL_002", std::string(kIcPrice), cell, std::string(kIcPriceExpected),
-                  fmt::format("ic_price '{}' sayısal değil.", cell), kIcPriceRemediation});
+                 {.code = "GGL_002",
+                  .field = std::string(kIcPrice),
+                  .observed = cell,
+                  .expected = std::string(kIcPriceExpected),
+                  .message = fmt::format("ic_price '{}' sayısal değil.", cell),
+                  .remediation = kIcPriceRemediation});
     return;
   }
   if (*value >= 0 || std::abs(*value - kIcPriceUnknown) < kIcPriceTolerance) return;
   const std::string text = gtfs_platform::format_text_float(*value);
-  report_typed(out, EntityType::Row,
-               {"GGL_002", std::string(kIcPrice), text, std::string(kIcPriceExpected),
-                fmt::format("ic_price '{}' geçersiz: -1 veya sıfır/pozitif (>= 0) bir değer "
-                            "olmalıdır.",
-                            text),
-                kIcPriceRemediation});
+  report_typed(
+      out, EntityType::Row,
+      {.code = "GGL_002",
+       .field = std::string(kIcPrice),
+       .observed = text,
+       .expected = std::string(kIcPriceExpected),
+       .message = fmt::format("ic_price '{}' geçersiz: -1 veya sıfır/pozitif (>= 0) bir değer "
+                              "olmalıdır.",
+                              text),
+       .remediation = kIcPriceRemediation});
 }
 
 FareAttributeRecord validate_row(common::FileFindings& findings, Suppression& suppression,
@@ -155,9 +179,11 @@ FareAttributeRecord validate_row(common::FileFindings& findings, Suppression& su
   RowFindings out{findings, map, line, std::move(fare_entity_id)};
 
   if (const auto cell = common::get_trimmed_field(map, kFareId); cell && cell->empty()) {
-    out.report_as(std::nullopt, {"FAR_012", std::string(kFareId), std::string(), std::nullopt,
-                                 "fare_id zorunludur.",
-                                 "Her ücret tanımına benzersiz bir fare_id verin."});
+    out.report_as(std::nullopt, {.code = "FAR_012",
+                                 .field = std::string(kFareId),
+                                 .observed = std::string(),
+                                 .message = "fare_id zorunludur.",
+                                 .remediation = "Her ücret tanımına benzersiz bir fare_id verin."});
   }
 
   const std::string price_cell = common::get_trimmed_text(out.row, kPrice);
@@ -173,25 +199,35 @@ FareAttributeRecord validate_row(common::FileFindings& findings, Suppression& su
 
   record.currency_type = currency;
   if (!common::is_iso4217(currency)) {
-    out.report({"FAR_003", std::string(kCurrencyType), currency, std::string("ISO 4217"),
-                "currency_type geçerli bir ISO 4217 kodu değil.",
-                "3 harfli büyük harf ISO 4217 para birimi kodu kullanın (örn. TRY, EUR)."});
+    out.report(
+        {.code = "FAR_003",
+         .field = std::string(kCurrencyType),
+         .observed = currency,
+         .expected = std::string("ISO 4217"),
+         .message = "currency_type geçerli bir ISO 4217 kodu değil.",
+         .remediation = "3 harfli büyük harf ISO 4217 para birimi kodu kullanın (örn. TRY, EUR)."});
   }
 
   record.payment_method = parse_enum_u32(out, suppression, "FAR_004", kPaymentMethod, {"0", "1"});
   if (const auto cell = common::get_trimmed_field(map, kPaymentMethod); cell && cell->empty()) {
-    out.report({"FAR_011", std::string(kPaymentMethod), std::string(), std::nullopt,
-                "payment_method zorunludur.",
-                "payment_method değerini 0 (peşin) veya 1 (önceden) olarak girin."});
+    out.report({.code = "FAR_011",
+                .field = std::string(kPaymentMethod),
+                .observed = std::string(),
+                .message = "payment_method zorunludur.",
+                .remediation = "payment_method değerini 0 (peşin) veya 1 (önceden) olarak girin."});
   }
   record.transfers = parse_enum_u32(out, suppression, "FAR_005", kTransfers, {"0", "1", "2"});
 
   auto duration = common::parse_u32(map, kTransferDuration);
   if (duration.error) {
-    out.report({"FAR_006", std::string(kTransferDuration), common::get_trimmed_text(out.row, kTransferDuration),
-                std::string(">= 0"), std::move(*duration.error),
-                "transfer_duration değerini negatif olmayan bir tam sayıya ayarlayın veya boş "
-                "bırakın."});
+    out.report({.code = "FAR_006",
+                .field = std::string(kTransferDuration),
+                .observed = common::get_trimmed_text(out.row, kTransferDuration),
+                .expected = std::string(">= 0"),
+                .message = std::move(*duration.error),
+                .remediation =
+                    "transfer_duration değerini negatif olmayan bir tam sayıya ayarlayın veya boş "
+                    "bırakın."});
   }
   record.transfer_duration = duration.value;
 
@@ -206,14 +242,21 @@ gtfs_core::Notice decimals_notice(common::FileFindings& findings, const Decimals
   // A counted row always has a currency with a minor unit.
   const unsigned minor = common::iso4217_minor_unit(m.currency).value_or(0);
   return common::make_k2_notice(
-      findings.counter, "FAR_013", EntityType::File, std::nullopt, nullptr, findings.file, m.line,
-      std::string(kPrice), fmt::format("{} rows", m.count),
-      fmt::format("{} decimal places", minor),
-      fmt::format("fare_attributes.txt dosyasında {} tutar, para biriminin ISO 4217 ondalık "
-                  "basamak sayısını taşımıyor (ör. satır {}: {} {} — {} basamak beklenir).",
-                  m.count, m.line, m.currency, m.price, minor),
-      "Tutarları para biriminin ondalık basamak sayısıyla yazın (ör. EUR için 0.90, JPY için "
-      "150).");
+      findings.counter,
+      {.code = "FAR_013",
+       .entity_type = EntityType::File,
+       .file = std::string(findings.file),
+       .line = m.line,
+       .field = std::string(kPrice),
+       .observed = fmt::format("{} rows", m.count),
+       .expected = fmt::format("{} decimal places", minor),
+       .message =
+           fmt::format("fare_attributes.txt dosyasında {} tutar, para biriminin ISO 4217 ondalık "
+                       "basamak sayısını taşımıyor (ör. satır {}: {} {} — {} basamak beklenir).",
+                       m.count, m.line, m.currency, m.price, minor),
+       .remediation =
+           "Tutarları para biriminin ondalık basamak sayısıyla yazın (ör. EUR için 0.90, JPY için "
+           "150)."});
 }
 
 }  // namespace

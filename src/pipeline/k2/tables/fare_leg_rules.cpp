@@ -24,9 +24,12 @@ FareLegRuleRecord validate_row(common::FileFindings& findings, RowMap row, std::
   auto priority = common::parse_u32(map, kRulePriority);
   if (priority.error) {
     common::RowFindings out{findings, map, line, record.leg_group_id};
-    out.report({"FLG_007", std::string(kRulePriority), common::get_trimmed_text(map, kRulePriority),
-                std::string(">= 0"), std::move(*priority.error),
-                "rule_priority için negatif olmayan bir tam sayı girin."});
+    out.report({.code = "FLG_007",
+                .field = std::string(kRulePriority),
+                .observed = common::get_trimmed_text(map, kRulePriority),
+                .expected = std::string(">= 0"),
+                .message = std::move(*priority.error),
+                .remediation = "rule_priority için negatif olmayan bir tam sayı girin."});
   }
   record.rule_priority = priority.value;
   record.network_id = common::get_lexical_text(map, "network_id");

@@ -23,19 +23,29 @@ std::optional<std::uint32_t> read_type(const FareMediaRecord& record, RowFinding
   auto parsed = common::parse_u32(record.row_map, kTypeColumn);
   const auto trimmed = common::get_trimmed_field(record.row_map, kTypeColumn);
   if (parsed.error) {
-    out.report({"FMD_002", std::string(kTypeColumn),
-                std::string(trimmed.value_or(std::string_view())), std::string(kTypeExpected),
-                std::move(*parsed.error), kTypeRemediation});
+    out.report({.code = "FMD_002",
+                .field = std::string(kTypeColumn),
+                .observed = std::string(trimmed.value_or(std::string_view())),
+                .expected = std::string(kTypeExpected),
+                .message = std::move(*parsed.error),
+                .remediation = kTypeRemediation});
   } else if (!parsed.value) {
     if (trimmed) {
-      out.report({"FMD_002", std::string(kTypeColumn), std::nullopt,
-                  std::string(kTypeExpected), "fare_media_type zorunludur.", kTypeRemediation});
+      out.report({.code = "FMD_002",
+                  .field = std::string(kTypeColumn),
+                  .expected = std::string(kTypeExpected),
+                  .message = "fare_media_type zorunludur.",
+                  .remediation = kTypeRemediation});
     }
   } else if (*parsed.value > kMaxMediaType) {
-    out.report({"FMD_002", std::string(kTypeColumn), fmt::format("{}", *parsed.value),
-                std::string(kTypeExpected), "fare_media_type geçerli bir enum değeri değil.",
-                "0 (yok), 1 (fiziksel kağıt bilet), 2 (fiziksel transit kartı), 3 (cEMV), 4 "
-                "(mobil uygulama) kullanın."});
+    out.report({.code = "FMD_002",
+                .field = std::string(kTypeColumn),
+                .observed = fmt::format("{}", *parsed.value),
+                .expected = std::string(kTypeExpected),
+                .message = "fare_media_type geçerli bir enum değeri değil.",
+                .remediation =
+                    "0 (yok), 1 (fiziksel kağıt bilet), 2 (fiziksel transit kartı), 3 (cEMV), 4 "
+                    "(mobil uygulama) kullanın."});
   }
   return parsed.value;
 }
@@ -61,10 +71,13 @@ FareMediaRecord validate_row(common::FileFindings& findings, common::RowMap row,
   if (name && !name->empty()) {
     record.fare_media_name = std::string(*name);
   } else if (const auto label = named_media_label(record.fare_media_type)) {
-    out.report({"FMD_003", "fare_media_name", std::nullopt, std::nullopt,
-                fmt::format("fare_media_type={} ({}) için fare_media_name tavsiye edilir.",
-                            *record.fare_media_type, *label),
-                "Kullanıcıların ödeme aracını tanıyabilmesi için fare_media_name ekleyin."});
+    out.report(
+        {.code = "FMD_003",
+         .field = "fare_media_name",
+         .message = fmt::format("fare_media_type={} ({}) için fare_media_name tavsiye edilir.",
+                                *record.fare_media_type, *label),
+         .remediation =
+             "Kullanıcıların ödeme aracını tanıyabilmesi için fare_media_name ekleyin."});
   }
   return record;
 }

@@ -29,12 +29,17 @@ std::optional<double> read_amount(const FareProductRecord& record, std::string_v
                                   RowFindings& out) {
   auto parsed = common::parse_finite_f64(record.row_map, kAmountColumn);
   if (parsed.error) {
-    out.report({"FPD_002", std::string(kAmountColumn), std::string(trimmed), std::nullopt,
-                std::move(*parsed.error), "amount için geçerli bir sayısal değer girin."});
+    out.report({.code = "FPD_002",
+                .field = std::string(kAmountColumn),
+                .observed = std::string(trimmed),
+                .message = std::move(*parsed.error),
+                .remediation = "amount için geçerli bir sayısal değer girin."});
   } else if (!parsed.value && record.row_map.contains(kAmountColumn)) {
-    out.report({"FPD_002", std::string(kAmountColumn), std::nullopt,
-                std::string("sayısal değer"), "amount zorunludur.",
-                "Fare ürünü için bir amount (tutar) girin."});
+    out.report({.code = "FPD_002",
+                .field = std::string(kAmountColumn),
+                .expected = std::string("sayısal değer"),
+                .message = "amount zorunludur.",
+                .remediation = "Fare ürünü için bir amount (tutar) girin."});
   }
   return parsed.value;
 }
@@ -62,9 +67,14 @@ FareProductRecord validate_row(common::FileFindings& findings, common::RowMap ro
 
   record.currency = currency;
   if (!common::is_iso4217(record.currency)) {
-    out.report({"FPD_003", std::string(kCurrencyColumn), record.currency,
-                std::string("ISO 4217"), "currency geçerli bir ISO 4217 kodu değil.",
-                "3 harfli büyük harf ISO 4217 para birimi kodu kullanın (örn. TRY, EUR, USD)."});
+    out.report(
+        {.code = "FPD_003",
+         .field = std::string(kCurrencyColumn),
+         .observed = record.currency,
+         .expected = std::string("ISO 4217"),
+         .message = "currency geçerli bir ISO 4217 kodu değil.",
+         .remediation =
+             "3 harfli büyük harf ISO 4217 para birimi kodu kullanın (örn. TRY, EUR, USD)."});
   }
 
   if (const auto name = common::get_trimmed_field(row, "fare_product_name");
@@ -84,14 +94,21 @@ Notice decimals_notice(std::string_view file, const DecimalsMismatch& m, std::ui
   const auto unit = common::iso4217_minor_unit(m.currency);
   const std::string minor = unit ? fmt::format("{}", *unit) : std::string(kNoMinorUnit);
   return common::make_k2_notice(
-      counter, "FPD_007", gtfs_core::EntityType::File, std::nullopt, nullptr, file, m.line,
-      std::string(kAmountColumn), fmt::format("{} rows", m.count),
-      fmt::format("{} decimal places", minor),
-      fmt::format("fare_products.txt dosyasında {} tutar, para biriminin ISO 4217 ondalık "
-                  "basamak sayısını taşımıyor (ör. satır {}: {} {} — {} basamak beklenir).",
-                  m.count, m.line, m.amount, m.currency, minor),
-      "Tutarları para biriminin ondalık basamak sayısıyla yazın (ör. EUR için 0.90, JPY için "
-      "150).");
+      counter,
+      {.code = "FPD_007",
+       .entity_type = gtfs_core::EntityType::File,
+       .file = std::string(file),
+       .line = m.line,
+       .field = std::string(kAmountColumn),
+       .observed = fmt::format("{} rows", m.count),
+       .expected = fmt::format("{} decimal places", minor),
+       .message =
+           fmt::format("fare_products.txt dosyasında {} tutar, para biriminin ISO 4217 ondalık "
+                       "basamak sayısını taşımıyor (ör. satır {}: {} {} — {} basamak beklenir).",
+                       m.count, m.line, m.amount, m.currency, minor),
+       .remediation =
+           "Tutarları para biriminin ondalık basamak sayısıyla yazın (ör. EUR için 0.90, JPY için "
+           "150)."});
 }
 
 }  // namespace

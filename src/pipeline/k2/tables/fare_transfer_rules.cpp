@@ -37,19 +37,27 @@ constexpr std::string_view kFilledExpected = "dolu";
 std::optional<std::uint32_t> read_fare_transfer_type(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kFareTransferType);
   if (parsed.error) {
-    out.report({"FTR_001", std::string(kFareTransferType), common::get_trimmed_text(out.row, kFareTransferType),
-                std::string(kTransferTypeExpected), std::move(*parsed.error),
-                "Geçerli bir fare_transfer_type değeri girin."});
+    out.report({.code = "FTR_001",
+                .field = std::string(kFareTransferType),
+                .observed = common::get_trimmed_text(out.row, kFareTransferType),
+                .expected = std::string(kTransferTypeExpected),
+                .message = std::move(*parsed.error),
+                .remediation = "Geçerli bir fare_transfer_type değeri girin."});
   } else if (!parsed.value) {
     if (out.row.contains(kFareTransferType)) {
-      out.report({"FTR_001", std::string(kFareTransferType), std::nullopt,
-                  std::string(kTransferTypeExpected), "fare_transfer_type zorunludur.",
-                  "0, 1 veya 2 kullanın."});
+      out.report({.code = "FTR_001",
+                  .field = std::string(kFareTransferType),
+                  .expected = std::string(kTransferTypeExpected),
+                  .message = "fare_transfer_type zorunludur.",
+                  .remediation = "0, 1 veya 2 kullanın."});
     }
   } else if (*parsed.value > kMaxFareTransferType) {
-    out.report({"FTR_001", std::string(kFareTransferType), fmt::format("{}", *parsed.value),
-                std::string(kTransferTypeExpected),
-                "fare_transfer_type geçerli bir enum değeri değil.", "0, 1 veya 2 kullanın."});
+    out.report({.code = "FTR_001",
+                .field = std::string(kFareTransferType),
+                .observed = fmt::format("{}", *parsed.value),
+                .expected = std::string(kTransferTypeExpected),
+                .message = "fare_transfer_type geçerli bir enum değeri değil.",
+                .remediation = "0, 1 veya 2 kullanın."});
   }
   return parsed.value;
 }
@@ -58,13 +66,19 @@ std::optional<std::uint32_t> read_fare_transfer_type(RowFindings& out) {
 std::optional<std::uint32_t> read_duration_limit_type(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kDurationLimitType);
   if (parsed.error) {
-    out.report({"FTR_005", std::string(kDurationLimitType), common::get_trimmed_text(out.row, kDurationLimitType),
-                std::string(kLimitTypeExpected), std::move(*parsed.error),
-                "Geçerli bir duration_limit_type değeri girin."});
+    out.report({.code = "FTR_005",
+                .field = std::string(kDurationLimitType),
+                .observed = common::get_trimmed_text(out.row, kDurationLimitType),
+                .expected = std::string(kLimitTypeExpected),
+                .message = std::move(*parsed.error),
+                .remediation = "Geçerli bir duration_limit_type değeri girin."});
   } else if (parsed.value && *parsed.value > kMaxDurationLimitType) {
-    out.report({"FTR_005", std::string(kDurationLimitType), fmt::format("{}", *parsed.value),
-                std::string(kLimitTypeExpected),
-                "duration_limit_type geçerli bir enum değeri değil.", "0, 1, 2 veya 3 kullanın."});
+    out.report({.code = "FTR_005",
+                .field = std::string(kDurationLimitType),
+                .observed = fmt::format("{}", *parsed.value),
+                .expected = std::string(kLimitTypeExpected),
+                .message = "duration_limit_type geçerli bir enum değeri değil.",
+                .remediation = "0, 1, 2 veya 3 kullanın."});
   }
   return parsed.value;
 }
@@ -73,13 +87,19 @@ std::optional<std::uint32_t> read_duration_limit_type(RowFindings& out) {
 std::optional<std::uint32_t> read_duration_limit(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kDurationLimit);
   if (parsed.error) {
-    out.report({"FTR_006", std::string(kDurationLimit), common::get_trimmed_text(out.row, kDurationLimit),
-                std::string(kDurationExpected), std::move(*parsed.error),
-                "duration_limit için pozitif bir saniye değeri girin."});
+    out.report({.code = "FTR_006",
+                .field = std::string(kDurationLimit),
+                .observed = common::get_trimmed_text(out.row, kDurationLimit),
+                .expected = std::string(kDurationExpected),
+                .message = std::move(*parsed.error),
+                .remediation = "duration_limit için pozitif bir saniye değeri girin."});
   } else if (parsed.value == 0u) {
-    out.report({"FTR_006", std::string(kDurationLimit), std::string("0"),
-                std::string(kDurationExpected), "duration_limit pozitif olmalıdır.",
-                "duration_limit alanını pozitif bir saniye değerine ayarlayın."});
+    out.report({.code = "FTR_006",
+                .field = std::string(kDurationLimit),
+                .observed = std::string("0"),
+                .expected = std::string(kDurationExpected),
+                .message = "duration_limit pozitif olmalıdır.",
+                .remediation = "duration_limit alanını pozitif bir saniye değerine ayarlayın."});
   }
   return parsed.value;
 }
@@ -90,15 +110,21 @@ std::optional<std::int32_t> read_transfer_count(RowFindings& out) {
   if (cell.empty()) return std::nullopt;
   const auto value = common::parse_signed_integer(cell);
   if (!value) {
-    out.report({"FTR_008", std::string(kTransferCount), cell, std::string(kCountExpected),
-                "transfer_count sayısal bir değer değil.",
-                "-1 (sınırsız) veya pozitif bir tam sayı girin."});
+    out.report({.code = "FTR_008",
+                .field = std::string(kTransferCount),
+                .observed = cell,
+                .expected = std::string(kCountExpected),
+                .message = "transfer_count sayısal bir değer değil.",
+                .remediation = "-1 (sınırsız) veya pozitif bir tam sayı girin."});
     return std::nullopt;
   }
   if (*value == kUnlimitedTransfers || *value > 0) return value;
-  out.report({"FTR_008", std::string(kTransferCount), fmt::format("{}", *value),
-              std::string(kCountExpected), "transfer_count -1 veya pozitif bir tam sayı olmalıdır.",
-              "-1 (sınırsız) veya 1 gibi pozitif bir değer girin."});
+  out.report({.code = "FTR_008",
+              .field = std::string(kTransferCount),
+              .observed = fmt::format("{}", *value),
+              .expected = std::string(kCountExpected),
+              .message = "transfer_count -1 veya pozitif bir tam sayı olmalıdır.",
+              .remediation = "-1 (sınırsız) veya 1 gibi pozitif bir değer girin."});
   return std::nullopt;
 }
 
@@ -108,16 +134,21 @@ void check_leg_groups(RowFindings& out, const FareTransferRuleRecord& record,
   if (!record.from_leg_group_id || !record.to_leg_group_id) return;
   const bool same_group = *record.from_leg_group_id == *record.to_leg_group_id;
   if (same_group && !transfer_count_present) {
-    out.report({"FTR_009", std::string(kTransferCount), std::nullopt,
-                std::string(kFilledExpected),
-                "from_leg_group_id ile to_leg_group_id aynı olduğunda transfer_count zorunludur.",
-                "transfer_count girin (-1 = sınırsız veya pozitif bir değer)."});
+    out.report(
+        {.code = "FTR_009",
+         .field = std::string(kTransferCount),
+         .expected = std::string(kFilledExpected),
+         .message =
+             "from_leg_group_id ile to_leg_group_id aynı olduğunda transfer_count zorunludur.",
+         .remediation = "transfer_count girin (-1 = sınırsız veya pozitif bir değer)."});
   } else if (!same_group && transfer_count_present) {
-    out.report({"FTR_010", std::string(kTransferCount), common::get_trimmed_text(out.row, kTransferCount),
-                std::string("(boş)"),
-                "from_leg_group_id ile to_leg_group_id farklı olduğunda transfer_count "
-                "tanımlanamaz.",
-                "transfer_count alanını kaldırın ya da leg gruplarını eşitleyin."});
+    out.report({.code = "FTR_010",
+                .field = std::string(kTransferCount),
+                .observed = common::get_trimmed_text(out.row, kTransferCount),
+                .expected = std::string("(boş)"),
+                .message = "from_leg_group_id ile to_leg_group_id farklı olduğunda transfer_count "
+                           "tanımlanamaz.",
+                .remediation = "transfer_count alanını kaldırın ya da leg gruplarını eşitleyin."});
   }
 }
 
@@ -134,20 +165,24 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
   record.duration_limit_type = read_duration_limit_type(out);
   record.duration_limit = read_duration_limit(out);
   if (record.duration_limit_type && !record.duration_limit) {
-    out.report({"FTR_007", std::string(kDurationLimit), std::nullopt,
-                std::string(kFilledExpected),
-                "duration_limit_type tanımlandığında duration_limit de belirtilmelidir.",
-                "duration_limit alanını doldurun ya da duration_limit_type'ı kaldırın."});
+    out.report(
+        {.code = "FTR_007",
+         .field = std::string(kDurationLimit),
+         .expected = std::string(kFilledExpected),
+         .message = "duration_limit_type tanımlandığında duration_limit de belirtilmelidir.",
+         .remediation = "duration_limit alanını doldurun ya da duration_limit_type'ı kaldırın."});
   }
   record.transfer_count = read_transfer_count(out);
   const bool transfer_count_present = !common::get_trimmed_text(map, kTransferCount).empty();
   record.to_leg_group_id = common::get_lexical_text(map, kToLegGroup);
   check_leg_groups(out, record, transfer_count_present);
   if (record.duration_limit && !record.duration_limit_type) {
-    out.report({"FTR_011", std::string(kDurationLimitType), std::nullopt,
-                std::string(kFilledExpected),
-                "duration_limit tanımlandığında duration_limit_type de belirtilmelidir.",
-                "duration_limit_type alanını (0–3) doldurun ya da duration_limit'i kaldırın."});
+    out.report({.code = "FTR_011",
+                .field = std::string(kDurationLimitType),
+                .expected = std::string(kFilledExpected),
+                .message = "duration_limit tanımlandığında duration_limit_type de belirtilmelidir.",
+                .remediation =
+                    "duration_limit_type alanını (0–3) doldurun ya da duration_limit'i kaldırın."});
   }
   record.fare_product_id = common::get_lexical_text(map, kFareProductId);
   return record;

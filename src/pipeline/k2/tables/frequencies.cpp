@@ -40,11 +40,19 @@ std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view col
                                           std::string_view code, std::string_view remediation) {
   auto parsed = common::parse_gtfs_time(out.row, column);
   if (parsed.error) {
-    out.report({code, std::string(column), common::get_trimmed_text(out.row, column), std::string(kTimeExpected),
-                std::move(*parsed.error), remediation});
+    out.report({.code = code,
+                .field = std::string(column),
+                .observed = common::get_trimmed_text(out.row, column),
+                .expected = std::string(kTimeExpected),
+                .message = std::move(*parsed.error),
+                .remediation = remediation});
   } else if (!parsed.value && out.row.contains(column)) {
-    out.report({code, std::string(column), std::string(), std::string(kTimeExpected),
-                fmt::format("{} zorunludur.", column), remediation});
+    out.report({.code = code,
+                .field = std::string(column),
+                .observed = std::string(),
+                .expected = std::string(kTimeExpected),
+                .message = fmt::format("{} zorunludur.", column),
+                .remediation = remediation});
   }
   return parsed.value;
 }
@@ -52,23 +60,37 @@ std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view col
 std::optional<std::uint32_t> read_headway(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kHeadwaySecs);
   if (parsed.error) {
-    out.report({"FRQ_004", std::string(kHeadwaySecs), common::get_trimmed_text(out.row, kHeadwaySecs),
-                std::string(kHeadwayExpected), std::move(*parsed.error), kHeadwayRemediation});
+    out.report({.code = "FRQ_004",
+                .field = std::string(kHeadwaySecs),
+                .observed = common::get_trimmed_text(out.row, kHeadwaySecs),
+                .expected = std::string(kHeadwayExpected),
+                .message = std::move(*parsed.error),
+                .remediation = kHeadwayRemediation});
   } else if (!parsed.value) {
     if (out.row.contains(kHeadwaySecs)) {
-      out.report({"FRQ_004", std::string(kHeadwaySecs), std::string(),
-                  std::string(kHeadwayExpected), "headway_secs zorunludur.", kHeadwayRemediation});
+      out.report({.code = "FRQ_004",
+                  .field = std::string(kHeadwaySecs),
+                  .observed = std::string(),
+                  .expected = std::string(kHeadwayExpected),
+                  .message = "headway_secs zorunludur.",
+                  .remediation = kHeadwayRemediation});
     }
   } else if (*parsed.value == 0) {
-    out.report({"FRQ_008", std::string(kHeadwaySecs), std::string("0"),
-                std::string(kHeadwayExpected), "headway_secs sıfırdan büyük olmalıdır.",
-                "headway_secs değerini pozitif bir saniye sayısına ayarlayın."});
+    out.report({.code = "FRQ_008",
+                .field = std::string(kHeadwaySecs),
+                .observed = std::string("0"),
+                .expected = std::string(kHeadwayExpected),
+                .message = "headway_secs sıfırdan büyük olmalıdır.",
+                .remediation = "headway_secs değerini pozitif bir saniye sayısına ayarlayın."});
   } else if (*parsed.value < kMinRealisticHeadway) {
-    out.report({"FRQ_009", std::string(kHeadwaySecs), fmt::format("{}s", *parsed.value),
-                std::string("≥ 60s"),
-                fmt::format("headway_secs '{}' saniye — 1 dakikadan kısa frekans gerçekçi değil.",
-                            *parsed.value),
-                "headway_secs değerini en az 60 saniye olarak ayarlayın."});
+    out.report(
+        {.code = "FRQ_009",
+         .field = std::string(kHeadwaySecs),
+         .observed = fmt::format("{}s", *parsed.value),
+         .expected = std::string("≥ 60s"),
+         .message = fmt::format(
+             "headway_secs '{}' saniye — 1 dakikadan kısa frekans gerçekçi değil.", *parsed.value),
+         .remediation = "headway_secs değerini en az 60 saniye olarak ayarlayın."});
   }
   return parsed.value;
 }
@@ -80,9 +102,12 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
   const std::uint64_t end = common::to_seconds(*record.end_time);
   const std::string end_cell = common::get_trimmed_text(out.row, kEndTime);
   if (end <= start) {
-    out.report({"FRQ_005", std::string(kEndTime), end_cell, std::string("start_time'dan sonra"),
-                "end_time, start_time'dan sonra olmalıdır.",
-                "end_time değerini start_time'dan sonra olacak şekilde ayarlayın."});
+    out.report({.code = "FRQ_005",
+                .field = std::string(kEndTime),
+                .observed = end_cell,
+                .expected = std::string("start_time'dan sonra"),
+                .message = "end_time, start_time'dan sonra olmalıdır.",
+                .remediation = "end_time değerini start_time'dan sonra olacak şekilde ayarlayın."});
     return;
   }
   // The exact_times cell itself decides: "01" parses as 1 but is not the
@@ -90,25 +115,35 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
   const auto headway = record.headway_secs.value_or(0);
   if (headway == 0 || common::get_trimmed_text(out.row, kExactTimes) != kExactTimesScheduled) return;
   if ((end - start) % headway != 0) return;
-  out.report({"FRQ_012", std::string(kEndTime), end_cell,
-              fmt::format("last departure + 1..{} s", headway - 1),
-              fmt::format("exact_times=1 iken end_time ({}) son seferin kalkışına headway ({} sn) "
-                          "kadar uzakta — son sefer belirsiz kalıyor.",
-                          end_cell, headway),
-              "end_time'ı son seferin kalkışından sonra, bir sonraki kalkıştan ÖNCE bir değere "
-              "ayarlayın."});
+  out.report({.code = "FRQ_012",
+              .field = std::string(kEndTime),
+              .observed = end_cell,
+              .expected = fmt::format("last departure + 1..{} s", headway - 1),
+              .message = fmt::format(
+                  "exact_times=1 iken end_time ({}) son seferin kalkışına headway ({} sn) "
+                  "kadar uzakta — son sefer belirsiz kalıyor.",
+                  end_cell, headway),
+              .remediation =
+                  "end_time'ı son seferin kalkışından sonra, bir sonraki kalkıştan ÖNCE bir değere "
+                  "ayarlayın."});
 }
 
 std::optional<std::uint32_t> read_exact_times(RowFindings& out) {
   auto parsed = common::parse_u32(out.row, kExactTimes);
   if (parsed.error) {
-    out.report({"FRQ_007", std::string(kExactTimes), common::get_trimmed_text(out.row, kExactTimes),
-                std::string(kExactTimesExpected), std::move(*parsed.error),
-                kExactTimesRemediation});
+    out.report({.code = "FRQ_007",
+                .field = std::string(kExactTimes),
+                .observed = common::get_trimmed_text(out.row, kExactTimes),
+                .expected = std::string(kExactTimesExpected),
+                .message = std::move(*parsed.error),
+                .remediation = kExactTimesRemediation});
   } else if (parsed.value && *parsed.value > kMaxExactTimes) {
-    out.report({"FRQ_007", std::string(kExactTimes), fmt::format("{}", *parsed.value),
-                std::string(kExactTimesExpected), "exact_times 0 veya 1 olmalıdır.",
-                kExactTimesRemediation});
+    out.report({.code = "FRQ_007",
+                .field = std::string(kExactTimes),
+                .observed = fmt::format("{}", *parsed.value),
+                .expected = std::string(kExactTimesExpected),
+                .message = "exact_times 0 veya 1 olmalıdır.",
+                .remediation = kExactTimesRemediation});
   }
   return parsed.value;
 }
@@ -123,8 +158,11 @@ FrequencyRecord validate_row(common::FileFindings& findings, common::RowMap row,
   RowFindings out{findings, record.row_map, line, std::move(trip_entity_id)};
 
   if (const auto cell = common::get_trimmed_field(record.row_map, kTripId); cell && cell->empty()) {
-    out.report_as(std::nullopt, {"FRQ_001", std::string(kTripId), std::string(), std::nullopt,
-                                 "trip_id zorunludur.", "trip_id alanını doldurun."});
+    out.report_as(std::nullopt, {.code = "FRQ_001",
+                                 .field = std::string(kTripId),
+                                 .observed = std::string(),
+                                 .message = "trip_id zorunludur.",
+                                 .remediation = "trip_id alanını doldurun."});
   }
   record.start_time =
       read_time(out, kStartTime, "FRQ_002", "HH:MM:SS formatında start_time girin.");
@@ -169,11 +207,15 @@ void report_overlaps(common::FileFindings& findings,
       if (p.start < latest_end) {
         const FrequencyRecord& r = records.at(p.record);
         RowFindings out{findings, r.row_map, r.line, r.trip_id};
-        out.report({"FRQ_011", std::string(kStartTime), common::get_trimmed_text(r.row_map, kStartTime),
-                    std::string("önceki dönemle çakışmamalı"),
-                    fmt::format("trip_id '{}' için frequencies dönemleri zaman aralığı çakışıyor.",
-                                r.trip_id),
-                    "Aynı trip'in frequencies dönemlerini çakışmayacak biçimde ayarlayın."});
+        out.report(
+            {.code = "FRQ_011",
+             .field = std::string(kStartTime),
+             .observed = common::get_trimmed_text(r.row_map, kStartTime),
+             .expected = std::string("önceki dönemle çakışmamalı"),
+             .message = fmt::format(
+                 "trip_id '{}' için frequencies dönemleri zaman aralığı çakışıyor.", r.trip_id),
+             .remediation =
+                 "Aynı trip'in frequencies dönemlerini çakışmayacak biçimde ayarlayın."});
       }
       latest_end = std::max(latest_end, p.end);
     }

@@ -19,36 +19,51 @@ constexpr std::size_t kMaxLevelNameChars = 255;
 void check_level_id(RowFindings& r) {
   const auto trimmed = common::get_trimmed_field(r.row, "level_id");
   if (!trimmed || !trimmed->empty()) return;
-  r.report_as(std::nullopt, {"LVL_008", "level_id", std::string(), std::nullopt,
-                             "level_id zorunludur.", "Her kata benzersiz bir level_id verin."});
+  r.report_as(std::nullopt, {.code = "LVL_008",
+                             .field = "level_id",
+                             .observed = std::string(),
+                             .message = "level_id zorunludur.",
+                             .remediation = "Her kata benzersiz bir level_id verin."});
 }
 
 void check_level_index(RowFindings& r, LevelRecord& record) {
   auto index = common::parse_finite_f64(r.row, "level_index");
   record.level_index = index.value;
   if (index.error) {
-    r.report({"LVL_002", "level_index", common::get_trimmed_text(r.row, "level_index"),
-              std::nullopt, std::move(*index.error),
-              "level_index için geçerli bir sayısal değer girin."});
+    r.report({.code = "LVL_002",
+              .field = "level_index",
+              .observed = common::get_trimmed_text(r.row, "level_index"),
+              .message = std::move(*index.error),
+              .remediation = "level_index için geçerli bir sayısal değer girin."});
   } else if (index.is_none() && r.row.contains("level_index")) {
-    r.report({"LVL_007", "level_index", std::string(), std::nullopt, "level_index zorunludur.",
-              "level_index alanını sayısal bir değerle doldurun."});
+    r.report({.code = "LVL_007",
+              .field = "level_index",
+              .observed = std::string(),
+              .message = "level_index zorunludur.",
+              .remediation = "level_index alanını sayısal bir değerle doldurun."});
   }
 }
 
 void check_level_name(RowFindings& r, LevelRecord& record) {
   record.level_name = common::get_trimmed_nonempty(r.row, "level_name");
   if (!record.level_name) {
-    r.report({"LVL_003", "level_name", std::string(), std::nullopt,
-              "level_name önerilen ancak eksik.", "Okunabilir bir level_name ekleyin."});
+    r.report({.code = "LVL_003",
+              .field = "level_name",
+              .observed = std::string(),
+              .message = "level_name önerilen ancak eksik.",
+              .remediation = "Okunabilir bir level_name ekleyin."});
     return;
   }
   const std::size_t n = common::char_count(*record.level_name);
   if (n <= kMaxLevelNameChars) return;
-  r.report({"LVL_005", "level_name", fmt::format("{} karakter", n), "≤ 255 karakter",
-            fmt::format("'{}' katmanının level_name değeri {} karakter — 255 sınırını aşıyor.",
-                        record.level_id, n),
-            "level_name'i 255 karakterin altına kısaltın."});
+  r.report({.code = "LVL_005",
+            .field = "level_name",
+            .observed = fmt::format("{} karakter", n),
+            .expected = "≤ 255 karakter",
+            .message =
+                fmt::format("'{}' katmanının level_name değeri {} karakter — 255 sınırını aşıyor.",
+                            record.level_id, n),
+            .remediation = "level_name'i 255 karakterin altına kısaltın."});
 }
 
 LevelRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64_t line) {

@@ -66,8 +66,11 @@ void require(RowFindings& r, std::string_view column, std::string_view code, Opt
              std::string_view remediation) {
   const auto trimmed = common::get_trimmed_field(r.row, column);
   if (!trimmed || !trimmed->empty()) return;
-  r.report_as(std::move(entity_id), {code, std::string(column), std::string(), std::nullopt,
-                                     fmt::format("{} zorunludur.", column), remediation});
+  r.report_as(std::move(entity_id), {.code = code,
+                                     .field = std::string(column),
+                                     .observed = std::string(),
+                                     .message = fmt::format("{} zorunludur.", column),
+                                     .remediation = remediation});
 }
 
 // The trimmed cell read as an unsigned number, for the rules that look at the
@@ -89,11 +92,18 @@ void check_length(RowFindings& r, PathwayRecord& record) {
   auto length = common::parse_finite_f64(r.row, "length");
   record.length = length.value;
   if (length.error) {
-    r.report({"PTH_006", "length", common::get_trimmed_text(r.row, "length"),
-              std::nullopt, std::move(*length.error), kNumberRemediation});
+    r.report({.code = "PTH_006",
+              .field = "length",
+              .observed = common::get_trimmed_text(r.row, "length"),
+              .message = std::move(*length.error),
+              .remediation = kNumberRemediation});
   } else if (length.value && *length.value < 0.0) {
-    r.report({"PTH_006", "length", gtfs_platform::format_text_float(*length.value), ">= 0",
-              "length alanı negatif olamaz.", "Alanı sıfır veya pozitif bir değere ayarlayın."});
+    r.report({.code = "PTH_006",
+              .field = "length",
+              .observed = gtfs_platform::format_text_float(*length.value),
+              .expected = ">= 0",
+              .message = "length alanı negatif olamaz.",
+              .remediation = "Alanı sıfır veya pozitif bir değere ayarlayın."});
   }
 }
 
@@ -101,13 +111,18 @@ void check_traversal_time(RowFindings& r, PathwayRecord& record) {
   auto time = common::parse_u32(r.row, "traversal_time");
   record.traversal_time = time.value;
   if (time.error) {
-    r.report({"PTH_007", "traversal_time",
-              common::get_trimmed_text(r.row, "traversal_time"), std::nullopt,
-              std::move(*time.error), "Alanı geçerli bir tam sayıya ayarlayın."});
+    r.report({.code = "PTH_007",
+              .field = "traversal_time",
+              .observed = common::get_trimmed_text(r.row, "traversal_time"),
+              .message = std::move(*time.error),
+              .remediation = "Alanı geçerli bir tam sayıya ayarlayın."});
   } else if (time.value == 0u) {
-    r.report({"PTH_007", "traversal_time", std::string("0"), "> 0",
-              "traversal_time alanı pozitif olmalıdır.",
-              "Alanı pozitif bir tam sayıya ayarlayın."});
+    r.report({.code = "PTH_007",
+              .field = "traversal_time",
+              .observed = std::string("0"),
+              .expected = "> 0",
+              .message = "traversal_time alanı pozitif olmalıdır.",
+              .remediation = "Alanı pozitif bir tam sayıya ayarlayın."});
   }
 }
 
@@ -115,11 +130,18 @@ void check_min_width(RowFindings& r, PathwayRecord& record) {
   auto width = common::parse_finite_f64(r.row, "min_width");
   record.min_width = width.value;
   if (width.error) {
-    r.report({"PTH_010", "min_width", common::get_trimmed_text(r.row, "min_width"),
-              std::nullopt, std::move(*width.error), kNumberRemediation});
+    r.report({.code = "PTH_010",
+              .field = "min_width",
+              .observed = common::get_trimmed_text(r.row, "min_width"),
+              .message = std::move(*width.error),
+              .remediation = kNumberRemediation});
   } else if (width.value && *width.value <= 0.0) {
-    r.report({"PTH_010", "min_width", gtfs_platform::format_text_float(*width.value), "> 0",
-              "min_width alanı pozitif olmalıdır.", "Alanı pozitif bir değere ayarlayın."});
+    r.report({.code = "PTH_010",
+              .field = "min_width",
+              .observed = gtfs_platform::format_text_float(*width.value),
+              .expected = "> 0",
+              .message = "min_width alanı pozitif olmalıdır.",
+              .remediation = "Alanı pozitif bir değere ayarlayın."});
   }
 }
 
@@ -127,15 +149,20 @@ void check_max_slope(RowFindings& r, PathwayRecord& record, std::optional<std::u
   auto slope = common::parse_finite_f64(r.row, "max_slope");
   record.max_slope = slope.value;
   if (slope.error) {
-    r.report({"PTH_017", "max_slope", common::get_trimmed_text(r.row, "max_slope"),
-              std::nullopt, std::move(*slope.error),
-              "max_slope için geçerli bir sayısal değer girin."});
+    r.report({.code = "PTH_017",
+              .field = "max_slope",
+              .observed = common::get_trimmed_text(r.row, "max_slope"),
+              .message = std::move(*slope.error),
+              .remediation = "max_slope için geçerli bir sayısal değer girin."});
   } else if (slope.value && !is_mode(mode, {kWalkway, kMovingWalkway})) {
-    r.report({"PTH_028", "max_slope", gtfs_platform::format_text_float(*slope.value),
-              "pathway_mode 1 or 3",
-              "max_slope yalnızca pathway_mode 1 veya 3 için geçerlidir.",
-              "max_slope yalnızca yürüme yolu veya hareketli yürüme yolu geçitlerinde "
-              "kullanın."});
+    r.report({.code = "PTH_028",
+              .field = "max_slope",
+              .observed = gtfs_platform::format_text_float(*slope.value),
+              .expected = "pathway_mode 1 or 3",
+              .message = "max_slope yalnızca pathway_mode 1 veya 3 için geçerlidir.",
+              .remediation =
+                  "max_slope yalnızca yürüme yolu veya hareketli yürüme yolu geçitlerinde "
+                  "kullanın."});
   }
 }
 
@@ -144,16 +171,24 @@ void check_stair_count(RowFindings& r, PathwayRecord& record) {
   if (!cell) return;
   const auto count = common::parse_signed_integer(*cell);
   if (!count) {
-    r.report({"PTH_027", "stair_count", common::get_trimmed_text(r.row, "stair_count"),
-              std::string(kStairCountExpected),
-              fmt::format("'{}' için i32 bekleniyor, alınan: {}", "stair_count", *cell),
-              "stair_count değerini tam sayı olarak girin (yukarı için pozitif, aşağı için "
-              "negatif)."});
+    r.report({.code = "PTH_027",
+              .field = "stair_count",
+              .observed = common::get_trimmed_text(r.row, "stair_count"),
+              .expected = std::string(kStairCountExpected),
+              .message = fmt::format("'{}' için i32 bekleniyor, alınan: {}", "stair_count", *cell),
+              .remediation =
+                  "stair_count değerini tam sayı olarak girin (yukarı için pozitif, aşağı için "
+                  "negatif)."});
   } else if (*count == 0) {
-    r.report({"PTH_027", "stair_count", std::string("0"), std::string(kStairCountExpected),
-              "stair_count sıfır olamaz — pozitif değer yukarı, negatif aşağı yönü gösterir.",
-              "stair_count değerini gerçek basamak sayısıyla (yukarı için pozitif, aşağı için "
-              "negatif) değiştirin ya da alanı boş bırakın."});
+    r.report(
+        {.code = "PTH_027",
+         .field = "stair_count",
+         .observed = std::string("0"),
+         .expected = std::string(kStairCountExpected),
+         .message = "stair_count sıfır olamaz — pozitif değer yukarı, negatif aşağı yönü gösterir.",
+         .remediation =
+             "stair_count değerini gerçek basamak sayısıyla (yukarı için pozitif, aşağı için "
+             "negatif) değiştirin ya da alanı boş bırakın."});
   } else {
     record.stair_count = *count;
   }
@@ -164,9 +199,13 @@ void check_signposted_as(RowFindings& r) {
   if (!sign) return;
   const std::size_t n = common::char_count(*sign);
   if (n <= kMaxSignpostChars) return;
-  r.report({"PTH_018", "signposted_as", fmt::format("{} karakter", n), "≤ 255 karakter",
-            fmt::format("signposted_as alanı {} karakter uzunluğunda; önerilen maksimum 255.", n),
-            "signposted_as değerini 255 karakterin altına kısaltın."});
+  r.report({.code = "PTH_018",
+            .field = "signposted_as",
+            .observed = fmt::format("{} karakter", n),
+            .expected = "≤ 255 karakter",
+            .message = fmt::format(
+                "signposted_as alanı {} karakter uzunluğunda; önerilen maksimum 255.", n),
+            .remediation = "signposted_as değerini 255 karakterin altına kısaltın."});
 }
 
 PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowMap row_map,
@@ -209,15 +248,19 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
   require(r, "from_stop_id", "PTH_021", entity_id, "Geçidin başlangıç durağını girin.");
   require(r, "to_stop_id", "PTH_022", entity_id, "Geçidin bitiş durağını girin.");
   if (!record.from_stop_id.empty() && record.from_stop_id == record.to_stop_id) {
-    r.report({"PTH_011", "from_stop_id|to_stop_id", record.from_stop_id, std::nullopt,
-              "from_stop_id ve to_stop_id aynı.",
-              "Her pathway satırında iki farklı durak belirtin."});
+    r.report({.code = "PTH_011",
+              .field = "from_stop_id|to_stop_id",
+              .observed = record.from_stop_id,
+              .message = "from_stop_id ve to_stop_id aynı.",
+              .remediation = "Her pathway satırında iki farklı durak belirtin."});
   }
   if (mode == kExitGate && bidirectional) {
-    r.report({"PTH_016", "pathway_mode|is_bidirectional",
-              std::string("pathway_mode=7, is_bidirectional=1"), "is_bidirectional=0",
-              "Çıkış kapısı geçitleri çift yönlü olamaz.",
-              "pathway_mode=7 için is_bidirectional değerini 0 olarak ayarlayın."});
+    r.report({.code = "PTH_016",
+              .field = "pathway_mode|is_bidirectional",
+              .observed = std::string("pathway_mode=7, is_bidirectional=1"),
+              .expected = "is_bidirectional=0",
+              .message = "Çıkış kapısı geçitleri çift yönlü olamaz.",
+              .remediation = "pathway_mode=7 için is_bidirectional değerini 0 olarak ayarlayın."});
   }
 
   check_max_slope(r, record, mode);
@@ -236,9 +279,12 @@ void append_summary(common::FileFindings& out, const MissingValues& missing, std
                     std::string_view field, std::string message, std::string_view remediation) {
   if (missing.count == 0) return;
   const std::string count = fmt::format("{}", missing.count);
-  Notice notice = out.make_file_level(
-      EntityType::Feed, std::nullopt,
-      {code, std::string(field), count, std::nullopt, std::move(message), remediation});
+  Notice notice = out.make_file_level(EntityType::Feed, std::nullopt,
+                                      {.code = code,
+                                       .field = std::string(field),
+                                       .observed = count,
+                                       .message = std::move(message),
+                                       .remediation = remediation});
   gtfs_core::notice::Details details{{"affected_pathways", count}};
   if (!missing.examples.empty())
     details.emplace("example_pathways", fmt::format("{}", fmt::join(missing.examples,
@@ -283,10 +329,18 @@ std::optional<std::uint32_t> parse_enum_u32(const RowMap& row, std::vector<Notic
     std::string expected = joined(allowed);
     const std::string remediation =
         fmt::format("{} için şu değerlerden birini kullanın: {}.", column, expected);
-    notices.push_back(common::make_k2_notice(counter, code, EntityType::Pathway, entity_id, &row,
-                                             file, line, std::string(column),
-                                             std::move(observed), std::move(expected),
-                                             std::move(message), remediation));
+    notices.push_back(common::make_k2_notice(counter,
+                                             {.code = code,
+                                              .entity_type = EntityType::Pathway,
+                                              .entity_id = entity_id,
+                                              .file = std::string(file),
+                                              .line = line,
+                                              .field = std::string(column),
+                                              .observed = std::move(observed),
+                                              .expected = std::move(expected),
+                                              .message = std::move(message),
+                                              .remediation = remediation},
+                                             &row));
   };
   if (parsed.error) {
     report(common::get_trimmed_text(row, column), std::move(*parsed.error));

@@ -94,10 +94,15 @@ struct Reporter {
               std::string members) {
     const RouteRecord& first = routes.at(member);
     // No row map: the scope key follows the entity identifier.
-    Notice notice = common::make_k2_notice(out.counter, code, EntityType::Route, first.route_id,
-                                           nullptr, out.file, first.line, std::string(field),
-                                           std::move(observed), std::nullopt,
-                                           std::move(message), remediation);
+    Notice notice = common::make_k2_notice(out.counter, {.code = code,
+                                                         .entity_type = EntityType::Route,
+                                                         .entity_id = first.route_id,
+                                                         .file = std::string(out.file),
+                                                         .line = first.line,
+                                                         .field = std::string(field),
+                                                         .observed = std::move(observed),
+                                                         .message = std::move(message),
+                                                         .remediation = remediation});
     notice.details = gtfs_core::notice::Details{{"conflicting_routes", std::move(members)}};
     out.notices.push_back(std::move(notice));
   }

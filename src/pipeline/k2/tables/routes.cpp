@@ -64,45 +64,63 @@ OptText lexical_text(const RowMap& row, std::string_view column) {
 
 void check_route_id(RowFindings& r, const RouteRecord& record) {
   if (!gtfs_platform::trim_white_space(record.route_id).empty()) return;
-  r.report_as(std::nullopt, {"RTS_031", "route_id", std::string(), std::nullopt,
-                             "route_id zorunludur.",
-                             "routes.txt'teki her satıra benzersiz bir route_id yazın."});
+  r.report_as(std::nullopt,
+              {.code = "RTS_031",
+               .field = "route_id",
+               .observed = std::string(),
+               .message = "route_id zorunludur.",
+               .remediation = "routes.txt'teki her satıra benzersiz bir route_id yazın."});
 }
 
 void check_names(RowFindings& r, const RouteRecord& record) {
   const auto& short_name = record.route_short_name;
   const auto& long_name = record.route_long_name;
   if (!short_name && !long_name) {
-    r.report({"RTS_003", "route_short_name|route_long_name", std::nullopt, std::nullopt,
-              "route_short_name ve route_long_name alanlarının her ikisi de boş; en az biri "
-              "zorunludur.",
-              "route_short_name veya route_long_name alanını doldurun."});
+    r.report({.code = "RTS_003",
+              .field = "route_short_name|route_long_name",
+              .message =
+                  "route_short_name ve route_long_name alanlarının her ikisi de boş; en az biri "
+                  "zorunludur.",
+              .remediation = "route_short_name veya route_long_name alanını doldurun."});
   }
   if (short_name) {
     const std::size_t n = common::char_count(*short_name);
     if (n > kMaxShortNameChars) {
-      r.report({"RTS_010", "route_short_name", fmt::format("{}", n), "≤12",
-                fmt::format("'{}' hattının route_short_name değeri {} karakter; kısa isimler 12 "
-                            "karakteri aşmamalıdır.",
-                            record.route_id, n),
-                "route_short_name'i 12 karakterin altında tutun."});
+      r.report({.code = "RTS_010",
+                .field = "route_short_name",
+                .observed = fmt::format("{}", n),
+                .expected = "≤12",
+                .message = fmt::format(
+                    "'{}' hattının route_short_name değeri {} karakter; kısa isimler 12 "
+                    "karakteri aşmamalıdır.",
+                    record.route_id, n),
+                .remediation = "route_short_name'i 12 karakterin altında tutun."});
     } else if (n > kGoogleShortNameChars && !long_name) {
-      r.report({"RTS_021", "route_short_name", fmt::format("{}", n), "≤6 (Google)",
-                fmt::format("'{}' hattının route_short_name değeri {} karakter; Google Transit "
-                            "6 karakteri tavsiye ediyor.",
-                            record.route_id, n),
-                "Google Transit uyumluluğu için route_short_name'i 6 karakterin altında tutun "
-                "ya da route_long_name'i doldurun."});
+      r.report({.code = "RTS_021",
+                .field = "route_short_name",
+                .observed = fmt::format("{}", n),
+                .expected = "≤6 (Google)",
+                .message =
+                    fmt::format("'{}' hattının route_short_name değeri {} karakter; Google Transit "
+                                "6 karakteri tavsiye ediyor.",
+                                record.route_id, n),
+                .remediation =
+                    "Google Transit uyumluluğu için route_short_name'i 6 karakterin altında tutun "
+                    "ya da route_long_name'i doldurun."});
     }
   }
   if (long_name) {
     const std::size_t m = common::char_count(*long_name);
     if (m > kMaxLongNameChars) {
-      r.report({"RTS_011", "route_long_name", fmt::format("{}", m), "≤100",
-                fmt::format("'{}' hattının route_long_name değeri {} karakter; 100 karakteri "
-                            "aşıyor.",
-                            record.route_id, m),
-                "route_long_name'i 100 karakterin altında tutun."});
+      r.report(
+          {.code = "RTS_011",
+           .field = "route_long_name",
+           .observed = fmt::format("{}", m),
+           .expected = "≤100",
+           .message = fmt::format("'{}' hattının route_long_name değeri {} karakter; 100 karakteri "
+                                  "aşıyor.",
+                                  record.route_id, m),
+           .remediation = "route_long_name'i 100 karakterin altında tutun."});
     }
   }
 }
@@ -110,38 +128,54 @@ void check_names(RowFindings& r, const RouteRecord& record) {
 void check_route_type(RowFindings& r, RouteRecord& record) {
   auto type = common::parse_u32(r.row, "route_type");
   if (type.error) {
-    r.report({"RTS_004", "route_type", common::get_trimmed_text(r.row, "route_type"),
-              std::nullopt, std::move(*type.error), "Geçerli bir sayısal route_type girin."});
+    r.report({.code = "RTS_004",
+              .field = "route_type",
+              .observed = common::get_trimmed_text(r.row, "route_type"),
+              .message = std::move(*type.error),
+              .remediation = "Geçerli bir sayısal route_type girin."});
     return;
   }
   if (!type.value) {
-    r.report({"RTS_004", "route_type", std::string(), std::nullopt, "route_type zorunludur.",
-              "Geçerli bir route_type girin (0-7, 11, 12)."});
+    r.report({.code = "RTS_004",
+              .field = "route_type",
+              .observed = std::string(),
+              .message = "route_type zorunludur.",
+              .remediation = "Geçerli bir route_type girin (0-7, 11, 12)."});
     return;
   }
   const std::uint32_t value = *type.value;
   record.route_type = value;
   if (is_basic_route_type(value)) return;
   if (is_extended_route_type(value)) {
-    r.report({"RTS_030", "route_type", fmt::format("{}", value), std::string(kRouteTypeExpected),
-              fmt::format("route_type {} çekirdek GTFS enum'unda yok; genişletilmiş (HVT) hat "
-                          "tipi.",
-                          value),
-              "Çekirdek GTFS uyumu için en yakın temel route_type değerini (0-7, 11, 12) "
-              "kullanın; genişletilmiş tipi destekleyen tüketicileri hedefliyorsanız bu değer "
-              "bilinçli bir tercih olabilir."});
+    r.report({.code = "RTS_030",
+              .field = "route_type",
+              .observed = fmt::format("{}", value),
+              .expected = std::string(kRouteTypeExpected),
+              .message =
+                  fmt::format("route_type {} çekirdek GTFS enum'unda yok; genişletilmiş (HVT) hat "
+                              "tipi.",
+                              value),
+              .remediation =
+                  "Çekirdek GTFS uyumu için en yakın temel route_type değerini (0-7, 11, 12) "
+                  "kullanın; genişletilmiş tipi destekleyen tüketicileri hedefliyorsanız bu değer "
+                  "bilinçli bir tercih olabilir."});
     return;
   }
-  r.report({"RTS_004", "route_type", fmt::format("{}", value), std::string(kRouteTypeExpected),
-            fmt::format("route_type {} geçerli bir GTFS hat tipi değil.", value),
-            "Geçerli bir route_type kullanın (0-7, 11, 12)."});
+  r.report({.code = "RTS_004",
+            .field = "route_type",
+            .observed = fmt::format("{}", value),
+            .expected = std::string(kRouteTypeExpected),
+            .message = fmt::format("route_type {} geçerli bir GTFS hat tipi değil.", value),
+            .remediation = "Geçerli bir route_type kullanın (0-7, 11, 12)."});
 }
 
 void check_url(RowFindings& r, const RouteRecord& record) {
   if (!record.route_url || common::looks_like_url(*record.route_url)) return;
-  r.report({"RTS_005", "route_url", *record.route_url, std::nullopt,
-            "route_url geçerli bir URL değil.",
-            "route_url için geçerli bir http/https URL'si kullanın."});
+  r.report({.code = "RTS_005",
+            .field = "route_url",
+            .observed = *record.route_url,
+            .message = "route_url geçerli bir URL değil.",
+            .remediation = "route_url için geçerli bir http/https URL'si kullanın."});
 }
 
 // RTS_006 / RTS_007; true when the colour is present and valid.
@@ -149,8 +183,12 @@ bool check_colour(RowFindings& r, const OptText& colour, std::string_view code,
                   std::string_view column, std::string_view remediation) {
   if (!colour) return false;
   if (is_hex_colour(*colour)) return true;
-  r.report({code, std::string(column), *colour, std::string(kColourExpected),
-            fmt::format("{} 6 karakterli hex renk kodu olmalıdır.", column), remediation});
+  r.report({.code = code,
+            .field = std::string(column),
+            .observed = *colour,
+            .expected = std::string(kColourExpected),
+            .message = fmt::format("{} 6 karakterli hex renk kodu olmalıdır.", column),
+            .remediation = remediation});
   return false;
 }
 
@@ -162,20 +200,27 @@ void check_colours(RowFindings& r, const RouteRecord& record) {
   if (!colour_ok || !text_ok) return;
   const auto ratio = common::wcag_contrast_ratio(*record.route_color, *record.route_text_color);
   if (!ratio || *ratio >= kMinContrastRatio) return;
-  r.report({"RTS_008", "route_text_color", fmt::format("{:.2f}", *ratio), ">= 3.0",
-            fmt::format("route_text_color ile route_color arasındaki kontrast oranı düşük "
-                        "({:.2f}).",
-                        *ratio),
-            "En az 3:1 WCAG kontrast oranına sahip renkler kullanın."});
+  r.report(
+      {.code = "RTS_008",
+       .field = "route_text_color",
+       .observed = fmt::format("{:.2f}", *ratio),
+       .expected = ">= 3.0",
+       .message = fmt::format("route_text_color ile route_color arasındaki kontrast oranı düşük "
+                              "({:.2f}).",
+                              *ratio),
+       .remediation = "En az 3:1 WCAG kontrast oranına sahip renkler kullanın."});
 }
 
 void check_sort_order(RowFindings& r, RouteRecord& record) {
   auto order = common::parse_u32(r.row, "route_sort_order");
   record.route_sort_order = order.value;
   if (!order.error) return;
-  r.report({"RTS_029", "route_sort_order", common::get_trimmed_text(r.row, "route_sort_order"),
-            "negatif olmayan tam sayı", std::move(*order.error),
-            "route_sort_order değerini negatif olmayan bir tam sayı olarak girin."});
+  r.report({.code = "RTS_029",
+            .field = "route_sort_order",
+            .observed = common::get_trimmed_text(r.row, "route_sort_order"),
+            .expected = "negatif olmayan tam sayı",
+            .message = std::move(*order.error),
+            .remediation = "route_sort_order değerini negatif olmayan bir tam sayı olarak girin."});
 }
 
 // RTS_023: a description that only repeats a name, letter case ignored.
@@ -192,10 +237,13 @@ void check_description(RowFindings& r, const RouteRecord& record) {
                                  : short_match             ? "route_short_name"
                                                            : "route_long_name";
   Notice& notice = r.report(
-      {"RTS_023", "route_desc", *record.route_desc, std::nullopt,
-       fmt::format("'{}' hattının route_desc değeri {} ile aynı: '{}'.", record.route_id, label,
-                   *record.route_desc),
-       "route_desc, hat adlarından farklı ve daha açıklayıcı bir açıklama içermelidir."});
+      {.code = "RTS_023",
+       .field = "route_desc",
+       .observed = *record.route_desc,
+       .message = fmt::format("'{}' hattının route_desc değeri {} ile aynı: '{}'.", record.route_id,
+                              label, *record.route_desc),
+       .remediation =
+           "route_desc, hat adlarından farklı ve daha açıklayıcı bir açıklama içermelidir."});
   notice.details = gtfs_core::notice::Details{{"matched_field", std::string(label)}};
 }
 
@@ -246,18 +294,35 @@ std::optional<std::uint32_t> parse_continuous_field(const RowMap& row,
   if (parsed.is_none()) return std::nullopt;
   if (parsed.error) {
     notices.push_back(common::make_k2_notice(
-        counter, code, EntityType::Route, route_id, &row, file, line, std::string(column),
-        common::get_trimmed_text(row, column), std::string(kContinuousExpected),
-        std::move(*parsed.error), "Alanı 0, 1, 2 veya 3 değerlerinden biri olarak girin."));
+        counter,
+        {.code = code,
+         .entity_type = EntityType::Route,
+         .entity_id = route_id,
+         .file = std::string(file),
+         .line = line,
+         .field = std::string(column),
+         .observed = common::get_trimmed_text(row, column),
+         .expected = std::string(kContinuousExpected),
+         .message = std::move(*parsed.error),
+         .remediation = "Alanı 0, 1, 2 veya 3 değerlerinden biri olarak girin."},
+        &row));
     return std::nullopt;
   }
   const std::uint32_t value = *parsed.value;
   if (value > kMaxContinuous) {
     notices.push_back(common::make_k2_notice(
-        counter, code, EntityType::Route, route_id, &row, file, line, std::string(column),
-        fmt::format("{}", value), std::string(kContinuousExpected),
-        fmt::format("{} alanı 0, 1, 2 veya 3 olmalıdır.", column),
-        "Alanı geçerli bir GTFS sürekli servis değerine ayarlayın (0-3)."));
+        counter,
+        {.code = code,
+         .entity_type = EntityType::Route,
+         .entity_id = route_id,
+         .file = std::string(file),
+         .line = line,
+         .field = std::string(column),
+         .observed = fmt::format("{}", value),
+         .expected = std::string(kContinuousExpected),
+         .message = fmt::format("{} alanı 0, 1, 2 veya 3 olmalıdır.", column),
+         .remediation = "Alanı geçerli bir GTFS sürekli servis değerine ayarlayın (0-3)."},
+        &row));
   }
   return value;
 }

@@ -158,18 +158,26 @@ void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
   run.any_stop_code = true;
   const auto [it, inserted] = run.first_stop_by_code.try_emplace(code, s.stop_id_text);
   if (!inserted) {
-    s.findings.report({"STP_039", "stop_code", code, "unique within the feed",
-                       fmt::format("stop_code '{}' hem '{}' hem '{}' duraklarında kullanılıyor.",
-                                   code, it->second, s.stop_id_text),
-                       "Her yolcu-facing stop_code değerini feed içinde benzersiz yapın."});
+    s.findings.report(
+        {.code = "STP_039",
+         .field = "stop_code",
+         .observed = code,
+         .expected = "unique within the feed",
+         .message = fmt::format("stop_code '{}' hem '{}' hem '{}' duraklarında kullanılıyor.", code,
+                                it->second, s.stop_id_text),
+         .remediation = "Her yolcu-facing stop_code değerini feed içinde benzersiz yapın."});
   }
   const std::size_t chars = common::char_count(code);
   if (chars > kMaxStopCodeChars) {
-    s.findings.report({"STP_028", "stop_code", decimal(chars), "≤50",
-                       fmt::format("'{}' durağının stop_code değeri {} karakter; 50 karakteri "
-                                   "aşıyor.",
-                                   s.stop_id_text, chars),
-                       "stop_code'u 50 karakterin altında tutun."});
+    s.findings.report(
+        {.code = "STP_028",
+         .field = "stop_code",
+         .observed = decimal(chars),
+         .expected = "≤50",
+         .message = fmt::format("'{}' durağının stop_code değeri {} karakter; 50 karakteri "
+                                "aşıyor.",
+                                s.stop_id_text, chars),
+         .remediation = "stop_code'u 50 karakterin altında tutun."});
   }
 }
 
@@ -178,17 +186,23 @@ void check_location_type(StopRow& s, StopRecord& record) {
       "location_type alanını 0, 1, 2, 3 veya 4 olarak ayarlayın.";
   auto parsed = common::parse_u32(s.findings.row, "location_type");
   if (parsed.error) {
-    s.findings.report({"STP_008", "location_type",
-                       common::get_trimmed_text(s.findings.row, "location_type"), "0-4",
-                       std::move(*parsed.error), kRemediation});
+    s.findings.report({.code = "STP_008",
+                       .field = "location_type",
+                       .observed = common::get_trimmed_text(s.findings.row, "location_type"),
+                       .expected = "0-4",
+                       .message = std::move(*parsed.error),
+                       .remediation = kRemediation});
     return;
   }
   record.location_type = parsed.value;
   if (parsed.value && *parsed.value > kMaxLocationType) {
-    s.findings.report({"STP_008", "location_type", decimal(*parsed.value), "0-4",
-                       fmt::format("location_type {} geçerli bir değer değil (0-4 olmalı).",
-                                   *parsed.value),
-                       kRemediation});
+    s.findings.report({.code = "STP_008",
+                       .field = "location_type",
+                       .observed = decimal(*parsed.value),
+                       .expected = "0-4",
+                       .message = fmt::format(
+                           "location_type {} geçerli bir değer değil (0-4 olmalı).", *parsed.value),
+                       .remediation = kRemediation});
   }
 }
 
@@ -196,27 +210,36 @@ void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) 
   record.stop_name = common::get_trimmed_nonempty(s.findings.row, "stop_name");
   if (!record.stop_name) {
     if (!location_relaxed) {
-      s.findings.report({"STP_003", "stop_name", std::string(), std::nullopt,
-                         fmt::format("'{}' durağı için durak adı (stop_name) zorunludur.",
-                                     s.stop_id_text),
-                         "Okunabilir bir stop_name değeri girin."});
+      s.findings.report({.code = "STP_003",
+                         .field = "stop_name",
+                         .observed = std::string(),
+                         .message = fmt::format(
+                             "'{}' durağı için durak adı (stop_name) zorunludur.", s.stop_id_text),
+                         .remediation = "Okunabilir bir stop_name değeri girin."});
     }
   } else if (const std::size_t chars = common::char_count(*record.stop_name);
              chars > kMaxStopNameChars) {
-    s.findings.report({"STP_019", "stop_name", decimal(chars), "≤100",
-                       fmt::format("'{}' durağının stop_name değeri {} karakter; 100 karakteri "
-                                   "aşıyor.",
-                                   s.stop_id_text, chars),
-                       "stop_name'i 100 karakterin altında tutun."});
+    s.findings.report(
+        {.code = "STP_019",
+         .field = "stop_name",
+         .observed = decimal(chars),
+         .expected = "≤100",
+         .message = fmt::format("'{}' durağının stop_name değeri {} karakter; 100 karakteri "
+                                "aşıyor.",
+                                s.stop_id_text, chars),
+         .remediation = "stop_name'i 100 karakterin altında tutun."});
   }
   const auto desc = common::get_trimmed_field(s.findings.row, "stop_desc");
   if (!record.stop_name || !desc || desc->empty()) return;
   if (lower_each_char(*record.stop_name) != lower_each_char(*desc)) return;
-  s.findings.report({"STP_031", "stop_desc", std::string(*desc), std::nullopt,
-                     fmt::format("'{}' durağının stop_name ve stop_desc değerleri aynı: '{}'.",
-                                 s.stop_id_text, *record.stop_name),
-                     "stop_desc, stop_name'den farklı ve daha açıklayıcı bir değer "
-                     "içermelidir."});
+  s.findings.report(
+      {.code = "STP_031",
+       .field = "stop_desc",
+       .observed = std::string(*desc),
+       .message = fmt::format("'{}' durağının stop_name ve stop_desc değerleri aynı: '{}'.",
+                              s.stop_id_text, *record.stop_name),
+       .remediation = "stop_desc, stop_name'den farklı ve daha açıklayıcı bir değer "
+                      "içermelidir."});
 }
 
 std::optional<double> read_coordinate(StopRow& s, const CoordinateColumn& c,
@@ -224,26 +247,33 @@ std::optional<double> read_coordinate(StopRow& s, const CoordinateColumn& c,
   auto parsed = common::parse_finite_f64(s.findings.row, c.column);
   if (parsed.is_none()) {
     if (!location_relaxed) {
-      s.findings.report({c.missing_code, std::string(c.column), std::string(),
-                         std::string(c.expected),
-                         fmt::format(fmt::runtime(c.missing_message), s.stop_id_text),
-                         c.missing_remediation});
+      s.findings.report({.code = c.missing_code,
+                         .field = std::string(c.column),
+                         .observed = std::string(),
+                         .expected = std::string(c.expected),
+                         .message = fmt::format(fmt::runtime(c.missing_message), s.stop_id_text),
+                         .remediation = c.missing_remediation});
     }
     return std::nullopt;
   }
   if (parsed.error) {
-    s.findings.report({c.unparsable_code, std::string(c.column),
-                       common::get_trimmed_text(s.findings.row, c.column),
-                       std::string(c.expected), std::move(*parsed.error),
-                       c.missing_remediation});
+    s.findings.report({.code = c.unparsable_code,
+                       .field = std::string(c.column),
+                       .observed = common::get_trimmed_text(s.findings.row, c.column),
+                       .expected = std::string(c.expected),
+                       .message = std::move(*parsed.error),
+                       .remediation = c.missing_remediation});
     return std::nullopt;
   }
   const double value = *parsed.value;
   if (std::fabs(value) > c.max_abs) {
     const std::string text = gtfs_platform::format_text_float(value);
-    s.findings.report({c.out_of_range_code, std::string(c.column), text,
-                       std::string(c.expected), fmt::format(fmt::runtime(c.range_message), text),
-                       c.range_remediation});
+    s.findings.report({.code = c.out_of_range_code,
+                       .field = std::string(c.column),
+                       .observed = text,
+                       .expected = std::string(c.expected),
+                       .message = fmt::format(fmt::runtime(c.range_message), text),
+                       .remediation = c.range_remediation});
   }
   return value;
 }
@@ -258,13 +288,21 @@ std::optional<std::uint32_t> read_small_enum(StopRow& s, std::string_view column
                                              std::string_view remediation) {
   auto parsed = common::parse_u32(s.findings.row, column);
   if (parsed.error) {
-    s.findings.report({code, std::string(column), common::get_trimmed_text(s.findings.row, column),
-                       std::string(expected), std::move(*parsed.error), remediation});
+    s.findings.report({.code = code,
+                       .field = std::string(column),
+                       .observed = common::get_trimmed_text(s.findings.row, column),
+                       .expected = std::string(expected),
+                       .message = std::move(*parsed.error),
+                       .remediation = remediation});
     return std::nullopt;
   }
   if (parsed.value && *parsed.value > max) {
-    s.findings.report({code, std::string(column), decimal(*parsed.value), std::string(expected),
-                       range_message(*parsed.value), remediation});
+    s.findings.report({.code = code,
+                       .field = std::string(column),
+                       .observed = decimal(*parsed.value),
+                       .expected = std::string(expected),
+                       .message = range_message(*parsed.value),
+                       .remediation = remediation});
   }
   return parsed.value;
 }
@@ -289,29 +327,37 @@ void check_platform_and_speech(StopRow& s, StopRecord& record) {
   record.tts_stop_name = common::get_trimmed_nonempty(row, "tts_stop_name");
   const auto platform = common::get_trimmed_field(row, "platform_code");
   if (platform && !platform->empty() && has_platform_word(*platform)) {
-    s.findings.report({"STP_044", "platform_code", std::string(*platform), std::nullopt,
-                       fmt::format("platform_code '{}' gereksiz platform/track sözcüğü "
-                                   "içeriyor; yalnız tanımlayıcı olmalı.",
-                                   *platform),
-                       "platform_code'da yalnız platform tanımlayıcısını bırakın (ör. 'Gleis 5' "
-                       "yerine '5')."});
+    s.findings.report(
+        {.code = "STP_044",
+         .field = "platform_code",
+         .observed = std::string(*platform),
+         .message = fmt::format("platform_code '{}' gereksiz platform/track sözcüğü "
+                                "içeriyor; yalnız tanımlayıcı olmalı.",
+                                *platform),
+         .remediation = "platform_code'da yalnız platform tanımlayıcısını bırakın (ör. 'Gleis 5' "
+                        "yerine '5')."});
   }
   if (record.tts_stop_name &&
       record.tts_stop_name->find_first_of("<>") != std::string::npos) {
-    s.findings.report({"STP_023", "tts_stop_name", *record.tts_stop_name, std::nullopt,
-                       fmt::format("'{}' durağının tts_stop_name değeri '<' veya '>' karakteri "
-                                   "içeriyor.",
-                                   s.stop_id_text),
-                       "tts_stop_name'de HTML/SSML işaret karakterleri kullanmayın."});
+    s.findings.report(
+        {.code = "STP_023",
+         .field = "tts_stop_name",
+         .observed = *record.tts_stop_name,
+         .message = fmt::format("'{}' durağının tts_stop_name değeri '<' veya '>' karakteri "
+                                "içeriyor.",
+                                s.stop_id_text),
+         .remediation = "tts_stop_name'de HTML/SSML işaret karakterleri kullanmayın."});
   }
 }
 
 void check_url(StopRow& s, StopRecord& record) {
   record.stop_url = common::get_lexical_text(s.findings.row, "stop_url");
   if (record.stop_url && !common::looks_like_url(*record.stop_url)) {
-    s.findings.report({"STP_042", "stop_url", *record.stop_url, std::nullopt,
-                       "stop_url geçerli bir URL değil.",
-                       "stop_url için geçerli bir http/https URL'si kullanın."});
+    s.findings.report({.code = "STP_042",
+                       .field = "stop_url",
+                       .observed = *record.stop_url,
+                       .message = "stop_url geçerli bir URL değil.",
+                       .remediation = "stop_url için geçerli bir http/https URL'si kullanın."});
   }
 }
 
@@ -327,8 +373,11 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
 
   const auto trimmed_id = common::get_trimmed_field(row, "stop_id");
   if (trimmed_id && trimmed_id->empty()) {
-    s.findings.report_as(std::nullopt, {"STP_002", "stop_id", std::string(), std::nullopt,
-                                        "stop_id zorunludur.", "stop_id alanını doldurun."});
+    s.findings.report_as(std::nullopt, {.code = "STP_002",
+                                        .field = "stop_id",
+                                        .observed = std::string(),
+                                        .message = "stop_id zorunludur.",
+                                        .remediation = "stop_id alanını doldurun."});
   }
 
   check_stop_code(run, s, record);
@@ -340,9 +389,11 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
 
   if (code_expected && !record.stop_code) {
     hold(run.pending_missing_code, s, [&] {
-      return Finding{"STP_022", "stop_code", std::string(), std::nullopt,
-                     fmt::format("'{}' durağında stop_code eksik.", s.stop_id_text),
-                     "Yolcuların tanıyabileceği kısa bir stop_code değeri girin."};
+      return Finding{.code = "STP_022",
+                     .field = "stop_code",
+                     .observed = std::string(),
+                     .message = fmt::format("'{}' durağında stop_code eksik.", s.stop_id_text),
+                     .remediation = "Yolcuların tanıyabileceği kısa bir stop_code değeri girin."};
     });
   }
 
@@ -352,10 +403,13 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
 
   record.stop_timezone = common::get_trimmed_nonempty(row, "stop_timezone");
   if (record.stop_timezone && !gtfs_platform::is_iana_time_zone_name(*record.stop_timezone)) {
-    s.findings.report({"STP_014", "stop_timezone", *record.stop_timezone, std::nullopt,
-                       fmt::format("stop_timezone '{}' geçerli bir IANA saat dilimi değil.",
-                                   *record.stop_timezone),
-                       "Geçerli bir IANA saat dilimi girin (örn. Europe/Istanbul)."});
+    s.findings.report(
+        {.code = "STP_014",
+         .field = "stop_timezone",
+         .observed = *record.stop_timezone,
+         .message = fmt::format("stop_timezone '{}' geçerli bir IANA saat dilimi değil.",
+                                *record.stop_timezone),
+         .remediation = "Geçerli bir IANA saat dilimi girin (örn. Europe/Istanbul)."});
   }
 
   check_accessibility(s, record);
@@ -363,11 +417,12 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
 
   if (zone_expected && !common::get_lexical_field(row, "zone_id")) {
     hold(run.pending_missing_zone, s, [&] {
-      return Finding{"STP_033", "zone_id", std::nullopt, std::nullopt,
-                     fmt::format("'{}' durağında zone_id eksik; ücret hesaplamaları "
-                                 "etkilenebilir.",
-                                 s.stop_id_text),
-                     "Ücret hesabı için zone_id alanını doldurun."};
+      return Finding{.code = "STP_033",
+                     .field = "zone_id",
+                     .message = fmt::format("'{}' durağında zone_id eksik; ücret hesaplamaları "
+                                            "etkilenebilir.",
+                                            s.stop_id_text),
+                     .remediation = "Ücret hesabı için zone_id alanını doldurun."};
     });
   }
 
@@ -412,10 +467,14 @@ void finish_missing_codes(StopsRun& run) {
           : fmt::format("Feed genelinde stop_code hiç kullanılmamış: {} durakta eksik — yolcular "
                         "durağı kısa kodla tanıyamaz.",
                         n);
-  run.out.notices.push_back(summary(
-      run, held,
-      {"STP_022", "stop_code", decimal(n), std::nullopt, message,
-       "stops.txt'teki ilgili duraklara yolcuların tanıyabileceği stop_code değerleri ekleyin."}));
+  run.out.notices.push_back(
+      summary(run, held,
+              {.code = "STP_022",
+               .field = "stop_code",
+               .observed = decimal(n),
+               .message = message,
+               .remediation = "stops.txt'teki ilgili duraklara yolcuların tanıyabileceği stop_code "
+                              "değerleri ekleyin."}));
 }
 
 void finish_missing_zones(StopsRun& run) {
@@ -427,11 +486,13 @@ void finish_missing_zones(StopsRun& run) {
   }
   run.out.notices.push_back(summary(
       run, held,
-      {"STP_033", "zone_id", decimal(m), std::nullopt,
-       fmt::format("{} durakta zone_id eksik — ücret bölgesi tabanlı hesaplamalar "
-                   "etkilenebilir.",
-                   m),
-       "Ücret hesabı gerekiyorsa ilgili duraklara zone_id ekleyin."}));
+      {.code = "STP_033",
+       .field = "zone_id",
+       .observed = decimal(m),
+       .message = fmt::format("{} durakta zone_id eksik — ücret bölgesi tabanlı hesaplamalar "
+                              "etkilenebilir.",
+                              m),
+       .remediation = "Ücret hesabı gerekiyorsa ilgili duraklara zone_id ekleyin."}));
 }
 
 }  // namespace
@@ -445,11 +506,11 @@ TableResult<StopRecord> validate_stops(const k1_parse::RawFile& file) {
   finish_missing_codes(run);
   finish_missing_zones(run);
   if (records.empty()) {
-    run.out.notices.push_back(run.out.make_file_level(
-        EntityType::Stop, std::nullopt,
-        {"STP_018", std::nullopt, std::nullopt, std::nullopt,
-         "stops.txt dosyasında hiç durak kaydı yok.",
-         "stops.txt'e en az bir durak kaydı ekleyin."}));
+    run.out.notices.push_back(
+        run.out.make_file_level(EntityType::Stop, std::nullopt,
+                                {.code = "STP_018",
+                                 .message = "stops.txt dosyasında hiç durak kaydı yok.",
+                                 .remediation = "stops.txt'e en az bir durak kaydı ekleyin."}));
   }
   return {std::move(records), std::move(run.out.notices)};
 }

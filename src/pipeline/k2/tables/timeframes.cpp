@@ -32,8 +32,12 @@ std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view col
     const std::string_view remediation =
         column == kStartTime ? "start_time için HH:MM:SS formatında geçerli bir değer girin."
                              : "end_time için HH:MM:SS formatında geçerli bir değer girin.";
-    out.report({"TFR_003", std::string(column), common::get_trimmed_text(out.row, column),
-                std::string("HH:MM:SS"), std::move(*parsed.error), remediation});
+    out.report({.code = "TFR_003",
+                .field = std::string(column),
+                .observed = common::get_trimmed_text(out.row, column),
+                .expected = std::string("HH:MM:SS"),
+                .message = std::move(*parsed.error),
+                .remediation = remediation});
   }
   return parsed.value;
 }
@@ -45,10 +49,13 @@ void check_range(RowFindings& out, std::string_view column,
   const bool beyond = time->hours > kLastHourOfDay ||
                       (time->hours == kLastHourOfDay && (time->minutes != 0 || time->seconds != 0));
   if (!beyond) return;
-  out.report({"TFR_006", std::string(column), common::get_trimmed_text(out.row, column),
-              std::string("<= 24:00:00"),
-              fmt::format("{} değeri 24:00:00'dan büyük olamaz.", column),
-              "timeframes.txt'te start_time/end_time değerlerini 24:00:00 ve altına indirin."});
+  out.report({.code = "TFR_006",
+              .field = std::string(column),
+              .observed = common::get_trimmed_text(out.row, column),
+              .expected = std::string("<= 24:00:00"),
+              .message = fmt::format("{} değeri 24:00:00'dan büyük olamaz.", column),
+              .remediation =
+                  "timeframes.txt'te start_time/end_time değerlerini 24:00:00 ve altına indirin."});
 }
 
 TimeframeRecord validate_row(common::FileFindings& findings, common::RowMap row,
@@ -64,9 +71,11 @@ TimeframeRecord validate_row(common::FileFindings& findings, common::RowMap row,
 
   if (const auto cell = common::get_trimmed_field(map, kGroupId); cell && cell->empty()) {
     out.report_as(std::nullopt,
-                  {"TFR_001", std::string(kGroupId), std::nullopt, std::string(kFilledExpected),
-                   "timeframe_group_id zorunludur.",
-                   "Her zaman dilimi kaydı için bir timeframe_group_id girin."});
+                  {.code = "TFR_001",
+                   .field = std::string(kGroupId),
+                   .expected = std::string(kFilledExpected),
+                   .message = "timeframe_group_id zorunludur.",
+                   .remediation = "Her zaman dilimi kaydı için bir timeframe_group_id girin."});
   }
   record.service_id = common::get_raw_field(map, kServiceId);
   record.start_time = read_time(out, kStartTime);
@@ -77,10 +86,14 @@ TimeframeRecord validate_row(common::FileFindings& findings, common::RowMap row,
   if (start_blank != end_blank) {
     const std::string_view blank = start_blank ? kStartTime : kEndTime;
     const std::string_view other = start_blank ? kEndTime : kStartTime;
-    out.report({"TFR_007", std::string(blank), std::string(), std::string(kFilledExpected),
-                fmt::format("{} tanımlıyken {} da tanımlanmalıdır.", other, blank),
-                "timeframes.txt'te start_time ve end_time alanlarını birlikte doldurun veya "
-                "ikisini de boş bırakın."});
+    out.report({.code = "TFR_007",
+                .field = std::string(blank),
+                .observed = std::string(),
+                .expected = std::string(kFilledExpected),
+                .message = fmt::format("{} tanımlıyken {} da tanımlanmalıdır.", other, blank),
+                .remediation =
+                    "timeframes.txt'te start_time ve end_time alanlarını birlikte doldurun veya "
+                    "ikisini de boş bırakın."});
   }
 
   check_range(out, kStartTime, record.start_time);
@@ -88,9 +101,12 @@ TimeframeRecord validate_row(common::FileFindings& findings, common::RowMap row,
 
   if (record.start_time && record.end_time &&
       common::to_seconds(*record.end_time) <= common::to_seconds(*record.start_time)) {
-    out.report({"TFR_004", std::string(kEndTime), common::get_trimmed_text(map, kEndTime),
-                std::string("> start_time"), "end_time, start_time'dan büyük olmalıdır.",
-                "end_time değerini start_time'dan sonraya ayarlayın."});
+    out.report({.code = "TFR_004",
+                .field = std::string(kEndTime),
+                .observed = common::get_trimmed_text(map, kEndTime),
+                .expected = std::string("> start_time"),
+                .message = "end_time, start_time'dan büyük olmalıdır.",
+                .remediation = "end_time değerini start_time'dan sonraya ayarlayın."});
   }
   return record;
 }
@@ -132,13 +148,20 @@ void report_overlaps(common::FileFindings& findings, const std::vector<Timeframe
       const Interval& next = list[k + 1];
       if (next.start >= current.end) continue;
       findings.notices.push_back(common::make_k2_notice(
-          findings.counter, "TFR_005", gtfs_core::EntityType::Row, std::string(pair.group_id),
-          nullptr, findings.file, next.line, std::string(kStartTime),
-          fmt::format("{} / {}", next.line, current.line), std::nullopt,
-          fmt::format("timeframe_group_id '{}' service_id '{}': {}–{}s ile {}s aralıkları "
-                      "örtüşüyor.",
-                      pair.group_id, pair.service_id, current.start, current.end, next.start),
-          "Aynı grup ve service_id içindeki zaman aralıklarının örtüşmediğinden emin olun."));
+          findings.counter,
+          {.code = "TFR_005",
+           .entity_type = gtfs_core::EntityType::Row,
+           .entity_id = std::string(pair.group_id),
+           .file = std::string(findings.file),
+           .line = next.line,
+           .field = std::string(kStartTime),
+           .observed = fmt::format("{} / {}", next.line, current.line),
+           .message =
+               fmt::format("timeframe_group_id '{}' service_id '{}': {}–{}s ile {}s aralıkları "
+                           "örtüşüyor.",
+                           pair.group_id, pair.service_id, current.start, current.end, next.start),
+           .remediation =
+               "Aynı grup ve service_id içindeki zaman aralıklarının örtüşmediğinden emin olun."}));
     }
   }
 }
