@@ -129,4 +129,21 @@ std::string to_lower_full(std::string_view s) {
   return out;
 }
 
+// The capital sigma is the one character whose lower case depends on its
+// neighbours. Every other mapping is the same in and out of context, so the
+// sigmas are lowered first and the rest in one pass.
+std::string to_lower_each_char(std::string_view s) {
+  constexpr std::string_view kCapitalSigma = "\u03A3";
+  constexpr std::string_view kSmallSigma = "\u03C3";
+  std::string plain;
+  for (std::size_t at = s.find(kCapitalSigma); at != std::string_view::npos;
+       at = s.find(kCapitalSigma)) {
+    plain.append(s.substr(0, at)).append(kSmallSigma);
+    s.remove_prefix(at + kCapitalSigma.size());
+  }
+  if (plain.empty()) return to_lower_full(s);
+  plain.append(s);
+  return to_lower_full(plain);
+}
+
 }  // namespace gtfs_platform

@@ -36,4 +36,8 @@ bool is_alphanumeric(char32_t c);
 // Full Unicode lower-casing (root locale; one character may become several).
 std::string to_lower_full(std::string_view s);
 
+// Full lower-casing of every character on its own, without context: a capital
+// sigma always becomes σ, also where to_lower_full writes the final ς.
+std::string to_lower_each_char(std::string_view s);
+
 }  // namespace gtfs_platform

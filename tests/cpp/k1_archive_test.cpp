@@ -57,7 +57,7 @@ std::vector<TestEntry> without(std::vector<TestEntry> entries, const std::string
 
 K1Outcome run(const std::vector<TestEntry>& entries, std::uint32_t rows = kRows) {
   const auto zip = zip_test::build(entries);
-  return parse_with_limits(zip_test::view(zip), rows);
+  return parse_archive({.archive = zip_test::view(zip), .max_file_rows = rows});
 }
 
 K1Result parse_ok(const std::vector<TestEntry>& entries, std::uint32_t rows = kRows) {

@@ -9,7 +9,7 @@
 #include "pipeline/k2/streamed/calendar_dates.hpp"
 
 using gtfs_pipeline::k2::calendar_dates::CalendarDatesResult;
-using gtfs_pipeline::k2::calendar_dates::validate_calendar_dates_with_limits;
+using gtfs_pipeline::k2::calendar_dates::validate_calendar_dates;
 using k2_streamed_support::codes_at;
 using k2_streamed_support::one_file_feed;
 using Strings = std::vector<std::string>;
@@ -23,7 +23,7 @@ CalendarDatesResult validate(const std::string& body, const Strings& header = kH
   std::string content;
   for (const auto& h : header) content += (content.empty() ? "" : ",") + h;
   const auto feed = one_file_feed("calendar_dates.txt", header, content + "\n" + body);
-  return validate_calendar_dates_with_limits(feed.file, feed.bytes());
+  return validate_calendar_dates(feed.file, feed.bytes());
 }
 
 }  // namespace
@@ -151,14 +151,14 @@ TEST(K2CalendarDates, EndOfFileFindingsAndUnreadableEntries) {
   const auto other = one_file_feed("stops.txt", {"stop_id"}, "stop_id\nS\n");
   auto file = other.file;
   file.name = "calendar_dates.txt";
-  r = validate_calendar_dates_with_limits(file, other.bytes());
+  r = validate_calendar_dates(file, other.bytes());
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009"}));
   EXPECT_EQ(r.notices[0].message,
             "'calendar_dates.txt' ZIP girdisi bulunamadı: specified file not found in archive.");
 
   const auto bad = k2_streamed_support::crc_mismatch_feed(
       "calendar_dates.txt", kHeader, "service_id,date,exception_type\nS,20240101,1\n");
-  r = validate_calendar_dates_with_limits(bad.file, bad.bytes());
+  r = validate_calendar_dates(bad.file, bad.bytes());
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009"}));
   EXPECT_TRUE(r.unavailable);
   EXPECT_EQ(r.index.row_count, 1U);

@@ -22,8 +22,12 @@ void add(RawFileMap& files, std::string name, std::vector<std::string> headers, 
 
 K2Result run(RawFileMap files, bool jp_signal = false,
              const gtfs_config::ValidatorConfig& config = {}) {
-  return gtfs_pipeline::k2::validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
-      std::move(files), {}, config, jp_signal, {});
+  const gtfs_pipeline::WhitespaceRoots no_roots;
+  return gtfs_pipeline::k2::validate_files({.files = std::move(files),
+                                            .feed = {},
+                                            .config = config,
+                                            .jp_signal = jp_signal,
+                                            .whitespace_roots = no_roots});
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 using gtfs_core::Severity;
 using gtfs_pipeline::k2::shapes::kNoSequence;
 using gtfs_pipeline::k2::shapes::ShapesResult;
-using gtfs_pipeline::k2::shapes::validate_shapes_with_limits;
+using gtfs_pipeline::k2::shapes::validate_shapes;
 using k2_streamed_support::codes_at;
 using k2_streamed_support::one_file_feed;
 using Strings = std::vector<std::string>;
@@ -28,7 +28,7 @@ const std::string kHeaderLine =
 ShapesResult validate(const std::string& body, const Strings& header = kHeader,
                       const std::string& header_line = kHeaderLine) {
   const auto feed = one_file_feed("shapes.txt", header, header_line + body);
-  return validate_shapes_with_limits(feed.file, feed.bytes(), nullptr);
+  return validate_shapes(feed.file, feed.bytes(), nullptr);
 }
 
 }  // namespace
@@ -144,14 +144,14 @@ TEST(K2Shapes, UnreadableEntries) {
   const auto other = one_file_feed("stops.txt", {"stop_id"}, "stop_id\nS\n");
   auto file = other.file;
   file.name = "shapes.txt";
-  auto r = validate_shapes_with_limits(file, other.bytes(), nullptr);
+  auto r = validate_shapes(file, other.bytes(), nullptr);
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009"}));
   EXPECT_EQ(r.notices[0].message, "'shapes.txt' dosyasında başlık satırı var ama veri satırı yok.");
   EXPECT_FALSE(r.unavailable);
 
   // A read failure is reported and the file is not called empty.
   const auto bad = k2_streamed_support::crc_mismatch_feed("shapes.txt", kHeader, kHeaderLine);
-  r = validate_shapes_with_limits(bad.file, bad.bytes(), nullptr);
+  r = validate_shapes(bad.file, bad.bytes(), nullptr);
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009"}));
   EXPECT_EQ(r.notices[0].message.rfind("'shapes.txt' ZIP girdisi okunamadı: CRC-32 mismatch", 0),
             0U);

@@ -206,14 +206,14 @@ TEST(StopTimesFinalize, EntriesThatCannotBeReadOrHoldNoData) {
 
   // The entry is missing from the archive: ARC_009, then ARC_035.
   const auto other = archive_of("trips.txt", "trip_id\n");
-  const auto missing = st::validate_stop_times_with_limits(file, other, false, nullptr);
+  const auto missing = st::validate_stop_times(file, other, false, nullptr);
   EXPECT_EQ(rule_ids(missing.notices), (std::vector<std::string>{"ARC_009", "ARC_035"}));
   EXPECT_EQ(missing.notices[0].message,
             "'stop_times.txt' ZIP girdisi bulunamadı: specified file not found in archive.");
   EXPECT_EQ(missing.notices[0].id, "k2/ARC_009#1");
   EXPECT_EQ(missing.notices[1].id, "k2/ARC_035#2");
   const std::vector<std::uint8_t> junk = {'P', 'K', 1, 2};
-  const auto broken = st::validate_stop_times_with_limits(file, junk, false, nullptr);
+  const auto broken = st::validate_stop_times(file, junk, false, nullptr);
   EXPECT_EQ(rule_ids(broken.notices), (std::vector<std::string>{"ARC_009", "ARC_035"}));
   EXPECT_TRUE(broken.notices[0].message.starts_with("'stop_times.txt' ZIP yeniden açılamadı: "));
 
@@ -224,7 +224,7 @@ TEST(StopTimesFinalize, EntriesThatCannotBeReadOrHoldNoData) {
   bad.deflate = true;
   bad.crc = 12345;
   const auto zip = zip_test::build({bad}).bytes;
-  const auto unread = st::validate_stop_times_with_limits(file, zip, false, nullptr);
+  const auto unread = st::validate_stop_times(file, zip, false, nullptr);
   EXPECT_TRUE(unread.unavailable);
   EXPECT_EQ(rule_ids(unread.notices), (std::vector<std::string>{"ARC_009"}));
   EXPECT_TRUE(unread.notices[0].message.starts_with("'stop_times.txt' ZIP girdisi okunamadı: "));
@@ -251,14 +251,14 @@ TEST(StopTimesFinalize, AByteBudgetCapsEachChunkAndIsLoweredByTheEntry) {
   const std::string text = entry_text(file, "T,A,1\nT,B,2\nT,C,3\n");
   const auto zip = archive_of(file.name, text);
   std::uint64_t budget = 9;  // "T,A,1\nT,B" of the data
-  const auto result = st::validate_stop_times_with_limits(file, zip, false, &budget);
+  const auto result = st::validate_stop_times(file, zip, false, &budget);
   EXPECT_EQ(budget, 0u);
   EXPECT_EQ(result.index.record_count, 2u);
   // The second record is cut after its stop_id.
   EXPECT_EQ(rule_ids(result.notices), (std::vector<std::string>{"ARC_012", "STM_005"}));
 
   std::uint64_t large = 1000;
-  const auto whole = st::validate_stop_times_with_limits(file, zip, false, &large);
+  const auto whole = st::validate_stop_times(file, zip, false, &large);
   EXPECT_EQ(large, 1000 - text.size());
   EXPECT_EQ(whole.index.record_count, 3u);
 }

@@ -59,7 +59,7 @@ inline zip_test::Bytes archive_of(std::string_view entry_name, std::string data,
 inline st::StopTimesResult validate_text(const RawFile& file, std::string text,
                                          bool has_booking_rules = false) {
   const zip_test::Bytes zip = archive_of(file.name, std::move(text));
-  return st::validate_stop_times_with_limits(file, zip, has_booking_rules, nullptr);
+  return st::validate_stop_times(file, zip, has_booking_rules, nullptr);
 }
 
 // The validator over the header line of `file` followed by `body`.

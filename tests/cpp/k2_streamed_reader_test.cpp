@@ -326,7 +326,7 @@ TEST(StreamedChecks, FileFindings) {
   streamed::report_open_failure(s.sink(), {streamed::OpenFailure::Kind::kArchive, "bad"});
   streamed::report_open_failure(s.sink(), {streamed::OpenFailure::Kind::kEntry, "gone"});
   streamed::report_read_failure(s.sink(), "CRC-32 mismatch");
-  gtfs_pipeline::k1_parse::Dq016Acc dq;
+  gtfs_pipeline::k1_parse::PaddedValueTally dq;
   streamed::report_padding_summary(s.sink(), dq);  // nothing padded: no notice
   const std::vector<std::string> header = {"shape_id", "x"};
   const std::vector<std::string_view> row = {" S1", "1"};

@@ -11,7 +11,7 @@
 using gtfs_core::Severity;
 using gtfs_pipeline::k2::trips::pooled;
 using gtfs_pipeline::k2::trips::TripsResult;
-using gtfs_pipeline::k2::trips::validate_trips_with_limits;
+using gtfs_pipeline::k2::trips::validate_trips;
 using k2_streamed_support::codes_at;
 using k2_streamed_support::one_file_feed;
 using Strings = std::vector<std::string>;
@@ -31,7 +31,7 @@ std::string header_line(const Strings& header) {
 
 TripsResult validate(const std::string& body, const Strings& header = kHeader) {
   const auto feed = one_file_feed("trips.txt", header, header_line(header) + body);
-  return validate_trips_with_limits(feed.file, feed.bytes(), nullptr);
+  return validate_trips(feed.file, feed.bytes(), nullptr);
 }
 
 const gtfs_core::Notice& only(const TripsResult& r, std::string_view code) {
@@ -198,7 +198,7 @@ TEST(K2Trips, EmptyFileAndUnreadableEntries) {
   const auto other = one_file_feed("stops.txt", {"stop_id"}, "stop_id\nS\n");
   auto file = other.file;
   file.name = "trips.txt";
-  r = validate_trips_with_limits(file, other.bytes(), nullptr);
+  r = validate_trips(file, other.bytes(), nullptr);
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009", "ARC_035"}));
   EXPECT_FALSE(r.unavailable);
 
@@ -206,7 +206,7 @@ TEST(K2Trips, EmptyFileAndUnreadableEntries) {
   // so far stand, the file is unavailable and it is not called empty.
   const auto bad = k2_streamed_support::crc_mismatch_feed("trips.txt", {"trip_id"},
                                                           "trip_id\nT1\nT2\n");
-  r = validate_trips_with_limits(bad.file, bad.bytes(), nullptr);
+  r = validate_trips(bad.file, bad.bytes(), nullptr);
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009", "TRP_021"}));
   EXPECT_NE(r.notices[0].message.find("'trips.txt' ZIP girdisi okunamadı: CRC-32 mismatch"),
             std::string::npos);
@@ -215,6 +215,6 @@ TEST(K2Trips, EmptyFileAndUnreadableEntries) {
 
   const auto bad_empty =
       k2_streamed_support::crc_mismatch_feed("trips.txt", {"trip_id"}, "trip_id\n");
-  r = validate_trips_with_limits(bad_empty.file, bad_empty.bytes(), nullptr);
+  r = validate_trips(bad_empty.file, bad_empty.bytes(), nullptr);
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009"}));
 }

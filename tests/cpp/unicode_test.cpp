@@ -26,3 +26,21 @@ TEST(Unicode, FullLowerCasingKeepsAsciiFastPathEqualToIcu) {
   EXPECT_EQ(to_lower_full("\xC4\xB0zmir"), "i\xCC\x87zmir");  // İ lower-cases to two characters
   EXPECT_EQ(to_lower_full("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");
 }
+
+TEST(Unicode, LowerCasingEachCharacterIgnoresTheFinalSigma) {
+  using gtfs_platform::to_lower_each_char;
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"ΟΔΟΣ", "οδοσ"},        // a final capital sigma stays σ
+      {"ΣΑΣ ΣΤΟ", "σασ στο"},  // every sigma, first, inner and word-final
+      {"Σ", "σ"},
+      {"οδος", "οδος"},                // a small final sigma is already lower case
+      {"İzmir Σ", "i\xCC\x87zmir σ"},  // other mappings as in full lower-casing
+      {"ABC", "abc"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_lower_each_char(c.in), c.out) << c.in;
+}

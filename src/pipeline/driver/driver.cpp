@@ -68,7 +68,7 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
 
   auto k1_outcome = [&] {
     const auto timer = Timer::start("K1-parse");
-    return k1_parse::parse_with_limits(feed, config.max_file_rows);
+    return k1_parse::parse_archive({.archive = feed, .max_file_rows = config.max_file_rows});
   }();
   if (auto* fatal = std::get_if<FatalError>(&k1_outcome)) return std::move(*fatal);
   auto& k1 = std::get<k1_parse::K1Result>(k1_outcome);
@@ -81,8 +81,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
 
   auto k2 = [&] {
     const auto timer = Timer::start("K2-validate");
-    return k2::validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
-        std::move(k1.files), feed, config, jp_signal, whitespace_roots);
+    return k2::validate_files({.files = std::move(k1.files),
+                               .feed = feed,
+                               .config = config,
+                               .jp_signal = jp_signal,
+                               .whitespace_roots = whitespace_roots});
   }();
   // A large file whose entry could not be read to its end is unavailable
   // to every later stage.

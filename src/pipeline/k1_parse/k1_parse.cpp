@@ -171,9 +171,9 @@ void completion_checks(StageState& st, std::uint64_t census_count) {
 
 }  // namespace
 
-K1Outcome parse_with_limits(std::span<const std::uint8_t> archive_bytes,
-                            std::uint32_t max_file_rows) {
-  auto opened = open_archive(archive_bytes);
+K1Outcome parse_archive(K1Input in) {
+  const std::uint32_t max_file_rows = in.max_file_rows;
+  auto opened = open_archive(in.archive);
   if (auto* fatal = std::get_if<FatalError>(&opened)) return std::move(*fatal);
   const ZipArchive& archive = std::get<ZipArchive>(opened);
 

@@ -13,8 +13,14 @@ namespace gtfs_pipeline::k1_parse {
 
 using K1Outcome = std::variant<K1Result, gtfs_core::result::FatalError>;
 
+// The archive bytes and the largest number of data rows a file may hold.
+struct K1Input {
+  std::span<const std::uint8_t> archive;
+  std::uint32_t max_file_rows = 0;
+};
+
 // A fatal result (container failure or decompression limit) discards every
 // notice and table built so far.
-K1Outcome parse_with_limits(std::span<const std::uint8_t> archive, std::uint32_t max_file_rows);
+K1Outcome parse_archive(K1Input in);
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -122,7 +122,7 @@ void validate_fare_attributes(Stage& s, bool whitespace_root) {
 
 void validate_calendar_dates(Stage& s) {
   visit(s, kCalendarDatesFile, [&](const RawFile& file) {
-    auto result = calendar_dates::validate_calendar_dates_with_limits(file, s.feed);
+    auto result = calendar_dates::validate_calendar_dates(file, s.feed);
     if (result.unavailable) s.out.unavailable_files.emplace_back(kCalendarDatesFile);
     s.out.records.calendar_dates = std::move(result.index);
     append(s.out.notices, std::move(result.notices));
@@ -133,7 +133,7 @@ void validate_calendar_dates(Stage& s) {
 
 void validate_shapes(Stage& s) {
   visit(s, kShapesFile, [&](const RawFile& file) {
-    auto result = shapes::validate_shapes_with_limits(file, s.feed, nullptr);
+    auto result = shapes::validate_shapes(file, s.feed, nullptr);
     if (result.unavailable) s.out.unavailable_files.emplace_back(kShapesFile);
     s.out.records.shapes = std::move(result.points);
     s.out.records.shape_ids = std::move(result.shape_ids);
@@ -145,7 +145,7 @@ void validate_shapes(Stage& s) {
 
 void validate_trips(Stage& s) {
   visit(s, kTripsFile, [&](const RawFile& file) {
-    auto result = trips::validate_trips_with_limits(file, s.feed, nullptr);
+    auto result = trips::validate_trips(file, s.feed, nullptr);
     if (result.unavailable) s.out.unavailable_files.emplace_back(kTripsFile);
     s.out.records.trips = std::move(result.records);
     s.out.records.trip_intern = std::move(result.intern);
@@ -158,7 +158,7 @@ void validate_trips(Stage& s) {
 void validate_stop_times(Stage& s, const RawFile& file) {
   const auto timer = timing::Timer::start(timer_label(kStopTimesFile));
   const bool has_booking_rules = !s.out.records.booking_rules.empty();
-  auto result = stop_times::validate_stop_times_with_limits(file, s.feed, has_booking_rules, nullptr);
+  auto result = stop_times::validate_stop_times(file, s.feed, has_booking_rules, nullptr);
   if (result.unavailable) s.out.unavailable_files.emplace_back(kStopTimesFile);
   s.out.records.stop_times_index = std::move(result.index);
   append(s.out.notices, std::move(result.notices));
@@ -180,11 +180,11 @@ void read_gtfs_jp_files(Stage& s) {
 
 }  // namespace
 
-K2Result validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
-    k1_parse::RawFileMap files, std::span<const std::uint8_t> feed,
-    const gtfs_config::ValidatorConfig& config, bool jp_signal,
-    const WhitespaceRoots& whitespace_roots) {
-  Stage s{files, feed, {}};
+K2Result validate_files(K2Input in) {
+  RawFileMap& files = in.files;
+  const gtfs_config::ValidatorConfig& config = in.config;
+  const bool jp_signal = in.jp_signal;
+  Stage s{files, in.feed, {}};
   EntityRecords& r = s.out.records;
   r.jp_signal = jp_signal;
   r.gtfs_jp_profile = config.gtfs_jp_profile;
@@ -200,7 +200,7 @@ K2Result validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
   visit_table(s, "calendar.txt", r.calendar, calendar::validate_calendar);
   validate_calendar_dates(s);
   visit_table(s, "feed_info.txt", r.feed_info, feed_info::validate_feed_info);
-  validate_fare_attributes(s, whitespace_roots.contains(kFareAttributesFile));
+  validate_fare_attributes(s, in.whitespace_roots.contains(kFareAttributesFile));
   visit_records(s, "fare_rules.txt", r.fare_rules, fare_rules::validate_fare_rules);
   visit_table(s, "frequencies.txt", r.frequencies, frequencies::validate_frequencies);
   visit_table(s, "levels.txt", r.levels, levels::validate_levels);

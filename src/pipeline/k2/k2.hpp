@@ -23,10 +23,17 @@ struct K2Result {
   std::vector<std::string> unavailable_files;
 };
 
-// Consumes the file table; the streamed validators reopen the archive.
-K2Result validate_with_stream_limit_and_jp_signal_and_whitespace_roots(
-    k1_parse::RawFileMap files, std::span<const std::uint8_t> feed,
-    const gtfs_config::ValidatorConfig& config, bool jp_signal,
-    const WhitespaceRoots& whitespace_roots);
+// What the per-file stage reads. It takes the archive stage's file table
+// over and releases it before stop_times is read; the streamed validators
+// reopen the archive bytes.
+struct K2Input {
+  k1_parse::RawFileMap files;
+  std::span<const std::uint8_t> feed;
+  const gtfs_config::ValidatorConfig& config;
+  bool jp_signal = false;  // a GTFS-JP file is in the archive
+  const WhitespaceRoots& whitespace_roots;
+};
+
+K2Result validate_files(K2Input in);
 
 }  // namespace gtfs_pipeline::k2

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k1_parse/checks/arc032_acc.hpp"
-#include "pipeline/k1_parse/checks/dq016_acc.hpp"
+#include "pipeline/k1_parse/checks/html_markup_tally.hpp"
+#include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
 
@@ -125,8 +125,8 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
   bool arc021_reported = false;
   bool arc030_reported = false;
   bool arc034_reported = false;
-  Dq016Acc dq016;
-  Arc032Acc arc032;
+  PaddedValueTally padding;
+  HtmlMarkupTally markup;
 
   for (std::size_t i = 1; i < records.size(); ++i) {
     const Record cells = records[i];
@@ -173,20 +173,20 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
         arc030_reported = true;
       }
     }
-    dq016.observe(line, cells, header, header.size());
-    arc032.observe(line, cells, header, header.size());
+    padding.observe(line, cells, header, header.size());
+    markup.observe(line, cells, header, header.size());
     keep[i] = true;
     ++kept;
   }
 
-  if (const auto s = dq016.summary(in.key)) {
-    auto& n = add("DQ_016", dq016.first_line, s->field_list, s->observed_value, s->message,
+  if (const auto s = padding.summary(in.key)) {
+    auto& n = add("DQ_016", padding.first_line, s->field_list, s->observed_value, s->message,
                   "Değerlerdeki gereksiz baştaki/sondaki boşlukları kaldırın; ayraç olarak ', ' "
                   "değil ',' kullanın.");
-    n.details = dq016.evidence_details();
+    n.details = padding.evidence_details();
   }
-  if (const auto s = arc032.summary(in.key)) {
-    add("ARC_032", arc032.first_line, s->field_list, s->observed_value, s->message,
+  if (const auto s = markup.summary(in.key)) {
+    add("ARC_032", markup.first_line, s->field_list, s->observed_value, s->message,
         "HTML etiketlerini ve karakter kaçışlarını alan değerlerinden kaldırın; GTFS alanları "
         "düz metin taşır ve tüketiciler bu işaretleri olduğu gibi gösterir.");
   }

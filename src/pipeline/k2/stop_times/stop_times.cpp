@@ -53,10 +53,9 @@ StChunk merge_in_order(std::vector<StChunk>&& results, bool has_booking_rules) {
 
 }  // namespace
 
-StopTimesResult validate_stop_times_with_limits(const k1_parse::RawFile& file,
-                                                std::span<const std::uint8_t> feed,
-                                                bool has_booking_rules,
-                                                std::uint64_t* byte_budget) {
+StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
+                                    std::span<const std::uint8_t> feed, bool has_booking_rules,
+                                    std::uint64_t* byte_budget) {
   const StopTimesColumns columns = find_columns(file);
   FinalizeInput fin{file, {}, true};
   std::uint32_t counter = 0;

@@ -21,9 +21,8 @@ struct StopTimesResult {
 
 // byte_budget, when given, caps the bytes each chunk takes and is lowered by
 // the bytes decompressed; nullptr reads the whole entry.
-StopTimesResult validate_stop_times_with_limits(const k1_parse::RawFile& file,
-                                                std::span<const std::uint8_t> feed,
-                                                bool has_booking_rules,
-                                                std::uint64_t* byte_budget);
+StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
+                                    std::span<const std::uint8_t> feed, bool has_booking_rules,
+                                    std::uint64_t* byte_budget);
 
 }  // namespace gtfs_pipeline::k2::stop_times

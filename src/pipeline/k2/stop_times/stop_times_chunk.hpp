@@ -9,7 +9,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "core/notice.hpp"
-#include "pipeline/k1_parse/checks/dq016_acc.hpp"
+#include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
 #include "pipeline/k2/stop_times/stop_times_intern.hpp"
@@ -94,7 +94,7 @@ struct StChunk {
   // Positions in `rows` of the rows whose stop_sequence parsed as 4294967295,
   // which the stored value cannot tell from a missing one (ascending).
   std::vector<std::uint64_t> max_sequence_rows;
-  k1_parse::Dq016Acc dq016;
+  k1_parse::PaddedValueTally padding;
   std::vector<CompactStopTime> rows;      // file order
   std::vector<std::uint32_t> row_trips;   // first_seen of each row's trip
   std::uint64_t record_count = 0;         // records past the header-repeat and blank checks

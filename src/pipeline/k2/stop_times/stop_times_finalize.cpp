@@ -45,7 +45,7 @@ void report_file_findings(const StChunk& acc, bool entry_read, const streamed::N
          .message = fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", file),
          .remediation =
              "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."}));
-  streamed::report_padding_summary(sink, acc.dq016);
+  streamed::report_padding_summary(sink, acc.padding);
   if (acc.empty_timepoints != 0)
     sink.notices.push_back(common::make_k2_notice(
         sink.counter,

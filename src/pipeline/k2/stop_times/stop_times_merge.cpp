@@ -33,7 +33,7 @@ void merge_rfc(k1_parse::Rfc4180Acc& acc, const k1_parse::Rfc4180Acc& c) {
   acc.last_record = std::max(acc.last_record, c.last_record);
 }
 
-void merge_dq016(k1_parse::Dq016Acc& acc, k1_parse::Dq016Acc&& c) {
+void merge_padding(k1_parse::PaddedValueTally& acc, k1_parse::PaddedValueTally&& c) {
   if (c.rows == 0) return;
   acc.rows += c.rows;
   if (c.first_line && (!acc.first_line || *c.first_line < *acc.first_line))
@@ -119,7 +119,7 @@ void merge_chunk(StChunk& acc, StChunk&& c) {
   insert_all(acc.no_service, std::move(c.no_service));
   acc.record_count += c.record_count;
   acc.empty_timepoints += c.empty_timepoints;
-  merge_dq016(acc.dq016, std::move(c.dq016));
+  merge_padding(acc.padding, std::move(c.padding));
   c = StChunk{};  // releases the chunk's memory now
 }
 

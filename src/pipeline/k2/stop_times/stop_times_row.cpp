@@ -58,7 +58,7 @@ bool archive_checks(const StopTimesColumns& c, StChunk& chunk,
   if (!dropped) {
     streamed::check_bad_char_once(sink, chunk.arc021_reported, fields, row);
     streamed::check_bad_whitespace_once(sink, chunk.arc030_reported, fields, row);
-    chunk.dq016.observe(row, fields, headers, c.header_width);
+    chunk.padding.observe(row, fields, headers, c.header_width);
   }
   chunk.notices.places.resize(chunk.notices.list.size(), place_of(row, RowStep::kArchiveChecks));
   return !dropped;

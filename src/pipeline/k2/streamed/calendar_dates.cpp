@@ -190,7 +190,7 @@ void read_row(CalendarDatesState& s, Fields fields, std::uint64_t line) {
   streamed::check_field_count(sink, fields.size(), headers.size(), line);
   if (streamed::drop_header_repeat(sink, fields, headers, line)) return;
   ++s.index.row_count;
-  s.frame.dq016.observe(line, fields, headers, headers.size());
+  s.frame.padding.observe(line, fields, headers, headers.size());
 
   const std::string_view service_id = cell_at(fields, s.columns.service_id).value_or("");
   const common::OptText entity_id =
@@ -220,15 +220,15 @@ void finish(CalendarDatesState& s, const streamed::FrameOutcome& outcome) {
         "Çok sayıda istisna yerine calendar.txt'te normal servis periyodu tanımlayın.");
   }
   build_index(s);
-  streamed::report_padding_summary(sink, s.frame.dq016);
+  streamed::report_padding_summary(sink, s.frame.padding);
   streamed::report_unclosed_quote(sink, s.frame.saw_unclosed_quote);
   streamed::report_rfc4180_summary(sink, s.frame.rfc);
 }
 
 }  // namespace
 
-CalendarDatesResult validate_calendar_dates_with_limits(const k1_parse::RawFile& file,
-                                                        std::span<const std::uint8_t> feed) {
+CalendarDatesResult validate_calendar_dates(const k1_parse::RawFile& file,
+                                            std::span<const std::uint8_t> feed) {
   CalendarDatesResult out;
   CalendarDatesState s{file,
                        out.index,

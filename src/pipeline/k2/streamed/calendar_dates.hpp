@@ -32,7 +32,7 @@ struct CalendarDatesResult {
 };
 
 // Reads calendar_dates.txt again from the archive, record by record.
-CalendarDatesResult validate_calendar_dates_with_limits(const k1_parse::RawFile& file,
-                                                        std::span<const std::uint8_t> feed);
+CalendarDatesResult validate_calendar_dates(const k1_parse::RawFile& file,
+                                            std::span<const std::uint8_t> feed);
 
 }  // namespace gtfs_pipeline::k2::calendar_dates

@@ -191,7 +191,7 @@ void read_row(ShapesState& s, Fields fields, std::uint64_t line) {
   ++s.data_rows;
   streamed::check_characters_once(sink, s.frame.arc021_reported, s.frame.arc030_reported, fields,
                                   line);
-  s.frame.dq016.observe(line, fields, headers, headers.size());
+  s.frame.padding.observe(line, fields, headers, headers.size());
 
   ShapePointRecord point;
   const std::string_view shape_id = cell_at(fields, s.columns.shape_id).value_or("");
@@ -237,15 +237,14 @@ void finish(ShapesState& s, const streamed::FrameOutcome& outcome) {
              "Dosyaya en az bir veri satırı ekleyin (veya gereksizse dosyayı kaldırın)."}));
     s.frame.notices.back().severity = gtfs_core::Severity::Info;
   }
-  streamed::report_padding_summary(sink, s.frame.dq016);
+  streamed::report_padding_summary(sink, s.frame.padding);
   s.out.notices = std::move(s.frame.notices);
 }
 
 }  // namespace
 
-ShapesResult validate_shapes_with_limits(const k1_parse::RawFile& file,
-                                         std::span<const std::uint8_t> feed,
-                                         std::uint64_t* byte_budget) {
+ShapesResult validate_shapes(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
+                             std::uint64_t* byte_budget) {
   ShapesResult out;
   ShapesState s{file, out, Columns{find_column(file.headers, "shape_id"),
                                    find_column(file.headers, "shape_pt_lat"),

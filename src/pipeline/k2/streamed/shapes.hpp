@@ -35,8 +35,7 @@ struct ShapesResult {
 
 // Reads shapes.txt again from the archive, record by record. byte_budget, when
 // given, caps the bytes taken from the entry; nullptr reads the whole entry.
-ShapesResult validate_shapes_with_limits(const k1_parse::RawFile& file,
-                                         std::span<const std::uint8_t> feed,
-                                         std::uint64_t* byte_budget);
+ShapesResult validate_shapes(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
+                             std::uint64_t* byte_budget);
 
 }  // namespace gtfs_pipeline::k2::shapes

@@ -26,7 +26,7 @@ constexpr std::string_view kArc021Remediation =
 constexpr std::string_view kArc030Remediation =
     "Alan değerlerindeki sekme ve satır sonu karakterlerini kaldırın; çok satırlı metni tek satıra "
     "indirin.";
-constexpr std::string_view kDq016Remediation =
+constexpr std::string_view kPaddingRemediation =
     "Değerlerdeki gereksiz baştaki/sondaki boşlukları kaldırın; ayraç olarak ', ' değil ',' "
     "kullanın.";
 
@@ -152,12 +152,12 @@ void check_characters_once(const NoticeSink& sink, bool& arc021_reported, bool& 
   if (!arc030_reported) report_bad_whitespace(sink, arc030_reported, fields, line);
 }
 
-void report_padding_summary(const NoticeSink& sink, const k1_parse::Dq016Acc& acc) {
+void report_padding_summary(const NoticeSink& sink, const k1_parse::PaddedValueTally& acc) {
   auto s = acc.summary(sink.file);
   if (!s) return;
-  Notice& n = add_file_notice(sink, "DQ_016", acc.first_line, std::move(s->field_list),
-                              std::move(s->observed_value), std::move(s->message),
-                              kDq016Remediation);
+  Notice& n =
+      add_file_notice(sink, "DQ_016", acc.first_line, std::move(s->field_list),
+                      std::move(s->observed_value), std::move(s->message), kPaddingRemediation);
   n.details = acc.evidence_details();
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
-#include "pipeline/k1_parse/checks/dq016_acc.hpp"
+#include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
 #include "pipeline/k2/streamed/streamed_reader.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
@@ -54,7 +54,7 @@ void check_characters_once(const NoticeSink& sink, bool& arc021_reported, bool& 
 
 // End-of-file findings: DQ_016 (when a row was padded), ARC_013 (when the
 // file really ended inside quotes), ARC_033 (when a row broke RFC 4180).
-void report_padding_summary(const NoticeSink& sink, const k1_parse::Dq016Acc& acc);
+void report_padding_summary(const NoticeSink& sink, const k1_parse::PaddedValueTally& acc);
 void report_unclosed_quote(const NoticeSink& sink, bool saw_unclosed_quote);
 void report_rfc4180_summary(const NoticeSink& sink, const k1_parse::Rfc4180Acc& acc);
 

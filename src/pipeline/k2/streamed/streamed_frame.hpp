@@ -12,7 +12,7 @@
 #include <absl/functional/function_ref.h>
 
 #include "core/notice.hpp"
-#include "pipeline/k1_parse/checks/dq016_acc.hpp"
+#include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
@@ -24,7 +24,7 @@ struct FrameState {
   std::vector<gtfs_core::Notice> notices;
   std::uint32_t counter = 0;
   k1_parse::Rfc4180Acc rfc;
-  k1_parse::Dq016Acc dq016;
+  k1_parse::PaddedValueTally padding;
   bool saw_unclosed_quote = false;
   bool arc021_reported = false;
   bool arc030_reported = false;

@@ -208,7 +208,7 @@ void read_row(TripsState& s, Fields fields, std::uint64_t line) {
   const auto& headers = s.file.headers;
   streamed::check_field_count(sink, fields.size(), headers.size(), line);
   if (streamed::drop_header_repeat(sink, fields, headers, line)) return;
-  s.frame.dq016.observe(line, fields, headers, headers.size());
+  s.frame.padding.observe(line, fields, headers, headers.size());
 
   TripInternTable& t = s.out.intern;
   TripRecord trip;
@@ -301,7 +301,7 @@ void finish(TripsState& s, const streamed::FrameOutcome& outcome) {
     streamed::report_read_failure(sink, *outcome.read_error);
     s.out.unavailable = true;
   }
-  streamed::report_padding_summary(sink, s.frame.dq016);
+  streamed::report_padding_summary(sink, s.frame.padding);
   report_bikes_summary(s);
   streamed::report_unclosed_quote(sink, s.frame.saw_unclosed_quote);
   streamed::report_rfc4180_summary(sink, s.frame.rfc);
@@ -333,9 +333,8 @@ std::uint32_t intern_idx(std::string_view text, StringPool& pool, PoolLookup& lo
   return idx;
 }
 
-TripsResult validate_trips_with_limits(const k1_parse::RawFile& file,
-                                       std::span<const std::uint8_t> feed,
-                                       std::uint64_t* byte_budget) {
+TripsResult validate_trips(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
+                           std::uint64_t* byte_budget) {
   TripsResult out;
   TripsState s = start(file, out);
   const auto outcome = streamed::run_frame(

@@ -77,8 +77,7 @@ std::uint32_t intern_idx(std::string_view text, StringPool& pool, PoolLookup& lo
 
 // Reads trips.txt again from the archive, record by record. byte_budget, when
 // given, caps the bytes taken from the entry; nullptr reads the whole entry.
-TripsResult validate_trips_with_limits(const k1_parse::RawFile& file,
-                                       std::span<const std::uint8_t> feed,
-                                       std::uint64_t* byte_budget);
+TripsResult validate_trips(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
+                           std::uint64_t* byte_budget);
 
 }  // namespace gtfs_pipeline::k2::trips

@@ -110,27 +110,6 @@ struct StopRow {
 
 std::string decimal(std::uint64_t value) { return fmt::format("{}", value); }
 
-// The one character whose lower case depends on its neighbours (ς at the end
-// of a word, else σ), and its lower case on its own.
-constexpr std::string_view kCapitalSigma = "Σ";
-constexpr std::string_view kSmallSigma = "σ";
-
-// Every character replaced by its own full lower-case mapping, without
-// context: a capital sigma always becomes σ. Every other mapping is the same
-// in and out of context, so the sigmas are lowered first and the rest in one
-// pass.
-std::string lower_each_char(std::string_view text) {
-  std::string plain;
-  for (std::size_t at = text.find(kCapitalSigma); at != std::string_view::npos;
-       at = text.find(kCapitalSigma)) {
-    plain.append(text.substr(0, at)).append(kSmallSigma);
-    text.remove_prefix(at + kCapitalSigma.size());
-  }
-  if (plain.empty()) return gtfs_platform::to_lower_full(text);
-  plain.append(text);
-  return gtfs_platform::to_lower_full(plain);
-}
-
 // Holds back the finding that make_finding() describes; while it may still be
 // reported alone it carries its own count and example.
 template <class MakeFinding>
@@ -231,7 +210,10 @@ void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) 
   }
   const auto desc = common::get_trimmed_field(s.findings.row, "stop_desc");
   if (!record.stop_name || !desc || desc->empty()) return;
-  if (lower_each_char(*record.stop_name) != lower_each_char(*desc)) return;
+  // Each character is lowered on its own, so a final capital sigma gives σ.
+  if (gtfs_platform::to_lower_each_char(*record.stop_name) !=
+      gtfs_platform::to_lower_each_char(*desc))
+    return;
   s.findings.report(
       {.code = "STP_031",
        .field = "stop_desc",

@@ -1,4 +1,4 @@
-#include "pipeline/k1_parse/checks/dq016_acc.hpp"
+#include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ bool is_float_syntax(std::string_view s) {
 
 }  // namespace
 
-void Dq016Acc::observe(std::uint64_t record, std::span<const std::string_view> cells,
+void PaddedValueTally::observe(std::uint64_t record, std::span<const std::string_view> cells,
                        std::span<const std::string> header_names, std::size_t header_count) {
   const std::size_t n = std::min({cells.size(), header_count, header_names.size()});
   for (std::size_t c = 0; c < n; ++c) {
@@ -64,9 +64,9 @@ void Dq016Acc::observe(std::uint64_t record, std::span<const std::string_view> c
   }
 }
 
-std::optional<Dq016Summary> Dq016Acc::summary(std::string_view file) const {
+std::optional<PaddedValueSummary> PaddedValueTally::summary(std::string_view file) const {
   if (rows == 0) return std::nullopt;
-  Dq016Summary out;
+  PaddedValueSummary out;
   out.field_list = fmt::format("{}", fmt::join(fields, ", "));
   out.observed_value = fmt::format("{} rows", rows);
   out.message = fmt::format(
@@ -75,7 +75,7 @@ std::optional<Dq016Summary> Dq016Acc::summary(std::string_view file) const {
   return out;
 }
 
-std::map<std::string, std::string> Dq016Acc::evidence_details() const {
+std::map<std::string, std::string> PaddedValueTally::evidence_details() const {
   std::map<std::string, std::string> details;
   std::string raw;
   std::string typed;

@@ -10,13 +10,13 @@
 
 namespace gtfs_pipeline::k1_parse {
 
-struct Arc032Summary {
+struct HtmlMarkupSummary {
   std::string observed_value;  // the first markup found
   std::string message;
   std::string field_list;  // affected columns, ascending, joined with ", "
 };
 
-struct Arc032Acc {
+struct HtmlMarkupTally {
   std::optional<std::uint64_t> first_line;
   std::optional<std::string> first_sample;
   std::uint64_t rows = 0;  // records with markup
@@ -27,7 +27,7 @@ struct Arc032Acc {
   void observe(std::uint64_t record, std::span<const std::string_view> cells,
                std::span<const std::string> header_names, std::size_t header_count);
   // Nothing when no record held markup.
-  std::optional<Arc032Summary> summary(std::string_view file) const;
+  std::optional<HtmlMarkupSummary> summary(std::string_view file) const;
 };
 
 // The first markup in a value (a known element's tag, a comment opener or a

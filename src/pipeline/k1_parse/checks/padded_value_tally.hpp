@@ -11,13 +11,13 @@
 
 namespace gtfs_pipeline::k1_parse {
 
-struct Dq016Summary {
+struct PaddedValueSummary {
   std::string observed_value;  // "{rows} rows"
   std::string message;
   std::string field_list;  // affected columns, ascending, joined with ", "
 };
 
-struct Dq016Acc {
+struct PaddedValueTally {
   std::optional<std::uint64_t> first_line;
   std::uint64_t rows = 0;  // records with at least one padded value
   std::set<std::string> fields;
@@ -29,7 +29,7 @@ struct Dq016Acc {
   void observe(std::uint64_t record, std::span<const std::string_view> cells,
                std::span<const std::string> header_names, std::size_t header_count);
   // Nothing when no record was padded.
-  std::optional<Dq016Summary> summary(std::string_view file) const;
+  std::optional<PaddedValueSummary> summary(std::string_view file) const;
   // The details of the DQ_016 notice.
   std::map<std::string, std::string> evidence_details() const;
 };

@@ -1,4 +1,4 @@
-#include "pipeline/k1_parse/checks/arc032_acc.hpp"
+#include "pipeline/k1_parse/checks/html_markup_tally.hpp"
 
 #include <algorithm>
 
@@ -95,7 +95,7 @@ std::optional<std::string_view> find_html_markup(std::string_view value) {
   return std::nullopt;
 }
 
-void Arc032Acc::observe(std::uint64_t record, std::span<const std::string_view> cells,
+void HtmlMarkupTally::observe(std::uint64_t record, std::span<const std::string_view> cells,
                         std::span<const std::string> header_names, std::size_t header_count) {
   const std::size_t n = std::min({cells.size(), header_count, header_names.size()});
   for (std::size_t c = 0; c < n; ++c) {
@@ -112,9 +112,9 @@ void Arc032Acc::observe(std::uint64_t record, std::span<const std::string_view> 
   }
 }
 
-std::optional<Arc032Summary> Arc032Acc::summary(std::string_view file) const {
+std::optional<HtmlMarkupSummary> HtmlMarkupTally::summary(std::string_view file) const {
   if (rows == 0) return std::nullopt;
-  Arc032Summary out;
+  HtmlMarkupSummary out;
   out.field_list = fmt::format("{}", fmt::join(fields, ", "));
   out.observed_value = first_sample.value_or(std::string());
   out.message = fmt::format(

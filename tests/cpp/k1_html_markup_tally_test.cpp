@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/checks/arc032_acc.hpp"
+#include "pipeline/k1_parse/checks/html_markup_tally.hpp"
 
 namespace {
 
 using namespace gtfs_pipeline::k1_parse;
 
-TEST(K1Arc032, FindsMarkupInValues) {
+TEST(K1HtmlMarkupTally, FindsMarkupInValues) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"Gare &amp; Bus", "&amp;"},
       {"AT&T", std::nullopt},
@@ -46,9 +46,9 @@ TEST(K1Arc032, FindsMarkupInValues) {
   }
 }
 
-TEST(K1Arc032, CountsRecordsAndColumns) {
+TEST(K1HtmlMarkupTally, CountsRecordsAndColumns) {
   const std::vector<std::string> header = {"stop_name", "tts_stop_name", "stop_desc"};
-  Arc032Acc acc;
+  HtmlMarkupTally acc;
   const std::vector<std::string_view> r4 = {"<b>a</b>", "<i>", "&amp;"};
   const std::vector<std::string_view> r6 = {"plain", "<i>x</i>", "plain"};
   const std::vector<std::string_view> r9 = {"x", "y", "z", "<b>beyond header</b>"};
@@ -64,7 +64,7 @@ TEST(K1Arc032, CountsRecordsAndColumns) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->observed_value, "<b>");
   EXPECT_EQ(s->field_list, "stop_desc, stop_name");
-  EXPECT_FALSE(Arc032Acc{}.summary("stops.txt"));
+  EXPECT_FALSE(HtmlMarkupTally{}.summary("stops.txt"));
 }
 
 }  // namespace
