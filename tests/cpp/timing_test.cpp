@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,14 @@ class QuietVariable {
   std::optional<std::string> saved_;
 };
 
+// Whether `text` is the one line a finished timer writes for `label`; the
+// elapsed time is whatever the machine took.
+bool is_timing_line(const std::string& text, const std::string& label) {
+  static const std::regex kLine(R"(\[timing\] ([^\n]+): (0|[1-9][0-9]*)ms\n)");
+  std::smatch m;
+  return std::regex_match(text, m, kLine) && m[1] == label;
+}
+
 std::string stderr_of_one_timer(std::string label) {
   testing::internal::CaptureStderr();
   { const auto t = Timer::start(std::move(label)); }
@@ -47,7 +56,8 @@ TEST(Timer, WholeMillisecondsRoundDown) {
 TEST(Timer, WritesOneLineUnlessQuietIsSetEvenToEmpty) {
   {
     QuietVariable quiet(nullptr);
-    EXPECT_EQ(stderr_of_one_timer("K1-parse"), "[timing] K1-parse: 0ms\n");
+    const std::string line = stderr_of_one_timer("K1-parse");
+    EXPECT_TRUE(is_timing_line(line, "K1-parse")) << line;
   }
   {
     QuietVariable quiet("");
@@ -67,5 +77,6 @@ TEST(Timer, QuietIsReadWhenTheTimerEndsAndMovedTimersReportOnce) {
     const Timer moved(std::move(outer));
     unsetenv("GTFS_QUIET");
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[timing] aggregate::STM_036: 0ms\n");
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(is_timing_line(lines, "aggregate::STM_036")) << lines;
 }

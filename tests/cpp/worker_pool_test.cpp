@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,8 +13,39 @@
 
 namespace pool = gtfs_platform::worker_pool;
 
+namespace {
+
+// Runs on the calling thread with its affinity mask narrowed to `cpus` and
+// restores the mask afterwards.
+std::size_t processors_when_pinned_to(const std::vector<int>& cpus, const cpu_set_t& restore) {
+  cpu_set_t narrowed;
+  CPU_ZERO(&narrowed);
+  for (const int cpu : cpus) CPU_SET(cpu, &narrowed);
+  if (sched_setaffinity(0, sizeof(narrowed), &narrowed) != 0) return 0;
+  const std::size_t seen = pool::available_processors();
+  EXPECT_EQ(sched_setaffinity(0, sizeof(restore), &restore), 0);
+  return seen;
+}
+
+}  // namespace
+
 TEST(WorkerPool, CountsTheProcessorsOfTheAffinityMask) {
-  EXPECT_GE(pool::available_processors(), 1u);
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+  EXPECT_EQ(pool::available_processors(), static_cast<std::size_t>(CPU_COUNT(&mask)));
+
+  // A narrower mask is seen on the next call, also one that differs from
+  // the fallback count.
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) allowed.push_back(cpu);
+  for (std::size_t n = 1; n <= std::min<std::size_t>(allowed.size(), 2); ++n) {
+    SCOPED_TRACE(n);
+    const std::vector<int> first(allowed.begin(), allowed.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(processors_when_pinned_to(first, mask), n);
+  }
+  EXPECT_EQ(pool::available_processors(), static_cast<std::size_t>(CPU_COUNT(&mask)));
 }
 
 TEST(WorkerPool, EveryIndexRunsOnceAndWritesItsOwnSlot) {

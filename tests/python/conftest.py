@@ -5,9 +5,6 @@
     feed = make_feed({"stops.txt": "stop_id\nS1\n"}, folder="gtfs")
     result = validate_json(feed)["Ok"]
     findings = k2_findings({"stops.txt": "stop_id\nS1\n"}, "stops.txt")
-
-The same helpers are also available as the fixtures ``feed_builder``,
-``sample_feed_files`` and ``run_validate``.
 """
 import io
 import json
@@ -17,8 +14,6 @@ import subprocess
 import sys
 import warnings
 import zipfile
-
-import pytest
 
 import tramwise
 
@@ -76,18 +71,23 @@ def validate_json(feed, today=DEFAULT_TODAY, **kwargs):
     return json.loads(tramwise.validate(feed, today, **kwargs))
 
 
-def k2_findings(files, file_name, config=None):
-    """(rule_id, line, field, observed_value, entity_id) of the per-file findings
-    about one file of the sample feed with ``files`` replaced or added, ordered
-    by rule and line (reporting reorders the final list)."""
+def k2_notices(files, file_name, *, lang="tr", config=None):
+    """The per-file findings about one file of the sample feed with ``files``
+    replaced or added, as notices ordered by rule and then line (reporting
+    reorders the final list; findings without a line come first, ties keep
+    their order)."""
     feed_files = sample_files()
     feed_files.update(files)
-    result = validate_json(make_feed(feed_files), lang="tr",
+    result = validate_json(make_feed(feed_files), lang=lang,
                            config_json=json.dumps(config or {}))["Ok"]
-    return sorted(((n["rule_id"], n["line"], n["field"], n["observed_value"], n["entity_id"])
-                   for n in result["notices"]
-                   if n["id"].startswith("k2/") and n["file"] == file_name),
-                  key=lambda finding: (finding[0], finding[1] or 0))
+    found = [n for n in result["notices"] if n["id"].startswith("k2/") and n["file"] == file_name]
+    return sorted(found, key=lambda n: (n["rule_id"], n["line"] or 0))
+
+
+def k2_findings(files, file_name, config=None):
+    """(rule_id, line, field, observed_value, entity_id) of k2_notices, in its order."""
+    return [(n["rule_id"], n["line"], n["field"], n["observed_value"], n["entity_id"])
+            for n in k2_notices(files, file_name, config=config)]
 
 
 def run_python(code, *, env_update=None, env_remove=()):
@@ -102,18 +102,3 @@ def run_python(code, *, env_update=None, env_remove=()):
         env.pop(name, None)
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
                           timeout=300)
-
-
-@pytest.fixture
-def feed_builder():
-    return make_feed
-
-
-@pytest.fixture
-def sample_feed_files():
-    return sample_files()
-
-
-@pytest.fixture
-def run_validate():
-    return validate_json

@@ -1,20 +1,8 @@
 """frequencies, timeframes, fare attributes, booking rules and fares v2 rule tables through
 tramwise.validate."""
-from conftest import make_feed, sample_files, validate_json
+from conftest import k2_findings, make_feed, sample_files, validate_json
 
 TRIP = "T1-WD-0700-OUT"  # a trip of the sample feed
-
-
-def k2_findings(files, file_name):
-    """(rule_id, line, field, observed_value, entity_id) of the per-file findings about one
-    file, ordered by rule and line (reporting reorders the final list)."""
-    feed_files = sample_files()
-    feed_files.update(files)
-    result = validate_json(make_feed(feed_files), lang="tr")["Ok"]
-    return sorted(((n["rule_id"], n["line"], n["field"], n["observed_value"], n["entity_id"])
-                   for n in result["notices"]
-                   if n["id"].startswith("k2/") and n["file"] == file_name),
-                  key=lambda finding: (finding[0], finding[1] or 0))
 
 
 def test_overlaps_point_at_record_numbers_after_a_repeated_header():

@@ -1,19 +1,9 @@
 """routes.txt, levels.txt and pathways.txt findings through tramwise.validate."""
-from conftest import make_feed, sample_files, validate_json
+from conftest import k2_notices
 
 ROUTES_HEADER = "route_id,agency_id,route_short_name,route_long_name,route_type,route_color," \
                 "route_text_color"
 PATHWAYS_HEADER = "pathway_id,from_stop_id,to_stop_id,pathway_mode,is_bidirectional,length"
-
-
-def k2_notices(files, file_name, lang="tr"):
-    """The per-file findings about one file, ordered by rule and line (reporting
-    reorders the final list)."""
-    feed_files = sample_files()
-    feed_files.update(files)
-    result = validate_json(make_feed(feed_files), lang=lang)["Ok"]
-    found = [n for n in result["notices"] if n["id"].startswith("k2/") and n["file"] == file_name]
-    return sorted(found, key=lambda n: (n["rule_id"], n["line"] or 0))
 
 
 def summary(notices):

@@ -1,20 +1,8 @@
 """calendar, feed_info, attributions and transfers findings through tramwise.validate."""
-from conftest import make_feed, sample_files, validate_json
+from conftest import k2_findings
 
 CALENDAR_HEADER = ("service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
                    "start_date,end_date")
-
-
-def k2_findings(files, file_name):
-    """(rule_id, line, field, observed_value, entity_id) of the per-file findings about one
-    file, sorted by rule (reporting reorders the final list)."""
-    feed_files = sample_files()
-    feed_files.update(files)
-    result = validate_json(make_feed(feed_files), lang="tr")["Ok"]
-    return sorted(((n["rule_id"], n["line"], n["field"], n["observed_value"], n["entity_id"])
-                   for n in result["notices"]
-                   if n["id"].startswith("k2/") and n["file"] == file_name),
-                  key=lambda finding: finding[0])
 
 
 def test_calendar_lines_are_record_numbers_after_a_repeated_header():

@@ -1,22 +1,7 @@
 """translations, fares v2 and flexible-area files through tramwise.validate."""
-import json
-
-from conftest import make_feed, sample_files, validate_json
+from conftest import k2_findings
 
 TRANSLATIONS_HEADER = "table_name,field_name,language,translation,record_id,record_sub_id"
-
-
-def k2_findings(files, file_name, config=None):
-    """(rule_id, line, field, observed_value, entity_id) of the per-file findings about one
-    file, sorted (reporting reorders the final list)."""
-    feed_files = sample_files()
-    feed_files.update(files)
-    result = validate_json(make_feed(feed_files), lang="tr",
-                           config_json=json.dumps(config or {}))["Ok"]
-    return sorted(((n["rule_id"], n["line"], n["field"], n["observed_value"], n["entity_id"])
-                   for n in result["notices"]
-                   if n["id"].startswith("k2/") and n["file"] == file_name),
-                  key=lambda finding: (finding[0], finding[1] or 0))
 
 
 def test_reading_language_makes_the_feed_gtfs_jp_for_the_strict_profile():
