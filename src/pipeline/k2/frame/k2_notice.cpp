@@ -138,6 +138,14 @@ gtfs_core::Notice make_k2_notice(std::uint32_t& counter, Finding f, const RowMap
   return notice;
 }
 
+gtfs_core::Notice make_k2_notice_at(std::uint32_t& counter, Place place, Finding f) {
+  f.entity_type = place.entity_type;
+  f.entity_id = std::move(place.entity_id);
+  f.file = std::string(place.file);
+  f.line = place.line;
+  return make_k2_notice(counter, std::move(f), place.row);
+}
+
 bool whitespace_only_parser_failure(std::string_view code, const RowMap& row,
                                     std::string_view fields,
                                     const std::optional<std::string>& observed_value) {
@@ -166,27 +174,26 @@ void require_nonempty(const RowMap& row, Finding f, std::vector<gtfs_core::Notic
 std::optional<gtfs_core::Notice> arc033_summary(const k1_parse::Rfc4180Acc& acc,
                                                 std::string_view file, std::uint32_t& counter) {
   if (acc.count == 0) return std::nullopt;
-  return make_k2_notice(counter, {.code = "ARC_033",
-                                  .entity_type = EntityType::File,
-                                  .entity_id = std::string(file),
-                                  .file = std::string(file),
-                                  .line = acc.first_line,
-                                  .observed = k1_parse::arc033_observed_value(acc),
-                                  .message = k1_parse::arc033_message(file, acc),
-                                  .remediation = k1_parse::kArc033Remediation});
+  return make_k2_notice_at(counter,
+                           {.entity_type = EntityType::File,
+                            .entity_id = std::string(file),
+                            .file = file,
+                            .line = acc.first_line},
+                           {.code = "ARC_033",
+                            .observed = k1_parse::arc033_observed_value(acc),
+                            .message = k1_parse::arc033_message(file, acc),
+                            .remediation = k1_parse::kArc033Remediation});
 }
 
 gtfs_core::Notice arc013_unclosed_stream(std::string_view file, std::uint32_t& counter) {
   const std::string_view detail = k1_parse::kUnclosedQuoteError;
-  return make_k2_notice(
-      counter, {.code = "ARC_013",
-                .entity_type = EntityType::File,
-                .entity_id = std::string(file),
-                .file = std::string(file),
-                .observed = std::string(detail),
-                .message = fmt::format(
-                    "'{}' CSV tokenization hatası: {} — kaydın kalanı okunamadı.", file, detail),
-                .remediation = k1_parse::kArc013Remediation});
+  return make_k2_notice_at(
+      counter, {.entity_type = EntityType::File, .entity_id = std::string(file), .file = file},
+      {.code = "ARC_013",
+       .observed = std::string(detail),
+       .message =
+           fmt::format("'{}' CSV tokenization hatası: {} — kaydın kalanı okunamadı.", file, detail),
+       .remediation = k1_parse::kArc013Remediation});
 }
 
 }  // namespace gtfs_pipeline::k2::common

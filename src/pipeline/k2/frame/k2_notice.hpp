@@ -31,6 +31,20 @@ inline constexpr notice_factory::Stage kK2Stage{.name = "K2", .tag = "k2"};
 gtfs_core::Notice make_k2_notice(std::uint32_t& counter, Finding finding,
                                  const RowMap* row = nullptr);
 
+// Where a finding of the per-file stage is: the entity it names, its file and
+// record, and the record's row map when there is one.
+struct Place {
+  gtfs_core::EntityType entity_type = gtfs_core::EntityType::Feed;
+  OptText entity_id = std::nullopt;
+  std::string_view file = {};
+  std::optional<std::uint64_t> line = std::nullopt;
+  const RowMap* row = nullptr;
+};
+
+// make_k2_notice for a finding at `place`, whose entity, file and line
+// replace those of the finding.
+gtfs_core::Notice make_k2_notice_at(std::uint32_t& counter, Place place, Finding finding);
+
 // Whether the value would have passed its column's type check once trimmed.
 // `fields` is one column name or several joined by "|"; the first column that
 // qualifies decides.

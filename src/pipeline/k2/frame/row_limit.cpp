@@ -19,12 +19,9 @@ std::vector<gtfs_core::Notice> row_limit_notices(const RowCounts& row_counts, st
   std::vector<gtfs_core::Notice> notices;
   std::uint32_t counter = 0;
   for (auto& [file, count] : over) {
-    notices.push_back(common::make_k2_notice(
-        counter,
+    notices.push_back(common::make_k2_notice_at(
+        counter, {.entity_type = gtfs_core::EntityType::File, .entity_id = file, .file = file},
         {.code = "ARC_022",
-         .entity_type = gtfs_core::EntityType::File,
-         .entity_id = file,
-         .file = std::string(file),
          .observed = std::to_string(count),
          .message = fmt::format("'{}' dosyasında {} satır var; {} satır sınırını aşıyor.", file,
                                 count, limit),

@@ -4,19 +4,19 @@ namespace gtfs_pipeline::k2::common {
 
 gtfs_core::Notice FileFindings::make_file_level(gtfs_core::EntityType type, OptText entity_id,
                                                 Finding f) {
-  f.entity_type = type;
-  f.entity_id = std::move(entity_id);
-  f.file = std::string(file);
-  f.line = std::nullopt;
-  return make_k2_notice(counter, std::move(f));
+  return make_k2_notice_at(counter,
+                           {.entity_type = type, .entity_id = std::move(entity_id), .file = file},
+                           std::move(f));
 }
 
 gtfs_core::Notice RowFindings::make_as(OptText entity, Finding f) const {
-  f.entity_type = out.entity_type;
-  f.entity_id = std::move(entity);
-  f.file = std::string(out.file);
-  f.line = line;
-  return make_k2_notice(out.counter, std::move(f), &row);
+  return make_k2_notice_at(out.counter,
+                           {.entity_type = out.entity_type,
+                            .entity_id = std::move(entity),
+                            .file = out.file,
+                            .line = line,
+                            .row = &row},
+                           std::move(f));
 }
 
 gtfs_core::Notice& RowFindings::report_as(OptText entity, Finding f) {

@@ -27,35 +27,35 @@ std::optional<std::uint32_t> parse_role_enum(const common::RowMap& row,
   if (outcome.is_error()) {
     std::optional<std::string> observed;
     if (const auto trimmed = common::get_trimmed_field(row, column)) observed.emplace(*trimmed);
-    notices.push_back(common::make_k2_notice(counter,
-                                             {.code = code,
-                                              .entity_type = gtfs_core::EntityType::Attribution,
-                                              .entity_id = std::move(entity_id),
-                                              .file = std::string(file),
-                                              .line = line,
-                                              .field = std::string(column),
-                                              .observed = std::move(observed),
-                                              .expected = std::string(kExpectedRole),
-                                              .message = std::move(*outcome.error),
-                                              .remediation = kRoleRemediation},
-                                             &row));
+    notices.push_back(common::make_k2_notice_at(counter,
+                                                {.entity_type = gtfs_core::EntityType::Attribution,
+                                                 .entity_id = std::move(entity_id),
+                                                 .file = file,
+                                                 .line = line,
+                                                 .row = &row},
+                                                {.code = code,
+                                                 .field = std::string(column),
+                                                 .observed = std::move(observed),
+                                                 .expected = std::string(kExpectedRole),
+                                                 .message = std::move(*outcome.error),
+                                                 .remediation = kRoleRemediation}));
     return std::nullopt;
   }
   const std::uint32_t value = *outcome.value;
   if (value != kRoleUnset && value != kRoleSet) {
     notices.push_back(
-        common::make_k2_notice(counter,
-                               {.code = code,
-                                .entity_type = gtfs_core::EntityType::Attribution,
-                                .entity_id = std::move(entity_id),
-                                .file = std::string(file),
-                                .line = line,
-                                .field = std::string(column),
-                                .observed = std::to_string(value),
-                                .expected = std::string(kExpectedRole),
-                                .message = fmt::format("{} alanı 0 veya 1 olmalıdır.", column),
-                                .remediation = kRoleRemediation},
-                               &row));
+        common::make_k2_notice_at(counter,
+                                  {.entity_type = gtfs_core::EntityType::Attribution,
+                                   .entity_id = std::move(entity_id),
+                                   .file = file,
+                                   .line = line,
+                                   .row = &row},
+                                  {.code = code,
+                                   .field = std::string(column),
+                                   .observed = std::to_string(value),
+                                   .expected = std::string(kExpectedRole),
+                                   .message = fmt::format("{} alanı 0 veya 1 olmalıdır.", column),
+                                   .remediation = kRoleRemediation}));
   }
   return value;
 }

@@ -23,17 +23,15 @@ std::optional<common::ServiceDate> parse_date_field(const common::RowMap& row,
   if (!outcome.is_error()) return outcome.value;
   std::optional<std::string> observed;
   if (const auto trimmed = common::get_trimmed_field(row, column)) observed.emplace(*trimmed);
-  notices.push_back(common::make_k2_notice(counter,
-                                           {.code = code,
-                                            .entity_type = gtfs_core::EntityType::Feed,
-                                            .file = std::string(file),
-                                            .line = line,
-                                            .field = std::string(column),
-                                            .observed = std::move(observed),
-                                            .expected = std::string(kExpectedDate),
-                                            .message = std::move(*outcome.error),
-                                            .remediation = kDateRemediation},
-                                           &row));
+  notices.push_back(common::make_k2_notice_at(
+      counter,
+      {.entity_type = gtfs_core::EntityType::Feed, .file = file, .line = line, .row = &row},
+      {.code = code,
+       .field = std::string(column),
+       .observed = std::move(observed),
+       .expected = std::string(kExpectedDate),
+       .message = std::move(*outcome.error),
+       .remediation = kDateRemediation}));
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 namespace gtfs_pipeline::k2::attributions {
 namespace {
 
+using common::Finding;
 using common::OptText;
 using common::RowMap;
 using gtfs_core::EntityType;
@@ -37,19 +38,14 @@ struct Tallies {
 };
 
 void report_row(std::vector<Notice>& notices, std::uint32_t& counter, const AttributionRecord& r,
-                std::string_view file, std::string_view code, std::string_view field,
-                OptText observed, std::string message, std::string_view remediation) {
-  notices.push_back(common::make_k2_notice(counter,
-                                           {.code = code,
-                                            .entity_type = EntityType::Attribution,
-                                            .entity_id = r.attribution_id,
-                                            .file = std::string(file),
-                                            .line = r.line,
-                                            .field = std::string(field),
-                                            .observed = std::move(observed),
-                                            .message = std::move(message),
-                                            .remediation = remediation},
-                                           &r.row_map));
+                std::string_view file, Finding f) {
+  notices.push_back(common::make_k2_notice_at(counter,
+                                              {.entity_type = EntityType::Attribution,
+                                               .entity_id = r.attribution_id,
+                                               .file = file,
+                                               .line = r.line,
+                                               .row = &r.row_map},
+                                              std::move(f)));
 }
 
 AttributionRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
@@ -66,9 +62,12 @@ AttributionRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   const auto name = common::get_trimmed_field(row, "organization_name");
   if (name) record.organization_name = std::string(*name);
   if (name && name->empty()) {
-    report_row(notices, counter, record, file.name, "ATR_002", "organization_name",
-               std::string(), "organization_name zorunludur.",
-               "organization_name alanını doldurun.");
+    report_row(notices, counter, record, file.name,
+               {.code = "ATR_002",
+                .field = "organization_name",
+                .observed = std::string(),
+                .message = "organization_name zorunludur.",
+                .remediation = "organization_name alanını doldurun."});
   }
 
   record.is_producer = parse_role_enum(row, notices, counter, "ATR_004", "is_producer",
@@ -84,15 +83,21 @@ AttributionRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   // The contacts are tested as written, so padding is reported.
   record.attribution_url = common::get_lexical_field(row, "attribution_url");
   if (record.attribution_url && !common::looks_like_url(*record.attribution_url)) {
-    report_row(notices, counter, record, file.name, "ATR_007", "attribution_url",
-               record.attribution_url, "attribution_url geçerli bir URL değil.",
-               "attribution_url için geçerli bir http/https URL'si kullanın.");
+    report_row(notices, counter, record, file.name,
+               {.code = "ATR_007",
+                .field = "attribution_url",
+                .observed = record.attribution_url,
+                .message = "attribution_url geçerli bir URL değil.",
+                .remediation = "attribution_url için geçerli bir http/https URL'si kullanın."});
   }
   record.attribution_email = common::get_lexical_field(row, "attribution_email");
   if (record.attribution_email && !common::looks_like_email(*record.attribution_email)) {
-    report_row(notices, counter, record, file.name, "ATR_008", "attribution_email",
-               record.attribution_email, "attribution_email geçerli bir e-posta adresi değil.",
-               "attribution_email için geçerli bir e-posta adresi kullanın.");
+    report_row(notices, counter, record, file.name,
+               {.code = "ATR_008",
+                .field = "attribution_email",
+                .observed = record.attribution_email,
+                .message = "attribution_email geçerli bir e-posta adresi değil.",
+                .remediation = "attribution_email için geçerli bir e-posta adresi kullanın."});
   }
 
   record.agency_id = common::get_lexical_field(row, "agency_id");
@@ -101,19 +106,13 @@ AttributionRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   return record;
 }
 
-// A file-level summary: no entity_id, no row map, the first row's line.
-Notice summary(std::uint32_t& counter, std::string_view code, std::string_view file,
-               const RowTally& tally, std::string_view field, OptText expected,
-               std::string message, std::string_view remediation) {
-  return common::make_k2_notice(counter, {.code = code,
-                                          .entity_type = EntityType::File,
-                                          .file = std::string(file),
-                                          .line = tally.first_line,
-                                          .field = std::string(field),
-                                          .observed = fmt::format("{} rows", tally.count),
-                                          .expected = std::move(expected),
-                                          .message = std::move(message),
-                                          .remediation = remediation});
+// A file-level summary: no entity_id, no row map, the first row's line and
+// the number of rows as the observed value.
+Notice summary(std::uint32_t& counter, std::string_view file, const RowTally& tally, Finding f) {
+  f.observed = fmt::format("{} rows", tally.count);
+  return common::make_k2_notice_at(
+      counter, {.entity_type = EntityType::File, .file = file, .line = tally.first_line},
+      std::move(f));
 }
 
 }  // namespace
@@ -128,21 +127,28 @@ TableResult<AttributionRecord> validate_attributions(const k1_parse::RawFile& fi
   }
   if (const RowTally& t = tallies.without_id; t.count > 0) {
     result.notices.push_back(summary(
-        counter, "ATR_001", file.name, t, "attribution_id", std::nullopt,
-        fmt::format("attributions.txt dosyasındaki {} kayıtta attribution_id yok{}(ör. satır "
-                    "{}); bu kayıtlar tekrarda ayrılamaz.",
-                    t.count, kSummaryGap, t.first_line),
-        "Her attribution kaydına benzersiz bir attribution_id atayın."));
+        counter, file.name, t,
+        {.code = "ATR_001",
+         .field = "attribution_id",
+         .message =
+             fmt::format("attributions.txt dosyasındaki {} kayıtta attribution_id yok{}(ör. satır "
+                         "{}); bu kayıtlar tekrarda ayrılamaz.",
+                         t.count, kSummaryGap, t.first_line),
+         .remediation = "Her attribution kaydına benzersiz bir attribution_id atayın."}));
   }
   if (const RowTally& t = tallies.without_role; t.count > 0) {
-    result.notices.push_back(summary(
-        counter, "ATR_003", file.name, t, "is_producer|is_operator|is_authority",
-        std::string("en az bir rol = 1"),
-        fmt::format("attributions.txt dosyasındaki {} kayıtta hiçbir attribution rolü{}tanımlı "
-                    "değil (ör. satır {}).",
-                    t.count, kSummaryGap, t.first_line),
-        "is_producer, is_operator veya is_authority değerinden en az birini 1 olarak "
-        "ayarlayın."));
+    result.notices.push_back(
+        summary(counter, file.name, t,
+                {.code = "ATR_003",
+                 .field = "is_producer|is_operator|is_authority",
+                 .expected = std::string("en az bir rol = 1"),
+                 .message = fmt::format(
+                     "attributions.txt dosyasındaki {} kayıtta hiçbir attribution rolü{}tanımlı "
+                     "değil (ör. satır {}).",
+                     t.count, kSummaryGap, t.first_line),
+                 .remediation =
+                     "is_producer, is_operator veya is_authority değerinden en az birini 1 olarak "
+                     "ayarlayın."}));
   }
   return result;
 }

@@ -10,6 +10,7 @@
 namespace gtfs_pipeline::k2::calendar {
 namespace {
 
+using common::Finding;
 using common::OptText;
 using common::RowMap;
 using common::ServiceDate;
@@ -49,26 +50,16 @@ struct RowScope {
   std::uint32_t& counter;
   std::vector<Notice>& notices;
 
-  void report(std::string_view code, OptText entity, std::string_view field, OptText observed,
-              OptText expected, std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter,
-                                             {.code = code,
-                                              .entity_type = EntityType::Service,
-                                              .entity_id = std::move(entity),
-                                              .file = std::string(file),
-                                              .line = line,
-                                              .field = std::string(field),
-                                              .observed = std::move(observed),
-                                              .expected = std::move(expected),
-                                              .message = std::move(message),
-                                              .remediation = remediation},
-                                             &row));
+  void report_as(OptText entity, Finding f) {
+    notices.push_back(common::make_k2_notice_at(counter,
+                                                {.entity_type = EntityType::Service,
+                                                 .entity_id = std::move(entity),
+                                                 .file = file,
+                                                 .line = line,
+                                                 .row = &row},
+                                                std::move(f)));
   }
-  void report(std::string_view code, std::string_view field, OptText observed, OptText expected,
-              std::string message, std::string_view remediation) {
-    report(code, entity_id, field, std::move(observed), std::move(expected), std::move(message),
-           remediation);
-  }
+  void report(Finding f) { report_as(entity_id, std::move(f)); }
 };
 
 // Reads the seven day columns into the record; returns whether some day is 1.
@@ -82,16 +73,24 @@ bool read_days(RowScope& scope, CalendarRecord& record, bool& any_day_present) {
     if (!value) {
       // Not a number even once trimmed: the cell parser's text for the raw cell.
       auto error = common::parse_u32(scope.row, day).error.value_or(std::string());
-      scope.report("CAL_002", day, std::string(*trimmed), std::string(kDayExpected),
-                   std::move(error), kDayRemediation);
+      scope.report({.code = "CAL_002",
+                    .field = std::string(day),
+                    .observed = std::string(*trimmed),
+                    .expected = std::string(kDayExpected),
+                    .message = std::move(error),
+                    .remediation = kDayRemediation});
       continue;
     }
     record.*kDayMembers[d] = *value;
     any_day_present = true;
     if (*value == 1) some_day_is_one = true;
     if (*value > 1) {
-      scope.report("CAL_002", day, fmt::format("{}", *value), std::string(kDayExpected),
-                   fmt::format("{} alanı 0 veya 1 olmalıdır.", day), kDayRemediation);
+      scope.report({.code = "CAL_002",
+                    .field = std::string(day),
+                    .observed = fmt::format("{}", *value),
+                    .expected = std::string(kDayExpected),
+                    .message = fmt::format("{} alanı 0 veya 1 olmalıdır.", day),
+                    .remediation = kDayRemediation});
     }
   }
   return some_day_is_one;
@@ -106,13 +105,20 @@ std::optional<ServiceDate> read_date(RowScope& scope, const DateColumn& c) {
   const auto trimmed = common::get_trimmed_field(scope.row, c.column);
   if (!parsed.error) {
     if (trimmed && trimmed->empty()) {
-      scope.report(c.code, c.column, std::string(), std::nullopt, std::string(c.required_message),
-                   c.remediation);
+      scope.report({.code = c.code,
+                    .field = std::string(c.column),
+                    .observed = std::string(),
+                    .message = std::string(c.required_message),
+                    .remediation = c.remediation});
     }
     return std::nullopt;
   }
-  scope.report(c.code, c.column, std::string(trimmed.value_or(std::string_view())),
-               std::string(kDateExpected), std::move(*parsed.error), c.remediation);
+  scope.report({.code = c.code,
+                .field = std::string(c.column),
+                .observed = std::string(trimmed.value_or(std::string_view())),
+                .expected = std::string(kDateExpected),
+                .message = std::move(*parsed.error),
+                .remediation = c.remediation});
   return common::whitespace_trimmed_service_date(scope.row, c.column);
 }
 
@@ -130,20 +136,25 @@ CalendarRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
 
   const auto trimmed_service = common::get_trimmed_field(row, "service_id");
   if (trimmed_service && trimmed_service->empty()) {
-    scope.report("CAL_022", std::nullopt, "service_id", std::string(), std::nullopt,
-                 "service_id zorunludur.", "service_id alanını doldurun.");
+    scope.report_as(std::nullopt, {.code = "CAL_022",
+                                   .field = "service_id",
+                                   .observed = std::string(),
+                                   .message = "service_id zorunludur.",
+                                   .remediation = "service_id alanını doldurun."});
   }
 
   bool any_day_present = false;
   const bool some_day_is_one = read_days(scope, record, any_day_present);
   if (!some_day_is_one && any_day_present) {
-    scope.report("CAL_006", kDaysField, std::nullopt, std::nullopt,
-                 fmt::format("'{}' takviminde haftalık gün alanlarının tümü 0 — haftalık tekrar "
-                             "yok; servis yalnızca calendar_dates.txt istisnalarıyla aktif "
-                             "olabilir.",
-                             record.service_id),
-                 "Bilinçli bir dates-only servisse işlem gerekmez; değilse en az bir gün "
-                 "alanını 1 yapın.");
+    scope.report(
+        {.code = "CAL_006",
+         .field = std::string(kDaysField),
+         .message = fmt::format("'{}' takviminde haftalık gün alanlarının tümü 0 — haftalık tekrar "
+                                "yok; servis yalnızca calendar_dates.txt istisnalarıyla aktif "
+                                "olabilir.",
+                                record.service_id),
+         .remediation = "Bilinçli bir dates-only servisse işlem gerekmez; değilse en az bir gün "
+                        "alanını 1 yapın."});
   }
 
   record.start_date = read_date(scope, kStartDate);
@@ -152,9 +163,13 @@ CalendarRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
     const std::uint32_t start = common::to_yyyymmdd(*record.start_date);
     const std::uint32_t end = common::to_yyyymmdd(*record.end_date);
     if (end < start) {
-      scope.report("CAL_005", "end_date", fmt::format("{}", end), fmt::format(">= {}", start),
-                   fmt::format("end_date ({}), start_date ({}) tarihinden önce.", end, start),
-                   "end_date tarihini start_date tarihine eşit veya sonrasına ayarlayın.");
+      scope.report(
+          {.code = "CAL_005",
+           .field = "end_date",
+           .observed = fmt::format("{}", end),
+           .expected = fmt::format(">= {}", start),
+           .message = fmt::format("end_date ({}), start_date ({}) tarihinden önce.", end, start),
+           .remediation = "end_date tarihini start_date tarihine eşit veya sonrasına ayarlayın."});
     }
   }
   return record;

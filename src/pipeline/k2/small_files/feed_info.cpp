@@ -13,6 +13,7 @@
 namespace gtfs_pipeline::k2::feed_info {
 namespace {
 
+using common::Finding;
 using common::OptText;
 using common::RowMap;
 using common::ServiceDate;
@@ -27,19 +28,10 @@ struct RowScope {
   std::uint32_t& counter;
   std::vector<Notice>& notices;
 
-  Notice& report(std::string_view code, OptText field, OptText observed, OptText expected,
-                 std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter,
-                                             {.code = code,
-                                              .entity_type = EntityType::Feed,
-                                              .file = std::string(file),
-                                              .line = line,
-                                              .field = std::move(field),
-                                              .observed = std::move(observed),
-                                              .expected = std::move(expected),
-                                              .message = std::move(message),
-                                              .remediation = remediation},
-                                             &row));
+  Notice& report(Finding f) {
+    notices.push_back(common::make_k2_notice_at(
+        counter, {.entity_type = EntityType::Feed, .file = file, .line = line, .row = &row},
+        std::move(f)));
     return notices.back();
   }
 };
@@ -66,24 +58,31 @@ FeedInfoRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   const auto publisher_name = common::get_trimmed_field(row, "feed_publisher_name");
   if (publisher_name) record.feed_publisher_name = std::string(*publisher_name);
   if (publisher_name && publisher_name->empty()) {
-    scope.report("FIN_001", "feed_publisher_name", std::string(), std::nullopt,
-                 "feed_publisher_name zorunludur.", "feed_publisher_name alanını doldurun.");
+    scope.report({.code = "FIN_001",
+                  .field = "feed_publisher_name",
+                  .observed = std::string(),
+                  .message = "feed_publisher_name zorunludur.",
+                  .remediation = "feed_publisher_name alanını doldurun."});
   }
 
   // 2. FIN_002 and 3. FIN_003 test the cell as read, so padding is reported.
   const auto publisher_url = common::get_lexical_field(row, "feed_publisher_url");
   if (publisher_url) record.feed_publisher_url = std::string(*publisher_url);
   if (!publisher_url || !common::looks_like_url(*publisher_url)) {
-    scope.report("FIN_002", "feed_publisher_url", record.feed_publisher_url, std::nullopt,
-                 "feed_publisher_url eksik veya geçersiz.",
-                 "feed_publisher_url için geçerli bir http/https URL'si girin.");
+    scope.report({.code = "FIN_002",
+                  .field = "feed_publisher_url",
+                  .observed = record.feed_publisher_url,
+                  .message = "feed_publisher_url eksik veya geçersiz.",
+                  .remediation = "feed_publisher_url için geçerli bir http/https URL'si girin."});
   }
   const auto feed_lang = common::get_lexical_field(row, "feed_lang");
   if (feed_lang) record.feed_lang = std::string(*feed_lang);
   if (!feed_lang || !common::looks_like_bcp47(*feed_lang)) {
-    scope.report("FIN_003", "feed_lang", record.feed_lang, std::nullopt,
-                 "feed_lang eksik veya geçersiz.",
-                 "feed_lang için geçerli bir IETF BCP 47 dil etiketi girin.");
+    scope.report({.code = "FIN_003",
+                  .field = "feed_lang",
+                  .observed = record.feed_lang,
+                  .message = "feed_lang eksik veya geçersiz.",
+                  .remediation = "feed_lang için geçerli bir IETF BCP 47 dil etiketi girin."});
   }
 
   // 4. FIN_004, marked when the tag is wrong only because of white space.
@@ -91,9 +90,12 @@ FeedInfoRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   if (default_lang && !common::looks_like_bcp47(*default_lang)) {
     const std::string_view trimmed = gtfs_platform::trim_white_space(*default_lang);
     const bool padding_only = trimmed != *default_lang && common::looks_like_bcp47(trimmed);
-    Notice& n = scope.report("FIN_004", "default_lang", std::string(*default_lang), std::nullopt,
-                             "default_lang geçerli bir BCP 47 dil etiketi değil.",
-                             "default_lang için geçerli bir IETF BCP 47 dil etiketi girin.");
+    Notice& n = scope.report(
+        {.code = "FIN_004",
+         .field = "default_lang",
+         .observed = std::string(*default_lang),
+         .message = "default_lang geçerli bir BCP 47 dil etiketi değil.",
+         .remediation = "default_lang için geçerli bir IETF BCP 47 dil etiketi girin."});
     n.whitespace_derived = n.whitespace_derived || padding_only;
   }
 
@@ -105,10 +107,11 @@ FeedInfoRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
 
   // 7. FIN_014: a date missing or blank; an invalid one does not count here.
   if (blank_or_missing(row, "feed_start_date") || blank_or_missing(row, "feed_end_date")) {
-    scope.report("FIN_014", std::nullopt, std::nullopt, std::nullopt,
-                 "feed_start_date ve/veya feed_end_date eksik; feed geçerlilik aralığı "
-                 "belirlenemiyor.",
-                 "feed_start_date ve feed_end_date alanlarını YYYYMMDD formatında doldurun.");
+    scope.report({.code = "FIN_014",
+                  .message = "feed_start_date ve/veya feed_end_date eksik; feed geçerlilik aralığı "
+                             "belirlenemiyor.",
+                  .remediation =
+                      "feed_start_date ve feed_end_date alanlarını YYYYMMDD formatında doldurun."});
   }
 
   // 8. FIN_012: equal dates are valid.
@@ -116,9 +119,13 @@ FeedInfoRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
       *record.feed_end_date < *record.feed_start_date) {
     const std::string start = iso_date(*record.feed_start_date);
     const std::string end = iso_date(*record.feed_end_date);
-    scope.report("FIN_012", "feed_start_date", start, fmt::format("≤ {}", end),
-                 fmt::format("feed_start_date ({}) feed_end_date ({})'den sonra.", start, end),
-                 "feed_start_date'i feed_end_date'den önce veya eşit olarak ayarlayın.");
+    scope.report(
+        {.code = "FIN_012",
+         .field = "feed_start_date",
+         .observed = start,
+         .expected = fmt::format("≤ {}", end),
+         .message = fmt::format("feed_start_date ({}) feed_end_date ({})'den sonra.", start, end),
+         .remediation = "feed_start_date'i feed_end_date'den önce veya eşit olarak ayarlayın."});
   }
 
   // 9. FIN_007: also for a missing column.
@@ -126,26 +133,34 @@ FeedInfoRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   if (version && !version->empty()) {
     record.feed_version = std::string(*version);
   } else {
-    scope.report("FIN_007", "feed_version", std::string(), std::nullopt,
-                 "feed_version önerilen ancak eksik.",
-                 "Sürüm takibi için feed_version alanını doldurun.");
+    scope.report({.code = "FIN_007",
+                  .field = "feed_version",
+                  .observed = std::string(),
+                  .message = "feed_version önerilen ancak eksik.",
+                  .remediation = "Sürüm takibi için feed_version alanını doldurun."});
   }
 
   // 10. FIN_008 and 11. FIN_009.
   const auto email = common::get_lexical_field(row, "feed_contact_email");
   record.feed_contact_email = email;
   if (email && !common::looks_like_email(*email)) {
-    scope.report("FIN_008", "feed_contact_email", std::string(*email), std::nullopt,
-                 "feed_contact_email geçerli bir e-posta adresi değil.",
-                 "feed_contact_email için geçerli bir e-posta adresi kullanın; değerin başında "
-                 "veya sonunda boşluk bırakmayın.");
+    scope.report(
+        {.code = "FIN_008",
+         .field = "feed_contact_email",
+         .observed = std::string(*email),
+         .message = "feed_contact_email geçerli bir e-posta adresi değil.",
+         .remediation =
+             "feed_contact_email için geçerli bir e-posta adresi kullanın; değerin başında "
+             "veya sonunda boşluk bırakmayın."});
   }
   const auto contact_url = common::get_lexical_field(row, "feed_contact_url");
   record.feed_contact_url = contact_url;
   if (contact_url && !common::looks_like_url(*contact_url)) {
-    scope.report("FIN_009", "feed_contact_url", std::string(*contact_url), std::nullopt,
-                 "feed_contact_url geçerli bir URL değil.",
-                 "feed_contact_url için geçerli bir http/https URL'si kullanın.");
+    scope.report({.code = "FIN_009",
+                  .field = "feed_contact_url",
+                  .observed = std::string(*contact_url),
+                  .message = "feed_contact_url geçerli bir URL değil.",
+                  .remediation = "feed_contact_url için geçerli bir http/https URL'si kullanın."});
   }
   return record;
 }
@@ -161,15 +176,14 @@ TableResult<FeedInfoRecord> validate_feed_info(const k1_parse::RawFile& file) {
   }
   if (result.records.size() > 1) {
     const std::size_t count = result.records.size();
-    result.notices.push_back(common::make_k2_notice(
-        counter, {.code = "FIN_015",
-                  .entity_type = EntityType::Feed,
-                  .file = std::string(file.name),
-                  .observed = fmt::format("{}", count),
-                  .expected = std::string("1"),
-                  .message = fmt::format(
-                      "feed_info.txt'de {} kayıt var; yalnızca 1 satır olmalıdır.", count),
-                  .remediation = "feed_info.txt'de yalnızca bir kayıt bırakın."}));
+    result.notices.push_back(common::make_k2_notice_at(
+        counter, {.entity_type = EntityType::Feed, .file = file.name},
+        {.code = "FIN_015",
+         .observed = fmt::format("{}", count),
+         .expected = std::string("1"),
+         .message =
+             fmt::format("feed_info.txt'de {} kayıt var; yalnızca 1 satır olmalıdır.", count),
+         .remediation = "feed_info.txt'de yalnızca bir kayıt bırakın."}));
   }
   return result;
 }

@@ -10,6 +10,7 @@
 namespace gtfs_pipeline::k2::rider_categories {
 namespace {
 
+using common::Finding;
 using common::OptText;
 using gtfs_core::Notice;
 
@@ -27,40 +28,36 @@ struct RowReporter {
     return record.rider_category_id.empty() ? std::nullopt : OptText(record.rider_category_id);
   }
 
-  void report(std::string_view code, OptText id, std::string_view field, OptText observed,
-              OptText expected, std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter,
-                                             {.code = code,
-                                              .entity_type = gtfs_core::EntityType::Row,
-                                              .entity_id = std::move(id),
-                                              .file = std::string(file),
-                                              .line = record.line,
-                                              .field = std::string(field),
-                                              .observed = std::move(observed),
-                                              .expected = std::move(expected),
-                                              .message = std::move(message),
-                                              .remediation = remediation},
-                                             &record.row_map));
+  void report_as(OptText id, Finding f) {
+    notices.push_back(common::make_k2_notice_at(counter,
+                                                {.entity_type = gtfs_core::EntityType::Row,
+                                                 .entity_id = std::move(id),
+                                                 .file = file,
+                                                 .line = record.line,
+                                                 .row = &record.row_map},
+                                                std::move(f)));
   }
 
-  void report(std::string_view code, std::string_view field, OptText observed, OptText expected,
-              std::string message, std::string_view remediation) {
-    report(code, entity_id(), field, std::move(observed), std::move(expected),
-           std::move(message), remediation);
-  }
+  void report(Finding f) { report_as(entity_id(), std::move(f)); }
 };
 
 std::optional<std::uint32_t> read_default_flag(RiderCategoryRecord& record, RowReporter& out) {
   constexpr std::string_view kColumn = "is_default_fare_category";
   auto parsed = common::parse_u32(record.row_map, kColumn);
   if (parsed.error) {
-    out.report("RCT_003", kColumn, common::get_trimmed_text(record.row_map, kColumn),
-               std::string(kBooleanExpected), std::move(*parsed.error), "0 veya 1 kullanın.");
+    out.report({.code = "RCT_003",
+                .field = std::string(kColumn),
+                .observed = common::get_trimmed_text(record.row_map, kColumn),
+                .expected = std::string(kBooleanExpected),
+                .message = std::move(*parsed.error),
+                .remediation = "0 veya 1 kullanın."});
   } else if (parsed.value && *parsed.value > 1) {
-    out.report("RCT_003", kColumn, fmt::format("{}", *parsed.value),
-               std::string(kBooleanExpected),
-               "is_default_fare_category geçerli bir enum değeri değil.",
-               "0 (varsayılan değil) veya 1 (varsayılan) kullanın.");
+    out.report({.code = "RCT_003",
+                .field = std::string(kColumn),
+                .observed = fmt::format("{}", *parsed.value),
+                .expected = std::string(kBooleanExpected),
+                .message = "is_default_fare_category geçerli bir enum değeri değil.",
+                .remediation = "0 (varsayılan değil) veya 1 (varsayılan) kullanın."});
   }
   return parsed.value;
 }
@@ -69,8 +66,12 @@ std::optional<std::uint32_t> read_age(RiderCategoryRecord& record, std::string_v
                                       std::string_view remediation, RowReporter& out) {
   auto parsed = common::parse_u32(record.row_map, column);
   if (parsed.error) {
-    out.report("RCT_004", column, common::get_trimmed_text(record.row_map, column),
-               std::string(kAgeExpected), std::move(*parsed.error), remediation);
+    out.report({.code = "RCT_004",
+                .field = std::string(column),
+                .observed = common::get_trimmed_text(record.row_map, column),
+                .expected = std::string(kAgeExpected),
+                .message = std::move(*parsed.error),
+                .remediation = remediation});
   }
   return parsed.value;
 }
@@ -87,8 +88,11 @@ RiderCategoryRecord validate_row(const k1_parse::RawFile& file, std::size_t inde
   const auto name = common::get_trimmed_field(row, "rider_category_name");
   record.rider_category_name = std::string(name.value_or(std::string_view()));
   if (name && name->empty()) {
-    out.report("RCT_002", "rider_category_name", std::nullopt, std::string("dolu"),
-               "rider_category_name zorunludur.", "Her yolcu kategorisi için bir isim girin.");
+    out.report({.code = "RCT_002",
+                .field = "rider_category_name",
+                .expected = std::string("dolu"),
+                .message = "rider_category_name zorunludur.",
+                .remediation = "Her yolcu kategorisi için bir isim girin."});
   }
 
   record.is_default_fare_category = read_default_flag(record, out);
@@ -97,19 +101,25 @@ RiderCategoryRecord validate_row(const k1_parse::RawFile& file, std::size_t inde
   record.max_age =
       read_age(record, "max_age", "max_age için negatif olmayan bir tam sayı girin.", out);
   if (record.min_age && record.max_age && *record.max_age < *record.min_age) {
-    out.report("RCT_005", "max_age", fmt::format("{}", *record.max_age),
-               fmt::format(">= {}", *record.min_age),
-               fmt::format("max_age ({}) min_age ({}) değerinden küçük olamaz.", *record.max_age,
-                           *record.min_age),
-               "max_age değerini min_age'e eşit veya daha büyük yapın.");
+    out.report({.code = "RCT_005",
+                .field = "max_age",
+                .observed = fmt::format("{}", *record.max_age),
+                .expected = fmt::format(">= {}", *record.min_age),
+                .message = fmt::format("max_age ({}) min_age ({}) değerinden küçük olamaz.",
+                                       *record.max_age, *record.min_age),
+                .remediation = "max_age değerini min_age'e eşit veya daha büyük yapın."});
   }
 
   if (const auto url = common::get_lexical_field(row, "eligibility_url")) {
     record.eligibility_url = std::string(*url);
     if (!common::looks_like_url(*url)) {
-      out.report("RCT_007", record.rider_category_id, "eligibility_url", std::string(*url),
-                 std::nullopt, "eligibility_url geçerli bir URL değil.",
-                 "eligibility_url için geçerli bir http/https URL'si kullanın.");
+      out.report_as(
+          record.rider_category_id,
+          {.code = "RCT_007",
+           .field = "eligibility_url",
+           .observed = std::string(*url),
+           .message = "eligibility_url geçerli bir URL değil.",
+           .remediation = "eligibility_url için geçerli bir http/https URL'si kullanın."});
     }
   }
   return record;

@@ -10,6 +10,7 @@
 namespace gtfs_pipeline::k2::transfers {
 namespace {
 
+using common::Finding;
 using common::OptText;
 using common::RowMap;
 using gtfs_core::EntityType;
@@ -37,35 +38,36 @@ struct RowScope {
   std::uint32_t& counter;
   std::vector<Notice>& notices;
 
-  void report(std::string_view code, std::string_view field, OptText observed, OptText expected,
-              std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter,
-                                             {.code = code,
-                                              .entity_type = EntityType::Row,
-                                              .entity_id = entity_id,
-                                              .file = std::string(file),
-                                              .line = record.line,
-                                              .field = std::string(field),
-                                              .observed = std::move(observed),
-                                              .expected = std::move(expected),
-                                              .message = std::move(message),
-                                              .remediation = remediation},
-                                             &record.row_map));
+  void report(Finding f) {
+    notices.push_back(common::make_k2_notice_at(counter,
+                                                {.entity_type = EntityType::Row,
+                                                 .entity_id = entity_id,
+                                                 .file = file,
+                                                 .line = record.line,
+                                                 .row = &record.row_map},
+                                                std::move(f)));
   }
 };
 
 void check_transfer_type(RowScope& scope, TransferRecord& record) {
   auto type = common::parse_u32(record.row_map, "transfer_type");
   if (type.error) {
-    scope.report("TRF_004", "transfer_type", common::get_trimmed_text(record.row_map, "transfer_type"),
-                 std::string(kTypeExpected), std::move(*type.error), kTypeRemediation);
+    scope.report({.code = "TRF_004",
+                  .field = "transfer_type",
+                  .observed = common::get_trimmed_text(record.row_map, "transfer_type"),
+                  .expected = std::string(kTypeExpected),
+                  .message = std::move(*type.error),
+                  .remediation = kTypeRemediation});
     return;
   }
   record.transfer_type = type.value;
   if (type.value && *type.value > kMaxTransferType) {
-    scope.report("TRF_004", "transfer_type", fmt::format("{}", *type.value),
-                 std::string(kTypeExpected),
-                 fmt::format("transfer_type '{}' geçersiz.", *type.value), kTypeRemediation);
+    scope.report({.code = "TRF_004",
+                  .field = "transfer_type",
+                  .observed = fmt::format("{}", *type.value),
+                  .expected = std::string(kTypeExpected),
+                  .message = fmt::format("transfer_type '{}' geçersiz.", *type.value),
+                  .remediation = kTypeRemediation});
   }
 }
 
@@ -73,22 +75,30 @@ void check_transfer_type(RowScope& scope, TransferRecord& record) {
 void check_stop_id(RowScope& scope, std::string_view column, std::string_view code) {
   const auto trimmed = common::get_trimmed_field(scope.record.row_map, column);
   if (!trimmed || !trimmed->empty()) return;
-  scope.report(code, column, std::string(), std::nullopt, fmt::format("{} zorunludur.", column),
-               fmt::format("Aktarma kaydına {} ekleyin.", column));
+  scope.report({.code = code,
+                .field = std::string(column),
+                .observed = std::string(),
+                .message = fmt::format("{} zorunludur.", column),
+                .remediation = fmt::format("Aktarma kaydına {} ekleyin.", column)});
 }
 
 void check_min_transfer_time(RowScope& scope, TransferRecord& record) {
   auto time = common::parse_u32(record.row_map, "min_transfer_time");
   if (time.error) {
-    scope.report("TRF_005", "min_transfer_time", common::get_trimmed_text(record.row_map, "min_transfer_time"),
-                 std::string(">= 0"), std::move(*time.error),
-                 "min_transfer_time için sıfır veya pozitif bir tamsayı girin.");
+    scope.report({.code = "TRF_005",
+                  .field = "min_transfer_time",
+                  .observed = common::get_trimmed_text(record.row_map, "min_transfer_time"),
+                  .expected = std::string(">= 0"),
+                  .message = std::move(*time.error),
+                  .remediation = "min_transfer_time için sıfır veya pozitif bir tamsayı girin."});
   }
   record.min_transfer_time = time.value;
   if (record.transfer_type == kTimedTransfer && !record.min_transfer_time) {
-    scope.report("TRF_005", "min_transfer_time", std::string(), std::nullopt,
-                 "transfer_type=2 için min_transfer_time zorunludur.",
-                 "min_transfer_time alanını doldurun.");
+    scope.report({.code = "TRF_005",
+                  .field = "min_transfer_time",
+                  .observed = std::string(),
+                  .message = "transfer_type=2 için min_transfer_time zorunludur.",
+                  .remediation = "min_transfer_time alanını doldurun."});
   }
 }
 
@@ -114,13 +124,15 @@ TransferRecord validate_row(const k1_parse::RawFile& file, std::size_t index,
   }
   check_min_transfer_time(scope, record);
   if (is_in_seat(record.transfer_type)) {
-    scope.report("GGL_001", "transfer_type", fmt::format("{}", *record.transfer_type),
-                 std::nullopt,
-                 fmt::format("transfer_type={} (in-seat aktarma) Google Transit tarafından "
-                             "yoksayılıyor.",
-                             *record.transfer_type),
-                 "Google Transit uyumluluğu gerekiyorsa transfer_type değerini 0–3 arasında "
-                 "seçin.");
+    scope.report(
+        {.code = "GGL_001",
+         .field = "transfer_type",
+         .observed = fmt::format("{}", *record.transfer_type),
+         .message = fmt::format("transfer_type={} (in-seat aktarma) Google Transit tarafından "
+                                "yoksayılıyor.",
+                                *record.transfer_type),
+         .remediation = "Google Transit uyumluluğu gerekiyorsa transfer_type değerini 0–3 arasında "
+                        "seçin."});
   }
 
   record.from_trip_id = common::get_lexical_field(row, "from_trip_id");

@@ -13,6 +13,7 @@
 namespace gtfs_pipeline::k2::translations {
 namespace {
 
+using common::Finding;
 using common::OptText;
 using common::RowMap;
 using gtfs_core::EntityType;
@@ -64,20 +65,14 @@ struct RowReporter {
   std::uint32_t& counter;
   std::vector<Notice>& notices;
 
-  void report(std::string_view code, OptText entity_id, std::string_view field, OptText observed,
-              OptText expected, std::string message, std::string_view remediation) {
-    notices.push_back(common::make_k2_notice(counter,
-                                             {.code = code,
-                                              .entity_type = EntityType::Row,
-                                              .entity_id = std::move(entity_id),
-                                              .file = std::string(file),
-                                              .line = record.line,
-                                              .field = std::string(field),
-                                              .observed = std::move(observed),
-                                              .expected = std::move(expected),
-                                              .message = std::move(message),
-                                              .remediation = remediation},
-                                             &record.row_map));
+  void report_as(OptText entity_id, Finding f) {
+    notices.push_back(common::make_k2_notice_at(counter,
+                                                {.entity_type = EntityType::Row,
+                                                 .entity_id = std::move(entity_id),
+                                                 .file = file,
+                                                 .line = record.line,
+                                                 .row = &record.row_map},
+                                                std::move(f)));
   }
 };
 
@@ -100,63 +95,99 @@ void check_record(const TranslationRecord& r, const Columns& columns, bool stric
                   RowReporter& out) {
   const bool known = is_known_translation_table(r.table_name);
   if (!known && columns.table_name) {
-    out.report("TRN_001", std::nullopt, kTableName, r.table_name, std::nullopt,
-               "table_name desteklenen bir GTFS tablosu değil.",
-               "table_name için geçerli bir GTFS tablo adı kullanın.");
+    out.report_as(std::nullopt,
+                  {.code = "TRN_001",
+                   .field = std::string(kTableName),
+                   .observed = r.table_name,
+                   .message = "table_name desteklenen bir GTFS tablosu değil.",
+                   .remediation = "table_name için geçerli bir GTFS tablo adı kullanın."});
   }
   if (known && columns.table_name && columns.field_name &&
       !table_has_field(r.table_name, r.field_name)) {
-    out.report("TRN_002", std::nullopt, kFieldName, r.field_name, std::nullopt,
-               "field_name bu table_name için geçerli değil.",
-               "Seçilen table_name için çevirilebilir geçerli bir alan adı kullanın.");
+    out.report_as(
+        std::nullopt,
+        {.code = "TRN_002",
+         .field = std::string(kFieldName),
+         .observed = r.field_name,
+         .message = "field_name bu table_name için geçerli değil.",
+         .remediation = "Seçilen table_name için çevirilebilir geçerli bir alan adı kullanın."});
   }
   if (columns.language && !common::looks_like_bcp47(r.language)) {
-    out.report("TRN_003", std::nullopt, kLanguage, r.language, std::nullopt,
-               "language geçerli bir BCP 47 etiketi değil.",
-               "Geçerli bir IETF BCP 47 dil etiketi kullanın.");
+    out.report_as(std::nullopt, {.code = "TRN_003",
+                                 .field = std::string(kLanguage),
+                                 .observed = r.language,
+                                 .message = "language geçerli bir BCP 47 etiketi değil.",
+                                 .remediation = "Geçerli bir IETF BCP 47 dil etiketi kullanın."});
   }
   if (columns.translation && r.translation.empty()) {
-    out.report("TRN_008", std::nullopt, kTranslation, std::string(), std::nullopt,
-               "translation değeri boş; çeviri içeriği sağlanmamış.",
-               "translation alanına çevrilmiş metni girin.");
+    out.report_as(std::nullopt, {.code = "TRN_008",
+                                 .field = std::string(kTranslation),
+                                 .observed = std::string(),
+                                 .message = "translation değeri boş; çeviri içeriği sağlanmamış.",
+                                 .remediation = "translation alanına çevrilmiş metni girin."});
   }
   if (known && r.table_name != kFeedInfoTable && !r.field_value && !r.record_id) {
-    out.report("TRN_015", std::nullopt, kFieldValue, std::string(), std::nullopt,
-               "record_id ve field_value ikisi de boş; çevirinin hangi kayda ait olduğu belirsiz.",
-               "record_id veya field_value alanlarından birini doldurun.");
+    out.report_as(
+        std::nullopt,
+        {.code = "TRN_015",
+         .field = std::string(kFieldValue),
+         .observed = std::string(),
+         .message =
+             "record_id ve field_value ikisi de boş; çevirinin hangi kayda ait olduğu belirsiz.",
+         .remediation = "record_id veya field_value alanlarından birini doldurun."});
   } else if (r.field_value && r.record_id) {
-    out.report("TRN_009", std::nullopt, "record_id|field_value", std::nullopt, std::nullopt,
-               "record_id ve field_value aynı anda kullanılamaz.",
-               "record_id veya field_value alanlarından yalnızca birini kullanın.");
+    out.report_as(
+        std::nullopt,
+        {.code = "TRN_009",
+         .field = "record_id|field_value",
+         .message = "record_id ve field_value aynı anda kullanılamaz.",
+         .remediation = "record_id veya field_value alanlarından yalnızca birini kullanın."});
   }
   if (known && columns.field_name &&
       spec_field_is_translatable(r.table_name, r.field_name) == false) {
-    out.report("TRN_011", std::nullopt, kFieldName, r.field_name, std::nullopt,
-               "field_name çevrilebilir bir metin/url/e-posta/telefon alanına benzemiyor.",
-               "Yalnızca metin, URL, e-posta veya telefon içeriği için tasarlanmış alanları "
-               "çevirin.");
+    out.report_as(
+        std::nullopt,
+        {.code = "TRN_011",
+         .field = std::string(kFieldName),
+         .observed = r.field_name,
+         .message = "field_name çevrilebilir bir metin/url/e-posta/telefon alanına benzemiyor.",
+         .remediation =
+             "Yalnızca metin, URL, e-posta veya telefon içeriği için tasarlanmış alanları "
+             "çevirin."});
   }
   if (r.table_name == kFeedInfoTable && (r.record_id || r.record_sub_id || r.field_value)) {
-    out.report("TRN_013", std::nullopt, "record_id|record_sub_id|field_value", std::nullopt,
-               std::nullopt,
-               "feed_info çevirileri record_id, record_sub_id veya field_value kullanamaz.",
-               "feed_info satırları için record_id, record_sub_id ve field_value alanlarını boş "
-               "bırakın.");
+    out.report_as(
+        std::nullopt,
+        {.code = "TRN_013",
+         .field = "record_id|record_sub_id|field_value",
+         .message = "feed_info çevirileri record_id, record_sub_id veya field_value kullanamaz.",
+         .remediation =
+             "feed_info satırları için record_id, record_sub_id ve field_value alanlarını boş "
+             "bırakın."});
   }
   if (r.table_name == kStopTimesTable && r.record_id && !r.record_sub_id) {
-    out.report("TRN_017", r.record_id, kRecordSubId, std::nullopt, std::string("stop_sequence"),
-               "stop_times çevirisinde record_id verilmiş ama record_sub_id eksik — çeviri hangi "
-               "satıra ait olduğunu söylemiyor.",
-               "record_sub_id alanına ilgili stop_sequence değerini girin.");
+    out.report_as(
+        r.record_id,
+        {.code = "TRN_017",
+         .field = std::string(kRecordSubId),
+         .expected = std::string("stop_sequence"),
+         .message =
+             "stop_times çevirisinde record_id verilmiş ama record_sub_id eksik — çeviri hangi "
+             "satıra ait olduğunu söylemiyor.",
+         .remediation = "record_sub_id alanına ilgili stop_sequence değerini girin."});
   }
   if (r.record_sub_id && r.table_name != kStopTimesTable) {
     const bool tolerated =
         !strict && gtfs_platform::ascii_iequals(gtfs_platform::trim_white_space(*r.record_sub_id),
                                                 kNoSubIdWord);
     if (!tolerated) {
-      out.report("TRN_014", r.record_id, kRecordSubId, r.record_sub_id, std::nullopt,
-                 "record_sub_id yalnızca stop_times çevirileri için kullanılabilir.",
-                 "table_name=stop_times olmadıkça record_sub_id alanını boş bırakın.");
+      out.report_as(
+          r.record_id,
+          {.code = "TRN_014",
+           .field = std::string(kRecordSubId),
+           .observed = r.record_sub_id,
+           .message = "record_sub_id yalnızca stop_times çevirileri için kullanılabilir.",
+           .remediation = "table_name=stop_times olmadıkça record_sub_id alanını boş bırakın."});
     }
   }
 }

@@ -35,23 +35,19 @@ void report_file_findings(const StChunk& acc, bool entry_read, const streamed::N
   streamed::report_unclosed_quote(sink, acc.unclosed_quote);
   streamed::report_rfc4180_summary(sink, acc.rfc);
   if (acc.record_count == 0 && entry_read)
-    sink.notices.push_back(common::make_k2_notice(
+    sink.notices.push_back(common::make_k2_notice_at(
         sink.counter,
+        {.entity_type = EntityType::File, .entity_id = std::string(file), .file = file},
         {.code = "ARC_035",
-         .entity_type = EntityType::File,
-         .entity_id = std::string(file),
-         .file = std::string(file),
          .observed = std::string(file),
          .message = fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", file),
          .remediation =
              "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."}));
   streamed::report_padding_summary(sink, acc.padding);
   if (acc.empty_timepoints != 0)
-    sink.notices.push_back(common::make_k2_notice(
-        sink.counter,
+    sink.notices.push_back(common::make_k2_notice_at(
+        sink.counter, {.entity_type = EntityType::Feed, .file = file},
         {.code = "STM_050",
-         .entity_type = EntityType::Feed,
-         .file = std::string(file),
          .field = "timepoint",
          .observed = std::to_string(acc.empty_timepoints),
          .message =

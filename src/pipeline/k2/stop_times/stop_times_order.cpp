@@ -54,19 +54,20 @@ Notice make_stm036(StChunk& acc, std::string_view file, const SequencedRow& r,
                         "yazılmış. Satırlar artan stop_sequence sırasında olmalı.",
                         trip, s, stop, st.last_seq, prev);
   std::uint32_t unused = 0;  // numbered with the other row findings later
-  Notice n = common::make_k2_notice(
-      unused, {.code = "STM_036",
-               .entity_type = EntityType::Trip,
-               .entity_id = trip_entity_id(trip),
-               .file = std::string(file),
-               .line = r.row,
-               .field = "stop_sequence",
-               .observed = fmt::format("{} @ '{}'", s, stop),
-               .expected = fmt::format("> {} @ '{}'", st.last_seq, prev),
-               .message = std::move(message),
-               .remediation =
-                   "stop_times.txt satırlarını trip_id ve stop_sequence değerine göre artan sırada "
-                   "düzenleyin."});
+  Notice n = common::make_k2_notice_at(
+      unused,
+      {.entity_type = EntityType::Trip,
+       .entity_id = trip_entity_id(trip),
+       .file = file,
+       .line = r.row},
+      {.code = "STM_036",
+       .field = "stop_sequence",
+       .observed = fmt::format("{} @ '{}'", s, stop),
+       .expected = fmt::format("> {} @ '{}'", st.last_seq, prev),
+       .message = std::move(message),
+       .remediation =
+           "stop_times.txt satırlarını trip_id ve stop_sequence değerine göre artan sırada "
+           "düzenleyin."});
   n.details = gtfs_core::notice::Details{{"curr_seq", std::to_string(s)},
                                          {"curr_stop", std::string(stop)},
                                          {"prev_seq", std::to_string(st.last_seq)},

@@ -72,16 +72,15 @@ gtfs_core::Notice RowNotices::make(std::string_view code, EntityType type,
                                    std::optional<std::string> observed,
                                    std::optional<std::string> expected, std::string message,
                                    std::string_view remediation) {
-  return common::make_k2_notice(chunk.notice_counter, {.code = code,
-                                                       .entity_type = type,
-                                                       .entity_id = std::move(entity_id),
-                                                       .file = std::string(file),
-                                                       .line = row,
-                                                       .field = std::move(field),
-                                                       .observed = std::move(observed),
-                                                       .expected = std::move(expected),
-                                                       .message = std::move(message),
-                                                       .remediation = remediation});
+  return common::make_k2_notice_at(
+      chunk.notice_counter,
+      {.entity_type = type, .entity_id = std::move(entity_id), .file = file, .line = row},
+      {.code = code,
+       .field = std::move(field),
+       .observed = std::move(observed),
+       .expected = std::move(expected),
+       .message = std::move(message),
+       .remediation = remediation});
 }
 
 gtfs_core::Notice& RowNotices::add(RowStep step, std::string_view code, EntityType type,

@@ -59,14 +59,13 @@ void finalize_stm_pending(HeldFindings& held, std::vector<gtfs_core::Notice>& no
     return;
   }
   const std::string count = std::to_string(held.count);
-  auto summary = common::make_k2_notice(
-      counter, {.code = code,
-                .entity_type = gtfs_core::EntityType::Feed,
-                .file = std::string(file),
-                .field = std::string(field),
-                .observed = count,
-                .message = fmt::format("{} stop_times satırında {}", count, summary_text),
-                .remediation = remediation});
+  auto summary = common::make_k2_notice_at(
+      counter, {.entity_type = gtfs_core::EntityType::Feed, .file = file},
+      {.code = code,
+       .field = std::string(field),
+       .observed = count,
+       .message = fmt::format("{} stop_times satırında {}", count, summary_text),
+       .remediation = remediation});
   gtfs_core::notice::Details details{{"affected_rows", count}};
   if (!held.examples.empty()) {
     std::string examples;

@@ -61,16 +61,14 @@ std::string_view stop_of(const SortedTrips& t, const CompactStopTime& r) {
 Notice midnight_notice(const MidnightViolation& v, std::string_view code, std::string message,
                        std::string_view remediation, std::string_view file,
                        std::uint32_t& counter) {
-  Notice n = common::make_k2_notice(counter, {.code = code,
-                                              .entity_type = EntityType::Trip,
-                                              .entity_id = *v.trip,
-                                              .file = std::string(file),
-                                              .line = v.row,
-                                              .field = std::string(v.field),
-                                              .observed = format_seconds(v.observed),
-                                              .expected = format_seconds(v.expected),
-                                              .message = std::move(message),
-                                              .remediation = remediation});
+  Notice n = common::make_k2_notice_at(
+      counter, {.entity_type = EntityType::Trip, .entity_id = *v.trip, .file = file, .line = v.row},
+      {.code = code,
+       .field = std::string(v.field),
+       .observed = format_seconds(v.observed),
+       .expected = format_seconds(v.expected),
+       .message = std::move(message),
+       .remediation = remediation});
   n.details = gtfs_core::notice::Details{{"expected_time", format_seconds(v.expected)},
                                          {"observed_time", format_seconds(v.observed)},
                                          {"previous_time", format_seconds(v.previous)},
@@ -112,13 +110,10 @@ PairFindings check_sequences_and_distances(const SortedTrips& t, std::string_vie
       const CompactStopTime& b = t.rows[i];
       if (a.stop_sequence != kNoSequence && a.stop_sequence == b.stop_sequence) {
         keep(held.stm032, trip.id, [&] {
-          return common::make_k2_notice(
+          return common::make_k2_notice_at(
               counter,
+              {.entity_type = EntityType::Trip, .entity_id = trip.id, .file = file, .line = b.row},
               {.code = "STM_032",
-               .entity_type = EntityType::Trip,
-               .entity_id = trip.id,
-               .file = std::string(file),
-               .line = b.row,
                .field = "stop_sequence",
                .observed = std::to_string(b.stop_sequence),
                .message = fmt::format("trip_id '{}' için stop_sequence {} tekrar ediyor.", trip.id,
@@ -131,13 +126,10 @@ PairFindings check_sequences_and_distances(const SortedTrips& t, std::string_vie
         keep(held.stm056, trip.id, [&] {
           const std::string was = gtfs_platform::format_text_float32(a.shape_dist_traveled);
           const std::string now = gtfs_platform::format_text_float32(b.shape_dist_traveled);
-          return common::make_k2_notice(
+          return common::make_k2_notice_at(
               counter,
+              {.entity_type = EntityType::Trip, .entity_id = trip.id, .file = file, .line = b.row},
               {.code = "STM_056",
-               .entity_type = EntityType::Trip,
-               .entity_id = trip.id,
-               .file = std::string(file),
-               .line = b.row,
                .field = "shape_dist_traveled",
                .observed = now,
                .expected = fmt::format("> {}", was),

@@ -86,17 +86,17 @@ struct CalendarDatesState {
 void add(CalendarDatesState& s, std::string_view code, common::OptText entity_id,
          std::optional<std::uint64_t> line, std::string_view field, std::string observed,
          common::OptText expected, std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(
-      common::make_k2_notice(s.frame.counter, {.code = code,
-                                               .entity_type = EntityType::Service,
-                                               .entity_id = std::move(entity_id),
-                                               .file = std::string(s.file.name),
-                                               .line = line,
-                                               .field = std::string(field),
-                                               .observed = std::move(observed),
-                                               .expected = std::move(expected),
-                                               .message = std::move(message),
-                                               .remediation = remediation}));
+  s.frame.notices.push_back(common::make_k2_notice_at(s.frame.counter,
+                                                      {.entity_type = EntityType::Service,
+                                                       .entity_id = std::move(entity_id),
+                                                       .file = s.file.name,
+                                                       .line = line},
+                                                      {.code = code,
+                                                       .field = std::string(field),
+                                                       .observed = std::move(observed),
+                                                       .expected = std::move(expected),
+                                                       .message = std::move(message),
+                                                       .remediation = remediation}));
 }
 
 std::optional<std::uint32_t> read_date(CalendarDatesState& s, std::string_view text,

@@ -83,17 +83,17 @@ struct ShapesState {
 void add(ShapesState& s, std::string_view code, common::OptText entity_id, std::uint64_t line,
          std::string_view field, std::string observed, common::OptText expected,
          std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(
-      common::make_k2_notice(s.frame.counter, {.code = code,
-                                               .entity_type = EntityType::Shape,
-                                               .entity_id = std::move(entity_id),
-                                               .file = std::string(s.file.name),
-                                               .line = line,
-                                               .field = std::string(field),
-                                               .observed = std::move(observed),
-                                               .expected = std::move(expected),
-                                               .message = std::move(message),
-                                               .remediation = remediation}));
+  s.frame.notices.push_back(common::make_k2_notice_at(s.frame.counter,
+                                                      {.entity_type = EntityType::Shape,
+                                                       .entity_id = std::move(entity_id),
+                                                       .file = s.file.name,
+                                                       .line = line},
+                                                      {.code = code,
+                                                       .field = std::string(field),
+                                                       .observed = std::move(observed),
+                                                       .expected = std::move(expected),
+                                                       .message = std::move(message),
+                                                       .remediation = remediation}));
 }
 
 std::uint32_t shape_index_of(ShapesState& s, std::string_view id) {
@@ -225,12 +225,10 @@ void finish(ShapesState& s, const streamed::FrameOutcome& outcome) {
   streamed::report_rfc4180_summary(sink, s.frame.rfc);
   // A read that failed cannot tell an empty file from a cut one.
   if (s.data_rows == 0 && !outcome.read_error) {
-    s.frame.notices.push_back(common::make_k2_notice(
+    s.frame.notices.push_back(common::make_k2_notice_at(
         s.frame.counter,
+        {.entity_type = EntityType::File, .entity_id = s.file.name, .file = s.file.name},
         {.code = "ARC_009",
-         .entity_type = EntityType::File,
-         .entity_id = s.file.name,
-         .file = std::string(s.file.name),
          .message =
              fmt::format("'{}' dosyasında başlık satırı var ama veri satırı yok.", s.file.name),
          .remediation =

@@ -36,15 +36,16 @@ Notice& add_file_notice(const NoticeSink& sink, std::string_view code,
                         std::optional<std::uint64_t> line, common::OptText field,
                         common::OptText observed, std::string message,
                         std::string_view remediation) {
-  sink.notices.push_back(common::make_k2_notice(sink.counter, {.code = code,
-                                                               .entity_type = EntityType::File,
-                                                               .entity_id = std::string(sink.file),
-                                                               .file = std::string(sink.file),
-                                                               .line = line,
-                                                               .field = std::move(field),
-                                                               .observed = std::move(observed),
-                                                               .message = std::move(message),
-                                                               .remediation = remediation}));
+  sink.notices.push_back(common::make_k2_notice_at(sink.counter,
+                                                   {.entity_type = EntityType::File,
+                                                    .entity_id = std::string(sink.file),
+                                                    .file = sink.file,
+                                                    .line = line},
+                                                   {.code = code,
+                                                    .field = std::move(field),
+                                                    .observed = std::move(observed),
+                                                    .message = std::move(message),
+                                                    .remediation = remediation}));
   return sink.notices.back();
 }
 

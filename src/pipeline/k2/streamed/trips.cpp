@@ -146,17 +146,17 @@ TripsState start(const k1_parse::RawFile& file, TripsResult& out) {
 void add(TripsState& s, std::string_view code, common::OptText entity_id,
          std::optional<std::uint64_t> line, std::string_view field, common::OptText observed,
          common::OptText expected, std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(
-      common::make_k2_notice(s.frame.counter, {.code = code,
-                                               .entity_type = EntityType::Trip,
-                                               .entity_id = std::move(entity_id),
-                                               .file = std::string(s.file.name),
-                                               .line = line,
-                                               .field = std::string(field),
-                                               .observed = std::move(observed),
-                                               .expected = std::move(expected),
-                                               .message = std::move(message),
-                                               .remediation = remediation}));
+  s.frame.notices.push_back(common::make_k2_notice_at(s.frame.counter,
+                                                      {.entity_type = EntityType::Trip,
+                                                       .entity_id = std::move(entity_id),
+                                                       .file = s.file.name,
+                                                       .line = line},
+                                                      {.code = code,
+                                                       .field = std::string(field),
+                                                       .observed = std::move(observed),
+                                                       .expected = std::move(expected),
+                                                       .message = std::move(message),
+                                                       .remediation = remediation}));
 }
 
 std::string_view trimmed(Fields fields, const ColumnIndex& column) {
@@ -307,12 +307,10 @@ void finish(TripsState& s, const streamed::FrameOutcome& outcome) {
   streamed::report_rfc4180_summary(sink, s.frame.rfc);
   // A read that failed cannot tell an empty file from a cut one.
   if (s.out.records.empty() && !outcome.read_error) {
-    s.frame.notices.push_back(common::make_k2_notice(
+    s.frame.notices.push_back(common::make_k2_notice_at(
         s.frame.counter,
+        {.entity_type = EntityType::File, .entity_id = s.file.name, .file = s.file.name},
         {.code = "ARC_035",
-         .entity_type = EntityType::File,
-         .entity_id = s.file.name,
-         .file = std::string(s.file.name),
          .observed = s.file.name,
          .message =
              fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", s.file.name),

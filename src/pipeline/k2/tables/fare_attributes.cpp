@@ -69,11 +69,13 @@ struct Suppression {
 
 // A row notice of another entity type than the file's (GGL_002 is a Row finding).
 void report_typed(RowFindings& out, EntityType type, Finding f) {
-  f.entity_type = type;
-  f.entity_id = out.entity_id;
-  f.file = std::string(out.out.file);
-  f.line = out.line;
-  out.out.notices.push_back(common::make_k2_notice(out.out.counter, std::move(f), &out.row));
+  out.out.notices.push_back(common::make_k2_notice_at(out.out.counter,
+                                                      {.entity_type = type,
+                                                       .entity_id = out.entity_id,
+                                                       .file = out.out.file,
+                                                       .line = out.line,
+                                                       .row = &out.row},
+                                                      std::move(f)));
 }
 
 // The enum parser of this file: the integer (also when not allowed), or
@@ -241,12 +243,9 @@ FareAttributeRecord validate_row(common::FileFindings& findings, Suppression& su
 gtfs_core::Notice decimals_notice(common::FileFindings& findings, const DecimalsMismatch& m) {
   // A counted row always has a currency with a minor unit.
   const unsigned minor = common::iso4217_minor_unit(m.currency).value_or(0);
-  return common::make_k2_notice(
-      findings.counter,
+  return common::make_k2_notice_at(
+      findings.counter, {.entity_type = EntityType::File, .file = findings.file, .line = m.line},
       {.code = "FAR_013",
-       .entity_type = EntityType::File,
-       .file = std::string(findings.file),
-       .line = m.line,
        .field = std::string(kPrice),
        .observed = fmt::format("{} rows", m.count),
        .expected = fmt::format("{} decimal places", minor),

@@ -93,12 +93,9 @@ FareProductRecord validate_row(common::FileFindings& findings, common::RowMap ro
 Notice decimals_notice(std::string_view file, const DecimalsMismatch& m, std::uint32_t& counter) {
   const auto unit = common::iso4217_minor_unit(m.currency);
   const std::string minor = unit ? fmt::format("{}", *unit) : std::string(kNoMinorUnit);
-  return common::make_k2_notice(
-      counter,
+  return common::make_k2_notice_at(
+      counter, {.entity_type = gtfs_core::EntityType::File, .file = file, .line = m.line},
       {.code = "FPD_007",
-       .entity_type = gtfs_core::EntityType::File,
-       .file = std::string(file),
-       .line = m.line,
        .field = std::string(kAmountColumn),
        .observed = fmt::format("{} rows", m.count),
        .expected = fmt::format("{} decimal places", minor),

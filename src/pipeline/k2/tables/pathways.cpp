@@ -329,18 +329,18 @@ std::optional<std::uint32_t> parse_enum_u32(const RowMap& row, std::vector<Notic
     std::string expected = joined(allowed);
     const std::string remediation =
         fmt::format("{} için şu değerlerden birini kullanın: {}.", column, expected);
-    notices.push_back(common::make_k2_notice(counter,
-                                             {.code = code,
-                                              .entity_type = EntityType::Pathway,
-                                              .entity_id = entity_id,
-                                              .file = std::string(file),
-                                              .line = line,
-                                              .field = std::string(column),
-                                              .observed = std::move(observed),
-                                              .expected = std::move(expected),
-                                              .message = std::move(message),
-                                              .remediation = remediation},
-                                             &row));
+    notices.push_back(common::make_k2_notice_at(counter,
+                                                {.entity_type = EntityType::Pathway,
+                                                 .entity_id = entity_id,
+                                                 .file = file,
+                                                 .line = line,
+                                                 .row = &row},
+                                                {.code = code,
+                                                 .field = std::string(column),
+                                                 .observed = std::move(observed),
+                                                 .expected = std::move(expected),
+                                                 .message = std::move(message),
+                                                 .remediation = remediation}));
   };
   if (parsed.error) {
     report(common::get_trimmed_text(row, column), std::move(*parsed.error));

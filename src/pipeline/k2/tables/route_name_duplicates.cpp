@@ -94,15 +94,16 @@ struct Reporter {
               std::string members) {
     const RouteRecord& first = routes.at(member);
     // No row map: the scope key follows the entity identifier.
-    Notice notice = common::make_k2_notice(out.counter, {.code = code,
-                                                         .entity_type = EntityType::Route,
-                                                         .entity_id = first.route_id,
-                                                         .file = std::string(out.file),
-                                                         .line = first.line,
-                                                         .field = std::string(field),
-                                                         .observed = std::move(observed),
-                                                         .message = std::move(message),
-                                                         .remediation = remediation});
+    Notice notice = common::make_k2_notice_at(out.counter,
+                                              {.entity_type = EntityType::Route,
+                                               .entity_id = first.route_id,
+                                               .file = out.file,
+                                               .line = first.line},
+                                              {.code = code,
+                                               .field = std::string(field),
+                                               .observed = std::move(observed),
+                                               .message = std::move(message),
+                                               .remediation = remediation});
     notice.details = gtfs_core::notice::Details{{"conflicting_routes", std::move(members)}};
     out.notices.push_back(std::move(notice));
   }

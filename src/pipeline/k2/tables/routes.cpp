@@ -293,36 +293,36 @@ std::optional<std::uint32_t> parse_continuous_field(const RowMap& row,
   auto parsed = common::parse_u32(row, column);
   if (parsed.is_none()) return std::nullopt;
   if (parsed.error) {
-    notices.push_back(common::make_k2_notice(
+    notices.push_back(common::make_k2_notice_at(
         counter,
-        {.code = code,
-         .entity_type = EntityType::Route,
+        {.entity_type = EntityType::Route,
          .entity_id = route_id,
-         .file = std::string(file),
+         .file = file,
          .line = line,
+         .row = &row},
+        {.code = code,
          .field = std::string(column),
          .observed = common::get_trimmed_text(row, column),
          .expected = std::string(kContinuousExpected),
          .message = std::move(*parsed.error),
-         .remediation = "Alanı 0, 1, 2 veya 3 değerlerinden biri olarak girin."},
-        &row));
+         .remediation = "Alanı 0, 1, 2 veya 3 değerlerinden biri olarak girin."}));
     return std::nullopt;
   }
   const std::uint32_t value = *parsed.value;
   if (value > kMaxContinuous) {
-    notices.push_back(common::make_k2_notice(
+    notices.push_back(common::make_k2_notice_at(
         counter,
-        {.code = code,
-         .entity_type = EntityType::Route,
+        {.entity_type = EntityType::Route,
          .entity_id = route_id,
-         .file = std::string(file),
+         .file = file,
          .line = line,
+         .row = &row},
+        {.code = code,
          .field = std::string(column),
          .observed = fmt::format("{}", value),
          .expected = std::string(kContinuousExpected),
          .message = fmt::format("{} alanı 0, 1, 2 veya 3 olmalıdır.", column),
-         .remediation = "Alanı geçerli bir GTFS sürekli servis değerine ayarlayın (0-3)."},
-        &row));
+         .remediation = "Alanı geçerli bir GTFS sürekli servis değerine ayarlayın (0-3)."}));
   }
   return value;
 }

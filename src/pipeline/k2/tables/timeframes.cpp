@@ -147,13 +147,13 @@ void report_overlaps(common::FileFindings& findings, const std::vector<Timeframe
       const Interval& current = list[k];
       const Interval& next = list[k + 1];
       if (next.start >= current.end) continue;
-      findings.notices.push_back(common::make_k2_notice(
+      findings.notices.push_back(common::make_k2_notice_at(
           findings.counter,
-          {.code = "TFR_005",
-           .entity_type = gtfs_core::EntityType::Row,
+          {.entity_type = gtfs_core::EntityType::Row,
            .entity_id = std::string(pair.group_id),
-           .file = std::string(findings.file),
-           .line = next.line,
+           .file = findings.file,
+           .line = next.line},
+          {.code = "TFR_005",
            .field = std::string(kStartTime),
            .observed = fmt::format("{} / {}", next.line, current.line),
            .message =
