@@ -24,15 +24,15 @@ std::optional<std::uint32_t> parse_role_enum(const common::RowMap& row,
                                              std::uint64_t line, std::string_view file) {
   auto outcome = common::parse_u32(row, column);
   if (outcome.is_none()) return std::nullopt;
+  const common::Place place{.entity_type = gtfs_core::EntityType::Attribution,
+                            .entity_id = std::move(entity_id),
+                            .file = file,
+                            .line = line,
+                            .row = &row};
   if (outcome.is_error()) {
     std::optional<std::string> observed;
     if (const auto trimmed = common::get_trimmed_field(row, column)) observed.emplace(*trimmed);
-    notices.push_back(common::make_k2_notice_at(counter,
-                                                {.entity_type = gtfs_core::EntityType::Attribution,
-                                                 .entity_id = std::move(entity_id),
-                                                 .file = file,
-                                                 .line = line,
-                                                 .row = &row},
+    notices.push_back(common::make_k2_notice_at(counter, place,
                                                 {.code = code,
                                                  .field = std::string(column),
                                                  .observed = std::move(observed),
@@ -44,12 +44,7 @@ std::optional<std::uint32_t> parse_role_enum(const common::RowMap& row,
   const std::uint32_t value = *outcome.value;
   if (value != kRoleUnset && value != kRoleSet) {
     notices.push_back(
-        common::make_k2_notice_at(counter,
-                                  {.entity_type = gtfs_core::EntityType::Attribution,
-                                   .entity_id = std::move(entity_id),
-                                   .file = file,
-                                   .line = line,
-                                   .row = &row},
+        common::make_k2_notice_at(counter, place,
                                   {.code = code,
                                    .field = std::string(column),
                                    .observed = std::to_string(value),

@@ -19,6 +19,7 @@
 namespace gtfs_pipeline::k2::calendar_dates {
 namespace {
 
+using common::Finding;
 using gtfs_core::EntityType;
 using streamed::cell_at;
 using streamed::ColumnIndex;
@@ -83,43 +84,50 @@ struct CalendarDatesState {
 };
 
 // A Service finding without row map.
-void add(CalendarDatesState& s, std::string_view code, common::OptText entity_id,
-         std::optional<std::uint64_t> line, std::string_view field, std::string observed,
-         common::OptText expected, std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(common::make_k2_notice_at(s.frame.counter,
-                                                      {.entity_type = EntityType::Service,
-                                                       .entity_id = std::move(entity_id),
-                                                       .file = s.file.name,
-                                                       .line = line},
-                                                      {.code = code,
-                                                       .field = std::string(field),
-                                                       .observed = std::move(observed),
-                                                       .expected = std::move(expected),
-                                                       .message = std::move(message),
-                                                       .remediation = remediation}));
+void add(CalendarDatesState& s, Finding f) {
+  f.entity_type = EntityType::Service;
+  f.file = std::string(s.file.name);
+  s.frame.notices.push_back(common::make_k2_notice(s.frame.counter, std::move(f)));
 }
 
 std::optional<std::uint32_t> read_date(CalendarDatesState& s, std::string_view text,
                                        std::string_view service_id,
                                        const common::OptText& entity_id, std::uint64_t line) {
   if (text.empty()) {
-    add(s, "CLD_002", entity_id, line, "date", std::string(), "YYYYMMDD", "date zorunludur.",
-        kDateRemediation);
+    add(s, {.code = "CLD_002",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "date",
+            .observed = std::string(),
+            .expected = "YYYYMMDD",
+            .message = "date zorunludur.",
+            .remediation = kDateRemediation});
     return std::nullopt;
   }
   auto parsed = parse_date(text);
   if (auto* message = std::get_if<std::string>(&parsed)) {
-    add(s, "CLD_002", entity_id, line, "date", std::string(text), "YYYYMMDD",
-        std::move(*message), kDateRemediation);
+    add(s, {.code = "CLD_002",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "date",
+            .observed = std::string(text),
+            .expected = "YYYYMMDD",
+            .message = std::move(*message),
+            .remediation = kDateRemediation});
     return std::nullopt;
   }
   const Date d = std::get<Date>(parsed);
   if (d.year < kMinPlausibleYear || d.year > kMaxPlausibleYear)
-    add(s, "CLD_005", entity_id, line, "date",
-        fmt::format("{}-{:02}-{:02}", d.year, d.month, d.day), "2000–2099",
-        fmt::format("service_id '{}' için tarih {}-{:02}-{:02} makul yıl aralığı dışında.",
-                    service_id, d.year, d.month, d.day),
-        "GTFS tarihleri 2000–2099 yılları arasında olmalıdır.");
+    add(s, {.code = "CLD_005",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "date",
+            .observed = fmt::format("{}-{:02}-{:02}", d.year, d.month, d.day),
+            .expected = "2000–2099",
+            .message =
+                fmt::format("service_id '{}' için tarih {}-{:02}-{:02} makul yıl aralığı dışında.",
+                            service_id, d.year, d.month, d.day),
+            .remediation = "GTFS tarihleri 2000–2099 yılları arasında olmalıdır."});
   return d.year * kYearFactor + d.month * kMonthFactor + d.day;
 }
 
@@ -128,21 +136,38 @@ std::optional<std::uint32_t> read_exception_type(CalendarDatesState& s, std::str
                                                  std::uint64_t line) {
   if (text.empty()) {
     if (s.columns.exception_type)
-      add(s, "CLD_003", entity_id, line, "exception_type", std::string(), "1 or 2",
-          "exception_type zorunludur.",
-          "exception_type değerini 1 (eklendi) veya 2 (kaldırıldı) olarak ayarlayın.");
+      add(s, {.code = "CLD_003",
+              .entity_id = entity_id,
+              .line = line,
+              .field = "exception_type",
+              .observed = std::string(),
+              .expected = "1 or 2",
+              .message = "exception_type zorunludur.",
+              .remediation =
+                  "exception_type değerini 1 (eklendi) veya 2 (kaldırıldı) olarak ayarlayın."});
     return std::nullopt;
   }
   const auto v = common::parse_unsigned_integer(text);
   if (!v) {
-    add(s, "CLD_003", entity_id, line, "exception_type", std::string(text), "1 or 2",
-        fmt::format("exception_type '{}' geçersiz; 1 veya 2 olmalıdır.", text),
-        kExceptionTypeRemediation);
+    add(s, {.code = "CLD_003",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "exception_type",
+            .observed = std::string(text),
+            .expected = "1 or 2",
+            .message = fmt::format("exception_type '{}' geçersiz; 1 veya 2 olmalıdır.", text),
+            .remediation = kExceptionTypeRemediation});
     return std::nullopt;
   }
   if (*v != kExceptionAdded && *v != kExceptionRemoved) {
-    add(s, "CLD_003", entity_id, line, "exception_type", std::to_string(*v), "1 or 2",
-        "exception_type 1 veya 2 olmalıdır.", kExceptionTypeRemediation);
+    add(s, {.code = "CLD_003",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "exception_type",
+            .observed = std::to_string(*v),
+            .expected = "1 or 2",
+            .message = "exception_type 1 veya 2 olmalıdır.",
+            .remediation = kExceptionTypeRemediation});
     return std::nullopt;
   }
   return v;
@@ -196,8 +221,12 @@ void read_row(CalendarDatesState& s, Fields fields, std::uint64_t line) {
   const common::OptText entity_id =
       service_id.empty() ? common::OptText() : common::OptText(std::string(service_id));
   if (service_id.empty() && s.columns.service_id)
-    add(s, "CLD_001", std::nullopt, line, "service_id", std::string(), std::nullopt,
-        "service_id zorunludur.", "service_id alanını doldurun.");
+    add(s, {.code = "CLD_001",
+            .line = line,
+            .field = "service_id",
+            .observed = std::string(),
+            .message = "service_id zorunludur.",
+            .remediation = "service_id alanını doldurun."});
   const auto trimmed = [&](const ColumnIndex& column) {
     return gtfs_platform::trim_white_space(cell_at(fields, column).value_or(""));
   };
@@ -213,11 +242,15 @@ void finish(CalendarDatesState& s, const streamed::FrameOutcome& outcome) {
   }
   for (const ServiceRows& acc : s.services) {
     if (acc.rows <= kMaxRowsPerService) continue;
-    add(s, "CLD_006", acc.service_id, std::nullopt, "service_id", std::to_string(acc.rows),
-        "≤ 60",
-        fmt::format("'{}' servisinin {} istisna günü var; bu çok fazla olabilir.", acc.service_id,
-                    acc.rows),
-        "Çok sayıda istisna yerine calendar.txt'te normal servis periyodu tanımlayın.");
+    add(s, {.code = "CLD_006",
+            .entity_id = acc.service_id,
+            .field = "service_id",
+            .observed = std::to_string(acc.rows),
+            .expected = "≤ 60",
+            .message = fmt::format("'{}' servisinin {} istisna günü var; bu çok fazla olabilir.",
+                                   acc.service_id, acc.rows),
+            .remediation =
+                "Çok sayıda istisna yerine calendar.txt'te normal servis periyodu tanımlayın."});
   }
   build_index(s);
   streamed::report_padding_summary(sink, s.frame.padding);

@@ -21,6 +21,7 @@
 namespace gtfs_pipeline::k2::shapes {
 namespace {
 
+using common::Finding;
 using gtfs_core::EntityType;
 using streamed::cell_at;
 using streamed::ColumnIndex;
@@ -80,20 +81,10 @@ struct ShapesState {
 };
 
 // A Shape finding without row map.
-void add(ShapesState& s, std::string_view code, common::OptText entity_id, std::uint64_t line,
-         std::string_view field, std::string observed, common::OptText expected,
-         std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(common::make_k2_notice_at(s.frame.counter,
-                                                      {.entity_type = EntityType::Shape,
-                                                       .entity_id = std::move(entity_id),
-                                                       .file = s.file.name,
-                                                       .line = line},
-                                                      {.code = code,
-                                                       .field = std::string(field),
-                                                       .observed = std::move(observed),
-                                                       .expected = std::move(expected),
-                                                       .message = std::move(message),
-                                                       .remediation = remediation}));
+void add(ShapesState& s, Finding f) {
+  f.entity_type = EntityType::Shape;
+  f.file = std::string(s.file.name);
+  s.frame.notices.push_back(common::make_k2_notice(s.frame.counter, std::move(f)));
 }
 
 std::uint32_t shape_index_of(ShapesState& s, std::string_view id) {
@@ -116,21 +107,36 @@ std::uint32_t read_sequence(ShapesState& s, std::optional<std::string_view> cell
   const std::string_view text = gtfs_platform::trim_white_space(cell.value_or(""));
   if (text.empty()) {
     if (s.columns.sequence)
-      add(s, "SHP_004", entity_id, line, "shape_pt_sequence", std::string(), std::nullopt,
-          "shape_pt_sequence zorunludur.", kSequenceRemediation);
+      add(s, {.code = "SHP_004",
+              .entity_id = entity_id,
+              .line = line,
+              .field = "shape_pt_sequence",
+              .observed = std::string(),
+              .message = "shape_pt_sequence zorunludur.",
+              .remediation = kSequenceRemediation});
     return kNoSequence;
   }
   const auto v = common::parse_unsigned_integer(text);
   if (!v) {
-    add(s, "SHP_004", entity_id, line, "shape_pt_sequence", std::string(text), std::nullopt,
-        fmt::format("shape_pt_sequence '{}' geçersiz.", text), kSequenceRemediation);
+    add(s, {.code = "SHP_004",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "shape_pt_sequence",
+            .observed = std::string(text),
+            .message = fmt::format("shape_pt_sequence '{}' geçersiz.", text),
+            .remediation = kSequenceRemediation});
     return kNoSequence;
   }
   if (shape_index >= s.sequences.size()) s.sequences.resize(shape_index + std::size_t{1});
   if (!insert_sequence(s.sequences[shape_index], *v))
-    add(s, "SHP_008", entity_id, line, "shape_pt_sequence", std::to_string(*v), std::nullopt,
-        fmt::format("shape_id '{}' için shape_pt_sequence {} yineleniyor.", shape_id, *v),
-        "Her shape noktasına benzersiz bir shape_pt_sequence atayın.");
+    add(s, {.code = "SHP_008",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "shape_pt_sequence",
+            .observed = std::to_string(*v),
+            .message =
+                fmt::format("shape_id '{}' için shape_pt_sequence {} yineleniyor.", shape_id, *v),
+            .remediation = "Her shape noktasına benzersiz bir shape_pt_sequence atayın."});
   return *v;
 }
 
@@ -140,21 +146,38 @@ double read_coordinate(ShapesState& s, const CoordinateColumn& c, const ColumnIn
   const std::string_view text = gtfs_platform::trim_white_space(cell.value_or(""));
   if (text.empty()) {
     if (column)
-      add(s, c.code, entity_id, line, c.column, std::string(), std::string(c.expected),
-          fmt::format("{} zorunludur.", c.column), c.missing_remediation);
+      add(s, {.code = c.code,
+              .entity_id = entity_id,
+              .line = line,
+              .field = std::string(c.column),
+              .observed = std::string(),
+              .expected = std::string(c.expected),
+              .message = fmt::format("{} zorunludur.", c.column),
+              .remediation = c.missing_remediation});
     return kNaN;
   }
   const auto v = common::parse_decimal_number(text);
   if (!v || !std::isfinite(*v)) {
-    add(s, c.code, entity_id, line, c.column, std::string(text), std::string(c.expected),
-        fmt::format("{} '{}' geçersiz.", c.column, text), c.missing_remediation);
+    add(s, {.code = c.code,
+            .entity_id = entity_id,
+            .line = line,
+            .field = std::string(c.column),
+            .observed = std::string(text),
+            .expected = std::string(c.expected),
+            .message = fmt::format("{} '{}' geçersiz.", c.column, text),
+            .remediation = c.missing_remediation});
     return kNaN;
   }
   if (std::fabs(*v) > c.bound) {
     const std::string shown = gtfs_platform::format_text_float(*v);
-    add(s, c.code, entity_id, line, c.column, shown, std::string(c.expected),
-        fmt::format("{} {} değeri {} aralığı dışında.", c.column, shown, c.expected),
-        c.range_remediation);
+    add(s, {.code = c.code,
+            .entity_id = entity_id,
+            .line = line,
+            .field = std::string(c.column),
+            .observed = shown,
+            .expected = std::string(c.expected),
+            .message = fmt::format("{} {} değeri {} aralığı dışında.", c.column, shown, c.expected),
+            .remediation = c.range_remediation});
   }
   return *v;
 }
@@ -165,14 +188,25 @@ double read_distance(ShapesState& s, std::optional<std::string_view> cell,
   if (text.empty()) return kNaN;
   const auto v = common::parse_decimal_number(text);
   if (!v || !std::isfinite(*v)) {
-    add(s, "SHP_021", entity_id, line, "shape_dist_traveled", std::string(text), ">= 0",
-        fmt::format("shape_dist_traveled '{}' sayı olarak okunamıyor.", text),
-        kDistanceRemediation);
+    add(s, {.code = "SHP_021",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "shape_dist_traveled",
+            .observed = std::string(text),
+            .expected = ">= 0",
+            .message = fmt::format("shape_dist_traveled '{}' sayı olarak okunamıyor.", text),
+            .remediation = kDistanceRemediation});
     return kNaN;
   }
   if (*v < 0.0)
-    add(s, "SHP_021", entity_id, line, "shape_dist_traveled", gtfs_platform::format_text_float(*v),
-        ">= 0", "shape_dist_traveled negatif olamaz.", kDistanceRemediation);
+    add(s, {.code = "SHP_021",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "shape_dist_traveled",
+            .observed = gtfs_platform::format_text_float(*v),
+            .expected = ">= 0",
+            .message = "shape_dist_traveled negatif olamaz.",
+            .remediation = kDistanceRemediation});
   return *v;
 }
 
@@ -198,8 +232,12 @@ void read_row(ShapesState& s, Fields fields, std::uint64_t line) {
   common::OptText entity_id;
   if (shape_id.empty()) {
     if (s.columns.shape_id)
-      add(s, "SHP_001", std::nullopt, line, "shape_id", std::string(), std::nullopt,
-          "shape_id zorunludur.", "shape_id alanını doldurun.");
+      add(s, {.code = "SHP_001",
+              .line = line,
+              .field = "shape_id",
+              .observed = std::string(),
+              .message = "shape_id zorunludur.",
+              .remediation = "shape_id alanını doldurun."});
   } else {
     point.shape_index = shape_index_of(s, shape_id);
     entity_id = std::string(shape_id);

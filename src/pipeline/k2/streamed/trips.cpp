@@ -16,6 +16,7 @@
 namespace gtfs_pipeline::k2::trips {
 namespace {
 
+using common::Finding;
 using gtfs_core::EntityType;
 using streamed::cell_or_empty;
 using streamed::ColumnIndex;
@@ -143,20 +144,10 @@ TripsState start(const k1_parse::RawFile& file, TripsResult& out) {
 }
 
 // A Trip finding without row map.
-void add(TripsState& s, std::string_view code, common::OptText entity_id,
-         std::optional<std::uint64_t> line, std::string_view field, common::OptText observed,
-         common::OptText expected, std::string message, std::string_view remediation) {
-  s.frame.notices.push_back(common::make_k2_notice_at(s.frame.counter,
-                                                      {.entity_type = EntityType::Trip,
-                                                       .entity_id = std::move(entity_id),
-                                                       .file = s.file.name,
-                                                       .line = line},
-                                                      {.code = code,
-                                                       .field = std::string(field),
-                                                       .observed = std::move(observed),
-                                                       .expected = std::move(expected),
-                                                       .message = std::move(message),
-                                                       .remediation = remediation}));
+void add(TripsState& s, Finding f) {
+  f.entity_type = EntityType::Trip;
+  f.file = std::string(s.file.name);
+  s.frame.notices.push_back(common::make_k2_notice(s.frame.counter, std::move(f)));
 }
 
 std::string_view trimmed(Fields fields, const ColumnIndex& column) {
@@ -168,13 +159,25 @@ std::optional<std::uint32_t> enum_value(TripsState& s, const EnumColumn& c, std:
   if (text.empty()) return std::nullopt;
   const auto v = common::parse_unsigned_integer(text);
   if (!v) {
-    add(s, c.code, entity_id, line, c.column, std::string(text), std::string(c.expected),
-        fmt::format(fmt::runtime(c.unparsable_template), text), c.remediation);
+    add(s, {.code = c.code,
+            .entity_id = entity_id,
+            .line = line,
+            .field = std::string(c.column),
+            .observed = std::string(text),
+            .expected = std::string(c.expected),
+            .message = fmt::format(fmt::runtime(c.unparsable_template), text),
+            .remediation = c.remediation});
     return std::nullopt;
   }
   if (*v > c.max) {
-    add(s, c.code, entity_id, line, c.column, std::to_string(*v), std::string(c.expected),
-        fmt::format(fmt::runtime(c.range_template), *v), c.remediation);
+    add(s, {.code = c.code,
+            .entity_id = entity_id,
+            .line = line,
+            .field = std::string(c.column),
+            .observed = std::to_string(*v),
+            .expected = std::string(c.expected),
+            .message = fmt::format(fmt::runtime(c.range_template), *v),
+            .remediation = c.remediation});
   }
   return v;
 }
@@ -184,9 +187,14 @@ std::optional<double> decimal_value(TripsState& s, std::string_view column, std:
   if (text.empty()) return std::nullopt;
   const auto v = common::parse_decimal_number(text);
   if (v && std::isfinite(*v)) return v;
-  add(s, "TRP_034", trip_id, line, column, std::string(text), "ondalık sayı",
-      fmt::format("{} '{}' ondalık sayı olarak okunamıyor.", column, text),
-      "safe_duration alanlarını ondalık sayı olarak girin.");
+  add(s, {.code = "TRP_034",
+          .entity_id = trip_id,
+          .line = line,
+          .field = std::string(column),
+          .observed = std::string(text),
+          .expected = "ondalık sayı",
+          .message = fmt::format("{} '{}' ondalık sayı olarak okunamıyor.", column, text),
+          .remediation = "safe_duration alanlarını ondalık sayı olarak girin."});
   return std::nullopt;
 }
 
@@ -217,28 +225,47 @@ void read_row(TripsState& s, Fields fields, std::uint64_t line) {
   const common::OptText entity_id =
       trip.trip_id.empty() ? common::OptText() : common::OptText(trip.trip_id);
   if (trip.trip_id.empty() && s.columns.trip_id)
-    add(s, "TRP_001", std::nullopt, line, "trip_id", std::string(), std::nullopt,
-        "trip_id zorunludur.", "Her sefere benzersiz bir trip_id atayın.");
+    add(s, {.code = "TRP_001",
+            .line = line,
+            .field = "trip_id",
+            .observed = std::string(),
+            .message = "trip_id zorunludur.",
+            .remediation = "Her sefere benzersiz bir trip_id atayın."});
 
   trip.route_id_idx =
       intern_idx(cell_or_empty(fields, s.columns.route_id), t.route_id_pool, s.lookups.route_id);
   trip.service_id_idx = intern_idx(cell_or_empty(fields, s.columns.service_id),
                                    t.service_id_pool, s.lookups.service_id);
   if (trip.route_id_idx == 0 && s.columns.route_id)
-    add(s, "TRP_031", std::nullopt, line, "route_id", std::string(), std::nullopt,
-        "route_id zorunludur.", "Her sefere geçerli bir route_id atayın.");
+    add(s, {.code = "TRP_031",
+            .line = line,
+            .field = "route_id",
+            .observed = std::string(),
+            .message = "route_id zorunludur.",
+            .remediation = "Her sefere geçerli bir route_id atayın."});
   if (trip.service_id_idx == 0 && s.columns.service_id)
-    add(s, "TRP_035", std::nullopt, line, "service_id", std::string(), "(dolu)",
-        "service_id zorunludur; boş bırakılan sefer hiçbir takvime bağlanmaz.",
-        "Her sefere calendar.txt veya calendar_dates.txt'te tanımlı bir service_id atayın.");
+    add(s,
+        {.code = "TRP_035",
+         .line = line,
+         .field = "service_id",
+         .observed = std::string(),
+         .expected = "(dolu)",
+         .message = "service_id zorunludur; boş bırakılan sefer hiçbir takvime bağlanmaz.",
+         .remediation =
+             "Her sefere calendar.txt veya calendar_dates.txt'te tanımlı bir service_id atayın."});
 
   trip.shape_id_idx =
       intern_idx(trimmed(fields, s.columns.shape_id), t.shape_id_pool, s.lookups.shape_id);
   const std::string_view short_name = trimmed(fields, s.columns.trip_short_name);
   if (const std::size_t chars = common::char_count(short_name); chars > kMaxShortNameChars)
-    add(s, "TRP_014", entity_id, line, "trip_short_name", std::to_string(chars), "≤20",
-        fmt::format("trip_short_name {} karakter; 20'yi aşmamalıdır.", chars),
-        "trip_short_name'i kısaltın.");
+    add(s, {.code = "TRP_014",
+            .entity_id = entity_id,
+            .line = line,
+            .field = "trip_short_name",
+            .observed = std::to_string(chars),
+            .expected = "≤20",
+            .message = fmt::format("trip_short_name {} karakter; 20'yi aşmamalıdır.", chars),
+            .remediation = "trip_short_name'i kısaltın."});
   trip.trip_headsign_idx = intern_idx(trimmed(fields, s.columns.trip_headsign),
                                       t.trip_headsign_pool, s.lookups.trip_headsign);
   trip.trip_short_name_idx =
@@ -275,10 +302,16 @@ void report_bikes_summary(TripsState& s) {
   const std::uint64_t t = m + with;
   const std::string observed = fmt::format("{}/{}", m, t);
   if (with == 0) {
-    add(s, "TRP_021", std::nullopt, std::nullopt, "bikes_allowed", observed, "0",
-        fmt::format("Bu feed'de bikes_allowed alanı hiçbir seferde belirtilmemiş ({} sefer).", m),
-        "bikes_allowed değerini 0 (bilgi yok), 1 (bisiklet izinli) veya 2 (bisiklet izinsiz) "
-        "olarak ayarlayın.");
+    add(s,
+        {.code = "TRP_021",
+         .field = "bikes_allowed",
+         .observed = observed,
+         .expected = "0",
+         .message = fmt::format(
+             "Bu feed'de bikes_allowed alanı hiçbir seferde belirtilmemiş ({} sefer).", m),
+         .remediation =
+             "bikes_allowed değerini 0 (bilgi yok), 1 (bisiklet izinli) veya 2 (bisiklet izinsiz) "
+             "olarak ayarlayın."});
     return;
   }
   const double share = static_cast<double>(m) / static_cast<double>(t) * kPercent;
@@ -288,11 +321,16 @@ void report_bikes_summary(TripsState& s) {
     suffix = fmt::format(" Örnek seferler: {}{}.", fmt::join(bikes.examples, ", "),
                          more ? ", …" : "");
   }
-  add(s, "TRP_021", std::nullopt, bikes.first_missing_line, "bikes_allowed", observed, "0",
-      fmt::format("{} seferin {} tanesinde bikes_allowed belirtilmemiş ({:.0f}%).{}", t, m, share,
-                  suffix),
-      "Tüm seferlerin bikes_allowed alanını 0 (bilgi yok), 1 (bisiklet izinli) veya 2 (bisiklet "
-      "izinsiz) olarak doldurun.");
+  add(s, {.code = "TRP_021",
+          .line = bikes.first_missing_line,
+          .field = "bikes_allowed",
+          .observed = observed,
+          .expected = "0",
+          .message = fmt::format("{} seferin {} tanesinde bikes_allowed belirtilmemiş ({:.0f}%).{}",
+                                 t, m, share, suffix),
+          .remediation = "Tüm seferlerin bikes_allowed alanını 0 (bilgi yok), 1 (bisiklet izinli) "
+                         "veya 2 (bisiklet "
+                         "izinsiz) olarak doldurun."});
 }
 
 void finish(TripsState& s, const streamed::FrameOutcome& outcome) {

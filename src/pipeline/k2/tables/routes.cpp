@@ -292,14 +292,14 @@ std::optional<std::uint32_t> parse_continuous_field(const RowMap& row,
                                                     std::string_view file) {
   auto parsed = common::parse_u32(row, column);
   if (parsed.is_none()) return std::nullopt;
+  const common::Place place{.entity_type = EntityType::Route,
+                            .entity_id = route_id,
+                            .file = file,
+                            .line = line,
+                            .row = &row};
   if (parsed.error) {
     notices.push_back(common::make_k2_notice_at(
-        counter,
-        {.entity_type = EntityType::Route,
-         .entity_id = route_id,
-         .file = file,
-         .line = line,
-         .row = &row},
+        counter, place,
         {.code = code,
          .field = std::string(column),
          .observed = common::get_trimmed_text(row, column),
@@ -311,12 +311,7 @@ std::optional<std::uint32_t> parse_continuous_field(const RowMap& row,
   const std::uint32_t value = *parsed.value;
   if (value > kMaxContinuous) {
     notices.push_back(common::make_k2_notice_at(
-        counter,
-        {.entity_type = EntityType::Route,
-         .entity_id = route_id,
-         .file = file,
-         .line = line,
-         .row = &row},
+        counter, place,
         {.code = code,
          .field = std::string(column),
          .observed = fmt::format("{}", value),
