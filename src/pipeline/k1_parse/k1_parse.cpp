@@ -31,24 +31,22 @@ constexpr std::uint32_t kOwnerReadBit = 0400;
 
 bool has_separator(std::string_view s) { return s.find_first_of("/\\") != std::string_view::npos; }
 
-void add(StageState& st, std::string_view code, EntityType type, OptText entity, OptText observed,
-         std::string message, std::string_view remediation) {
-  OptText file = entity;
-  st.out.notices.push_back(notice_factory::make_notice(kK1Stage, st.counter,
-                                                       {.code = code,
-                                                        .entity_type = type,
-                                                        .entity_id = std::move(entity),
-                                                        .file = std::move(file),
-                                                        .observed = std::move(observed),
-                                                        .message = std::move(message),
-                                                        .remediation = remediation}));
+// An archive-level finding names a file (or nothing, for the feed) as both
+// its entity and its file.
+void add(StageState& st, Finding f) {
+  f.file = f.entity_id;
+  st.out.notices.push_back(notice_factory::make_notice(kK1Stage, st.counter, std::move(f)));
 }
 
 void add_arc024(StageState& st, const std::string& name) {
-  add(st, "ARC_024", EntityType::File, name, name,
-      fmt::format("'{}' alt dizinde bulunuyor — GTFS dosyaları ZIP kök dizininde düz olmalıdır.",
-                  name),
-      "Dosyayı ZIP'in kök dizinine taşıyın.");
+  add(st,
+      {.code = "ARC_024",
+       .entity_type = EntityType::File,
+       .entity_id = name,
+       .observed = name,
+       .message = fmt::format(
+           "'{}' alt dizinde bulunuyor — GTFS dosyaları ZIP kök dizininde düz olmalıdır.", name),
+       .remediation = "Dosyayı ZIP'in kök dizinine taşıyın."});
 }
 
 // A name below a folder whose last part, lower-cased and without its last
@@ -76,9 +74,13 @@ void read_locations_geojson(StageState& st, const ZipEntry& entry, ZipEntryReade
                                                      entry.compressed_size);
   std::string bytes;
   if (const auto err = decompress_guard::read_to_end(guard, bytes, entry.uncompressed_size)) {
-    add(st, "LOC_012", EntityType::File, std::string(kLocationsGeojson), err->text,
-        fmt::format("'{}' okunamadı: {}", kLocationsGeojson, err->text),
-        "locations.geojson dosyasını geçerli UTF-8 JSON olarak yeniden üretin.");
+    add(st,
+        {.code = "LOC_012",
+         .entity_type = EntityType::File,
+         .entity_id = std::string(kLocationsGeojson),
+         .observed = err->text,
+         .message = fmt::format("'{}' okunamadı: {}", kLocationsGeojson, err->text),
+         .remediation = "locations.geojson dosyasını geçerli UTF-8 JSON olarak yeniden üretin."});
     st.out.partial.mark_unavailable(kLocationsGeojson);
     st.out.geojson_ok = false;
     return;
@@ -107,15 +109,23 @@ std::optional<FatalError> walk_entry(StageState& st, const ZipArchive& archive, 
   const bool text = key.ends_with(kTextSuffix);
   if (text && key != raw) add_arc024(st, raw);
   if (text && entry.unix_mode && (*entry.unix_mode & kOwnerReadBit) == 0)
-    add(st, "ARC_027", EntityType::File, key, fmt::format("{:o}", *entry.unix_mode),
-        fmt::format("'{}' ZIP girdisinde kullanıcı okuma izni bulunmuyor.", key),
-        "ZIP girdisinin Unix izinlerine user-read (0400) bitini ekleyin.");
+    add(st, {.code = "ARC_027",
+             .entity_type = EntityType::File,
+             .entity_id = key,
+             .observed = fmt::format("{:o}", *entry.unix_mode),
+             .message = fmt::format("'{}' ZIP girdisinde kullanıcı okuma izni bulunmuyor.", key),
+             .remediation = "ZIP girdisinin Unix izinlerine user-read (0400) bitini ekleyin."});
   if (key.ends_with(kZipSuffix)) {
-    add(st, "ARC_023", EntityType::File, key, key,
-        fmt::format("'{}' GTFS ZIP içinde başka bir ZIP dosyası — GTFS bu formatı desteklemiyor.",
-                    key),
-        "İç içe ZIP dosyasını kaldırın; GTFS dosyaları tek bir ZIP içinde düz yapıda "
-        "bulunmalıdır.");
+    add(st,
+        {.code = "ARC_023",
+         .entity_type = EntityType::File,
+         .entity_id = key,
+         .observed = key,
+         .message = fmt::format(
+             "'{}' GTFS ZIP içinde başka bir ZIP dosyası — GTFS bu formatı desteklemiyor.", key),
+         .remediation =
+             "İç içe ZIP dosyasını kaldırın; GTFS dosyaları tek bir ZIP içinde düz yapıda "
+             "bulunmalıdır."});
     return std::nullopt;
   }
   if (key == kLocationsGeojson) {
@@ -140,33 +150,49 @@ void completion_checks(StageState& st, std::uint64_t census_count) {
   for (const std::string_view name : kRequiredFiles) {
     if (present.contains(name) || exempt(name)) continue;
     st.out.partial.mark_unavailable(name);
-    add(st, "ARC_004", EntityType::Feed, std::string(name), std::string(name),
-        fmt::format("Zorunlu GTFS dosyası eksik: '{}'.", name),
-        "Eksik dosyayı feed ZIP arşivine ekleyin.");
+    add(st, {.code = "ARC_004",
+             .entity_type = EntityType::Feed,
+             .entity_id = std::string(name),
+             .observed = std::string(name),
+             .message = fmt::format("Zorunlu GTFS dosyası eksik: '{}'.", name),
+             .remediation = "Eksik dosyayı feed ZIP arşivine ekleyin."});
   }
   for (const std::string_view name : kRequiredFiles) {
     if (!st.empty_files.contains(name) || exempt(name)) continue;
-    add(st, "ARC_035", EntityType::File, std::string(name), std::string(name),
-        fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", name),
-        "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır.");
+    add(st, {.code = "ARC_035",
+             .entity_type = EntityType::File,
+             .entity_id = std::string(name),
+             .observed = std::string(name),
+             .message = fmt::format("Zorunlu GTFS dosyası '{}' hiç veri satırı içermiyor.", name),
+             .remediation =
+                 "Dosyaya gerçek verileri ekleyin; boş bırakmak dosyayı eklememekle aynıdır."});
   }
   if (census_count > 0)
-    add(st, "ARC_036", EntityType::Feed, std::nullopt, std::to_string(census_count),
-        fmt::format("ZIP arşivinde {} girdinin akış başlığı merkez diziniyle çelişiyor; arşivi "
-                    "akıştan okuyan araçlar dosyayı açamaz.",
-                    census_count),
-        "Arşivi standart bir ZIP aracıyla yeniden paketleyin; data-descriptor bayrağı ile yerel "
-        "başlıktaki boyutlar tutarlı olmalıdır.");
+    add(st, {.code = "ARC_036",
+             .entity_type = EntityType::Feed,
+             .observed = std::to_string(census_count),
+             .message = fmt::format(
+                 "ZIP arşivinde {} girdinin akış başlığı merkez diziniyle çelişiyor; arşivi "
+                 "akıştan okuyan araçlar dosyayı açamaz.",
+                 census_count),
+             .remediation = "Arşivi standart bir ZIP aracıyla yeniden paketleyin; data-descriptor "
+                            "bayrağı ile yerel "
+                            "başlıktaki boyutlar tutarlı olmalıdır."});
   if (!present.contains(kCalendarFile) && !present.contains(kCalendarDatesFile))
-    add(st, "ARC_008", EntityType::Feed, std::nullopt, std::nullopt,
-        "calendar.txt ve calendar_dates.txt dosyalarının ikisi de eksik.",
-        "En az birini (calendar.txt veya calendar_dates.txt) ZIP'e ekleyin.");
+    add(st, {.code = "ARC_008",
+             .entity_type = EntityType::Feed,
+             .message = "calendar.txt ve calendar_dates.txt dosyalarının ikisi de eksik.",
+             .remediation = "En az birini (calendar.txt veya calendar_dates.txt) ZIP'e ekleyin."});
   if (present.contains(kTranslationsFile) && !present.contains(kFeedInfoFile))
-    add(st, "ARC_031", EntityType::Feed, std::nullopt, std::nullopt,
-        "translations.txt var ama feed_info.txt eksik; spec bu durumda feed_info.txt'i zorunlu "
-        "kılar.",
-        "feed_info.txt ekleyin ve feed_lang alanını doldurun — çevirilerin hangi dile göre "
-        "yorumlanacağı buradan okunur.");
+    add(st,
+        {.code = "ARC_031",
+         .entity_type = EntityType::Feed,
+         .message = "translations.txt var ama feed_info.txt eksik; spec bu durumda feed_info.txt'i "
+                    "zorunlu "
+                    "kılar.",
+         .remediation =
+             "feed_info.txt ekleyin ve feed_lang alanını doldurun — çevirilerin hangi dile göre "
+             "yorumlanacağı buradan okunur."});
 }
 
 }  // namespace

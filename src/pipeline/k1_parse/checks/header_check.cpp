@@ -37,19 +37,9 @@ bool has_name(const std::vector<std::string>& names, std::string_view name) {
 std::vector<std::string> check_header(std::string_view key, Record raw_cells,
                                       std::vector<gtfs_core::Notice>& notices,
                                       std::uint32_t& counter) {
-  const std::string file(key);
-  auto add = [&](std::string_view code, OptText field, OptText observed, std::string message,
-                 std::string_view remediation) {
-    notices.push_back(notice_factory::make_notice(kK1Stage, counter,
-                                                  {.code = code,
-                                                   .entity_type = EntityType::File,
-                                                   .entity_id = file,
-                                                   .file = file,
-                                                   .line = kHeaderLine,
-                                                   .field = std::move(field),
-                                                   .observed = std::move(observed),
-                                                   .message = std::move(message),
-                                                   .remediation = remediation}));
+  auto add = [&](Finding f) {
+    f.line = kHeaderLine;
+    notices.push_back(make_file_notice(counter, key, std::move(f)));
   };
   // A finding repeated for the same column text is the same finding: dedup
   // keeps only the first, so a header that repeats one cell many times builds
@@ -69,25 +59,31 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
     const std::string_view trimmed = gtfs_platform::trim_white_space(cell);
     if (trimmed.size() != cell.size())
       add_once("ARC_014", cell, [&] {
-        add("ARC_014", std::string(cell), gtfs_platform::quoted_form(cell),
-            fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
-            "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın.");
+        add({.code = "ARC_014",
+             .field = std::string(cell),
+             .observed = gtfs_platform::quoted_form(cell),
+             .message =
+                 fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
+             .remediation = "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın."});
       });
     names.emplace_back(trimmed);
   }
 
   if (has_name(names, ""))
-    add("ARC_019", std::nullopt, std::string(kEmptyNameObserved),
-        fmt::format("'{}' başlığında boş sütun adı var.", key),
-        "Tüm sütun adlarının dolu olduğundan emin olun.");
+    add({.code = "ARC_019",
+         .observed = std::string(kEmptyNameObserved),
+         .message = fmt::format("'{}' başlığında boş sütun adı var.", key),
+         .remediation = "Tüm sütun adlarının dolu olduğundan emin olun."});
 
   std::set<std::string_view> seen;
   for (const auto& name : names)
     if (!seen.insert(name).second)
       add_once("ARC_015", name, [&] {
-        add("ARC_015", name, name,
-            fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, name),
-            "Tekrar eden sütunu kaldırın.");
+        add({.code = "ARC_015",
+             .field = std::string(name),
+             .observed = name,
+             .message = fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, name),
+             .remediation = "Tekrar eden sütunu kaldırın."});
       });
 
   const auto known = known_columns(key);
@@ -95,9 +91,12 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
     for (const auto& name : names)
       if (!contains(known, name) && !name.starts_with(kExtensionPrefix))
         add_once("ARC_017", name, [&] {
-          add("ARC_017", name, name,
-              fmt::format("'{}' dosyasında '{}' GTFS spesifikasyonunda tanımlı değil.", key, name),
-              "GTFS standardı dışındaki sütunları kaldırın.");
+          add({.code = "ARC_017",
+               .field = std::string(name),
+               .observed = name,
+               .message = fmt::format("'{}' dosyasında '{}' GTFS spesifikasyonunda tanımlı değil.",
+                                      key, name),
+               .remediation = "GTFS standardı dışındaki sütunları kaldırın."});
         });
 
   const auto table_required = required_fields(key);
@@ -107,9 +106,11 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
     required.push_back(kStopIdColumn);
   for (const std::string_view column : required)
     if (!has_name(names, column))
-      add("ARC_025", std::string(column), std::string(),
-          fmt::format("'{}' dosyasında zorunlu '{}' sütunu başlıkta yok.", key, column),
-          "Zorunlu sütunu başlığa ekleyin.");
+      add({.code = "ARC_025",
+           .field = std::string(column),
+           .observed = std::string(),
+           .message = fmt::format("'{}' dosyasında zorunlu '{}' sütunu başlıkta yok.", key, column),
+           .remediation = "Zorunlu sütunu başlığa ekleyin."});
 
   return names;
 }

@@ -102,20 +102,8 @@ std::string arc030_message(std::string_view file, char c) {
 
 RecordTable check_rows(const RowCheckInput& in, RecordTable records,
                        std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter) {
-  const std::string file(in.key);
-  auto add = [&](std::string_view code, std::optional<std::uint64_t> line, OptText field,
-                 OptText observed, std::string message,
-                 std::string_view remediation) -> gtfs_core::Notice& {
-    notices.push_back(notice_factory::make_notice(kK1Stage, counter,
-                                                  {.code = code,
-                                                   .entity_type = EntityType::File,
-                                                   .entity_id = file,
-                                                   .file = file,
-                                                   .line = line,
-                                                   .field = std::move(field),
-                                                   .observed = std::move(observed),
-                                                   .message = std::move(message),
-                                                   .remediation = remediation}));
+  auto add = [&](Finding f) -> gtfs_core::Notice& {
+    notices.push_back(make_file_notice(counter, in.key, std::move(f)));
     return notices.back();
   };
 
@@ -132,13 +120,18 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
     const Record cells = records[i];
     const std::uint64_t line = records.line(i);
     if (auto f = arc012_check(in.key, line, cells.size(), header.size())) {
-      auto& n = add("ARC_012", line, std::nullopt, std::move(f->observed_value),
-                    std::move(f->message), f->remediation);
+      auto& n = add({.code = "ARC_012",
+                     .line = line,
+                     .observed = std::move(f->observed_value),
+                     .message = std::move(f->message),
+                     .remediation = f->remediation});
       if (f->short_row) n.severity = gtfs_core::Severity::Info;
     }
     if (is_empty_after_trim(cells)) {
-      add("ARC_018", line, std::nullopt, std::nullopt,
-          fmt::format("'{}' {}. satırı tamamen boş.", in.key, line), "Boş satırları kaldırın.");
+      add({.code = "ARC_018",
+           .line = line,
+           .message = fmt::format("'{}' {}. satırı tamamen boş.", in.key, line),
+           .remediation = "Boş satırları kaldırın."});
       continue;
     }
     if (arc034_is_header_repeat(cells, header)) {
@@ -149,27 +142,36 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
         continue;
       }
       arc034_reported = true;
-      add("ARC_034", line, std::nullopt, std::nullopt,
-          fmt::format("'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.", in.key,
-                      line),
-          "Dosyanın ortasındaki tekrar eden başlık satırını kaldırın; genellikle iki dosyanın uç "
-          "uca eklenmesinden doğar.");
+      add({.code = "ARC_034",
+           .line = line,
+           .message = fmt::format(
+               "'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.", in.key, line),
+           .remediation = "Dosyanın ortasındaki tekrar eden başlık satırını kaldırın; genellikle "
+                          "iki dosyanın uç "
+                          "uca eklenmesinden doğar."});
       continue;
     }
     if (!arc021_reported) {
       if (const auto c = arc021_bad_char(cells)) {
-        add("ARC_021", line, std::nullopt, code_point_label(*c), arc021_message(in.key, *c),
-            "Alan değerlerindeki kontrol/yazdırılamaz karakterleri kaldırın; geçerli Unicode "
-            "harfler (ü, ö, 漢字 vb.) sorun değildir.");
+        add({.code = "ARC_021",
+             .line = line,
+             .observed = code_point_label(*c),
+             .message = arc021_message(in.key, *c),
+             .remediation =
+                 "Alan değerlerindeki kontrol/yazdırılamaz karakterleri kaldırın; geçerli Unicode "
+                 "harfler (ü, ö, 漢字 vb.) sorun değildir."});
         arc021_reported = true;
       }
     }
     if (!arc030_reported) {
       if (const auto c = arc030_bad_whitespace(cells)) {
-        add("ARC_030", line, std::nullopt, code_point_label(static_cast<unsigned char>(*c)),
-            arc030_message(in.key, *c),
-            "Alan değerlerindeki sekme ve satır sonu karakterlerini kaldırın; çok satırlı metni "
-            "tek satıra indirin.");
+        add({.code = "ARC_030",
+             .line = line,
+             .observed = code_point_label(static_cast<unsigned char>(*c)),
+             .message = arc030_message(in.key, *c),
+             .remediation = "Alan değerlerindeki sekme ve satır sonu karakterlerini kaldırın; çok "
+                            "satırlı metni "
+                            "tek satıra indirin."});
         arc030_reported = true;
       }
     }
@@ -180,25 +182,40 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
   }
 
   if (const auto s = padding.summary(in.key)) {
-    auto& n = add("DQ_016", padding.first_line, s->field_list, s->observed_value, s->message,
-                  "Değerlerdeki gereksiz baştaki/sondaki boşlukları kaldırın; ayraç olarak ', ' "
-                  "değil ',' kullanın.");
+    auto& n =
+        add({.code = "DQ_016",
+             .line = padding.first_line,
+             .field = std::string(s->field_list),
+             .observed = s->observed_value,
+             .message = s->message,
+             .remediation =
+                 "Değerlerdeki gereksiz baştaki/sondaki boşlukları kaldırın; ayraç olarak ', ' "
+                 "değil ',' kullanın."});
     n.details = padding.evidence_details();
   }
   if (const auto s = markup.summary(in.key)) {
-    add("ARC_032", markup.first_line, s->field_list, s->observed_value, s->message,
-        "HTML etiketlerini ve karakter kaçışlarını alan değerlerinden kaldırın; GTFS alanları "
-        "düz metin taşır ve tüketiciler bu işaretleri olduğu gibi gösterir.");
+    add({.code = "ARC_032",
+         .line = markup.first_line,
+         .field = std::string(s->field_list),
+         .observed = s->observed_value,
+         .message = s->message,
+         .remediation =
+             "HTML etiketlerini ve karakter kaçışlarını alan değerlerinden kaldırın; GTFS alanları "
+             "düz metin taşır ve tüketiciler bu işaretleri olduğu gibi gösterir."});
   }
   if (in.rfc.count > 0) {
-    add("ARC_033", in.rfc.first_line, std::nullopt, arc033_observed_value(in.rfc),
-        arc033_message(in.key, in.rfc), kArc033Remediation);
+    add({.code = "ARC_033",
+         .line = in.rfc.first_line,
+         .observed = arc033_observed_value(in.rfc),
+         .message = arc033_message(in.key, in.rfc),
+         .remediation = kArc033Remediation});
   }
   if (in.read_in_full && kept > in.max_file_rows) {
-    add("ARC_022", std::nullopt, std::nullopt, std::to_string(kept),
-        fmt::format("'{}' dosyasında en az {} satır var; {} satır sınırını aşıyor.", in.key, kept,
-                    in.max_file_rows),
-        "Dosyayı küçük parçalara bölün veya gereksiz satırları kaldırın.");
+    add({.code = "ARC_022",
+         .observed = std::to_string(kept),
+         .message = fmt::format("'{}' dosyasında en az {} satır var; {} satır sınırını aşıyor.",
+                                in.key, kept, in.max_file_rows),
+         .remediation = "Dosyayı küçük parçalara bölün veya gereksiz satırları kaldırın."});
   }
   records.retain(keep);
   return records;

@@ -39,17 +39,7 @@ struct FileContext {
   bool required = false;
   bool large = false;
 
-  void add(std::string_view code, OptText observed, std::string message,
-           std::string_view remediation) {
-    st.out.notices.push_back(notice_factory::make_notice(kK1Stage, st.counter,
-                                                         {.code = code,
-                                                          .entity_type = EntityType::File,
-                                                          .entity_id = key,
-                                                          .file = key,
-                                                          .observed = std::move(observed),
-                                                          .message = std::move(message),
-                                                          .remediation = remediation}));
-  }
+  void add(Finding f) { st.out.notices.push_back(make_file_notice(st.counter, key, std::move(f))); }
 
   // calendar.txt and calendar_dates.txt excuse each other from being empty.
   bool calendar_pair_exempt() const {
@@ -60,7 +50,8 @@ struct FileContext {
   void report_empty(std::string message) {
     if (calendar_pair_exempt()) return;
     st.empty_files.insert(key);
-    if (!required) add("ARC_009", std::nullopt, std::move(message), kNoDataRemediation);
+    if (!required)
+      add({.code = "ARC_009", .message = std::move(message), .remediation = kNoDataRemediation});
   }
 };
 
@@ -96,14 +87,18 @@ void read_custom_header(FileContext& f, std::string_view text) {
 void report_entry_notes(FileContext& f, const EntryBytes& bytes, std::uint64_t size) {
   const std::string_view key = f.key;
   if (bytes.lone_cr)
-    f.add("ARC_026", "CR not followed by LF",
-          fmt::format("'{}' CRLF veya LF dışında satır sonu içeriyor.", key),
-          "Satır sonlarını LF ya da CRLF olarak yeniden yazın.");
-  f.add("ARC_011", fmt::format("{} bytes", size), fmt::format("'{}' boyutu: {} bayt.", key, size),
-        "Bilgi amaçlı; düzeltme gerekmez.");
+    f.add({.code = "ARC_026",
+           .observed = "CR not followed by LF",
+           .message = fmt::format("'{}' CRLF veya LF dışında satır sonu içeriyor.", key),
+           .remediation = "Satır sonlarını LF ya da CRLF olarak yeniden yazın."});
+  f.add({.code = "ARC_011",
+         .observed = fmt::format("{} bytes", size),
+         .message = fmt::format("'{}' boyutu: {} bayt.", key, size),
+         .remediation = "Bilgi amaçlı; düzeltme gerekmez."});
   if (f.gtfs && !f.required)
-    f.add("ARC_006", std::nullopt, fmt::format("İsteğe bağlı dosya mevcut: '{}'.", key),
-          "Bilgi amaçlı; düzeltme gerekmez.");
+    f.add({.code = "ARC_006",
+           .message = fmt::format("İsteğe bağlı dosya mevcut: '{}'.", key),
+           .remediation = "Bilgi amaçlı; düzeltme gerekmez."});
 }
 
 // Reports a byte-order mark and checks the encoding of a GTFS file; false
@@ -111,18 +106,22 @@ void report_entry_notes(FileContext& f, const EntryBytes& bytes, std::uint64_t s
 bool decodes(FileContext& f, std::string_view text, bool has_bom) {
   const std::string_view key = f.key;
   if (has_bom)
-    f.add("ARC_010", "UTF-8 BOM (EF BB BF)",
-          fmt::format("'{}' dosyasında UTF-8 BOM var — bazı parser'lar BOM'u ilk alan adının "
-                      "parçası olarak okur.",
-                      key),
-          "Dosyayı BOM olmadan UTF-8 olarak kaydedin (UTF-8 without BOM).");
+    f.add({.code = "ARC_010",
+           .observed = "UTF-8 BOM (EF BB BF)",
+           .message =
+               fmt::format("'{}' dosyasında UTF-8 BOM var — bazı parser'lar BOM'u ilk alan adının "
+                           "parçası olarak okur.",
+                           key),
+           .remediation = "Dosyayı BOM olmadan UTF-8 olarak kaydedin (UTF-8 without BOM)."});
   if (is_valid_utf8(text)) return true;
-  f.add("ARC_002", std::nullopt, fmt::format("'{}' UTF-8 kodlamasıyla okunamıyor.", key),
-        "Dosyayı UTF-8 kodlamasıyla yeniden kaydedin.");
+  f.add({.code = "ARC_002",
+         .message = fmt::format("'{}' UTF-8 kodlamasıyla okunamıyor.", key),
+         .remediation = "Dosyayı UTF-8 kodlamasıyla yeniden kaydedin."});
   f.st.out.partial.mark_unavailable(key);
   if (!f.required)
-    f.add("ARC_003", std::nullopt, fmt::format("'{}' UTF-8 dışı olduğu için dosya atlandı.", key),
-          "Tüm GTFS dosyalarını UTF-8 kodlamasıyla kaydedin.");
+    f.add({.code = "ARC_003",
+           .message = fmt::format("'{}' UTF-8 dışı olduğu için dosya atlandı.", key),
+           .remediation = "Tüm GTFS dosyalarını UTF-8 kodlamasıyla kaydedin."});
   return false;
 }
 
@@ -140,9 +139,10 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
   }
   auto tokenized = tokenize_csv(text, options);
   if (const auto* err = std::get_if<CsvTokenizeError>(&tokenized)) {
-    f.add("ARC_013", std::string(err->text),
-          fmt::format("'{}' CSV tokenization hatası: {}", key, err->text),
-          kArc013Remediation);
+    f.add({.code = "ARC_013",
+           .observed = std::string(err->text),
+           .message = fmt::format("'{}' CSV tokenization hatası: {}", key, err->text),
+           .remediation = kArc013Remediation});
     f.st.out.partial.mark_unavailable(key);
     return;
   }

@@ -24,19 +24,8 @@ using gtfs_platform::JsonValue;
 
 // Appends a notice about the file; per-feature notices carry the feature
 // number as their line.
-void add(std::uint32_t& counter, std::string_view file, std::vector<Notice>& notices,
-         std::string_view code, std::optional<std::uint64_t> feature, std::optional<std::string> field,
-         std::optional<std::string> observed, std::string message, std::string_view remediation) {
-  notices.push_back(notice_factory::make_notice(kK1Stage, counter,
-                                                {.code = code,
-                                                 .entity_type = EntityType::File,
-                                                 .entity_id = std::string(file),
-                                                 .file = std::string(file),
-                                                 .line = feature,
-                                                 .field = std::move(field),
-                                                 .observed = std::move(observed),
-                                                 .message = std::move(message),
-                                                 .remediation = remediation}));
+void add(std::uint32_t& counter, std::string_view file, std::vector<Notice>& notices, Finding f) {
+  notices.push_back(make_file_notice(counter, file, std::move(f)));
 }
 
 const JsonValue* member(const JsonValue& v, std::string_view key) {
@@ -60,25 +49,31 @@ const JsonArray* check_root(const JsonValue& root, std::string_view file, std::v
                             std::uint32_t& counter) {
   const std::string* type = string_member(root, "type");
   if (type == nullptr || *type != "FeatureCollection") {
-    add(counter, file, notices, "LOC_012", std::nullopt, "type",
-        type == nullptr ? std::nullopt : std::optional<std::string>(*type),
-        fmt::format("'{}' kök tipi 'FeatureCollection' olmalıdır; bulundu: '{}'.", file,
-                    type == nullptr ? std::string("yok") : *type),
-        "locations.geojson dosyasının kök tipi 'FeatureCollection' olmalıdır.");
+    add(counter, file, notices,
+        {.code = "LOC_012",
+         .field = "type",
+         .observed = type == nullptr ? std::nullopt : std::optional<std::string>(*type),
+         .message = fmt::format("'{}' kök tipi 'FeatureCollection' olmalıdır; bulundu: '{}'.", file,
+                                type == nullptr ? std::string("yok") : *type),
+         .remediation = "locations.geojson dosyasının kök tipi 'FeatureCollection' olmalıdır."});
     return nullptr;
   }
   const JsonValue* features_value = member(root, "features");
   const JsonArray* features = features_value == nullptr ? nullptr : features_value->as_array();
   if (features == nullptr) {
-    add(counter, file, notices, "LOC_012", std::nullopt, "features", std::nullopt,
-        fmt::format("'{}' için 'features' dizisi eksik veya geçersiz.", file),
-        "locations.geojson dosyasına geçerli bir 'features' dizisi ekleyin.");
+    add(counter, file, notices,
+        {.code = "LOC_012",
+         .field = "features",
+         .message = fmt::format("'{}' için 'features' dizisi eksik veya geçersiz.", file),
+         .remediation = "locations.geojson dosyasına geçerli bir 'features' dizisi ekleyin."});
     return nullptr;
   }
   if (features->empty()) {
-    add(counter, file, notices, "LOC_005", std::nullopt, "features", std::nullopt,
-        fmt::format("'{}' FeatureCollection'ı boş — hiç feature yok.", file),
-        "GTFS Flex için en az bir Polygon veya MultiPolygon feature ekleyin.");
+    add(counter, file, notices,
+        {.code = "LOC_005",
+         .field = "features",
+         .message = fmt::format("'{}' FeatureCollection'ı boş — hiç feature yok.", file),
+         .remediation = "GTFS Flex için en az bir Polygon veya MultiPolygon feature ekleyin."});
     return nullptr;
   }
   return features;
@@ -100,10 +95,15 @@ std::vector<std::optional<std::string>> collect_ids(const JsonArray& features, s
     std::string key = gtfs_platform::compact_json_text(*id);
     const auto [it, inserted] = first_by_key.try_emplace(key, n);
     if (inserted) continue;
-    add(counter, file, notices, "LOC_007", n, "id", key,
-        fmt::format("'{}' özellik {} ve {} aynı 'id' değerine sahip ({}) — GTFS Flex referansı belirsizleşir.",
-                    file, it->second, n, key),
-        "Her feature'a benzersiz bir 'id' değeri verin.");
+    add(counter, file, notices,
+        {.code = "LOC_007",
+         .line = n,
+         .field = "id",
+         .observed = key,
+         .message = fmt::format("'{}' özellik {} ve {} aynı 'id' değerine sahip ({}) — GTFS Flex "
+                                "referansı belirsizleşir.",
+                                file, it->second, n, key),
+         .remediation = "Her feature'a benzersiz bir 'id' değeri verin."});
   }
   return texts;
 }
@@ -115,44 +115,71 @@ std::optional<LocationGeometry> check_feature(const JsonValue& feature, std::uin
                                               std::uint32_t& counter) {
   const std::string* type = string_member(feature, "type");
   if (type == nullptr || *type != "Feature") {
-    add(counter, file, notices, "LOC_008", n, "type",
-        type == nullptr ? std::nullopt : std::optional<std::string>(*type),
-        fmt::format("'{}' özellik {} için 'type' eksik veya \"Feature\" değil.", file, n),
-        "Her feature nesnesine \"type\": \"Feature\" ekleyin.");
+    add(counter, file, notices,
+        {.code = "LOC_008",
+         .line = n,
+         .field = "type",
+         .observed = type == nullptr ? std::nullopt : std::optional<std::string>(*type),
+         .message =
+             fmt::format("'{}' özellik {} için 'type' eksik veya \"Feature\" değil.", file, n),
+         .remediation = "Her feature nesnesine \"type\": \"Feature\" ekleyin."});
   }
   const JsonValue* properties = member(feature, "properties");
   if (properties == nullptr || properties->as_object() == nullptr) {
-    add(counter, file, notices, "LOC_009", n, "properties", std::nullopt,
-        fmt::format("'{}' özellik {} için 'properties' nesnesi eksik.", file, n),
-        "Her feature'a bir 'properties' nesnesi ekleyin (boş nesne de geçerlidir).");
+    add(counter, file, notices,
+        {.code = "LOC_009",
+         .line = n,
+         .field = "properties",
+         .message = fmt::format("'{}' özellik {} için 'properties' nesnesi eksik.", file, n),
+         .remediation =
+             "Her feature'a bir 'properties' nesnesi ekleyin (boş nesne de geçerlidir)."});
   }
   if (!has_id) {
-    add(counter, file, notices, "LOC_003", n, "id", std::nullopt,
-        fmt::format("'{}' özellik {} için 'id' property eksik — stop_times çapraz referansı için zorunlu.",
-                    file, n),
-        "Her feature'a stop_times.txt'deki location_id değeriyle eşleşen benzersiz bir 'id' ekleyin.");
+    add(counter, file, notices,
+        {.code = "LOC_003",
+         .line = n,
+         .field = "id",
+         .message = fmt::format(
+             "'{}' özellik {} için 'id' property eksik — stop_times çapraz referansı için zorunlu.",
+             file, n),
+         .remediation = "Her feature'a stop_times.txt'deki location_id değeriyle eşleşen benzersiz "
+                        "bir 'id' ekleyin."});
   }
   const JsonValue* geometry = member(feature, "geometry");
   if (geometry == nullptr || geometry->is_null()) {
-    add(counter, file, notices, "LOC_002", n, "geometry", std::nullopt,
-        fmt::format("'{}' özellik {} için geometry null veya eksik — GTFS Flex gerektiriyor.", file, n),
-        "Her feature için geçerli bir Polygon veya MultiPolygon geometrisi tanımlayın.");
+    add(counter, file, notices,
+        {.code = "LOC_002",
+         .line = n,
+         .field = "geometry",
+         .message = fmt::format(
+             "'{}' özellik {} için geometry null veya eksik — GTFS Flex gerektiriyor.", file, n),
+         .remediation =
+             "Her feature için geçerli bir Polygon veya MultiPolygon geometrisi tanımlayın."});
     return std::nullopt;
   }
   const std::string* geometry_type = string_member(*geometry, "type");
   if (geometry_type == nullptr) {
-    add(counter, file, notices, "LOC_001", n, "geometry.type", std::nullopt,
-        fmt::format("'{}' özellik {} için geometri tipi eksik.", file, n),
-        "Her feature için Polygon veya MultiPolygon geometrisi tanımlayın.");
+    add(counter, file, notices,
+        {.code = "LOC_001",
+         .line = n,
+         .field = "geometry.type",
+         .message = fmt::format("'{}' özellik {} için geometri tipi eksik.", file, n),
+         .remediation = "Her feature için Polygon veya MultiPolygon geometrisi tanımlayın."});
     return std::nullopt;
   }
   const bool polygon = *geometry_type == "Polygon";
   if (!polygon && *geometry_type != "MultiPolygon") {
-    add(counter, file, notices, "LOC_001", n, "geometry.type", *geometry_type,
-        fmt::format("'{}' özellik {} geçersiz geometri tipi: '{}'. GTFS Flex yalnızca Polygon ve "
-                    "MultiPolygon destekler.",
-                    file, n, *geometry_type),
-        "locations.geojson'da yalnızca Polygon ve MultiPolygon geometrileri kullanın.");
+    add(counter, file, notices,
+        {.code = "LOC_001",
+         .line = n,
+         .field = "geometry.type",
+         .observed = *geometry_type,
+         .message = fmt::format(
+             "'{}' özellik {} geçersiz geometri tipi: '{}'. GTFS Flex yalnızca Polygon ve "
+             "MultiPolygon destekler.",
+             file, n, *geometry_type),
+         .remediation =
+             "locations.geojson'da yalnızca Polygon ve MultiPolygon geometrileri kullanın."});
     return std::nullopt;
   }
   const JsonValue* coordinates_value = member(*geometry, "coordinates");
@@ -178,18 +205,23 @@ std::optional<LocationGeometry> check_feature(const JsonValue& feature, std::uin
 
 void missing_coordinates(std::uint32_t& counter, std::string_view file, std::uint64_t feature,
                          std::vector<Notice>& notices) {
-  add(counter, file, notices, "LOC_010", feature, "coordinates", std::nullopt,
-      fmt::format("'{}' özellik {} için geometry 'coordinates' eksik veya dizi değil.", file, feature),
-      "Geometriye geçerli bir 'coordinates' dizisi ekleyin.");
+  add(counter, file, notices,
+      {.code = "LOC_010",
+       .line = feature,
+       .field = "coordinates",
+       .message = fmt::format("'{}' özellik {} için geometry 'coordinates' eksik veya dizi değil.",
+                              file, feature),
+       .remediation = "Geometriye geçerli bir 'coordinates' dizisi ekleyin."});
 }
 
 bool validate_locations_geojson(std::string_view bytes, std::string_view file,
                                 std::vector<Notice>& notices, std::uint32_t& counter,
                                 LocationIds& ids, LocationGeometries& geometries) {
   if (!is_valid_utf8(bytes)) {
-    add(counter, file, notices, "ARC_002", std::nullopt, std::nullopt, std::nullopt,
-        fmt::format("'{}' UTF-8 kodlamasıyla okunamıyor.", file),
-        "Dosyayı UTF-8 kodlamasıyla yeniden kaydedin.");
+    add(counter, file, notices,
+        {.code = "ARC_002",
+         .message = fmt::format("'{}' UTF-8 kodlamasıyla okunamıyor.", file),
+         .remediation = "Dosyayı UTF-8 kodlamasıyla yeniden kaydedin."});
     return false;
   }
   // A byte-order mark is not skipped: the reader refuses it.
@@ -197,8 +229,12 @@ bool validate_locations_geojson(std::string_view bytes, std::string_view file,
   if (const auto* error = std::get_if<gtfs_platform::JsonError>(&parsed)) {
     std::string text = gtfs_platform::json_error_text(*error);
     std::string message = fmt::format("'{}' geçerli bir GeoJSON belgesi değil: {}", file, text);
-    add(counter, file, notices, "LOC_012", std::nullopt, std::nullopt, std::move(text),
-        std::move(message), "locations.geojson'ın geçerli bir GeoJSON FeatureCollection olduğundan emin olun.");
+    add(counter, file, notices,
+        {.code = "LOC_012",
+         .observed = std::move(text),
+         .message = std::move(message),
+         .remediation =
+             "locations.geojson'ın geçerli bir GeoJSON FeatureCollection olduğundan emin olun."});
     return false;
   }
   const JsonValue& root = std::get<JsonValue>(parsed);

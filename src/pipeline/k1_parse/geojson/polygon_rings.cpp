@@ -34,19 +34,10 @@ std::optional<Point> as_position(const JsonValue& v) {
   return p;
 }
 
-void push_notice(std::uint32_t& counter, std::string_view file, std::uint64_t feature,
-                 std::string_view code, std::optional<std::string> observed, std::string message,
-                 std::string_view remediation, std::vector<gtfs_core::Notice>& notices) {
-  notices.push_back(notice_factory::make_notice(kK1Stage, counter,
-                                                {.code = code,
-                                                 .entity_type = EntityType::File,
-                                                 .entity_id = std::string(file),
-                                                 .file = std::string(file),
-                                                 .line = feature,
-                                                 .field = std::string("coordinates"),
-                                                 .observed = std::move(observed),
-                                                 .message = std::move(message),
-                                                 .remediation = remediation}));
+void push_notice(std::uint32_t& counter, std::string_view file,
+                 std::vector<gtfs_core::Notice>& notices, Finding f) {
+  f.field = std::string("coordinates");
+  notices.push_back(make_file_notice(counter, file, std::move(f)));
 }
 
 // LOC_004 for the first taken ring whose first and last positions differ.
@@ -59,12 +50,16 @@ void check_closure(std::uint32_t& counter, std::string_view file, std::uint64_t 
     if (!first || !last) continue;
     if (std::fabs(first->x - last->x) > kRingClosureTolerance ||
         std::fabs(first->y - last->y) > kRingClosureTolerance) {
-      push_notice(counter, file, feature, "LOC_004", std::nullopt,
-                  fmt::format("'{}' özellik {} Polygon ring'i kapalı değil — ilk nokta [{},{}] son "
-                              "nokta [{},{}] ile eşleşmiyor.",
-                              file, feature, format_text_float(first->x), format_text_float(first->y),
-                              format_text_float(last->x), format_text_float(last->y)),
-                  "GeoJSON Polygon ring'inin ilk ve son koordinatı aynı olmalıdır.", notices);
+      push_notice(
+          counter, file, notices,
+          {.code = "LOC_004",
+           .line = feature,
+           .message =
+               fmt::format("'{}' özellik {} Polygon ring'i kapalı değil — ilk nokta [{},{}] son "
+                           "nokta [{},{}] ile eşleşmiyor.",
+                           file, feature, format_text_float(first->x), format_text_float(first->y),
+                           format_text_float(last->x), format_text_float(last->y)),
+           .remediation = "GeoJSON Polygon ring'inin ilk ve son koordinatı aynı olmalıdır."});
       return;
     }
   }
@@ -105,11 +100,15 @@ void check_polygon_rings(std::uint32_t& counter, std::string_view file, std::uin
   }
 
   if (const std::optional<std::string> reason = polygon_invalidity_reason(points)) {
-    push_notice(counter, file, feature, "LOC_011", *reason,
-                fmt::format("'{}' özellik {} poligonu OpenGIS Simple Features 6.1.11'e göre geçersiz: {}.",
-                            file, feature, *reason),
-                "Poligon halkalarını kendini kesmeyecek şekilde düzeltin; delikleri dış ring'in içinde tutun.",
-                notices);
+    push_notice(counter, file, notices,
+                {.code = "LOC_011",
+                 .line = feature,
+                 .observed = *reason,
+                 .message = fmt::format(
+                     "'{}' özellik {} poligonu OpenGIS Simple Features 6.1.11'e göre geçersiz: {}.",
+                     file, feature, *reason),
+                 .remediation = "Poligon halkalarını kendini kesmeyecek şekilde düzeltin; "
+                                "delikleri dış ring'in içinde tutun."});
   }
 
   if (positions > 2 && !taken.empty()) {
@@ -120,11 +119,16 @@ void check_polygon_rings(std::uint32_t& counter, std::string_view file, std::uin
     if (area > kMaxZoneAreaKm2) {
       // Whole square kilometres, an exact half to the even neighbour.
       const std::string shown = fmt::format("{:.0f}", area);
-      push_notice(counter, file, feature, "LOC_006", fmt::format("{}km²", shown),
-                  fmt::format("'{}' özellik {} Polygon alanı çok büyük (~{}km²) — GTFS Flex bölgesi "
-                              "için gerçekçi değil.",
-                              file, feature, shown),
-                  "Bölge geometrisini gerçek hizmet alanını kapsayacak şekilde küçültün.", notices);
+      push_notice(
+          counter, file, notices,
+          {.code = "LOC_006",
+           .line = feature,
+           .observed = fmt::format("{}km²", shown),
+           .message =
+               fmt::format("'{}' özellik {} Polygon alanı çok büyük (~{}km²) — GTFS Flex bölgesi "
+                           "için gerçekçi değil.",
+                           file, feature, shown),
+           .remediation = "Bölge geometrisini gerçek hizmet alanını kapsayacak şekilde küçültün."});
     }
   }
 
