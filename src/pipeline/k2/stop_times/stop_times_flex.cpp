@@ -39,9 +39,13 @@ std::optional<GtfsTime> parse_window_field(std::string_view text, std::string_vi
                                            RowNotices& out) {
   auto parsed = parse_gtfs_time_raw(text, name);
   if (parsed.error)
-    out.trip_notice(RowStep::kFlex, "STM_058", std::string(name), std::string(text),
-                    std::string(kTimeExpected), std::move(*parsed.error),
-                    "Flex pencere alanlarını HH:MM:SS formatında girin.");
+    out.trip_notice(RowStep::kFlex,
+                    {.code = "STM_058",
+                     .field = std::string(name),
+                     .observed = std::string(text),
+                     .expected = std::string(kTimeExpected),
+                     .message = std::move(*parsed.error),
+                     .remediation = "Flex pencere alanlarını HH:MM:SS formatında girin."});
   return parsed.value;
 }
 
@@ -67,92 +71,126 @@ std::optional<StopTimeFlex> check_flex_row(const StopTimesColumns& c,
 
   if (window_given &&
       (facts.arrival == TimeState::kPresent || facts.departure == TimeState::kPresent))
-    out.trip_notice(RowStep::kFlex, "STM_037", "arrival_time", std::string(facts.arrival_text),
-                    std::string(kEmptyExpected),
-                    fmt::format("trip_id '{}' Flex penceresi tanımlı iken "
+    out.trip_notice(
+        RowStep::kFlex,
+        {.code = "STM_037",
+         .field = "arrival_time",
+         .observed = std::string(facts.arrival_text),
+         .expected = std::string(kEmptyExpected),
+         .message = fmt::format("trip_id '{}' Flex penceresi tanımlı iken "
                                 "arrival_time/departure_time yasaktır.",
                                 trip),
-                    "Flex stop_times satırlarında arrival_time ve departure_time alanlarını "
-                    "kaldırın.");
+         .remediation = "Flex stop_times satırlarında arrival_time ve departure_time alanlarını "
+                        "kaldırın."});
 
   if (window_given) {
     const auto& pickup = facts.pickup_type;
     if (implied_pickup || (pickup && (*pickup == 0 || *pickup == 3))) {
       const std::uint32_t value = implied_pickup ? 0 : *pickup;
       out.trip_notice(
-          RowStep::kFlex, "STM_051", "pickup_type",
-          implied_pickup ? std::string(kImpliedZero) : std::to_string(value),
-          std::string(kPickupExpected),
-          fmt::format("trip_id '{}' Flex penceresi tanımlı iken pickup_type={} yasaktır.{}", trip,
-                      value, implied_pickup ? kImpliedSuffix : std::string_view()),
-          "Flex penceresi olan stop_times satırlarında pickup_type'ı 1 (alış yok) veya 2 "
-          "(telefonla) yapın.");
+          RowStep::kFlex,
+          {.code = "STM_051",
+           .field = "pickup_type",
+           .observed = implied_pickup ? std::string(kImpliedZero) : std::to_string(value),
+           .expected = std::string(kPickupExpected),
+           .message =
+               fmt::format("trip_id '{}' Flex penceresi tanımlı iken pickup_type={} yasaktır.{}",
+                           trip, value, implied_pickup ? kImpliedSuffix : std::string_view()),
+           .remediation =
+               "Flex penceresi olan stop_times satırlarında pickup_type'ı 1 (alış yok) veya 2 "
+               "(telefonla) yapın."});
     }
     if (implied_drop_off || facts.drop_off_type == 0u) {
       out.trip_notice(
-          RowStep::kFlex, "STM_052", "drop_off_type",
-          implied_drop_off ? std::string(kImpliedZero) : std::string("0"),
-          std::string(kPickupExpected),
-          fmt::format("trip_id '{}' Flex penceresi tanımlı iken drop_off_type=0 yasaktır.{}", trip,
-                      implied_drop_off ? kImpliedSuffix : std::string_view()),
-          "Flex penceresi olan stop_times satırlarında drop_off_type'ı 1 (iniş yok) veya 2 "
-          "(telefonla) yapın.");
+          RowStep::kFlex,
+          {.code = "STM_052",
+           .field = "drop_off_type",
+           .observed = implied_drop_off ? std::string(kImpliedZero) : std::string("0"),
+           .expected = std::string(kPickupExpected),
+           .message =
+               fmt::format("trip_id '{}' Flex penceresi tanımlı iken drop_off_type=0 yasaktır.{}",
+                           trip, implied_drop_off ? kImpliedSuffix : std::string_view()),
+           .remediation =
+               "Flex penceresi olan stop_times satırlarında drop_off_type'ı 1 (iniş yok) veya 2 "
+               "(telefonla) yapın."});
     }
     if (forbids_window(facts.continuous_pickup))
-      out.trip_notice(RowStep::kFlex, "STM_054", "continuous_pickup",
-                      std::to_string(*facts.continuous_pickup), std::string(kContinuousExpected),
-                      fmt::format("trip_id '{}' Flex penceresi tanımlı iken continuous_pickup={} "
+      out.trip_notice(
+          RowStep::kFlex,
+          {.code = "STM_054",
+           .field = "continuous_pickup",
+           .observed = std::to_string(*facts.continuous_pickup),
+           .expected = std::string(kContinuousExpected),
+           .message = fmt::format("trip_id '{}' Flex penceresi tanımlı iken continuous_pickup={} "
                                   "yasaktır.",
                                   trip, *facts.continuous_pickup),
-                      "Flex penceresi olan stop_times satırlarında continuous_pickup'ı 1 yapın "
-                      "veya alanı boş bırakın.");
+           .remediation = "Flex penceresi olan stop_times satırlarında continuous_pickup'ı 1 yapın "
+                          "veya alanı boş bırakın."});
     if (forbids_window(facts.continuous_drop_off))
-      out.trip_notice(RowStep::kFlex, "STM_055", "continuous_drop_off",
-                      std::to_string(*facts.continuous_drop_off),
-                      std::string(kContinuousExpected),
-                      fmt::format("trip_id '{}' Flex penceresi tanımlı iken continuous_drop_off={} "
+      out.trip_notice(
+          RowStep::kFlex,
+          {.code = "STM_055",
+           .field = "continuous_drop_off",
+           .observed = std::to_string(*facts.continuous_drop_off),
+           .expected = std::string(kContinuousExpected),
+           .message = fmt::format("trip_id '{}' Flex penceresi tanımlı iken continuous_drop_off={} "
                                   "yasaktır.",
                                   trip, *facts.continuous_drop_off),
-                      "Flex penceresi olan stop_times satırlarında continuous_drop_off'u 1 yapın "
-                      "veya alanı boş bırakın.");
+           .remediation =
+               "Flex penceresi olan stop_times satırlarında continuous_drop_off'u 1 yapın "
+               "veya alanı boş bırakın."});
   }
 
   if (start && end && common::to_seconds(*start) >= common::to_seconds(*end))
-    out.trip_notice(RowStep::kFlex, "STM_038", std::string(kStartWindow),
-                    fmt::format("{} >= {}", start_text, end_text), std::nullopt,
-                    fmt::format("trip_id '{}' start_pickup_drop_off_window, "
+    out.trip_notice(
+        RowStep::kFlex,
+        {.code = "STM_038",
+         .field = std::string(kStartWindow),
+         .observed = fmt::format("{} >= {}", start_text, end_text),
+         .message = fmt::format("trip_id '{}' start_pickup_drop_off_window, "
                                 "end_pickup_drop_off_window'dan önce değil.",
                                 trip),
-                    "start_pickup_drop_off_window değerini end_pickup_drop_off_window'dan kesin "
-                    "olarak küçük yapın.");
+         .remediation =
+             "start_pickup_drop_off_window değerini end_pickup_drop_off_window'dan kesin "
+             "olarak küçük yapın."});
 
   if (location_given && (start_text.empty() || end_text.empty())) {
     const std::string_view missing = start_text.empty() ? kStartWindow : kEndWindow;
-    out.trip_notice(RowStep::kFlex, "STM_039", std::string(missing), std::nullopt,
-                    std::string(kTimeExpected),
-                    fmt::format("trip_id '{}' location_id/group_id tanımlı ama {} eksik.", trip,
-                                missing),
-                    "Flex stop_times için hem start_pickup_drop_off_window hem "
-                    "end_pickup_drop_off_window girin.");
+    out.trip_notice(RowStep::kFlex,
+                    {.code = "STM_039",
+                     .field = std::string(missing),
+                     .expected = std::string(kTimeExpected),
+                     .message = fmt::format(
+                         "trip_id '{}' location_id/group_id tanımlı ama {} eksik.", trip, missing),
+                     .remediation = "Flex stop_times için hem start_pickup_drop_off_window hem "
+                                    "end_pickup_drop_off_window girin."});
   }
 
   if (window_given && pickup_rule.empty() && drop_off_rule.empty())
-    out.trip_notice(RowStep::kFlex, "STM_040", "pickup_booking_rule_id", std::nullopt,
-                    std::nullopt,
-                    fmt::format("trip_id '{}' Flex penceresi tanımlı ama "
+    out.trip_notice(
+        RowStep::kFlex,
+        {.code = "STM_040",
+         .field = "pickup_booking_rule_id",
+         .message = fmt::format("trip_id '{}' Flex penceresi tanımlı ama "
                                 "pickup/drop_off_booking_rule_id eksik.",
                                 trip),
-                    "Flex rezervasyon için pickup_booking_rule_id veya drop_off_booking_rule_id "
-                    "girin.");
+         .remediation =
+             "Flex rezervasyon için pickup_booking_rule_id veya drop_off_booking_rule_id "
+             "girin."});
 
   if (facts.has_stop && location_given)
-    out.trip_notice(RowStep::kFlex, "STM_041", "stop_id|location_id|location_group_id",
-                    std::string(!location.empty() ? location : group), std::string(kEmptyExpected),
-                    fmt::format("trip_id '{}' stop_id ve location_id/group_id aynı anda tanımlı "
+    out.trip_notice(
+        RowStep::kFlex,
+        {.code = "STM_041",
+         .field = "stop_id|location_id|location_group_id",
+         .observed = std::string(!location.empty() ? location : group),
+         .expected = std::string(kEmptyExpected),
+         .message = fmt::format("trip_id '{}' stop_id ve location_id/group_id aynı anda tanımlı "
                                 "olamaz.",
                                 trip),
-                    "Standart stop için yalnızca stop_id, Flex stop için yalnızca location_id veya "
-                    "location_group_id kullanın.");
+         .remediation =
+             "Standart stop için yalnızca stop_id, Flex stop için yalnızca location_id veya "
+             "location_group_id kullanın."});
 
   if (!start && !end && location.empty() && group.empty() && pickup_rule.empty() &&
       drop_off_rule.empty())

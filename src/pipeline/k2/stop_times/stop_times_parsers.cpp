@@ -66,42 +66,21 @@ std::uint32_t stored_seconds(const common::GtfsTime& t) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(common::to_seconds(t), kMaxTime));
 }
 
-gtfs_core::Notice RowNotices::make(std::string_view code, EntityType type,
-                                   std::optional<std::string> entity_id,
-                                   std::optional<std::string> field,
-                                   std::optional<std::string> observed,
-                                   std::optional<std::string> expected, std::string message,
-                                   std::string_view remediation) {
-  return common::make_k2_notice_at(
-      chunk.notice_counter,
-      {.entity_type = type, .entity_id = std::move(entity_id), .file = file, .line = row},
-      {.code = code,
-       .field = std::move(field),
-       .observed = std::move(observed),
-       .expected = std::move(expected),
-       .message = std::move(message),
-       .remediation = remediation});
+gtfs_core::Notice RowNotices::make(common::Finding f) {
+  f.file = std::string(file);
+  f.line = row;
+  return common::make_k2_notice(chunk.notice_counter, std::move(f));
 }
 
-gtfs_core::Notice& RowNotices::add(RowStep step, std::string_view code, EntityType type,
-                                   std::optional<std::string> entity_id,
-                                   std::optional<std::string> field,
-                                   std::optional<std::string> observed,
-                                   std::optional<std::string> expected, std::string message,
-                                   std::string_view remediation) {
-  chunk.notices.add(make(code, type, std::move(entity_id), std::move(field), std::move(observed),
-                         std::move(expected), std::move(message), remediation),
-                    place_of(row, step));
+gtfs_core::Notice& RowNotices::add(RowStep step, common::Finding f) {
+  chunk.notices.add(make(std::move(f)), place_of(row, step));
   return chunk.notices.list.back();
 }
 
-gtfs_core::Notice& RowNotices::trip_notice(RowStep step, std::string_view code,
-                                           std::optional<std::string> field,
-                                           std::optional<std::string> observed,
-                                           std::optional<std::string> expected,
-                                           std::string message, std::string_view remediation) {
-  return add(step, code, EntityType::Trip, trip_entity_id(trip), std::move(field),
-             std::move(observed), std::move(expected), std::move(message), remediation);
+gtfs_core::Notice& RowNotices::trip_notice(RowStep step, common::Finding f) {
+  f.entity_type = EntityType::Trip;
+  f.entity_id = trip_entity_id(trip);
+  return add(step, std::move(f));
 }
 
 std::optional<std::string> trip_entity_id(std::string_view trip) {
@@ -122,9 +101,14 @@ EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view nam
 
 gtfs_core::Notice enum_notice(RowNotices& out, std::string_view code, std::string_view name,
                               EnumFinding&& finding) {
-  return out.make(code, EntityType::Trip, trip_entity_id(out.trip), std::string(name),
-                  std::move(finding.observed), std::string(kEnumExpected),
-                  std::move(finding.message), kEnumRemediation);
+  return out.make({.code = code,
+                   .entity_type = EntityType::Trip,
+                   .entity_id = trip_entity_id(out.trip),
+                   .field = std::string(name),
+                   .observed = std::move(finding.observed),
+                   .expected = std::string(kEnumExpected),
+                   .message = std::move(finding.message),
+                   .remediation = kEnumRemediation});
 }
 
 }  // namespace gtfs_pipeline::k2::stop_times

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/parsers/field_parsers_dates.hpp"
 #include "pipeline/k2/parsers/field_parsers_outcome.hpp"
 #include "pipeline/k2/stop_times/stop_times_chunk.hpp"
@@ -31,23 +32,13 @@ struct RowNotices {
   std::uint64_t row;
   std::string_view trip;  // the row's trip_id text, possibly empty
 
-  // A notice made by make_k2_notice (no row map, line = row).
-  gtfs_core::Notice make(std::string_view code, gtfs_core::EntityType type,
-                         std::optional<std::string> entity_id, std::optional<std::string> field,
-                         std::optional<std::string> observed, std::optional<std::string> expected,
-                         std::string message, std::string_view remediation);
+  // A notice of the finding at the row (no row map, line = row).
+  gtfs_core::Notice make(common::Finding f);
   // Adds such a notice to the chunk's notices at (row, step) and returns it.
-  gtfs_core::Notice& add(RowStep step, std::string_view code, gtfs_core::EntityType type,
-                         std::optional<std::string> entity_id, std::optional<std::string> field,
-                         std::optional<std::string> observed, std::optional<std::string> expected,
-                         std::string message, std::string_view remediation);
+  gtfs_core::Notice& add(RowStep step, common::Finding f);
   // A notice about the row's trip (entity Trip, id trip_entity_id) to the
   // chunk's notices.
-  gtfs_core::Notice& trip_notice(RowStep step, std::string_view code,
-                                 std::optional<std::string> field,
-                                 std::optional<std::string> observed,
-                                 std::optional<std::string> expected, std::string message,
-                                 std::string_view remediation);
+  gtfs_core::Notice& trip_notice(RowStep step, common::Finding f);
 };
 
 // The entity id of a row's findings: nothing for the empty trip id.

@@ -76,8 +76,12 @@ TimeField read_time(std::span<const std::string_view> fields, const ColumnIndex&
   } else if (parsed.error) {
     t.state = TimeState::kInvalid;
     t.stored = kBadTime;
-    out.trip_notice(step, code, std::string(name), std::string(t.text),
-                    std::string(kTimeExpected), std::move(*parsed.error), remediation);
+    out.trip_notice(step, {.code = code,
+                           .field = std::string(name),
+                           .observed = std::string(t.text),
+                           .expected = std::string(kTimeExpected),
+                           .message = std::move(*parsed.error),
+                           .remediation = remediation});
   }
   return t;
 }
@@ -119,16 +123,22 @@ bool check_timepoint(const StopTimesColumns& c, StChunk& chunk,
   }
   auto parsed = common::parse_u32_cell("timepoint", text);
   if (parsed.error) {
-    out.trip_notice(RowStep::kTimepoint, "STM_022", "timepoint", std::string(text),
-                    std::string(kTimepointExpected), std::move(*parsed.error),
-                    kTimepointRemediation);
+    out.trip_notice(RowStep::kTimepoint, {.code = "STM_022",
+                                          .field = "timepoint",
+                                          .observed = std::string(text),
+                                          .expected = std::string(kTimepointExpected),
+                                          .message = std::move(*parsed.error),
+                                          .remediation = kTimepointRemediation});
     return false;
   }
   const auto value = parsed.value;
   if (*value > kExactTimepoint) {
-    out.trip_notice(RowStep::kTimepoint, "STM_022", "timepoint", std::to_string(*value),
-                    std::string(kTimepointExpected), "timepoint 0 veya 1 olmalıdır.",
-                    kTimepointRemediation);
+    out.trip_notice(RowStep::kTimepoint, {.code = "STM_022",
+                                          .field = "timepoint",
+                                          .observed = std::to_string(*value),
+                                          .expected = std::string(kTimepointExpected),
+                                          .message = "timepoint 0 veya 1 olmalıdır.",
+                                          .remediation = kTimepointRemediation});
     return false;
   }
   if (*value != kExactTimepoint) return false;
@@ -155,12 +165,16 @@ bool check_timepoint(const StopTimesColumns& c, StChunk& chunk,
     remediation =
         "Kesin zaman noktalarında arrival_time alanını geçerli HH:MM:SS değeriyle doldurun.";
   }
-  auto& n = out.trip_notice(
-      RowStep::kTimepoint, "STM_047", std::string(field), std::string(),
-      std::string(kFilledExpected),
-      fmt::format("trip_id '{}' satırında timepoint=1 (kesin zaman noktası) ama {} eksik.",
-                  out.trip, label),
-      remediation);
+  auto& n =
+      out.trip_notice(RowStep::kTimepoint,
+                      {.code = "STM_047",
+                       .field = std::string(field),
+                       .observed = std::string(),
+                       .expected = std::string(kFilledExpected),
+                       .message = fmt::format(
+                           "trip_id '{}' satırında timepoint=1 (kesin zaman noktası) ama {} eksik.",
+                           out.trip, label),
+                       .remediation = remediation});
   n.details = gtfs_core::notice::Details{
       {std::string(gtfs_core::notice::kMessageVariantDetail), std::string(variant)}};
   return true;
@@ -171,19 +185,25 @@ void check_both_times(const TimeField& arrival, const TimeField& departure, RowN
   const bool has_arrival = arrival.state != TimeState::kAbsent;
   const bool has_departure = departure.state != TimeState::kAbsent;
   if (has_arrival && !has_departure) {
-    out.trip_notice(RowStep::kBothTimes, "STM_034", "departure_time", std::nullopt,
-                    std::string(kFilledExpected),
-                    fmt::format("trip_id '{}' satırında arrival_time tanımlı ama departure_time "
+    out.trip_notice(
+        RowStep::kBothTimes,
+        {.code = "STM_034",
+         .field = "departure_time",
+         .expected = std::string(kFilledExpected),
+         .message = fmt::format("trip_id '{}' satırında arrival_time tanımlı ama departure_time "
                                 "eksik.",
                                 out.trip),
-                    kBothTimesRemediation);
+         .remediation = kBothTimesRemediation});
   } else if (has_departure && !has_arrival) {
-    out.trip_notice(RowStep::kBothTimes, "STM_034", "arrival_time", std::nullopt,
-                    std::string(kFilledExpected),
-                    fmt::format("trip_id '{}' satırında departure_time tanımlı ama arrival_time "
+    out.trip_notice(
+        RowStep::kBothTimes,
+        {.code = "STM_034",
+         .field = "arrival_time",
+         .expected = std::string(kFilledExpected),
+         .message = fmt::format("trip_id '{}' satırında departure_time tanımlı ama arrival_time "
                                 "eksik.",
                                 out.trip),
-                    kBothTimesRemediation);
+         .remediation = kBothTimesRemediation});
   }
 }
 
@@ -195,17 +215,23 @@ float read_distance(std::span<const std::string_view> fields, const ColumnIndex&
   if (text.empty()) return kMissing;
   const auto value = common::parse_decimal_number(text);
   if (!value) {
-    out.trip_notice(RowStep::kShapeDist, "STM_030", "shape_dist_traveled", std::string(text),
-                    std::string(kDistanceExpected),
-                    fmt::format("'{}' için f64 bekleniyor, alınan: {}", "shape_dist_traveled",
-                                text),
-                    kDistanceRemediation);
+    out.trip_notice(RowStep::kShapeDist,
+                    {.code = "STM_030",
+                     .field = "shape_dist_traveled",
+                     .observed = std::string(text),
+                     .expected = std::string(kDistanceExpected),
+                     .message = fmt::format("'{}' için f64 bekleniyor, alınan: {}",
+                                            "shape_dist_traveled", text),
+                     .remediation = kDistanceRemediation});
     return kMissing;
   }
   if (*value < 0.0)
-    out.trip_notice(RowStep::kShapeDist, "STM_030", "shape_dist_traveled",
-                    gtfs_platform::format_text_float(*value), std::string(kDistanceExpected),
-                    "shape_dist_traveled negatif olamaz.", kDistanceRemediation);
+    out.trip_notice(RowStep::kShapeDist, {.code = "STM_030",
+                                          .field = "shape_dist_traveled",
+                                          .observed = gtfs_platform::format_text_float(*value),
+                                          .expected = std::string(kDistanceExpected),
+                                          .message = "shape_dist_traveled negatif olamaz.",
+                                          .remediation = kDistanceRemediation});
   if (std::isnan(*value)) return kMissing;
   return static_cast<float>(*value);
 }
@@ -218,12 +244,15 @@ std::string_view check_headsign(std::span<const std::string_view> fields,
   const std::size_t bad = headsign.find_first_of(kHeadsignBadChars);
   if (bad != std::string_view::npos) {
     const std::string_view ch = headsign.substr(bad, 1);
-    out.trip_notice(RowStep::kHeadsign, "STM_042", "stop_headsign",
-                    fmt::format("'{}' karakteri içeriyor", ch), std::nullopt,
-                    fmt::format("stop_headsign '{}' Google Transit tarafından desteklenmeyen "
+    out.trip_notice(
+        RowStep::kHeadsign,
+        {.code = "STM_042",
+         .field = "stop_headsign",
+         .observed = fmt::format("'{}' karakteri içeriyor", ch),
+         .message = fmt::format("stop_headsign '{}' Google Transit tarafından desteklenmeyen "
                                 "karakter içeriyor: '{}'.",
                                 headsign, ch),
-                    "stop_headsign değerinden ! $ % \\ * = _ karakterlerini kaldırın.");
+         .remediation = "stop_headsign değerinden ! $ % \\ * = _ karakterlerini kaldırın."});
   }
   return headsign;
 }
@@ -238,11 +267,14 @@ void check_booking(const StopTimesColumns& c, std::span<const std::string_view> 
   if (!pickup && !drop_off) return;
   const std::string_view type = pickup ? "pickup_type=2" : "drop_off_type=2";
   const std::string_view field = pickup ? "pickup_booking_rule_id" : "drop_off_booking_rule_id";
-  out.trip_notice(RowStep::kBooking, "STM_059", std::string(field), std::nullopt, std::nullopt,
-                  fmt::format("trip_id '{}' {} (telefonla rezervasyon) ama {} eksik.", out.trip,
+  out.trip_notice(
+      RowStep::kBooking,
+      {.code = "STM_059",
+       .field = std::string(field),
+       .message = fmt::format("trip_id '{}' {} (telefonla rezervasyon) ama {} eksik.", out.trip,
                               type, field),
-                  "Talep-üzerine biniş/iniş için booking_rules.txt'teki ilgili kuralı bu alana "
-                  "bağlayın.");
+       .remediation = "Talep-üzerine biniş/iniş için booking_rules.txt'teki ilgili kuralı bu alana "
+                      "bağlayın."});
 }
 
 bool forbids_continuous(const std::optional<std::uint32_t>& v) {
@@ -267,23 +299,32 @@ void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
   RowNotices out{chunk, c.file->name, row, trip};
 
   if (trip.empty() && c.trip_id)
-    out.add(RowStep::kTripId, "STM_046", EntityType::Trip, std::nullopt,
-            "trip_id", std::string(), std::nullopt, "trip_id zorunludur.",
-            "Her stop_times satırına geçerli bir trip_id girin.");
+    out.add(RowStep::kTripId,
+            {.code = "STM_046",
+             .entity_type = EntityType::Trip,
+             .field = "trip_id",
+             .observed = std::string(),
+             .message = "trip_id zorunludur.",
+             .remediation = "Her stop_times satırına geçerli bir trip_id girin."});
 
   std::optional<std::uint32_t> sequence;
   const std::string_view sequence_text = trimmed(fields, c.stop_sequence);
   if (sequence_text.empty()) {
     if (c.stop_sequence)
-      out.trip_notice(RowStep::kStopSequence, "STM_005", "stop_sequence", std::string(),
-                      std::nullopt, "stop_sequence zorunludur.", kStopSequenceRemediation);
+      out.trip_notice(RowStep::kStopSequence, {.code = "STM_005",
+                                               .field = "stop_sequence",
+                                               .observed = std::string(),
+                                               .message = "stop_sequence zorunludur.",
+                                               .remediation = kStopSequenceRemediation});
   } else {
     auto parsed = common::parse_u32_cell("stop_sequence", sequence_text);
     sequence = parsed.value;
     if (parsed.error)
-      out.trip_notice(RowStep::kStopSequence, "STM_005", "stop_sequence",
-                      std::string(sequence_text), std::nullopt, std::move(*parsed.error),
-                      kStopSequenceRemediation);
+      out.trip_notice(RowStep::kStopSequence, {.code = "STM_005",
+                                               .field = "stop_sequence",
+                                               .observed = std::string(sequence_text),
+                                               .message = std::move(*parsed.error),
+                                               .remediation = kStopSequenceRemediation});
   }
   // The order check itself runs over the whole file once the chunks are
   // merged; a sequenced row already makes its trip known here.
@@ -296,9 +337,13 @@ void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
     stop_idx = intern_stop(chunk, stop);
   } else if (cell(fields, c.location_id).empty() && cell(fields, c.location_group_id).empty() &&
              c.stop_id) {
-    out.add(RowStep::kStopId, "STM_006", EntityType::Stop, trip_entity_id(trip),
-            "stop_id", std::string(), std::nullopt, "stop_id zorunludur.",
-            "stop_id alanını doldurun.");
+    out.add(RowStep::kStopId, {.code = "STM_006",
+                               .entity_type = EntityType::Stop,
+                               .entity_id = trip_entity_id(trip),
+                               .field = "stop_id",
+                               .observed = std::string(),
+                               .message = "stop_id zorunludur.",
+                               .remediation = "stop_id alanını doldurun."});
   }
 
   const TimeField arrival = read_time(fields, c.arrival_time, "arrival_time", "STM_003",
