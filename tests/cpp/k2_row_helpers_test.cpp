@@ -134,6 +134,41 @@ TEST(K2Notice, ScopeKeyFromTheAttributionColumns) {
   }
 }
 
+TEST(K2Notice, ThePlaceNamesEntityFileAndLineAndLendsItsRowMap) {
+  const RowMap row = row_of({"from_stop_id", "to_stop_id", "min_transfer_time"},
+                            {" A ", "B", " 90 "});
+  std::uint32_t counter = 0;
+  const Notice n = make_k2_notice_at(
+      counter,
+      {.entity_type = EntityType::Row, .entity_id = "e", .file = "transfers.txt", .line = 4,
+       .row = &row},
+      {.code = "TRF_004",
+       .entity_type = EntityType::Stop,  // the place's entity, file and line win
+       .entity_id = "other",
+       .file = "other.txt",
+       .line = 99,
+       .field = "min_transfer_time",
+       .observed = " 90 ",
+       .message = "'min_transfer_time' için u32 bekleniyor, alınan:  90 ",
+       .remediation = "r"});
+  EXPECT_EQ(n.id, "k2/TRF_004#1");
+  EXPECT_EQ(n.entity_type, EntityType::Row);
+  EXPECT_EQ(n.entity_id, "e");
+  EXPECT_EQ(n.file, "transfers.txt");
+  EXPECT_EQ(n.line, 4u);
+  EXPECT_EQ(n.scope_key, "A|B");     // from the place's row map
+  EXPECT_TRUE(n.whitespace_derived);  // " 90 " passes once trimmed
+
+  const Notice bare = make_k2_notice_at(
+      counter, {.entity_type = EntityType::File, .file = "transfers.txt"},
+      {.code = "TRF_004", .field = "min_transfer_time", .observed = " 90 ", .message = "geçersiz."});
+  EXPECT_EQ(bare.id, "k2/TRF_004#2");
+  EXPECT_EQ(bare.entity_id, std::nullopt);
+  EXPECT_EQ(bare.line, std::nullopt);
+  EXPECT_EQ(bare.scope_key, std::nullopt);  // no row map: the absent entity id
+  EXPECT_FALSE(bare.whitespace_derived);
+}
+
 TEST(K2Notice, UnregisteredCodeThrowsBeforeNumbering) {
   std::uint32_t counter = 4;
   try {
