@@ -65,23 +65,19 @@ K4Result check_cross_references(const K4Input& in) {
     check_route_references(in, tables, state);
   if (runs(in, state, "K4::trips", {kTripsFile, kRoutesFile}))
     check_trip_references(in, tables, state);
-  if (runs(in, state, "K4::pathways", {kPathwaysFile, kStopsFile})) {
-    // Pathways between stations, dead-end nodes, elevators without level.
-  }
-  if (runs(in, state, "K4::booking_rules", {kBookingRulesFile})) {
-    // Booking-rule references of stop_times and of booking_rules.txt itself.
-  }
+  if (runs(in, state, "K4::pathways", {kPathwaysFile, kStopsFile}))
+    check_pathway_references(in, state);
+  if (runs(in, state, "K4::booking_rules", {kBookingRulesFile}))
+    check_booking_rule_references(in, state);
   if (runs(in, state, "K4::calendar", {kCalendarFile})) check_calendar_references(in, state);
   if (runs(in, state, "K4::calendar_dates", {kCalendarDatesFile}))
     check_calendar_date_references(in, state);
   if (runs(in, state, "K4::frequencies", {kFrequenciesFile, kTripsFile}))
     check_frequency_references(in, tables, state);
-  if (runs(in, state, "K4::transfers", {kTransfersFile, kStopsFile, kTripsFile, kStopTimesFile})) {
-    // Transfer rules against stops, trips, routes and stop times.
-  }
-  if (runs(in, state, "K4::fare_attributes", {kFareAttributesFile})) {
-    // Fare agencies, retried trimmed when fare_attributes.txt is a whitespace root.
-  }
+  if (runs(in, state, "K4::transfers", {kTransfersFile, kStopsFile, kTripsFile, kStopTimesFile}))
+    check_transfers(in, tables, state);
+  if (runs(in, state, "K4::fare_attributes", {kFareAttributesFile}))
+    check_fare_attribute_references(in, state);
   if (runs(in, state, "K4::fare_rules", {kFareRulesFile, kStopsFile})) {
     // fare_rules.txt references and the origin/destination coverage of fare rules.
     check_fare_rules({in.records, in.entity_map, in.availability}, state.notices, state.counter);
@@ -91,39 +87,31 @@ K4Result check_cross_references(const K4Input& in) {
     // Fare products, fare leg rules and fare transfer rules.
     check_fares_v2({in.records, in.entity_map, in.availability}, state.notices, state.counter);
   }
-  if (runs(in, state, "K4::levels", {kLevelsFile, kStopsFile, kPathwaysFile})) {
-    // Unused levels.
-  }
-  if (runs(in, state, "K4::translations", {kTranslationsFile, kFeedInfoFile})) {
-    // Translation rows against the records they translate.
-  }
+  if (runs(in, state, "K4::levels", {kLevelsFile, kStopsFile, kPathwaysFile}))
+    check_level_references(in, state);
+  if (runs(in, state, "K4::translations", {kTranslationsFile, kFeedInfoFile}))
+    check_translation_references(in, state);
   {
     const auto timer = Timer::start("K4::gtfs_jp");
     // The GTFS-JP profile checks; they decide themselves whether the feed is GTFS-JP.
     check_gtfs_jp({in.records, in.entity_map, in.availability}, state.notices, state.counter);
   }
-  if (runs(in, state, "K4::attributions", {kAttributionsFile})) {
-    // Attribution references to agencies, routes and trips.
-  }
-  if (runs(in, state, "K4::route_networks", {kRoutesFile, kNetworksFile, kRouteNetworksFile})) {
-    // route_networks.txt references and doubly assigned networks.
-  }
-  if (runs(in, state, "K4::flex_zone_overlap", {kStopTimesFile, kLocationsGeojsonFile})) {
-    // Overlapping flexible zones of one trip.
-  }
+  if (runs(in, state, "K4::attributions", {kAttributionsFile}))
+    check_attribution_references(in, state);
+  if (runs(in, state, "K4::route_networks", {kRoutesFile, kNetworksFile, kRouteNetworksFile}))
+    check_route_network_references(in, state);
+  if (runs(in, state, "K4::flex_zone_overlap", {kStopTimesFile, kLocationsGeojsonFile}))
+    check_flex_zone_overlap(in, state);
   if (runs_unless_all_unavailable(in, state, "K4::fare_leg_join_rules",
-                                  {kFareLegJoinRulesFile, kFareLegRulesFile})) {
-    // fare_leg_join_rules.txt references.
-  }
-  if (runs(in, state, "K4::xfl", {kRoutesFile, kTripsFile, kStopTimesFile})) {
-    // The cross-file consistency rules.
-  }
-  if (runs(in, state, "K4::stm_shape_dist", {kStopTimesFile, kShapesFile})) {
-    // Unit mismatches of shape_dist_traveled between stop_times and shapes.
-  }
+                                  {kFareLegJoinRulesFile, kFareLegRulesFile}))
+    check_fare_leg_join_references(in, state);
+  if (runs(in, state, "K4::xfl", {kRoutesFile, kTripsFile, kStopTimesFile}))
+    check_xfl(in, tables, state);
+  if (runs(in, state, "K4::stm_shape_dist", {kStopTimesFile, kShapesFile}))
+    check_shape_distance_units(in, state);
   {
     const auto timer = Timer::start("K4::cemv_fares");
-    // Contradictions between cEMV flags and fare media.
+    check_contactless_fares(in, state);
   }
 
   return {.notices = std::move(state.notices),

@@ -23,5 +23,31 @@ void check_calendar_date_references(const K4Input& in, K4State& state);
 // Frequency rows of undeclared trips or of trips without stop times.
 void check_frequency_references(const K4Input& in, const StopTimesTables& tables,
                                 K4State& state);
+// Pathways between stations, dead-end generic nodes, elevator stops without level.
+void check_pathway_references(const K4Input& in, K4State& state);
+// Booking rules named by stop_times and prior-notice services of booking rules.
+void check_booking_rule_references(const K4Input& in, K4State& state);
+// Transfer rows against stops, trips, routes and stop times; duplicates and conflicts.
+void check_transfers(const K4Input& in, const StopTimesTables& tables, K4State& state);
+// Agencies of fare attributes.
+void check_fare_attribute_references(const K4Input& in, K4State& state);
+// Levels that no stop names.
+void check_level_references(const K4Input& in, K4State& state);
+// Translation rows against the records they translate, the feed language and each other.
+void check_translation_references(const K4Input& in, K4State& state);
+// Agencies, routes and trips named by attributions.
+void check_attribution_references(const K4Input& in, K4State& state);
+// Networks and routes named by route_networks.txt.
+void check_route_network_references(const K4Input& in, K4State& state);
+// Overlapping flexible zones offered at the same time by one trip.
+void check_flex_zone_overlap(const K4Input& in, K4State& state);
+// Networks and stops named by fare_leg_join_rules.txt.
+void check_fare_leg_join_references(const K4Input& in, K4State& state);
+// The cross-file consistency rules, in their fixed group order.
+void check_xfl(const K4Input& in, const StopTimesTables& tables, K4State& state);
+// shape_dist_traveled of stop_times and shapes in different units.
+void check_shape_distance_units(const K4Input& in, K4State& state);
+// cEMV flags of agencies and routes against contactless fare media.
+void check_contactless_fares(const K4Input& in, K4State& state);
 
 }  // namespace gtfs_pipeline::k4_cross_ref

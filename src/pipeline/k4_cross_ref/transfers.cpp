@@ -1,0 +1,361 @@
+// TRF_003, TRF_006, TRF_007, TRF_008, TRF_009, TRF_010, TRF_012, TRF_013, TRF_014, TRF_015,
+// TRF_016, TRF_017, TRF_018, TRF_019, TRF_020, TRF_021, XFL_020, XFL_021
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+
+#include "pipeline/k4_cross_ref/input_files.hpp"
+#include "pipeline/k4_cross_ref/steps.hpp"
+#include "platform/haversine.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k4_cross_ref {
+namespace {
+
+using gtfs_core::EntityType;
+using k2::transfers::TransferRecord;
+using k2::trips::pooled;
+
+// A transfer longer than this (seconds) is implausible.
+constexpr std::uint32_t kMaxTransferSeconds = 3600;
+constexpr double kSecondsPerMinute = 60.0;
+// Fastest plausible walk between two transfer stops (metres per second).
+constexpr double kMaxWalkingSpeed = 2.0;
+constexpr double kEarthDiameterMetres = 12742000.0;
+constexpr std::uint32_t kLinkedInSeat = 4;
+constexpr std::uint32_t kLinkedReboard = 5;
+constexpr std::uint32_t kStation = 1;
+constexpr std::uint32_t kEntrance = 2;
+constexpr std::uint32_t kBoardingArea = 4;
+
+using OptText = std::optional<std::string>;
+
+bool present(const OptText& value) { return value && !value->empty(); }
+
+// One side of a transfer: its column names and values.
+struct Side {
+  std::string_view stop_field;
+  std::string_view trip_field;
+  std::string_view route_field;
+  const std::string& stop_id;
+  const OptText& trip_id;
+  const OptText& route_id;
+};
+
+Side from_side(const TransferRecord& t) {
+  return {"from_stop_id", "from_trip_id", "from_route_id", t.from_stop_id, t.from_trip_id,
+          t.from_route_id};
+}
+Side to_side(const TransferRecord& t) {
+  return {"to_stop_id", "to_trip_id", "to_route_id", t.to_stop_id, t.to_trip_id, t.to_route_id};
+}
+
+class TransferCheck {
+ public:
+  TransferCheck(const K4Input& in, const StopTimesTables& tables, K4State& state)
+      : in_(in), tables_(tables), state_(state) {}
+
+  void run() {
+    for (const auto& t : in_.records.transfers) check_row(t);
+    check_conflicts();
+    check_duplicates();
+  }
+
+ private:
+  const K4Input& in_;
+  const StopTimesTables& tables_;
+  K4State& state_;
+
+  void emit(const TransferRecord& t, std::string_view code, std::string field, OptText observed,
+            OptText expected, OptText scope, std::string message,
+            std::string_view remediation, OptText entity_id = std::nullopt) {
+    state_.emit({.code = code,
+                 .entity_type = EntityType::Transfer,
+                 .entity_id = std::move(entity_id),
+                 .scope_key = std::move(scope),
+                 .file = std::string(kTransfersFile),
+                 .line = t.line,
+                 .field = std::move(field),
+                 .observed = std::move(observed),
+                 .expected = std::move(expected),
+                 .message = std::move(message),
+                 .remediation = remediation});
+  }
+
+  const k2::stops::StopRecord* stop(std::string_view id) const {
+    const auto it = in_.entity_map.stop_ids.find(id);
+    if (it == in_.entity_map.stop_ids.end() || it->second >= in_.records.stops.size())
+      return nullptr;
+    return &in_.records.stops[it->second];
+  }
+  const k2::trips::TripRecord* trip(const OptText& id) const {
+    if (!id) return nullptr;
+    const auto it = in_.entity_map.trip_ids.find(*id);
+    if (it == in_.entity_map.trip_ids.end() || it->second >= in_.records.trips.size())
+      return nullptr;
+    return &in_.records.trips[it->second];
+  }
+  const k2::routes::RouteRecord* route(std::string_view id) const {
+    const auto it = in_.entity_map.route_ids.find(id);
+    if (it == in_.entity_map.route_ids.end() || it->second >= in_.records.routes.size())
+      return nullptr;
+    return &in_.records.routes[it->second];
+  }
+  std::string_view route_of(const k2::trips::TripRecord& t) const {
+    return pooled(in_.records.trip_intern.route_id_pool, t.route_id_idx);
+  }
+
+  static std::string pair_key(const TransferRecord& t) {
+    return fmt::format("{}|{}", gtfs_platform::trim_white_space(t.from_stop_id),
+                       gtfs_platform::trim_white_space(t.to_stop_id));
+  }
+
+  void check_row(const TransferRecord& t) {
+    const bool linked = t.transfer_type == kLinkedInSeat || t.transfer_type == kLinkedReboard;
+    unknown_stop(t, from_side(t));
+    unknown_stop(t, to_side(t));
+    long_transfer(t);
+    fast_walk(t);
+    trip_and_route_ids(t);
+    if (linked) {
+      if (!t.from_trip_id || !t.to_trip_id)
+        emit(t, "TRF_013", "from_trip_id|to_trip_id", std::nullopt,
+             "both trip_id values are required for type 4/5", std::nullopt,
+             fmt::format("transfer_type={} için from_trip_id ve to_trip_id zorunludur.",
+                         *t.transfer_type),
+             "Linked-trip transfer için her iki trip_id alanını doldurun.");
+      trip_without_stop_times(t, from_side(t));
+      trip_without_stop_times(t, to_side(t));
+      route_types_differ(t);
+    }
+    route_mismatch(t, from_side(t), "TRF_017");
+    route_mismatch(t, to_side(t), "TRF_017");
+    stop_not_on_trip(t, from_side(t));
+    stop_not_on_trip(t, to_side(t));
+    route_mismatch(t, from_side(t), "XFL_020");
+    route_mismatch(t, to_side(t), "XFL_020");
+    if (!in_.entity_map.stop_ids.empty()) {
+      wrong_stop_kind(t, from_side(t));
+      wrong_stop_kind(t, to_side(t));
+      if (linked) {
+        station_in_linked(t, from_side(t));
+        station_in_linked(t, to_side(t));
+      }
+    }
+  }
+
+  void unknown_stop(const TransferRecord& t, const Side& s) {
+    if (s.stop_id.empty() || in_.entity_map.stop_ids.contains(s.stop_id)) return;
+    emit(t, "TRF_003", std::string(s.stop_field), s.stop_id, std::nullopt, pair_key(t),
+         fmt::format("{} '{}' stops.txt'te tanımlı değil.", s.stop_field, s.stop_id),
+         "Geçerli bir stop_id kullanın veya eksik durağı stops.txt'e ekleyin.");
+  }
+
+  void long_transfer(const TransferRecord& t) {
+    if (!t.min_transfer_time || *t.min_transfer_time <= kMaxTransferSeconds) return;
+    const auto seconds = *t.min_transfer_time;
+    emit(t, "TRF_010", "min_transfer_time", fmt::format("{}s", seconds),
+         fmt::format("≤ {}s", kMaxTransferSeconds), pair_key(t),
+         fmt::format("'{}' → '{}' aktarmasının min_transfer_time değeri {}s ({:.0f} dakika) "
+                     "çok uzun.",
+                     t.from_stop_id, t.to_stop_id, seconds, seconds / kSecondsPerMinute),
+         "min_transfer_time değerini gözden geçirin; gerçekçi bir aktarma süresi girin.");
+  }
+
+  void fast_walk(const TransferRecord& t) {
+    if (!t.min_transfer_time || *t.min_transfer_time == 0) return;
+    const auto* from = stop(t.from_stop_id);
+    const auto* to = stop(t.to_stop_id);
+    if (from == nullptr || to == nullptr) return;
+    if (!from->stop_lat || !from->stop_lon || !to->stop_lat || !to->stop_lon) return;
+    constexpr double r = gtfs_platform::kRadiansPerDegree;
+    const double lat1 = *from->stop_lat * r;
+    const double lat2 = *to->stop_lat * r;
+    const double half_dlat = std::sin((lat2 - lat1) / 2.0);
+    const double half_dlon = std::sin((*to->stop_lon * r - *from->stop_lon * r) / 2.0);
+    const double a = half_dlat * half_dlat + std::cos(lat1) * std::cos(lat2) * half_dlon * half_dlon;
+    const double metres = kEarthDiameterMetres * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
+    const double speed = metres / *t.min_transfer_time;
+    if (!(speed > kMaxWalkingSpeed)) return;
+    emit(t, "TRF_020", "min_transfer_time", fmt::format("{:.2f} m/s", speed), "≤ 2.00 m/s",
+         std::nullopt,
+         fmt::format("'{}' → '{}' aktarması {:.0f}m mesafeyi {}s içinde yürümeyi gerektiriyor "
+                     "({:.2f} m/s).",
+                     t.from_stop_id, t.to_stop_id, metres, *t.min_transfer_time, speed),
+         "min_transfer_time değerini artırın veya aktarma duraklarını doğrulayın.");
+  }
+
+  void trip_and_route_ids(const TransferRecord& t) {
+    if (t.from_trip_id && t.to_trip_id && *t.from_trip_id == *t.to_trip_id)
+      emit(t, "TRF_018", "from_trip_id", *t.from_trip_id, std::nullopt, std::nullopt,
+           fmt::format("from_trip_id ve to_trip_id aynı sefer ('{}'); aktarmanın bir anlamı "
+                       "yok.",
+                       *t.from_trip_id),
+           "from_trip_id ve to_trip_id farklı seferler olmalıdır.", *t.from_trip_id);
+    if (t.from_trip_id && trip(t.from_trip_id) == nullptr)
+      emit(t, "TRF_006", "from_trip_id", *t.from_trip_id, std::nullopt, *t.from_trip_id,
+           fmt::format("from_trip_id '{}' trips.txt'te tanımlı değil.", *t.from_trip_id),
+           "Geçerli bir trip_id kullanın.");
+    if (t.to_trip_id && trip(t.to_trip_id) == nullptr)
+      emit(t, "TRF_007", "to_trip_id", *t.to_trip_id, std::nullopt, *t.to_trip_id,
+           fmt::format("to_trip_id '{}' trips.txt'te tanımlı değil.", *t.to_trip_id),
+           "Geçerli bir trip_id kullanın.");
+    // Routes can only be known to be undeclared when routes.txt was read.
+    if (unavailable(in_, kRoutesFile)) return;
+    if (t.from_route_id && route(*t.from_route_id) == nullptr)
+      emit(t, "TRF_008", "from_route_id", *t.from_route_id, std::nullopt, *t.from_route_id,
+           fmt::format("from_route_id '{}' routes.txt'te tanımlı değil.", *t.from_route_id),
+           "Geçerli bir route_id kullanın.");
+    if (t.to_route_id && route(*t.to_route_id) == nullptr)
+      emit(t, "TRF_009", "to_route_id", *t.to_route_id, std::nullopt, *t.to_route_id,
+           fmt::format("to_route_id '{}' routes.txt'te tanımlı değil.", *t.to_route_id),
+           "Geçerli bir route_id kullanın.");
+  }
+
+  void trip_without_stop_times(const TransferRecord& t, const Side& s) {
+    if (!s.trip_id || trip(s.trip_id) == nullptr || tables_.has_trip(*s.trip_id)) return;
+    emit(t, "TRF_014", std::string(s.trip_field), *s.trip_id, std::nullopt, std::nullopt,
+         fmt::format("{} '{}' trips.txt'te mevcut ancak stop_times.txt'te hiç kaydı yok; "
+                     "in-seat aktarma gerçekleşemez.",
+                     s.trip_field, *s.trip_id),
+         "İlgili seferin stop_times.txt kayıtlarını ekleyin.");
+  }
+
+  std::optional<std::uint32_t> route_type_of(const OptText& trip_id) const {
+    const auto* tr = trip(trip_id);
+    if (tr == nullptr) return std::nullopt;
+    const auto* r = route(route_of(*tr));
+    if (r == nullptr) return std::nullopt;
+    return r->route_type;
+  }
+
+  void route_types_differ(const TransferRecord& t) {
+    if (!t.from_trip_id || !t.to_trip_id) return;
+    const auto from = route_type_of(t.from_trip_id);
+    const auto to = route_type_of(t.to_trip_id);
+    if (!from || !to || *from == *to) return;
+    emit(t, "TRF_019", "from_trip_id", fmt::format("from={}, to={}", *from, *to), std::nullopt,
+         std::nullopt,
+         fmt::format("In-seat aktarma: from_trip_id '{}' route_type={}, to_trip_id '{}' "
+                     "route_type={} — uyumsuz.",
+                     *t.from_trip_id, *from, *t.to_trip_id, *to),
+         "In-seat aktarma yapan seferler aynı route_type'a sahip olmalıdır.");
+  }
+
+  void route_mismatch(const TransferRecord& t, const Side& s, std::string_view code) {
+    if (!s.trip_id || !s.route_id) return;
+    const auto* tr = trip(s.trip_id);
+    if (tr == nullptr) return;
+    const std::string_view actual = route_of(*tr);
+    if (actual == *s.route_id) return;
+    const bool from = s.trip_field == "from_trip_id";
+    std::string message;
+    std::string_view remediation;
+    if (code == "TRF_017") {
+      message = fmt::format("{} '{}' route_id '{}' ile ilişkili, ancak {} '{}' belirtilmiş.",
+                            s.trip_field, *s.trip_id, actual, s.route_field, *s.route_id);
+      remediation = from ? "from_route_id'yi ilgili seferin route_id'siyle eşleştirin."
+                         : "to_route_id'yi ilgili seferin route_id'siyle eşleştirin.";
+    } else {
+      message = fmt::format("{} '{}' seferinin gerçek hattı '{}', ancak {} '{}' belirtilmiş.",
+                            s.trip_field, *s.trip_id, actual, s.route_field, *s.route_id);
+      remediation =
+          "Aktarma kaydındaki route_id'yi ilgili seferin gerçek hat kodu ile güncelleyin.";
+    }
+    emit(t, code, std::string(s.route_field), *s.route_id, std::string(actual), std::nullopt,
+         std::move(message), remediation);
+  }
+
+  void stop_not_on_trip(const TransferRecord& t, const Side& s) {
+    if (!s.trip_id || s.stop_id.empty() || trip(s.trip_id) == nullptr) return;
+    const auto& index = in_.records.stop_times_index;
+    const auto stop_idx = index.stop_index.find(s.stop_id);
+    const auto stops = index.trip_stop_set.find(*s.trip_id);
+    if (stop_idx != index.stop_index.end() && stops != index.trip_stop_set.end() &&
+        stops->second.contains(stop_idx->second))
+      return;
+    const bool from = s.stop_field == "from_stop_id";
+    emit(t, "XFL_021", std::string(s.stop_field), s.stop_id, std::nullopt, std::nullopt,
+         fmt::format("{} '{}', {} '{}' seferinin stop_times kayıtlarında yer almıyor.",
+                     s.stop_field, s.stop_id, s.trip_field, *s.trip_id),
+         from ? "from_stop_id'yi from_trip_id'nin gerçekten geçtiği bir durak ile değiştirin."
+              : "to_stop_id'yi to_trip_id'nin gerçekten geçtiği bir durak ile değiştirin.");
+  }
+
+  void wrong_stop_kind(const TransferRecord& t, const Side& s) {
+    const auto* st = stop(s.stop_id);
+    if (st == nullptr || !st->location_type || *st->location_type < kEntrance ||
+        *st->location_type > kBoardingArea)
+      return;
+    emit(t, "TRF_021", std::string(s.stop_field), s.stop_id, "location_type 0 or 1",
+         std::nullopt,
+         fmt::format("{} '{}' location_type={}; aktarma yalnızca durak (0) veya istasyon (1) "
+                     "referansı alabilir.",
+                     s.stop_field, s.stop_id, *st->location_type),
+         "transfers.txt'te giriş/çıkış, ara düğüm veya biniş alanı yerine durak ya da istasyon "
+         "referansı kullanın.");
+  }
+
+  void station_in_linked(const TransferRecord& t, const Side& s) {
+    const auto* st = stop(s.stop_id);
+    if (st == nullptr || st->location_type != kStation) return;
+    emit(t, "TRF_015", std::string(s.stop_field), s.stop_id, "location_type != 1", std::nullopt,
+         fmt::format("{} '{}' bir istasyon (location_type=1); linked-trip transfer'da durak (0) "
+                     "olmalı.",
+                     s.stop_field, s.stop_id),
+         "Linked-trip transfer için durak (location_type=0) referansı kullanın.");
+  }
+
+  // Rows naming a trip or route that repeat all six ids of an earlier row.
+  void check_conflicts() {
+    absl::flat_hash_map<std::string, std::uint64_t> first_row;
+    for (const auto& t : in_.records.transfers) {
+      if (!present(t.from_trip_id) && !present(t.to_trip_id) && !present(t.from_route_id) &&
+          !present(t.to_route_id))
+        continue;
+      std::string key = fmt::format("{}|{}|{}|{}|{}|{}", t.from_stop_id, t.to_stop_id,
+                                    t.from_trip_id.value_or(""), t.to_trip_id.value_or(""),
+                                    t.from_route_id.value_or(""), t.to_route_id.value_or(""));
+      const auto [it, inserted] = first_row.try_emplace(key, t.line);
+      if (inserted) continue;
+      emit(t, "TRF_016", "from_stop_id|to_stop_id|from_trip_id|to_trip_id|from_route_id|to_route_id",
+           std::move(key), std::nullopt, std::nullopt,
+           fmt::format("Aynı (from_stop, to_stop, trip, route) kombinasyonunda çakışan transfer "
+                       "kaydı (ilk görünüm: satır {}); öncelik belirsiz.",
+                       it->second),
+           "Çakışan transfer satırlarından birini kaldırın veya alanları farklılaştırın.");
+    }
+  }
+
+  // Stop-to-stop rows (no trip or route id at all) that repeat an earlier pair.
+  void check_duplicates() {
+    absl::flat_hash_map<std::pair<std::string_view, std::string_view>, std::uint64_t> first_row;
+    for (const auto& t : in_.records.transfers) {
+      if (t.from_trip_id || t.to_trip_id || t.from_route_id || t.to_route_id) continue;
+      const auto [it, inserted] =
+          first_row.try_emplace(std::pair<std::string_view, std::string_view>{t.from_stop_id,
+                                                                              t.to_stop_id},
+                                t.line);
+      if (inserted) continue;
+      emit(t, "TRF_012", "from_stop_id|to_stop_id",
+           fmt::format("{}|{}", t.from_stop_id, t.to_stop_id), std::nullopt, std::nullopt,
+           fmt::format("'{}' → '{}' aktarma çifti yineleniyor (ilk görünüm: satır {}).",
+                       t.from_stop_id, t.to_stop_id, it->second),
+           "Yinelenen aktarma satırını kaldırın.");
+    }
+  }
+};
+
+}  // namespace
+
+void check_transfers(const K4Input& in, const StopTimesTables& tables, K4State& state) {
+  TransferCheck(in, tables, state).run();
+}
+
+}  // namespace gtfs_pipeline::k4_cross_ref
