@@ -59,8 +59,10 @@ TEST(AgencyReferences, ASingleAgencyIsOnlyComparedWithFeedInfo) {
   feed.records.agency.push_back({.agency_id = "A", .agency_lang = "fr", .line = 2});
   feed.records.routes.push_back({.route_id = "R1"});
   feed.records.fare_attributes.push_back({.fare_id = "F1"});
-  // The fare without fare_rules.txt rows is the fare_rules step's finding.
-  EXPECT_EQ(codes(feed.run().notices), (std::vector<std::string>{"AGN_013", "RTS_012", "FRL_006"}));
+  // FIN_013 is the fare step's (one agency, a fare without agency_id); the fare
+  // without fare_rules.txt rows is the fare_rules step's.
+  EXPECT_EQ(codes(feed.run().notices),
+            (std::vector<std::string>{"AGN_013", "RTS_012", "FIN_013", "FRL_006"}));
 
   // Two agencies with one language in two cases and one time zone: nothing.
   Feed same;

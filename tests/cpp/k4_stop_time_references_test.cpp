@@ -50,9 +50,11 @@ TEST(StopTimeReferences, AnIdWithoutFirstLineHasNoLine) {
   Feed feed = feed_with_stops_and_trips();
   feed.records.stop_times_index.trip_id_set.insert("LOST");
   const auto k4 = feed.run();
-  ASSERT_EQ(k4.notices.size(), 1u);
-  EXPECT_EQ(k4.notices[0].rule_id, "STM_001");
-  EXPECT_EQ(k4.notices[0].line, std::nullopt);
+  std::vector<Notice> stm;
+  for (const auto& n : k4.notices)
+    if (n.rule_id == "STM_001") stm.push_back(n);
+  ASSERT_EQ(stm.size(), 1u);
+  EXPECT_EQ(stm[0].line, std::nullopt);
 }
 
 TEST(StopTimeReferences, AbsentOwnerReportsEveryIdUnavailableOwnerSkips) {

@@ -18,9 +18,13 @@ def zone(feature_id):
             "geometry": {"type": "Polygon", "coordinates": [ring]}}
 
 
+STOP_TIME_REFERENCE_RULES = {"STM_001", "STM_002", "XFL_024", "XFL_025"}
+
+
 def cross_reference_notices(result):
     return sorted((n["rule_id"], n["entity_id"], n["line"], n.get("details"))
-                  for n in result["notices"] if n["id"].startswith("k4/"))
+                  for n in result["notices"]
+                  if n["id"].startswith("k4/") and n["rule_id"] in STOP_TIME_REFERENCE_RULES)
 
 
 def test_stop_times_references_of_a_parsed_archive():

@@ -84,10 +84,11 @@ CASES = [
         None, ["ARC_034"], id="repeated_header_rows"),
     pytest.param(
         "short_data_rows",
-        with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
-                  + "".join(f"L{i},{i}\n" for i in range(ROWS))),
-        with_file("levels.txt", lambda: "level_id,level_index,level_name\n"
-                  + "".join(f"L{i},{i},\n" for i in range(ROWS))),
+        # areas.txt: no later stage reports its rows one by one (unused levels would be).
+        with_file("areas.txt", lambda: "area_id,area_name\n"
+                  + "".join(f"A{i}\n" for i in range(ROWS))),
+        with_file("areas.txt", lambda: "area_id,area_name\n"
+                  + "".join(f"A{i},\n" for i in range(ROWS))),
         ["ARC_012"], id="short_data_rows", marks=NOT_FOLDED),
     pytest.param(
         "geojson_empty_features",

@@ -59,5 +59,7 @@ def test_area_and_network_files_report_nothing_here():
         "networks.txt": "network_id,network_name\n,\n",
         "route_networks.txt": "network_id\nN1\n",
     }
+    # Blank identifiers are the cross-file step's (tagged k2 all the same).
+    cross_file = {"ARS_002", "SAR_003", "SAR_004", "XFL_032", "XFL_033", "XFL_034", "NET_004"}
     for name in files:
-        assert k2_findings(files, name) == []
+        assert [f for f in k2_findings(files, name) if f[0] not in cross_file] == []
