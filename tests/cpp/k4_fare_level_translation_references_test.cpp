@@ -48,7 +48,10 @@ TEST(FareAttributeReferences, PaddedAgencyIsCountedOnlyInAWhitespaceRoot) {
   EXPECT_EQ(of(plain.notices, {"FAR_008"}),
             (std::vector<Row>{{"FAR_008", EntityType::Fare, "F1", "fare_attributes.txt", 2,
                                "agency_id", " A1", nullopt, message}}));
-  EXPECT_TRUE(plain.notices.back().whitespace_candidate);
+  for (const auto& n : plain.notices)
+    if (n.rule_id == "FAR_008") {
+      EXPECT_TRUE(n.whitespace_candidate);
+    }
   EXPECT_TRUE(plain.whitespace.counts.empty());
 
   // No agency at all: reported, padded or not, root or not.

@@ -159,10 +159,11 @@ TEST(Transfers, BoundariesOfTimeAndSpeed) {
     std::vector<std::string> got;
     for (const auto& b : briefs(k4.notices)) got.push_back(std::get<0>(b));
     EXPECT_EQ(got, expected) << seconds;
-    if (seconds == 3630)
+    if (seconds == 3630) {
       EXPECT_EQ(message(k4.notices, "TRF_010", 2),
                 "'S1' → 'S2' aktarmasının min_transfer_time değeri 3630s (60 dakika) çok "
                 "uzun.");
+    }
   }
 }
 

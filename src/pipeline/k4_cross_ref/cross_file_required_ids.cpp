@@ -33,8 +33,16 @@ OptText id_or_none(const std::string& id) {
 void require(const k2::common::RowMap& row, std::string_view column, std::string_view code,
              OptText entity_id, std::string_view file, std::uint64_t line, std::string message,
              std::string_view remediation, K4State& state) {
-  k2::common::require_nonempty(row, column, code, std::move(entity_id), file, line,
-                               std::move(message), remediation, state.notices, state.counter);
+  k2::common::require_nonempty(row,
+                               {.code = code,
+                                .entity_type = EntityType::Row,
+                                .entity_id = std::move(entity_id),
+                                .file = std::string(file),
+                                .line = line,
+                                .field = std::string(column),
+                                .message = std::move(message),
+                                .remediation = remediation},
+                               state.notices, state.counter);
 }
 
 // A blank identifier of the location-group files.
