@@ -96,6 +96,14 @@ bool is_alphabetic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
 
+bool is_uppercase(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+}
+
+bool is_lowercase(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
+}
+
 bool is_alphanumeric(char32_t c) {
   if (is_alphabetic(c)) return true;
   const auto type = u_charType(static_cast<UChar32>(c));

@@ -30,6 +30,10 @@ bool has_outer_white_space(std::string_view s);
 // The Unicode Alphabetic property.
 bool is_alphabetic(char32_t c);
 
+// The Unicode Uppercase and Lowercase properties.
+bool is_uppercase(char32_t c);
+bool is_lowercase(char32_t c);
+
 // Unicode letters and numbers (Alphabetic, or general category Nd, Nl, No).
 bool is_alphanumeric(char32_t c);
 

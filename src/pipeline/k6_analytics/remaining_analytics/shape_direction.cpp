@@ -1,0 +1,135 @@
+// SHP_016: shapes drawn against the direction of travel of every trip that uses them.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <absl/container/btree_map.h>
+#include <fmt/format.h>
+
+#include "platform/haversine.hpp"
+#include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+
+namespace gtfs_pipeline::k6_analytics::remaining {
+namespace {
+
+constexpr double kKmPerDegree = 111.0;
+constexpr double kMinCosine = 0.001;
+constexpr double kDegenerateSegmentKm2 = 1e-12;
+constexpr double kMinShapeKm = 0.1;
+constexpr double kClosedEndsKm = 1.0;
+constexpr double kClosedEndsShare = 0.1;
+constexpr double kHeadShare = 0.1;
+constexpr double kTooFarToJudgeKm = 0.5;
+constexpr double kHeadSlackKm = 0.05;
+constexpr double kReversedShare = 0.5;
+constexpr double kMetresPerKm = 1000.0;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+struct Suspect {
+  std::string_view label = {};
+  std::string_view trip_id = {};
+  std::string_view first_stop = {};
+  double position_km = kInfinity;
+  double length_km = 0;
+};
+
+}  // namespace
+
+const std::vector<double>& cumulative_km(ShapeTravel& travel, std::string_view shape_id,
+                                         std::span<const LatLon> points) {
+  auto [it, inserted] = travel.cumulative_km_by_shape.try_emplace(shape_id);
+  if (inserted) {
+    auto& cum = it->second;
+    cum.reserve(points.size());
+    cum.push_back(0.0);
+    for (std::size_t i = 1; i < points.size(); ++i)
+      cum.push_back(cum.back() + great_circle_km(points[i - 1], points[i]));
+  }
+  return it->second;
+}
+
+void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
+  const auto& maps = job.maps;
+  if (maps.trips_by_id.empty() || maps.shape_by_trip.empty()) return;
+  TextSet consistent;
+  absl::btree_map<std::string_view, Suspect> suspects;
+  for (const TripRows* trip : maps.trips_by_id) {
+    const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
+    if (shape_it == maps.shape_by_trip.end()) continue;
+    const std::string_view shape_id = shape_it->second;
+    const auto points_it = job.in.shapes.shape_points.find(shape_id);
+    if (points_it == job.in.shapes.shape_points.end() || points_it->second.size() < 2) continue;
+    const auto& points = points_it->second;
+    const auto& cum = cumulative_km(travel, shape_id, points);
+    const double length = cum.back();
+    if (length <= kMinShapeKm || trip->rows.empty()) continue;
+    const double ends = great_circle_km(points.front(), points.back());
+    if (ends < kClosedEndsKm && ends < kClosedEndsShare * length) continue;
+    const auto first_stop = job.in.stop_times.stop_id_of(trip->rows.front().stop_idx);
+    const auto at_it = maps.coords_by_stop.find(first_stop);
+    if (at_it == maps.coords_by_stop.end()) continue;
+    const auto [lat, lon] = at_it->second;
+
+    const double kx = std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine) * kKmPerDegree;
+    double best = kInfinity;
+    double best_position = 0;
+    double head = kInfinity;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const double ax = (points[i - 1].second - lon) * kx;
+      const double ay = (points[i - 1].first - lat) * kKmPerDegree;
+      const double dx = (points[i].second - lon) * kx - ax;
+      const double dy = (points[i].first - lat) * kKmPerDegree - ay;
+      const double len2 = dx * dx + dy * dy;
+      double t = 0;
+      if (!(len2 < kDegenerateSegmentKm2)) t = std::clamp((-ay * dy - ax * dx) / len2, 0.0, 1.0);
+      const double px = ax + t * dx;
+      const double py = ay + t * dy;
+      const double d2 = px * px + py * py;
+      const double s = cum[i - 1] + t * (cum[i] - cum[i - 1]);
+      if (d2 < best) {
+        best = d2;
+        best_position = s;
+      }
+      if (s < kHeadShare * length && d2 < head) head = d2;
+    }
+    const double dmin = std::sqrt(best);
+    if (dmin > kTooFarToJudgeKm || (std::isfinite(head) && std::sqrt(head) - dmin < kHeadSlackKm)) {
+      consistent.insert(shape_id);
+      continue;
+    }
+    auto [it, inserted] = suspects.try_emplace(shape_id, Suspect{.length_km = length});
+    if (it->second.position_km > best_position) {
+      it->second.position_km = best_position;
+      it->second.label = route_or_trip(maps, trip->trip_id);
+      it->second.trip_id = trip->trip_id;
+      it->second.first_stop = first_stop;
+    }
+  }
+  for (const auto& [shape_id, suspect] : suspects) {
+    if (consistent.contains(shape_id)) continue;
+    if (!(std::isfinite(suspect.position_km) && suspect.position_km > kReversedShare * suspect.length_km))
+      continue;
+    travel.reversed_shapes.insert(shape_id);
+    job.emit(Finding{.code = "SHP_016",
+                     .entity_type = gtfs_core::EntityType::Shape,
+                     .entity_id = std::string(shape_id),
+                     .scope_key = std::string(shape_id),
+                     .file = "trips.txt",
+                     .field = "shape_id",
+                     .observed = std::string(shape_id),
+                     .message = fmt::format(
+                         "'{}' hattının '{}' güzergahı ters yönde çizilmiş — bu shape'i kullanan tüm seferlerin "
+                         "ilk durağı shape'in başından değil sonuna yakın projekte oluyor (en yakını {:.0f}m / "
+                         "{:.0f}m).",
+                         suspect.label, shape_id, suspect.position_km * kMetresPerKm,
+                         suspect.length_km * kMetresPerKm),
+                     .remediation = "shape_pt_sequence sırasını tersine çevirin veya bu yön için ayrı bir shape_id "
+                                    "tanımlayın."},
+             gtfs_core::notice::Details{{"first_stop", std::string(suspect.first_stop)},
+                                        {"trip_id", std::string(suspect.trip_id)}});
+  }
+}
+
+}  // namespace gtfs_pipeline::k6_analytics::remaining

@@ -1,0 +1,223 @@
+// SHP_017, SHP_014: stops out of order along their shape, and shape ends far from the end stops.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+
+#include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
+
+namespace gtfs_pipeline::k6_analytics::remaining {
+namespace {
+
+constexpr double kClosedEndsKm = 1.0;
+constexpr double kClosedEndsShare = 0.1;
+constexpr double kMetresScale = 100.0;  // distances this far beyond the length are metres
+constexpr double kMetresToKm = 0.001;
+constexpr double kBackwardKm = 0.5;
+constexpr std::size_t kContextRows = 3;
+constexpr double kMetresPerKm = 1000.0;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+std::uint32_t seq_or_zero(std::uint32_t sequence) {
+  return sequence == k2::stop_times::kNoSequence ? 0 : sequence;
+}
+
+using ShapeStop = std::pair<std::string_view, std::string_view>;
+
+constexpr std::string_view kStartMessage =
+    "{}'{}' güzergah şeklinin başlangıç noktası, en yakın seferin ilk durağı '{}' (kod: '{}') konumundan "
+    "{:.0f}m uzakta.";
+constexpr std::string_view kEndMessage =
+    "{}'{}' güzergah şeklinin bitiş noktası, en yakın seferin son durağı '{}' (kod: '{}') konumundan {:.0f}m "
+    "uzakta.";
+
+struct ShapeEndMatch {
+  std::string_view stop_id;
+  double distance = kInfinity;
+  std::string_view trip_id;
+};
+
+}  // namespace
+
+void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
+  const auto& maps = job.maps;
+  const auto& index = job.in.stop_times;
+  absl::flat_hash_map<ShapeStop, double> arc_km_by_shape_stop;
+  absl::flat_hash_set<ShapeStop> reported;
+  std::vector<CompactStopTime> rows;
+  for (const TripRows* trip : maps.trips_by_id) {
+    if (maps.shape_by_trip.empty()) break;
+    const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
+    if (shape_it == maps.shape_by_trip.end()) continue;
+    const std::string_view shape_id = shape_it->second;
+    const auto points_it = job.in.shapes.shape_points.find(shape_id);
+    if (points_it == job.in.shapes.shape_points.end() || points_it->second.size() < 2) continue;
+    const auto& points = points_it->second;
+    const auto& cum = cumulative_km(travel, shape_id, points);
+    const double length = cum.back();
+
+    rows.assign(trip->rows.begin(), trip->rows.end());
+    std::stable_sort(rows.begin(), rows.end(), [](const CompactStopTime& a, const CompactStopTime& b) {
+      return seq_or_zero(a.stop_sequence) < seq_or_zero(b.stop_sequence);
+    });
+    const double ends = great_circle_km(points.front(), points.back());
+    if (ends < kClosedEndsKm && kClosedEndsShare * length > ends) continue;
+    if (travel.reversed_shapes.contains(shape_id)) continue;
+
+    const auto with_distance = std::count_if(rows.begin(), rows.end(), [](const CompactStopTime& r) {
+      return !std::isnan(r.shape_dist_traveled);
+    });
+    if (with_distance != 0 && static_cast<std::size_t>(with_distance) != rows.size()) continue;
+    const bool distance_mode = with_distance != 0;
+    double scale = 1.0;
+    if (distance_mode) {
+      double m = 0.0;
+      for (const auto& r : rows) m = std::max(m, static_cast<double>(r.shape_dist_traveled));
+      if (m > kMetresScale * length) scale = kMetresToKm;
+    }
+    const auto projected = [&](const LatLon& at) { return project_arc_km(points, cum, at.first, at.second); };
+
+    double prev = -1.0;
+    std::size_t suspect = rows.size();
+    double suspect_position = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      double position = 0;
+      if (distance_mode) {
+        position = rows[i].shape_dist_traveled * scale;
+      } else {
+        const auto stop_id = index.stop_id_of(rows[i].stop_idx);
+        const auto at = maps.coords_by_stop.find(stop_id);
+        if (at == maps.coords_by_stop.end()) continue;
+        auto [cached, inserted] = arc_km_by_shape_stop.try_emplace(ShapeStop{shape_id, stop_id}, 0.0);
+        if (inserted) cached->second = projected(at->second);
+        position = cached->second;
+      }
+      if (position < prev - kBackwardKm) {
+        suspect = i;
+        suspect_position = position;
+        break;
+      }
+      prev = std::max(prev, position);
+    }
+    if (suspect == rows.size()) continue;
+
+    const std::size_t after_end = std::min(rows.size(), suspect + 1 + kContextRows);
+    bool stray = false;
+    for (std::size_t i = suspect + 1; i < after_end && !stray; ++i) {
+      double position = 0.0;
+      if (distance_mode) {
+        if (!std::isnan(rows[i].shape_dist_traveled)) position = rows[i].shape_dist_traveled * scale;
+      } else if (const auto at = maps.coords_by_stop.find(index.stop_id_of(rows[i].stop_idx));
+                 at != maps.coords_by_stop.end()) {
+        position = projected(at->second);
+      }
+      stray = position > prev;
+    }
+    if (stray) continue;
+
+    const auto& bad = rows[suspect];
+    const auto stop_id = index.stop_id_of(bad.stop_idx);
+    if (!reported.insert(ShapeStop{shape_id, stop_id}).second) continue;
+
+    const std::size_t before_begin = suspect >= kContextRows ? suspect - kContextRows : 0;
+    std::vector<std::string_view> ctx_a, ctx_b;
+    std::vector<std::uint32_t> seq_a, seq_b;
+    for (std::size_t i = suspect + 1; i < after_end; ++i) {
+      ctx_a.push_back(index.stop_id_of(rows[i].stop_idx));
+      seq_a.push_back(seq_or_zero(rows[i].stop_sequence));
+    }
+    for (std::size_t i = before_begin; i < suspect; ++i) {
+      ctx_b.push_back(index.stop_id_of(rows[i].stop_idx));
+      seq_b.push_back(seq_or_zero(rows[i].stop_sequence));
+    }
+    const auto name = maps.name_by_stop.find(stop_id);
+    job.emit(Finding{.code = "SHP_017",
+                     .entity_type = gtfs_core::EntityType::Trip,
+                     .entity_id = std::string(trip->trip_id),
+                     .scope_key = std::string(shape_id),
+                     .file = "stop_times.txt",
+                     .line = bad.row,
+                     .field = "stop_sequence",
+                     .observed = fmt::format("{}", seq_or_zero(bad.stop_sequence)),
+                     .message = fmt::format(
+                         "'{}' hattının{} seferinde '{}' (kod: '{}') {}. sıradaki durak güzergah sırası bozuk — "
+                         "başlangıca uzaklığı önceki durağın gerisinde ({:.0f}m < {:.0f}m).",
+                         route_or_trip(maps, trip->trip_id), first_departure_label(maps, trip->trip_id),
+                         name == maps.name_by_stop.end() ? stop_id : name->second, stop_id,
+                         seq_or_zero(bad.stop_sequence), suspect_position * kMetresPerKm, prev * kMetresPerKm),
+                     .remediation = "Projeksiyon döngü veya aynı yolun tekrar kullanımında belirsiz olabilir. "
+                                    "Haritada doğrulayın; desen bilinçliyse işlem gerekmez."},
+             gtfs_core::notice::Details{{"bad_stop", std::string(stop_id)},
+                                        {"ctx_a", fmt::format("{}", fmt::join(ctx_a, ","))},
+                                        {"ctx_b", fmt::format("{}", fmt::join(ctx_b, ","))},
+                                        {"seq_a", fmt::format("{}", fmt::join(seq_a, ","))},
+                                        {"seq_b", fmt::format("{}", fmt::join(seq_b, ","))},
+                                        {"shape_id", std::string(shape_id)}});
+  }
+}
+
+void check_shape_ends(RemainingJob& job) {
+  const auto& maps = job.maps;
+  const auto& index = job.in.stop_times;
+  if (maps.shape_by_trip.empty()) return;
+  absl::btree_map<std::string_view, ShapeEndMatch> start_matches;
+  absl::btree_map<std::string_view, ShapeEndMatch> end_matches;
+  const auto consider = [&](absl::btree_map<std::string_view, ShapeEndMatch>& matches, std::string_view shape_id,
+                            const LatLon& end_point, const CompactStopTime& row, std::string_view trip_id) {
+    const auto stop_id = index.stop_id_of(row.stop_idx);
+    const auto at = maps.coords_by_stop.find(stop_id);
+    if (at == maps.coords_by_stop.end()) return;
+    const double d = great_circle_km(end_point, at->second);
+    auto& match = matches[shape_id];
+    if (d < match.distance) match = ShapeEndMatch{stop_id, d, trip_id};
+  };
+  // Trips in the order of their first row in stop_times.txt: the first of equally near trips wins.
+  for (const auto& trip : index.trips) {
+    const auto shape_it = maps.shape_by_trip.find(trip.trip_id);
+    if (shape_it == maps.shape_by_trip.end()) continue;
+    const auto points = job.in.shapes.shape_points.find(shape_it->second);
+    if (points == job.in.shapes.shape_points.end() || points->second.size() < 2 || trip.rows.empty()) continue;
+    consider(start_matches, shape_it->second, points->second.front(), trip.rows.front(), trip.trip_id);
+    consider(end_matches, shape_it->second, points->second.back(), trip.rows.back(), trip.trip_id);
+  }
+  const auto report = [&](const absl::btree_map<std::string_view, ShapeEndMatch>& matches, bool start) {
+    for (const auto& [shape_id, match] : matches) {
+      const double threshold_km = job.stop_shape_threshold_km(shape_id);
+      if (!(std::isfinite(match.distance) && threshold_km < match.distance)) continue;
+      const auto name = maps.name_by_stop.find(match.stop_id);
+      const std::string_view stop_name = name == maps.name_by_stop.end() ? match.stop_id : name->second;
+      job.emit(Finding{.code = "SHP_014",
+                       .entity_type = gtfs_core::EntityType::Shape,
+                       .entity_id = std::string(shape_id),
+                       .scope_key = std::string(shape_id),
+                       .file = "shapes.txt",
+                       .field = "shape_pt_sequence",
+                       .observed = fmt::format("{:.0f}m", match.distance * kMetresPerKm),
+                       .expected = fmt::format("≤ {:.0f}m", threshold_km * kMetresPerKm),
+                       .message = fmt::format(
+                           fmt::runtime(start ? kStartMessage : kEndMessage),
+                           shape_route_prefix(maps, shape_id), shape_id, stop_name, match.stop_id,
+                           match.distance * kMetresPerKm),
+                       .remediation = start ? "Bu uzantı bilinçliyse işlem gerekmez; değilse shape başlangıcını "
+                                              "ve ilk durağı doğrulayın."
+                                            : "Bu uzantı bilinçliyse işlem gerekmez; değilse shape bitişini ve "
+                                              "son durağı doğrulayın."},
+               gtfs_core::notice::Details{{"endpoint", start ? "start" : "end"},
+                                          {"problem_stop", std::string(match.stop_id)},
+                                          {"trip_id", std::string(match.trip_id)}});
+    }
+  };
+  report(start_matches, true);
+  report(end_matches, false);
+}
+
+}  // namespace gtfs_pipeline::k6_analytics::remaining

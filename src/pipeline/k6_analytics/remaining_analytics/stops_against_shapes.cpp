@@ -1,0 +1,362 @@
+// GEO_007, GEO_009, SHP_024, SHP_025: shape jumps, and stops against the shapes that serve them.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+
+#include "platform/haversine.hpp"
+#include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+constexpr double kKmPerDegree = 111.0;
+constexpr double kMinCosine = 0.001;
+constexpr double kDegenerateSegmentKm2 = 1e-12;
+
+}  // namespace
+
+double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, double kx, double e) {
+  if (points.empty()) return std::numeric_limits<double>::infinity();
+  if (points.size() == 1)
+    return gtfs_platform::haversine_km(lat, lon, points[0].first, points[0].second);
+  double best = std::numeric_limits<double>::infinity();
+  LatLon nearest = points[0];
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const auto& a = points[k];
+    const auto& b = points[k + 1];
+    const double xa = (a.second - lon) * kx;
+    const double ya = (a.first - lat) * kKmPerDegree;
+    const double dx = (b.second - lon) * kx - xa;
+    const double dy = (b.first - lat) * kKmPerDegree - ya;
+    const double l2 = dx * dx + dy * dy;
+    double x = xa;
+    double y = ya;
+    LatLon candidate = a;
+    if (l2 >= kDegenerateSegmentKm2) {
+      const double t = std::clamp((-xa * dx - ya * dy) / l2, 0.0, 1.0);
+      x = xa + t * dx;
+      y = ya + t * dy;
+      candidate = {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
+    }
+    const double q = x * x + y * y;
+    if (q < best) {
+      best = q;
+      nearest = candidate;
+    }
+    if (e >= best) return 0.0;
+  }
+  return gtfs_platform::haversine_km(lat, lon, nearest.first, nearest.second);
+}
+
+}  // namespace gtfs_pipeline::k6_analytics
+
+namespace gtfs_pipeline::k6_analytics::remaining {
+namespace {
+
+constexpr double kCriticalJumpFactor = 3.0;
+constexpr double kMetresPerKm = 1000.0;
+constexpr double kEarlyExitShare = 0.98;
+constexpr double kLengthTolerance = 1.001;
+constexpr double kSameShapeDistance = 1e-9;
+
+double km_per_degree_lon(double lat) {
+  return kKmPerDegree * std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine);
+}
+
+// The earliest departure, to the minute, of the shape's trips at their first visit of the stop.
+std::optional<std::uint32_t> example_departure(const RemainingJob& job,
+                                               const std::vector<std::string_view>* trips,
+                                               std::string_view stop_id) {
+  if (trips == nullptr) return std::nullopt;
+  std::optional<std::uint32_t> best;
+  for (const auto trip_id : *trips) {
+    const TripRows* rows = job.in.stop_times.find(trip_id);
+    if (rows == nullptr) continue;
+    for (const auto& row : rows->rows) {
+      if (job.in.stop_times.stop_id_of(row.stop_idx) != stop_id) continue;
+      if (k2::stop_times::usable_time(row.departure)) {
+        const std::uint32_t minute = row.departure - row.departure % kSecondsPerMinute;
+        if (!best || minute < *best) best = minute;
+      }
+      break;
+    }
+  }
+  return best;
+}
+
+bool shares_route(const TextSet& a, const TextSet& b) {
+  for (const auto route : a)
+    if (b.contains(route)) return true;
+  return false;
+}
+
+}  // namespace
+
+void check_critical_shape_jumps(RemainingJob& job) {
+  const auto& derived = job.in.derived;
+  for (const auto& shape_id : derived.shape_order) {
+    const auto it = derived.shapes.find(shape_id);
+    if (it == derived.shapes.end()) continue;
+    const double threshold = job.is_rail_shape(shape_id) ? job.in.config.max_shape_jump_km_rail
+                                                         : job.in.config.max_shape_jump_km;
+    const double limit = kCriticalJumpFactor * threshold;
+    const auto& steps = it->second.segment_km;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const double s = steps[i];
+      if (!(s > limit)) continue;
+      job.emit(Finding{
+          .code = "GEO_007",
+          .entity_type = gtfs_core::EntityType::Shape,
+          .entity_id = shape_id,
+          .scope_key = shape_id,
+          .file = "shapes.txt",
+          .field = "shape_pt_lat|shape_pt_lon",
+          .observed = fmt::format("{:.2f} km (segment {}→{})", s, i, i + 1),
+          .expected = fmt::format("≤ {:.0f} km", limit),
+          .message = fmt::format("'{}' güzergahının {}→{}. segmentinde {:.2f}km kritik atlama (3× eşik).",
+                                 shape_id, i, i + 1, s),
+          .remediation = "Eksik güzergah noktaları ekleyin veya koordinatları doğrulayın."});
+    }
+  }
+}
+
+ShapeUsage build_shape_usage(const RemainingJob& job) {
+  const auto& records = job.in.records;
+  ShapeUsage usage;
+  for (const auto& trip : records.trips) {
+    const auto shape_id = trip_shape_id(records, trip);
+    if (shape_id.empty()) continue;
+    usage.routes[shape_id].insert(trip_route_id(records, trip));
+    usage.trips[shape_id].push_back(trip.trip_id);
+  }
+  return usage;
+}
+
+void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
+  const auto& index = job.in.stop_times;
+  const auto& maps = job.maps;
+  if (index.source == nullptr) return;
+  struct Candidate {
+    std::string_view shape_id;
+    double distance = 0;
+    double threshold = 0;
+    bool near() const { return threshold >= distance; }
+  };
+  // Stops in the order of their first appearance in stop_times.txt.
+  for (const auto& stop_text : index.source->stop_intern) {
+    const std::string_view stop_id = stop_text;
+    const auto shapes = index.stop_shape_ids.find(stop_id);
+    if (shapes == index.stop_shape_ids.end()) continue;
+    const auto position = maps.coords_by_stop.find(stop_id);
+    if (position == maps.coords_by_stop.end()) continue;
+    const auto [lat, lon] = position->second;
+    const double kx = km_per_degree_lon(lat);
+    std::vector<Candidate> candidates;
+    for (const auto shape_id : shapes->second) {
+      const auto points = job.in.shapes.shape_points.find(shape_id);
+      if (points == job.in.shapes.shape_points.end()) continue;
+      const double t = job.stop_shape_threshold_km(shape_id);
+      double distance = 0;
+      const auto box = job.in.shapes.shape_bbox.find(shape_id);
+      const double lat_margin = t / kKmPerDegree;
+      const double lon_margin = t / kx;
+      if (box != job.in.shapes.shape_bbox.end() &&
+          (box->second.min_lat - lat_margin > lat || lat > box->second.max_lat + lat_margin ||
+           box->second.min_lon - lon_margin > lon || lon > box->second.max_lon + lon_margin)) {
+        distance = gtfs_platform::haversine_km(lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
+                                               std::clamp(lon, box->second.min_lon, box->second.max_lon));
+      } else {
+        distance = seg_min_dist_km(points->second, lat, lon, kx, t * t * kEarlyExitShare);
+      }
+      candidates.push_back(Candidate{shape_id, distance, t});
+    }
+    for (const auto& c : candidates) {
+      if (c.near()) continue;
+      if (!usage.routes.empty()) {
+        const auto own = usage.routes.find(c.shape_id);
+        if (own != usage.routes.end()) {
+          const bool excused = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& d) {
+            if (d.shape_id == c.shape_id || !d.near()) return false;
+            const auto other = usage.routes.find(d.shape_id);
+            return other != usage.routes.end() && shares_route(own->second, other->second);
+          });
+          if (excused) continue;
+        }
+      }
+      const auto trips = usage.trips.find(c.shape_id);
+      const auto example = example_departure(job, trips == usage.trips.end() ? nullptr : &trips->second, stop_id);
+      const auto name = maps.name_by_stop.find(stop_id);
+      const std::string_view stop_name = name == maps.name_by_stop.end() ? stop_id : name->second;
+      std::string route_part;
+      const auto label = maps.route_label_by_shape.find(c.shape_id);
+      if (label != maps.route_label_by_shape.end() && label->second) {
+        std::string_view direction_text;
+        const auto direction = maps.direction_by_shape.find(c.shape_id);
+        if (direction != maps.direction_by_shape.end() && direction->second)
+          direction_text = *direction->second == 0 ? " gidiş yönü" : " dönüş yönü";
+        route_part = fmt::format("'{}' hattının{} güzergahından", *label->second, direction_text);
+      } else {
+        route_part = fmt::format("'{}' no'lu güzergahtan", c.shape_id);
+      }
+      const std::string example_text = example ? clock_hm(*example) : std::string();
+      const std::string example_part = example ? fmt::format(", örn. {} kalkışlı sefer", example_text) : "";
+      std::optional<std::uint64_t> line;
+      if (const auto l = maps.line_by_stop.find(stop_id); l != maps.line_by_stop.end()) line = l->second;
+      gtfs_core::notice::Details details{{"shape_id", std::string(c.shape_id)}};
+      if (example) details.emplace("example_dep", example_text);
+      job.emit(Finding{.code = "GEO_009",
+                       .entity_type = gtfs_core::EntityType::Stop,
+                       .entity_id = std::string(stop_id),
+                       .scope_key = std::string(stop_id),
+                       .file = "stops.txt",
+                       .line = line,
+                       .field = "stop_lat|stop_lon",
+                       .observed = fmt::format("{:.1f}m (shape '{}')", c.distance * kMetresPerKm, c.shape_id),
+                       .expected = fmt::format("≤ {:.0f}m", c.threshold * kMetresPerKm),
+                       .message = fmt::format("'{}' kodlu '{}' durağı {} {:.1f}m uzakta{} (eşik: {:.0f}m).",
+                                              stop_id, stop_name, route_part, c.distance * kMetresPerKm,
+                                              example_part, c.threshold * kMetresPerKm),
+                       .remediation = "Durak koordinatlarını veya güzergah noktalarını düzeltin."},
+               std::move(details));
+    }
+  }
+}
+
+void check_stop_distance_positions(RemainingJob& job) {
+  const auto& records = job.in.records;
+  const auto& maps = job.maps;
+  using DistancePoint = std::tuple<double, double, double>;  // distance, latitude, longitude
+  TextMap<std::vector<DistancePoint>> by_shape;
+  for (const auto& point : records.shapes) {
+    if (std::isnan(point.shape_dist_traveled) || std::isnan(point.shape_pt_lat) ||
+        std::isnan(point.shape_pt_lon))
+      continue;
+    const std::string_view shape_id = point.shape_index < records.shape_ids.size()
+                                          ? std::string_view(records.shape_ids[point.shape_index])
+                                          : std::string_view();
+    by_shape[shape_id].emplace_back(point.shape_dist_traveled, point.shape_pt_lat, point.shape_pt_lon);
+  }
+  for (auto& [shape_id, list] : by_shape)
+    std::stable_sort(list.begin(), list.end(),
+                     [](const DistancePoint& a, const DistancePoint& b) { return std::get<0>(a) < std::get<0>(b); });
+
+  absl::flat_hash_set<std::pair<std::string_view, std::string_view>> reported;
+  for (const auto& trip : records.trips) {
+    const auto shape_id = trip_shape_id(records, trip);
+    if (shape_id.empty()) continue;
+    const auto shape = by_shape.find(shape_id);
+    if (shape == by_shape.end() || shape->second.size() < 2) continue;
+    const TripRows* rows = job.in.stop_times.find(trip.trip_id);
+    if (rows == nullptr) continue;
+    const auto& list = shape->second;
+    const double t = job.stop_shape_threshold_km(shape_id);
+    for (const auto& row : rows->rows) {
+      if (std::isnan(row.shape_dist_traveled)) continue;
+      const double d = row.shape_dist_traveled;
+      const auto stop_id = job.in.stop_times.stop_id_of(row.stop_idx);
+      if (reported.contains(std::pair{stop_id, shape_id})) continue;
+      const auto position = maps.coords_by_stop.find(stop_id);
+      if (position == maps.coords_by_stop.end()) continue;
+      const std::size_t k = static_cast<std::size_t>(
+          std::upper_bound(list.begin(), list.end(), d,
+                           [](double value, const DistancePoint& p) { return value < std::get<0>(p); }) -
+          list.begin());
+      LatLon at;
+      if (k == 0) {
+        at = {std::get<1>(list.front()), std::get<2>(list.front())};
+      } else if (k == list.size()) {
+        at = {std::get<1>(list.back()), std::get<2>(list.back())};
+      } else {
+        const auto& [da, lata, lona] = list[k - 1];
+        const auto& [db, latb, lonb] = list[k];
+        if (std::fabs(db - da) < kSameShapeDistance) {
+          at = {lata, lona};
+        } else {
+          const double f = (d - da) / (db - da);
+          at = {lata + f * (latb - lata), lona + f * (lonb - lona)};
+        }
+      }
+      const double gap = great_circle_km(position->second, at);
+      if (!(gap > t)) continue;
+      reported.insert(std::pair{stop_id, shape_id});
+      const auto name = maps.name_by_stop.find(stop_id);
+      const std::string_view stop_name = name == maps.name_by_stop.end() ? stop_id : name->second;
+      job.emit(Finding{
+          .code = "SHP_024",
+          .entity_type = gtfs_core::EntityType::Stop,
+          .entity_id = std::string(stop_id),
+          .scope_key = std::string(stop_id),
+          .file = "stop_times.txt",
+          .line = row.row,
+          .field = "shape_dist_traveled",
+          .observed = fmt::format("{:.1f}m shape '{}'daki sdt={:.3f}", gap * kMetresPerKm, shape_id, d),
+          .expected = fmt::format("≤ {:.0f}m", t * kMetresPerKm),
+          .message = fmt::format("'{}' durağı (shape_dist_traveled={:.3f}) shape_dist_traveled konumundan "
+                                 "{:.1f}m uzakta (eşik: {:.0f}m).",
+                                 stop_name, d, gap * kMetresPerKm, t * kMetresPerKm),
+          .remediation =
+              "stop_times.txt'deki shape_dist_traveled değerini ya da stop koordinatlarını düzeltin."});
+    }
+  }
+}
+
+void check_distances_beyond_shape(RemainingJob& job) {
+  const auto& records = job.in.records;
+  TextMap<double> largest;
+  struct Counts {
+    std::uint32_t points = 0;
+    std::uint32_t with_distance = 0;
+  };
+  TextMap<Counts> counts;
+  for (const auto& point : records.shapes) {
+    const std::string_view shape_id = point.shape_index < records.shape_ids.size()
+                                          ? std::string_view(records.shape_ids[point.shape_index])
+                                          : std::string_view();
+    if (!std::isnan(point.shape_dist_traveled)) {
+      auto [it, inserted] = largest.try_emplace(shape_id, 0.0);
+      it->second = std::max(it->second, point.shape_dist_traveled);
+    }
+    if (point.shape_index == 0) continue;
+    auto& c = counts[shape_id];
+    ++c.points;
+    if (!std::isnan(point.shape_dist_traveled)) ++c.with_distance;
+  }
+  for (const auto& trip : records.trips) {
+    const auto shape_id = trip_shape_id(records, trip);
+    if (shape_id.empty()) continue;
+    const auto c = counts.find(shape_id);
+    if (c == counts.end() || c->second.points != c->second.with_distance) continue;
+    const auto length = largest.find(shape_id);
+    if (length == largest.end()) continue;
+    const TripRows* rows = job.in.stop_times.find(trip.trip_id);
+    if (rows == nullptr) continue;
+    double m = -std::numeric_limits<double>::infinity();
+    for (const auto& row : rows->rows)
+      if (!std::isnan(row.shape_dist_traveled)) m = std::max(m, static_cast<double>(row.shape_dist_traveled));
+    const double limit = length->second;
+    if (!(std::isfinite(m) && m > limit * kLengthTolerance)) continue;
+    job.emit(Finding{
+        .code = "SHP_025",
+        .entity_type = gtfs_core::EntityType::Trip,
+        .entity_id = trip.trip_id,
+        .scope_key = trip.trip_id,
+        .file = "stop_times.txt",
+        .field = "shape_dist_traveled",
+        .observed = fmt::format("{:.3f}", m),
+        .expected = fmt::format("≤ {:.3f}", limit),
+        .message = fmt::format("'{}' hattının seferinde stop_times shape_dist_traveled ({:.3f}) şeklin "
+                               "maksimum değerini ({:.3f}) aşıyor.",
+                               route_or_trip(job.maps, trip.trip_id), m, limit),
+        .remediation = "stop_times.txt'deki shape_dist_traveled değerlerini shapes.txt ölçeğiyle eşleştirin."});
+  }
+}
+
+}  // namespace gtfs_pipeline::k6_analytics::remaining
