@@ -274,6 +274,11 @@ def test_self_crossing_shapes():
     assert (notice["entity_id"], notice["observed_value"]) == ("X", "segment 0-1 ∩ 2-3")
     assert notice["message"] == "'X' güzergah şekli segment 0→1 ile segment 2→3 arasında kendisiyle kesişiyor."
     assert notice["details"] == {"affected_shapes": "1", "example_shapes": "X"}
+    # Used by two routes: their labels in byte order lead the message.
+    files = {"shapes.txt": shapes, **routes(("R10", "10", 3), ("R2", "2", 3)),
+             "trips.txt": TRIPS_HEADER + "R2,WKDY,A,0,X\nR10,WKDY,B,0,X\nR10,WKDY,C,1,X\n"}
+    [notice] = notices(files, "SHP_009")
+    assert notice["message"].startswith("[10, 2] kodlu hatlara ait 'X' güzergah şekli")
 
 
 @pytest.mark.parametrize("groups, feed_level", [(50, False), (51, True)])

@@ -178,10 +178,7 @@ def test_clusters_of_very_close_stops():
     assert found[0]["message"] == "'Cluster' durağu (kod: 'C1') çevresinde 3 durak 5m içinde kümelenmiş."
 
 
-def test_headway_outliers_among_routes_of_one_type():
-    headways = {"B1": (0, 600, 1200), "B2": (0, 600, 1200), "B3": (0, 600, 1200),
-                "B4": (0, 600, 600, 1800),  # three distinct departures: 900 s on average
-                "B5": (0, 3000, 6000), "T1": (0, 60)}
+def headway_feed(headways):
     routes = "route_id,agency_id,route_short_name,route_long_name,route_type\n" + "".join(
         f"{r},KBT,{r}x,Line {r},{0 if r == 'T1' else 3}\n" for r in headways)
     trips = "route_id,service_id,trip_id,direction_id\n"
@@ -192,7 +189,15 @@ def test_headway_outliers_among_routes_of_one_type():
             clock = f"{t // 3600:02}:{t // 60 % 60:02}:00"
             trips += f"{route},WKDY,{route}-{i},0\n"
             stop_times += f"{route}-{i},{clock},{clock},HARB,1\n"
-    [notice] = notices({"routes.txt": routes, "trips.txt": trips, "stop_times.txt": stop_times}, "OPR_005")
+    return {"routes.txt": routes, "trips.txt": trips, "stop_times.txt": stop_times}
+
+
+def test_headway_outliers_among_routes_of_one_type():
+    # Averages 600, 600, 600, 900 and 3000 s: the spread is 0, so the ratio to the median decides.
+    headways = {"B1": (0, 600, 1200), "B2": (0, 600, 1200), "B3": (0, 600, 1200),
+                "B4": (0, 600, 600, 1800),  # three distinct departures: 900 s on average
+                "B5": (0, 3000, 6000), "T1": (0, 60)}
+    [notice] = notices(headway_feed(headways), "OPR_005")
     assert (notice["entity_id"], notice["observed_value"], notice["service_id"]) == ("B5", "50", "WKDY")
     assert notice["message"] == ("'B5x' hattının 0 yönünde WKDY takviminde ortalama sefer aralığı 50dk — aynı tür "
                                  "hatların feed medyanı 10dk (sıradışı seyrek).")
@@ -262,3 +267,12 @@ def test_station_children():
             for n in found] == [("STP_029", "K1", f"{far_m:.0f}m", "≤ 150m", {"parent_id": "P1"}),
                                 ("STP_030", "P2", None, None, None)]
     assert found[0]["message"] == f"'K1' kodlu 'Platform 1' durağı üst istasyonundan (P1) {far_m:.0f}m uzakta (eşik: 150m)."
+
+
+@pytest.mark.parametrize("sigma, reported", [(2.5, ["B5"]), (4.0, [])])
+def test_headway_outliers_beyond_the_spread(sigma, reported):
+    # Averages 600, 660, 720, 780 and 1000 s: median 720, spread 60 x 1.4826; 1000 lies
+    # within twice the median but 280 s from it.
+    headways = {f"B{i + 1}": (0, h, 2 * h) for i, h in enumerate((600, 660, 720, 780, 1000))}
+    found = notices(headway_feed(headways), "OPR_005", config={"headway_outlier_sigma": sigma})
+    assert [n["entity_id"] for n in found] == reported
