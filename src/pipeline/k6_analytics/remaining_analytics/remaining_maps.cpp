@@ -50,6 +50,16 @@ RemainingMaps build_maps(const JobInput& input) {
   for (const auto& stop : records.stops)
     if (const auto position = recoverable_stop_coord(stop))
       maps.coords_by_stop.insert_or_assign(stop.stop_id, *position);
+  const auto position_of = [&](std::string_view stop_id) -> std::optional<LatLon> {
+    const auto it = maps.coords_by_stop.find(stop_id);
+    return it == maps.coords_by_stop.end() ? std::nullopt : std::optional<LatLon>(it->second);
+  };
+  if (input.stop_times.source != nullptr) {
+    const auto& pool = input.stop_times.source->stop_intern;
+    maps.coords_by_stop_index.reserve(pool.size() + 1);
+    for (const auto& stop_id : pool) maps.coords_by_stop_index.push_back(position_of(stop_id));
+  }
+  maps.coords_by_stop_index.push_back(position_of({}));
   maps.line_by_stop.reserve(records.stops.size());
   for (const auto& stop : records.stops) maps.line_by_stop.insert_or_assign(stop.stop_id, stop.line);
   for (const auto& stop : records.stops)
@@ -111,6 +121,16 @@ void build_trip_shape_maps(const JobInput& input, RemainingMaps& maps) {
   for (const auto& trip : input.stop_times.trips) maps.trips_by_id.push_back(&trip);
   std::sort(maps.trips_by_id.begin(), maps.trips_by_id.end(),
             [](const TripRows* a, const TripRows* b) { return a->trip_id < b->trip_id; });
+}
+
+const LatLon* RemainingMaps::coords_of_row(std::uint32_t stop_idx) const {
+  const std::size_t i = stop_idx < coords_by_stop_index.size() ? stop_idx : coords_by_stop_index.size() - 1;
+  const auto& position = coords_by_stop_index[i];
+  return position ? &*position : nullptr;
+}
+
+std::uint32_t stop_key(const StopTimesIndex& index, std::uint32_t stop_idx) {
+  return index.stop_id_of(stop_idx).empty() ? kEmptyStopKey : stop_idx;
 }
 
 std::string shape_route_prefix(const RemainingMaps& maps, std::string_view shape_id) {

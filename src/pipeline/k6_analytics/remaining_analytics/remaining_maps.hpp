@@ -31,6 +31,9 @@ struct ClockTime {
 // an earlier one unless stated.
 struct RemainingMaps {
   TextMap<LatLon> coords_by_stop;
+  // coords_by_stop of each stop_id of the stop-times pool, by stop index; the
+  // last entry serves rows without a stop (the empty stop_id).
+  std::vector<std::optional<LatLon>> coords_by_stop_index;
   TextMap<std::uint64_t> line_by_stop;
   TextMap<std::string_view> name_by_stop;
   TextMap<std::string_view> route_by_trip;
@@ -46,7 +49,15 @@ struct RemainingMaps {
   // Filled after the unused-stop group.
   TextMap<std::string_view> shape_by_trip;
   std::vector<const TripRows*> trips_by_id;  // by trip_id bytes
+
+  // The position of a stop_times row's stop, or nullptr.
+  const LatLon* coords_of_row(std::uint32_t stop_idx) const;
 };
+
+// One number per distinct stop_id of stop_times rows: the stop index, or
+// kEmptyStopKey for rows whose stop_id reads as the empty text.
+inline constexpr std::uint32_t kEmptyStopKey = 0xFFFFFFFF;
+std::uint32_t stop_key(const StopTimesIndex& index, std::uint32_t stop_idx);
 
 RemainingMaps build_maps(const JobInput& input);
 // shape_by_trip and trips_by_id.

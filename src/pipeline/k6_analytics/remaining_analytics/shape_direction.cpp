@@ -68,9 +68,9 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
     const double ends = great_circle_km(points.front(), points.back());
     if (ends < kClosedEndsKm && ends < kClosedEndsShare * length) continue;
     const auto first_stop = job.in.stop_times.stop_id_of(trip->rows.front().stop_idx);
-    const auto at_it = maps.coords_by_stop.find(first_stop);
-    if (at_it == maps.coords_by_stop.end()) continue;
-    const auto [lat, lon] = at_it->second;
+    const LatLon* at = maps.coords_of_row(trip->rows.front().stop_idx);
+    if (at == nullptr) continue;
+    const auto [lat, lon] = *at;
 
     const double kx = std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine) * kKmPerDegree;
     double best = kInfinity;

@@ -32,6 +32,7 @@ std::uint32_t seq_or_zero(std::uint32_t sequence) {
 }
 
 using ShapeStop = std::pair<std::string_view, std::string_view>;
+using ShapeStopKey = std::pair<std::string_view, std::uint32_t>;  // shape_id, stop key
 
 constexpr std::string_view kStartMessage =
     "{}'{}' güzergah şeklinin başlangıç noktası, en yakın seferin ilk durağı '{}' (kod: '{}') konumundan "
@@ -51,7 +52,7 @@ struct ShapeEndMatch {
 void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
   const auto& maps = job.maps;
   const auto& index = job.in.stop_times;
-  absl::flat_hash_map<ShapeStop, double> arc_km_by_shape_stop;
+  absl::flat_hash_map<ShapeStopKey, double> arc_km_by_shape_stop;
   absl::flat_hash_set<ShapeStop> reported;
   std::vector<CompactStopTime> rows;
   for (const TripRows* trip : maps.trips_by_id) {
@@ -94,11 +95,11 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       if (distance_mode) {
         position = rows[i].shape_dist_traveled * scale;
       } else {
-        const auto stop_id = index.stop_id_of(rows[i].stop_idx);
-        const auto at = maps.coords_by_stop.find(stop_id);
-        if (at == maps.coords_by_stop.end()) continue;
-        auto [cached, inserted] = arc_km_by_shape_stop.try_emplace(ShapeStop{shape_id, stop_id}, 0.0);
-        if (inserted) cached->second = projected(at->second);
+        const LatLon* at = maps.coords_of_row(rows[i].stop_idx);
+        if (at == nullptr) continue;
+        auto [cached, inserted] =
+            arc_km_by_shape_stop.try_emplace(ShapeStopKey{shape_id, stop_key(index, rows[i].stop_idx)}, 0.0);
+        if (inserted) cached->second = projected(*at);
         position = cached->second;
       }
       if (position < prev - kBackwardKm) {
@@ -116,9 +117,8 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       double position = 0.0;
       if (distance_mode) {
         if (!std::isnan(rows[i].shape_dist_traveled)) position = rows[i].shape_dist_traveled * scale;
-      } else if (const auto at = maps.coords_by_stop.find(index.stop_id_of(rows[i].stop_idx));
-                 at != maps.coords_by_stop.end()) {
-        position = projected(at->second);
+      } else if (const LatLon* at = maps.coords_of_row(rows[i].stop_idx); at != nullptr) {
+        position = projected(*at);
       }
       stray = position > prev;
     }
@@ -173,10 +173,10 @@ void check_shape_ends(RemainingJob& job) {
   absl::btree_map<std::string_view, ShapeEndMatch> end_matches;
   const auto consider = [&](absl::btree_map<std::string_view, ShapeEndMatch>& matches, std::string_view shape_id,
                             const LatLon& end_point, const CompactStopTime& row, std::string_view trip_id) {
+    const LatLon* at = maps.coords_of_row(row.stop_idx);
+    if (at == nullptr) return;
     const auto stop_id = index.stop_id_of(row.stop_idx);
-    const auto at = maps.coords_by_stop.find(stop_id);
-    if (at == maps.coords_by_stop.end()) return;
-    const double d = great_circle_km(end_point, at->second);
+    const double d = great_circle_km(end_point, *at);
     auto& match = matches[shape_id];
     if (d < match.distance) match = ShapeEndMatch{stop_id, d, trip_id};
   };

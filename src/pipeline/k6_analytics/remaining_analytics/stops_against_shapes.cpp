@@ -248,7 +248,8 @@ void check_stop_distance_positions(RemainingJob& job) {
     std::stable_sort(list.begin(), list.end(),
                      [](const DistancePoint& a, const DistancePoint& b) { return std::get<0>(a) < std::get<0>(b); });
 
-  absl::flat_hash_set<std::pair<std::string_view, std::string_view>> reported;
+  // (stop, shape index) pairs already reported.
+  absl::flat_hash_set<std::pair<std::uint32_t, std::uint32_t>> reported;
   for (const auto& trip : records.trips) {
     const auto shape_id = trip_shape_id(records, trip);
     if (shape_id.empty()) continue;
@@ -261,10 +262,11 @@ void check_stop_distance_positions(RemainingJob& job) {
     for (const auto& row : rows->rows) {
       if (std::isnan(row.shape_dist_traveled)) continue;
       const double d = row.shape_dist_traveled;
-      const auto stop_id = job.in.stop_times.stop_id_of(row.stop_idx);
-      if (reported.contains(std::pair{stop_id, shape_id})) continue;
-      const auto position = maps.coords_by_stop.find(stop_id);
-      if (position == maps.coords_by_stop.end()) continue;
+      const std::pair<std::uint32_t, std::uint32_t> key{stop_key(job.in.stop_times, row.stop_idx),
+                                                         trip.shape_id_idx};
+      if (reported.contains(key)) continue;
+      const LatLon* position = maps.coords_of_row(row.stop_idx);
+      if (position == nullptr) continue;
       const std::size_t k = static_cast<std::size_t>(
           std::upper_bound(list.begin(), list.end(), d,
                            [](double value, const DistancePoint& p) { return value < std::get<0>(p); }) -
@@ -284,9 +286,10 @@ void check_stop_distance_positions(RemainingJob& job) {
           at = {lata + f * (latb - lata), lona + f * (lonb - lona)};
         }
       }
-      const double gap = great_circle_km(position->second, at);
+      const double gap = great_circle_km(*position, at);
       if (!(gap > t)) continue;
-      reported.insert(std::pair{stop_id, shape_id});
+      reported.insert(key);
+      const auto stop_id = job.in.stop_times.stop_id_of(row.stop_idx);
       const auto name = maps.name_by_stop.find(stop_id);
       const std::string_view stop_name = name == maps.name_by_stop.end() ? stop_id : name->second;
       job.emit(Finding{

@@ -26,10 +26,10 @@ void check_very_short_trips(RemainingJob& job) {
       if (trip.rows.size() < 2) continue;
       bool measured = false;
       for (std::size_t i = 0; i + 1 < trip.rows.size(); ++i) {
-        const auto a = maps.coords_by_stop.find(index.stop_id_of(trip.rows[i].stop_idx));
-        const auto b = maps.coords_by_stop.find(index.stop_id_of(trip.rows[i + 1].stop_idx));
-        if (a == maps.coords_by_stop.end() || b == maps.coords_by_stop.end()) continue;
-        d += great_circle_km(a->second, b->second);
+        const LatLon* a = maps.coords_of_row(trip.rows[i].stop_idx);
+        const LatLon* b = maps.coords_of_row(trip.rows[i + 1].stop_idx);
+        if (a == nullptr || b == nullptr) continue;
+        d += great_circle_km(*a, *b);
         measured = true;
       }
       if (!measured) continue;
