@@ -71,22 +71,24 @@ double km_per_degree_lon(double lat) {
   return kKmPerDegree * std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine);
 }
 
-// The earliest departure, to the minute, of the shape's trips at their first visit of the stop.
-std::optional<std::uint32_t> example_departure(const RemainingJob& job,
-                                               const std::vector<std::string_view>* trips,
-                                               std::string_view stop_id) {
-  if (trips == nullptr) return std::nullopt;
-  std::optional<std::uint32_t> best;
-  for (const auto trip_id : *trips) {
-    const TripRows* rows = job.in.stop_times.find(trip_id);
+// Per stop (by stop key), the earliest departure, to the minute, of a shape's
+// trips at their first visit of the stop; later visits of a trip do not count.
+using FirstVisitMinutes = absl::flat_hash_map<std::uint32_t, std::uint32_t>;
+
+FirstVisitMinutes first_visit_minutes(const RemainingJob& job, const std::vector<std::string_view>& trips) {
+  const auto& index = job.in.stop_times;
+  FirstVisitMinutes best;
+  absl::flat_hash_set<std::uint32_t> visited;
+  for (const auto trip_id : trips) {
+    const TripRows* rows = index.find(trip_id);
     if (rows == nullptr) continue;
+    visited.clear();
     for (const auto& row : rows->rows) {
-      if (job.in.stop_times.stop_id_of(row.stop_idx) != stop_id) continue;
-      if (k2::stop_times::usable_time(row.departure)) {
-        const std::uint32_t minute = row.departure - row.departure % kSecondsPerMinute;
-        if (!best || minute < *best) best = minute;
-      }
-      break;
+      const std::uint32_t key = stop_key(index, row.stop_idx);
+      if (!visited.insert(key).second || !k2::stop_times::usable_time(row.departure)) continue;
+      const std::uint32_t minute = row.departure - row.departure % kSecondsPerMinute;
+      const auto [it, inserted] = best.try_emplace(key, minute);
+      if (!inserted && minute < it->second) it->second = minute;
     }
   }
   return best;
@@ -150,6 +152,7 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
     double threshold = 0;
     bool near() const { return threshold >= distance; }
   };
+  TextMap<FirstVisitMinutes> examples;  // per shape, made when a stop is first found far from it
   // Stops in the order of their first appearance in stop_times.txt.
   for (const auto& stop_text : index.source->stop_intern) {
     const std::string_view stop_id = stop_text;
@@ -191,8 +194,14 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
           if (excused) continue;
         }
       }
-      const auto trips = usage.trips.find(c.shape_id);
-      const auto example = example_departure(job, trips == usage.trips.end() ? nullptr : &trips->second, stop_id);
+      std::optional<std::uint32_t> example;
+      if (const auto trips = usage.trips.find(c.shape_id); trips != usage.trips.end()) {
+        auto [minutes, first] = examples.try_emplace(c.shape_id);
+        if (first) minutes->second = first_visit_minutes(job, trips->second);
+        const auto stop_idx = index.source->stop_index.find(absl::string_view(stop_id.data(), stop_id.size()));
+        if (stop_idx != index.source->stop_index.end())
+          if (const auto m = minutes->second.find(stop_idx->second); m != minutes->second.end()) example = m->second;
+      }
       const auto name = maps.name_by_stop.find(stop_id);
       const std::string_view stop_name = name == maps.name_by_stop.end() ? stop_id : name->second;
       std::string route_part;
