@@ -232,6 +232,10 @@ def test_shape_ends_far_from_the_nearest_end_stops():
                                  "ilk durağı 'Start' (kod: 'A') konumundan 101m uzakta.")
     # A rail shape allows 200 m.
     assert notices({**files, **routes(("T1", "T1", 2))}, "SHP_014") == []
+    # Equally near trips: the first in stop_times.txt is named, whatever its trip_id.
+    tie = {**files, "trips.txt": trips + "T1,WKDY,A0,0,SH\n",
+           "stop_times.txt": STOP_TIMES_HEADER + "A1,08:00:00,08:00:00,A,1\nA0,09:00:00,09:00:00,A,1\n"}
+    assert [n["details"]["trip_id"] for n in notices(tie, "SHP_014")] == ["A1"]
 
 
 @pytest.mark.parametrize("lat_span, points, reported", [(0.2248, 4, True), (0.2248, 5, False),
