@@ -151,7 +151,10 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   auto whitespace = std::move(k2.whitespace);
   whitespace.merge(std::move(k4.whitespace));
 
-  aggregate_feed_level_notices(notices, records, derived.service_dates);
+  notices = aggregate_feed_level_notices({.notices = std::move(notices),
+                                          .records = records,
+                                          .active_dates = derived.service_dates})
+                .notices;
   fare_rule_post_step::drop_zone_findings_without_zone_fares(notices, records);
   disabled_rules::remove_disabled_rules(notices, config.disabled_rule_ids,
                                         config.disabled_rule_ids_gtfs_jp, records.is_gtfs_jp);

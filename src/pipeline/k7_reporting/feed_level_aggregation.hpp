@@ -1,5 +1,5 @@
 #pragma once
-// Collapses high-volume findings into one representative notice per group.
+// Collapses the findings of high-volume rules into aggregate notices.
 #include <vector>
 
 #include "core/notice.hpp"
@@ -8,10 +8,20 @@
 
 namespace gtfs_pipeline {
 
-// Rewrites the joined list in place; a representative carries its members'
-// counts per agency attribution in agency_counts.
-void aggregate_feed_level_notices(std::vector<gtfs_core::Notice>& notices,
-                                  const k2::EntityRecords& records,
-                                  const k5_derived::ServiceDates& active_dates);
+struct AggregationInput {
+  std::vector<gtfs_core::Notice> notices;  // all stages joined, K1 first
+  const k2::EntityRecords& records;
+  const k5_derived::ServiceDates& active_dates;
+};
+
+struct AggregationOutput {
+  std::vector<gtfs_core::Notice> notices;
+};
+
+// Marks join findings explained by a padded identifier ("whitespace_join_file"),
+// then runs the aggregation steps in their fixed order. Each aggregate is its
+// group's first member, rewritten, and carries its members' counts per agency
+// attribution in agency_counts. Neither sorts nor renumbers the list.
+AggregationOutput aggregate_feed_level_notices(AggregationInput input);
 
 }  // namespace gtfs_pipeline

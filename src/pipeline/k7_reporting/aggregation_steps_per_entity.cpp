@@ -1,0 +1,97 @@
+// Aggregation of STM_008, STM_047 and PTH_007: one aggregate per trip or pathway.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "pipeline/k7_reporting/aggregation_steps.hpp"
+
+namespace gtfs_pipeline::aggregation {
+namespace {
+
+using gtfs_core::EntityType;
+
+constexpr std::string_view kUnknownTrip = "unknown trip";
+constexpr char kFieldPieceSeparator = '|';
+
+GroupKey entity_or(const Notice& n, std::string_view fallback) {
+  return {n.entity_id ? std::string_view(*n.entity_id) : fallback};
+}
+
+void rewrite_as_entity(Notice& a, EntityType type, const std::string& key, std::size_t n) {
+  a.entity_type = type;
+  a.entity_id = key;
+  a.scope_key = key;
+  a.observed_value = std::to_string(n);
+}
+
+// The pieces of every member's field split at "|", sorted, without repeats,
+// joined with "|"; nothing when no member has a field.
+std::optional<std::string> merged_field_pieces(const Members& m) {
+  std::vector<std::string_view> pieces;
+  bool any = false;
+  m.each([&](const Notice& n) {
+    if (!n.field) return;
+    any = true;
+    std::string_view rest = *n.field;
+    for (;;) {
+      const std::size_t bar = rest.find(kFieldPieceSeparator);
+      pieces.push_back(rest.substr(0, bar));
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+  });
+  if (!any) return std::nullopt;
+  std::sort(pieces.begin(), pieces.end());
+  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+  return join(pieces, std::string_view(&kFieldPieceSeparator, 1));
+}
+
+}  // namespace
+
+Step stm008_step() {
+  return {.code = "STM_008",
+          .key = [](const Notice& n) { return entity_or(n, kUnknownTrip); },
+          .rewrite =
+              [](Notice& a, const Members& m, const std::string& trip) {
+                // Keeps file, field, line and the first member's details.
+                rewrite_as_entity(a, EntityType::Trip, trip, m.size());
+                a.expected_value = "monotonic trip chronology";
+                a.message =
+                    fmt::format("{} zaman geriye gidişi bu seferin kronolojisini bozuyor.", m.size());
+                if (!a.details) a.details.emplace();
+                a.details->insert_or_assign("affected_segments", std::to_string(m.size()));
+              }};
+}
+
+Step stm047_step() {
+  return {.code = "STM_047",
+          .key = [](const Notice& n) { return entity_or(n, {}); },
+          .rewrite =
+              [](Notice& a, const Members& m, const std::string& trip) {
+                auto field = merged_field_pieces(m);
+                rewrite_as_entity(a, EntityType::Trip, trip, m.size());
+                a.field = std::move(field);
+                a.line.reset();
+                a.expected_value = "filled at timepoint=1";
+                a.message = fmt::format(
+                    "trip_id '{}' için {} kesin zaman noktası satırında saat eksik.", trip, m.size());
+                a.details = count_details("affected_rows", m.size(), {}, {}, false);
+              }};
+}
+
+Step pth007_step() {
+  return {.code = "PTH_007",
+          .key = [](const Notice& n) { return entity_or(n, {}); },
+          .rewrite =
+              [](Notice& a, const Members& m, const std::string& pathway) {
+                rewrite_as_entity(a, EntityType::Pathway, pathway, m.size());
+                a.line.reset();
+                a.expected_value = "positive integer seconds";
+                a.message = fmt::format("pathway_id '{}' için {} satırda traversal_time geçersiz.",
+                                        pathway, m.size());
+                a.details = count_details("affected_rows", m.size(), {}, {}, false);
+              },
+          .placement = Placement::MergeByPosition};
+}
+
+}  // namespace gtfs_pipeline::aggregation
