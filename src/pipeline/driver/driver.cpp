@@ -20,7 +20,7 @@
 #include "pipeline/k4_cross_ref/k4_cross_ref.hpp"
 #include "pipeline/k5_derived/k5_derived.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
-#include "pipeline/k7_reporting/report_prepared.hpp"
+#include "pipeline/k7_reporting/report_preparation.hpp"
 #include "pipeline/k7_reporting/suppress_whitespace_derivatives.hpp"
 #include "pipeline/name_index/name_index.hpp"
 #include "pipeline/common/recovery.hpp"
@@ -182,8 +182,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
       const auto step = Timer::start("K7::agency_breakdown");
       result.agency_breakdown = agency_counter::count_agencies(notices, records);
     }
-    k7 = k7_reporting::report_prepared(std::move(notices), std::move(file_stats), records, derived,
-                                       coverage_complete);
+    k7 = k7_reporting::prepare_reports({.notices = std::move(notices),
+                                        .file_stats = std::move(file_stats),
+                                        .records = records,
+                                        .derived = derived,
+                                        .coverage_complete = coverage_complete});
     agency_counter::record_agency_notice_positions(result.agency_breakdown, k7.notices, records);
   }
 

@@ -1,0 +1,143 @@
+#include "pipeline/k7_reporting/feed_metrics.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
+
+namespace gtfs_pipeline::k7_reporting {
+namespace {
+
+using gtfs_core::RuleClass;
+
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::array<std::string_view, 4> kGtfsJpFiles = {"agency_jp.txt", "office_jp.txt",
+                                                          "routes_jp.txt", "pattern_jp.txt"};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > kMaxU64 - b ? kMaxU64 : a + b;
+}
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > kMaxU64 / b ? kMaxU64 : a * b;
+}
+
+std::uint32_t saturated_u32(std::uint64_t v) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint32_t shape_count(const k2::EntityRecords& r) {
+  // Pool entries are distinct identifiers; an index outside the pool is the
+  // empty one, like entry 0.
+  std::vector<bool> seen(std::max<std::size_t>(r.shape_ids.size(), 1), false);
+  std::uint64_t distinct = 0;
+  for (const auto& p : r.shapes) {
+    const std::size_t i = p.shape_index < seen.size() ? p.shape_index : 0;
+    if (!seen[i]) {
+      seen[i] = true;
+      ++distinct;
+    }
+  }
+  return saturated_u32(distinct);
+}
+
+struct TripTotals {
+  std::uint64_t trips = 0;
+  std::uint64_t trip_days = 0;
+};
+
+TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDates& dates) {
+  absl::flat_hash_map<std::string_view, std::uint64_t> per_trip_frequency;
+  for (const auto& f : r.frequencies) {
+    // A trip whose records add nothing still counts once, as one without any.
+    const std::uint64_t trips = frequency_trips(f);
+    if (f.trip_id.empty() || trips == 0) continue;
+    auto& count = per_trip_frequency[f.trip_id];
+    count = saturating_add(count, trips);
+  }
+
+  TripTotals totals;
+  absl::flat_hash_set<std::string_view> seen;
+  for (const auto& t : r.trips) {
+    if (t.trip_id.empty() || !seen.insert(t.trip_id).second) continue;
+    std::uint64_t factor = 1;
+    if (const auto it = per_trip_frequency.find(t.trip_id); it != per_trip_frequency.end())
+      factor = std::max<std::uint64_t>(it->second, 1);
+    totals.trips = saturating_add(totals.trips, factor);
+    const std::string_view service = k2::trips::pooled(r.trip_intern.service_id_pool, t.service_id_idx);
+    if (const auto d = dates.find(absl::string_view(service.data(), service.size())); d != dates.end())
+      totals.trip_days = saturating_add(totals.trip_days, saturating_mul(d->second.size(), factor));
+  }
+  return totals;
+}
+
+bool is_gtfs_jp(const MetricsInput& in) {
+  if (in.records.is_gtfs_jp) return *in.records.is_gtfs_jp;
+  const bool forced = std::any_of(in.file_stats.begin(), in.file_stats.end(), [](const auto& f) {
+    return std::find(kGtfsJpFiles.begin(), kGtfsJpFiles.end(), f.name) != kGtfsJpFiles.end();
+  });
+  return k2::detect_gtfs_jp(in.records, forced);
+}
+
+}  // namespace
+
+std::uint64_t frequency_trips(const k2::frequencies::FrequencyRecord& f) {
+  if (!f.start_time || !f.end_time || !f.headway_secs || *f.headway_secs == 0) return 0;
+  const std::uint64_t start = k2::common::to_seconds(*f.start_time);
+  const std::uint64_t end = k2::common::to_seconds(*f.end_time);
+  return end > start ? (end - start) / *f.headway_secs : 0;
+}
+
+gtfs_core::metrics::FeedMetrics build_metrics(const MetricsInput& in) {
+  const auto& r = in.records;
+  gtfs_core::metrics::FeedMetrics m;
+  m.stop_count = saturated_u32(r.stops.size());
+  m.route_count = saturated_u32(r.routes.size());
+  m.shape_count = shape_count(r);
+
+  absl::flat_hash_set<std::uint32_t> active;
+  for (const auto& [service, dates] : in.active_dates) active.insert(dates.begin(), dates.end());
+  m.active_service_days = saturated_u32(active.size());
+  if (!active.empty()) {
+    const auto [lo, hi] = std::minmax_element(active.begin(), active.end());
+    m.service_start_date = *lo;
+    m.service_end_date = *hi;
+  }
+
+  if (!r.feed_info.empty()) {
+    const auto& info = r.feed_info.front();
+    if (info.feed_start_date) m.feed_start_date = k2::common::to_yyyymmdd(*info.feed_start_date);
+    if (info.feed_end_date) m.feed_end_date = k2::common::to_yyyymmdd(*info.feed_end_date);
+  }
+
+  const TripTotals trips = trip_totals(r, in.active_dates);
+  m.trip_count = saturated_u32(trips.trips);
+  m.avg_daily_trips = m.active_service_days == 0
+                          ? 0.0
+                          : static_cast<double>(trips.trip_days) / m.active_service_days;
+
+  std::array<std::uint64_t, 4> per_class{};
+  for (const auto& n : in.notices) ++per_class[static_cast<std::size_t>(n.rule_class) % per_class.size()];
+  m.spec_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Spec)]);
+  m.interop_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Interop)]);
+  m.quality_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Quality)]);
+  m.analytics_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Analytics)]);
+
+  m.is_gtfs_jp = is_gtfs_jp(in);
+  switch (r.gtfs_jp_profile) {
+    case gtfs_config::GtfsJpProfile::V4: m.gtfs_jp_profile = "v4"; break;
+    case gtfs_config::GtfsJpProfile::V3: m.gtfs_jp_profile = "v3"; break;
+    case gtfs_config::GtfsJpProfile::Auto:
+      if (m.is_gtfs_jp) m.gtfs_jp_profile = "auto";
+      break;
+  }
+  return m;
+}
+
+}  // namespace gtfs_pipeline::k7_reporting

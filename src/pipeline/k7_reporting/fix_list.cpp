@@ -1,0 +1,235 @@
+#include "pipeline/k7_reporting/fix_list.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "pipeline/k7_reporting/scores.hpp"
+#include "rules/registry.hpp"
+
+namespace gtfs_pipeline::k7_reporting {
+namespace {
+
+using gtfs_core::Notice;
+using gtfs_core::R9Label;
+using gtfs_core::RuleClass;
+using gtfs_core::Severity;
+using gtfs_core::reports::R9Item;
+
+constexpr std::size_t kClassCount = 4;
+constexpr std::size_t kWidespreadAbove = 20;
+constexpr std::size_t kPropagationAbove = 2;
+constexpr double kQuickWinEffort = 1.5;
+constexpr double kHardEffort = 4.0;
+constexpr double kHighImpactScoreDelta = 5.0;
+constexpr double kHighImpactPubDelta = 3.0;
+// Labels that rank an item, in rank order; an item without any comes last.
+constexpr std::array kTierLabels = {R9Label::Blocker, R9Label::Interop, R9Label::Propagation,
+                                    R9Label::QuickWin, R9Label::Quality, R9Label::Widespread};
+
+bool skipped_info_cal015(const Notice& n) {
+  return n.rule_id == "CAL_015" && n.severity == Severity::Info;
+}
+
+std::size_t class_index(RuleClass c) { return static_cast<std::size_t>(c) % kClassCount; }
+
+std::size_t tier(const R9Item& item) {
+  for (std::size_t t = 0; t < kTierLabels.size(); ++t)
+    if (std::find(item.labels.begin(), item.labels.end(), kTierLabels[t]) != item.labels.end())
+      return t;
+  return kTierLabels.size();
+}
+
+struct Totals {
+  CoveredRules covered;
+  std::array<double, kClassCount> by_class{};
+  double publication = 0.0;
+};
+
+// Notices that would disappear with the group: the group and everything its
+// blocks reach, transitively.
+class Closure {
+ public:
+  explicit Closure(std::size_t n) : stamp_(n, 0) {}
+
+  const std::vector<std::uint32_t>& walk(std::span<const Notice> notices,
+                                         const std::vector<std::uint32_t>& group,
+                                         const SymptomResolution& symptoms) {
+    ++round_;
+    visited_.clear();
+    rule_done_.clear();
+    scope_done_.clear();
+    for (const std::uint32_t p : group) visit(p);
+    for (std::size_t next = 0; next < visited_.size(); ++next) {
+      const Notice& q = notices[visited_[next]];
+      for (const auto& blocked : q.blocks) {
+        // A reach already taken adds nothing new.
+        if (!symptoms.has_rule(blocked) || rule_done_.contains(blocked)) continue;
+        if (q.scope_key ? !scope_done_.emplace(blocked, *q.scope_key).second
+                        : !rule_done_.insert(blocked).second)
+          continue;
+        for (const std::uint32_t p : symptoms.reached(blocked, q.scope_key)) visit(p);
+      }
+    }
+    return visited_;
+  }
+
+ private:
+  void visit(std::uint32_t p) {
+    if (stamp_[p] == round_) return;
+    stamp_[p] = round_;
+    visited_.push_back(p);
+  }
+
+  std::vector<std::uint32_t> stamp_;
+  std::uint32_t round_ = 0;
+  std::vector<std::uint32_t> visited_;
+  absl::flat_hash_set<std::string_view> rule_done_;
+  absl::flat_hash_set<std::pair<std::string_view, std::string_view>> scope_done_;
+};
+
+std::uint64_t realized_dependents(std::span<const Notice> notices,
+                                  const std::vector<std::uint32_t>& group,
+                                  const SymptomResolution& symptoms) {
+  std::vector<std::string_view> blocked;  // distinct, first-seen order
+  absl::flat_hash_set<std::string_view> seen;
+  absl::flat_hash_set<std::string_view> scopes;
+  bool any_without_scope = false;
+  for (const std::uint32_t p : group) {
+    const Notice& n = notices[p];
+    for (const auto& b : n.blocks)
+      if (seen.insert(b).second) blocked.push_back(b);
+    if (n.scope_key)
+      scopes.insert(*n.scope_key);
+    else
+      any_without_scope = true;
+  }
+  std::uint64_t realized = 0;
+  for (const auto d : blocked) {
+    const auto it = symptoms.index.find(d);
+    if (it == symptoms.index.end()) continue;
+    bool hit = any_without_scope;
+    for (auto s = scopes.begin(); !hit && s != scopes.end(); ++s)
+      hit = it->second.by_scope.contains(*s);
+    if (hit) ++realized;
+  }
+  return realized;
+}
+
+R9Item build_item(std::span<const Notice> notices, const std::vector<std::uint32_t>& group,
+                  const SymptomResolution& symptoms, const Totals& totals, Closure& closure) {
+  const Notice& first = notices[group.front()];
+  const auto* rule = gtfs_rules::registry::get_rule(first.rule_id);
+  const RuleClass rule_class = rule ? rule->rule_class : first.rule_class;
+  const Severity severity = first.severity;
+  const std::size_t n = group.size();
+
+  R9Item item;
+  item.rule_id = first.rule_id;
+  item.base_effort = rule ? rule->base_effort : first.base_effort;
+  item.fix_effort = item.base_effort * count_multiplier(n);
+  item.affected_instance_count = n;
+  item.realized_dependent_count = realized_dependents(notices, group, symptoms);
+  item.priority_score = round_to(
+      ((std::log2(static_cast<double>(n) + 1.0) *
+        ((static_cast<double>(item.realized_dependent_count) + 1.0) * severity_weight(severity))) /
+       item.fix_effort),
+      2);
+
+  std::array<double, kClassCount> removed{};
+  std::array<bool, kClassCount> touched{};
+  absl::flat_hash_map<std::string_view, std::size_t> blockers_per_rule;
+  std::vector<std::string_view> blocker_rules;  // first-seen order
+  for (const std::uint32_t p : closure.walk(notices, group, symptoms)) {
+    const Notice& q = notices[p];
+    const std::size_t c = class_index(q.rule_class);
+    removed[c] += totals.covered.penalty_weight(q);
+    touched[c] = true;
+    if (is_blocker(q) && blockers_per_rule[q.rule_id]++ == 0) blocker_rules.push_back(q.rule_id);
+  }
+  double gain = 0.0;
+  for (std::size_t c = 0; c < kClassCount; ++c) {
+    if (!touched[c]) continue;
+    const double t = totals.by_class[c];
+    gain += class_weight(static_cast<RuleClass>(c)) *
+            (score_of(std::max(t - removed[c], 0.0)) - score_of(t));
+  }
+  item.score_delta = round_to(gain, 1);
+  double removed_publication = 0.0;
+  for (const auto r : blocker_rules)
+    removed_publication += kPublicationWeight * count_multiplier(blockers_per_rule[r]);
+  item.pub_score_delta =
+      round_to(score_of(std::max(totals.publication - removed_publication, 0.0)) -
+                   score_of(totals.publication),
+               1);
+
+  auto& labels = item.labels;
+  if (severity == Severity::Critical && rule_class == RuleClass::Spec)
+    labels.push_back(R9Label::Blocker);
+  else if (rule_class == RuleClass::Interop)
+    labels.push_back(R9Label::Interop);
+  else if (rule_class == RuleClass::Analytics)
+    labels.push_back(R9Label::Analytics);
+  if (item.realized_dependent_count > kPropagationAbove) labels.push_back(R9Label::Propagation);
+  if (severity != Severity::Info && item.fix_effort <= kQuickWinEffort)
+    labels.push_back(R9Label::QuickWin);
+  if ((severity == Severity::Critical || severity == Severity::High ||
+       severity == Severity::Medium) &&
+      rule_class == RuleClass::Quality)
+    labels.push_back(R9Label::Quality);
+  if (n > kWidespreadAbove)
+    labels.push_back(R9Label::Widespread);
+  else if (n == 1)
+    labels.push_back(R9Label::Single);
+  if (item.fix_effort >= kHardEffort) labels.push_back(R9Label::Hard);
+  if (item.score_delta >= kHighImpactScoreDelta || item.pub_score_delta >= kHighImpactPubDelta)
+    labels.push_back(R9Label::HighImpact);
+
+  item.notice_ids.reserve(n);
+  for (const std::uint32_t p : group) item.notice_ids.push_back(notices[p].id);
+  return item;
+}
+
+}  // namespace
+
+gtfs_core::reports::FixPriorityReport build_r9(std::span<const Notice> notices,
+                                               const SymptomResolution& symptoms) {
+  Totals totals;
+  totals.covered = CoveredRules::of(notices);
+  for (const auto& n : notices) totals.by_class[class_index(n.rule_class)] += totals.covered.penalty_weight(n);
+  totals.publication = publication_penalty(notices);
+
+  // Groups by rule in first-seen order.
+  absl::flat_hash_map<std::string_view, std::size_t> slot;
+  std::vector<std::vector<std::uint32_t>> groups;
+  for (std::uint32_t p = 0; p < notices.size(); ++p) {
+    const Notice& n = notices[p];
+    if (skipped_info_cal015(n) || symptoms.symptom[p]) continue;
+    const auto [it, fresh] = slot.try_emplace(n.rule_id, groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(p);
+  }
+
+  gtfs_core::reports::FixPriorityReport report;
+  Closure closure(notices.size());
+  for (const auto& group : groups)
+    report.items.push_back(build_item(notices, group, symptoms, totals, closure));
+
+  std::stable_sort(report.items.begin(), report.items.end(), [](const R9Item& a, const R9Item& b) {
+    const std::size_t ta = tier(a), tb = tier(b);
+    if (ta != tb) return ta < tb;
+    if (a.priority_score > b.priority_score) return true;
+    if (b.priority_score > a.priority_score) return false;
+    return a.rule_id < b.rule_id;
+  });
+  return report;
+}
+
+}  // namespace gtfs_pipeline::k7_reporting

@@ -1,0 +1,96 @@
+#include "pipeline/k7_reporting/report_preparation.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "pipeline/common/timing.hpp"
+#include "pipeline/k7_reporting/feed_metrics.hpp"
+#include "pipeline/k7_reporting/fix_list.hpp"
+#include "pipeline/k7_reporting/report_sets.hpp"
+#include "pipeline/k7_reporting/scores.hpp"
+#include "pipeline/k7_reporting/symptoms.hpp"
+
+namespace gtfs_pipeline::k7_reporting {
+namespace {
+
+using timing::Timer;
+
+void renumber(std::vector<gtfs_core::Notice>& notices) {
+  std::string id;
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    auto& n = notices[i];
+    const std::string_view old = n.id;
+    id.assign(old.substr(0, old.find('/')));
+    id += '/';
+    id += n.rule_id;
+    id += '#';
+    id += std::to_string(i + 1);
+    n.id = id;
+  }
+}
+
+}  // namespace
+
+K7Result prepare_reports(ReportInput input) {
+  K7Result out;
+  out.notices = std::move(input.notices);
+  renumber(out.notices);
+  const std::span<const gtfs_core::Notice> notices = out.notices;
+
+  const SymptomResolution symptoms = [&] {
+    const auto timer = Timer::start("K7::resolve_symptoms");
+    return resolve_symptoms(notices);
+  }();
+
+  auto& reports = out.reports;
+  {
+    const auto timer = Timer::start("K7::build_reports");
+    {
+      const auto t = Timer::start("K7::r1");
+      reports.r1 = build_r1(notices, input.coverage_complete);
+    }
+    {
+      const auto t = Timer::start("K7::r2");
+      reports.r2 = build_r2(notices);
+    }
+    {
+      const auto t = Timer::start("K7::r3");
+      reports.r3 = build_r3(notices);
+    }
+    {
+      const auto t = Timer::start("K7::r4");
+      reports.r4 = build_r4(notices);
+    }
+    {
+      const auto t = Timer::start("K7::r5");
+      reports.r5 = raw_scores(notices);
+    }
+    {
+      const auto t = Timer::start("K7::r7");
+      reports.r7 = build_r7(notices);
+    }
+    {
+      const auto t = Timer::start("K7::r8");
+      reports.r8 = build_r8(notices);
+    }
+    {
+      const auto t = Timer::start("K7::r9");
+      reports.r9 = build_r9(notices, symptoms);
+    }
+    reports.r5 = rounded(reports.r5);
+  }
+
+  {
+    const auto timer = Timer::start("K7::build_metrics");
+    out.metrics = build_metrics({.notices = notices,
+                                 .records = input.records,
+                                 .active_dates = input.derived.service_dates,
+                                 .file_stats = input.file_stats});
+    out.metrics.overall_score = reports.r5.score;
+    out.metrics.coverage_complete = input.coverage_complete;
+    out.metrics.file_stats = std::move(input.file_stats);
+  }
+  return out;
+}
+
+}  // namespace gtfs_pipeline::k7_reporting

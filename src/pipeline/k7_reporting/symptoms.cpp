@@ -1,0 +1,44 @@
+#include "pipeline/k7_reporting/symptoms.hpp"
+
+#include <utility>
+
+#include <absl/container/flat_hash_set.h>
+
+namespace gtfs_pipeline::k7_reporting {
+
+std::span<const std::uint32_t> SymptomResolution::reached(
+    std::string_view rule, const std::optional<std::string>& scope) const {
+  const auto it = index.find(rule);
+  if (it == index.end()) return {};
+  if (!scope) return it->second.all;
+  const auto s = it->second.by_scope.find(*scope);
+  if (s == it->second.by_scope.end()) return {};
+  return s->second;
+}
+
+SymptomResolution resolve_symptoms(std::span<const gtfs_core::Notice> notices) {
+  SymptomResolution r;
+  for (std::uint32_t i = 0; i < notices.size(); ++i) {
+    const auto& n = notices[i];
+    RulePositions& p = r.index[n.rule_id];
+    p.all.push_back(i);
+    if (n.scope_key) p.by_scope[*n.scope_key].push_back(i);
+  }
+  // Flags only grow, so each (rule, scope) reach is flagged once however many
+  // notices block it.
+  r.symptom.assign(notices.size(), false);
+  absl::flat_hash_set<std::string_view> rule_done;
+  absl::flat_hash_set<std::pair<std::string_view, std::string_view>> scope_done;
+  for (const auto& n : notices) {
+    for (const auto& blocked : n.blocks) {
+      if (!r.has_rule(blocked) || rule_done.contains(blocked)) continue;
+      if (n.scope_key ? !scope_done.emplace(blocked, *n.scope_key).second
+                      : !rule_done.insert(blocked).second)
+        continue;
+      for (const std::uint32_t target : r.reached(blocked, n.scope_key)) r.symptom[target] = true;
+    }
+  }
+  return r;
+}
+
+}  // namespace gtfs_pipeline::k7_reporting
