@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipeline/k7_reporting/aggregation_core.hpp"
+#include "pipeline/k7_reporting/dedup.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_core::Notice;
@@ -359,4 +360,19 @@ TEST(FeedLevelAggregation, FeedWideAggregateDropsMemberDetails) {
   std::vector<Notice> in = {make("SHP_005", "a", {.entity_id = "SH"})};
   in[0].details = Details{{"whitespace_join_file", "shapes.txt"}, {"x", "y"}};
   EXPECT_EQ(aggregate(in)[0].details, (Details{{"affected_shapes", "1"}, {"example_shapes", "SH"}}));
+}
+
+TEST(FeedLevelAggregation, EveryEndDateAggregateSurvivesDedup) {
+  // CAL_008 keeps one notice per feed in dedup; its aggregates, one per end
+  // date, are equal in every sort key and must all stay.
+  std::vector<Notice> in;
+  for (const char* date : {"20250301", "20250101", "20250301", "20250201"})
+    in.push_back(make("CAL_008", std::string("c") + date, {.entity_id = "S", .observed = date}));
+  in.push_back(make("CAL_008", "no-date"));  // the group of the empty end date
+  auto aggregated = aggregate(in);
+  ASSERT_EQ(aggregated.size(), 4u);
+  const auto kept = gtfs_pipeline::dedup::dedup_notices(std::move(aggregated));
+  std::vector<std::string> dates;
+  for (const auto& n : kept) dates.push_back(*n.observed_value);
+  EXPECT_EQ(dates, (std::vector<std::string>{"20250301", "20250101", "20250201", ""}));
 }

@@ -24,10 +24,10 @@ def with_files(**changes):
 
 def test_findings_after_a_dropped_record_carry_its_record_number():
     # Record 6 repeats the header and is dropped; the blank line is no record.
-    stops = sample_files()["stops.txt"] + STOPS_HEADER + "\nBAD,105,Bad,x,27.1,0,1\n"
+    stops = sample_files()["stops.txt"] + STOPS_HEADER + "\nBAD,105,Bad,27.1,27.1,0,7\n"
     notices = run(with_files(stops=stops))["notices"]
-    assert [(n["rule_id"], n["line"]) for n in notices if n["rule_id"] in ("ARC_034", "STP_004")] \
-        == [("ARC_034", 6), ("STP_004", 7)]
+    assert [(n["rule_id"], n["line"]) for n in notices if n["rule_id"] in ("ARC_034", "STP_013")] \
+        == [("ARC_034", 6), ("STP_013", 7)]
 
 
 def test_agency_findings_carry_record_numbers():
