@@ -13,10 +13,25 @@ constexpr std::string_view kTimerPrefix = "aggregate::";
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 
 struct Entry {
+  std::uint64_t prefix;  // the key's first 8 bytes, big-endian, zero-padded
   GroupKey key;
   std::uint32_t position;  // in the list the step received
   std::uint32_t slot;
 };
+
+// Byte order of the first 8 bytes as one number, so that sorting rarely has
+// to follow a key into its notice.
+std::uint64_t key_prefix(std::string_view text) {
+  std::uint64_t p = 0;
+  for (std::size_t i = 0; i < sizeof p; ++i)
+    p = (p << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  return p;
+}
+
+bool key_less(const Entry& a, const Entry& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return a.key < b.key;
+}
 
 // Free places of the final list, for finding the k-th one still free.
 class FreePlaces {
@@ -179,7 +194,8 @@ void run_step(WorkList& list, std::uint8_t step_number, const Step& step,
       others.reserve(length);
       others.assign(list.order.begin(), list.order.begin() + pos);
     }
-    entries.push_back({step.key ? step.key(list.slots[slot]) : GroupKey{}, pos, slot});
+    const GroupKey key = step.key ? step.key(list.slots[slot]) : GroupKey{};
+    entries.push_back({key_prefix(key.text), key, pos, slot});
   }
   if (entries.empty()) return;
   for (std::uint32_t pos = entries.front().position; pos < length; ++pos) {
@@ -198,16 +214,31 @@ void run_step(WorkList& list, std::uint8_t step_number, const Step& step,
   }
 
   // Groups in ascending key order, members of a group in list order.
-  const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-  if (step.key && !std::is_sorted(entries.begin(), entries.end(), by_key))
-    std::stable_sort(entries.begin(), entries.end(), by_key);
+  if (step.key && !std::is_sorted(entries.begin(), entries.end(), key_less))
+    std::stable_sort(entries.begin(), entries.end(), key_less);
   for (std::size_t i = 0; i < entries.size(); ++i) member_slots[i] = entries[i].slot;
 
+  // Groups in key order: (first entry, end) of each run.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> aggregates;  // (first position, slot)
-  std::string key_text;
   for (std::size_t begin = 0; begin < entries.size();) {
     std::size_t end = begin + 1;
-    while (end < entries.size() && entries[end].key == entries[begin].key) ++end;
+    while (end < entries.size() && entries[end].prefix == entries[begin].prefix &&
+           entries[end].key == entries[begin].key)
+      ++end;
+    runs.emplace_back(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end));
+    aggregates.emplace_back(entries[begin].position, entries[begin].slot);
+    begin = end;
+  }
+
+  // Rewritten in list order of their first members, which walks the notices
+  // in memory order; the result does not depend on this order.
+  std::vector<std::uint32_t> run_at_position(length, kUnset);
+  for (std::uint32_t r = 0; r < runs.size(); ++r) run_at_position[aggregates[r].first] = r;
+  std::string key_text;
+  for (const std::uint32_t r : run_at_position) {
+    if (r == kUnset) continue;
+    const auto [begin, end] = runs[r];
     const Members members(list.slots,
                           std::span<const std::uint32_t>(member_slots).subspan(begin, end - begin));
 
@@ -226,8 +257,6 @@ void run_step(WorkList& list, std::uint8_t step_number, const Step& step,
     aggregate.whitespace_derived = all_derived;
     aggregate.whitespace_candidate = all_candidate;
     aggregate.agency_counts = std::move(counts);
-    aggregates.emplace_back(entries[begin].position, entries[begin].slot);
-    begin = end;
   }
 
   if (step.placement == Placement::MergeByPosition) {

@@ -6,12 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "core/notice.hpp"
 #include "pipeline/k7_reporting/aggregation_hooks.hpp"
@@ -110,6 +114,13 @@ std::vector<std::uint64_t> line_examples(const Members& members, std::size_t lim
 
 std::string join(const std::vector<std::string_view>& parts, std::string_view separator);
 std::string join(const std::vector<std::uint64_t>& numbers, std::string_view separator);
+
+// Formats the notice's message into its own buffer, reusing its capacity.
+template <typename... Args>
+void set_message(Notice& n, fmt::format_string<Args...> format, Args&&... args) {
+  n.message.clear();
+  fmt::format_to(std::back_inserter(n.message), format, std::forward<Args>(args)...);
+}
 
 // A new details map with the count key and, when there are examples, the
 // examples key.

@@ -27,6 +27,9 @@ void rewrite_as_entity(Notice& a, EntityType type, const std::string& key, std::
 // The pieces of every member's field split at "|", sorted, without repeats,
 // joined with "|"; nothing when no member has a field.
 std::optional<std::string> merged_field_pieces(const Members& m) {
+  // One member whose field has a single piece keeps it as it is.
+  if (m.size() == 1 && (!m[0].field || m[0].field->find(kFieldPieceSeparator) == std::string::npos))
+    return m[0].field;
   std::vector<std::string_view> pieces;
   bool any = false;
   m.each([&](const Notice& n) {
@@ -56,8 +59,7 @@ Step stm008_step() {
                 // Keeps file, field, line and the first member's details.
                 rewrite_as_entity(a, EntityType::Trip, trip, m.size());
                 a.expected_value = "monotonic trip chronology";
-                a.message =
-                    fmt::format("{} zaman geriye gidişi bu seferin kronolojisini bozuyor.", m.size());
+                set_message(a, "{} zaman geriye gidişi bu seferin kronolojisini bozuyor.", m.size());
                 if (!a.details) a.details.emplace();
                 a.details->insert_or_assign("affected_segments", std::to_string(m.size()));
               }};
@@ -73,8 +75,8 @@ Step stm047_step() {
                 a.field = std::move(field);
                 a.line.reset();
                 a.expected_value = "filled at timepoint=1";
-                a.message = fmt::format(
-                    "trip_id '{}' için {} kesin zaman noktası satırında saat eksik.", trip, m.size());
+                set_message(a, "trip_id '{}' için {} kesin zaman noktası satırında saat eksik.", trip,
+                            m.size());
                 a.details = count_details("affected_rows", m.size(), {}, {}, false);
               }};
 }
@@ -87,8 +89,8 @@ Step pth007_step() {
                 rewrite_as_entity(a, EntityType::Pathway, pathway, m.size());
                 a.line.reset();
                 a.expected_value = "positive integer seconds";
-                a.message = fmt::format("pathway_id '{}' için {} satırda traversal_time geçersiz.",
-                                        pathway, m.size());
+                set_message(a, "pathway_id '{}' için {} satırda traversal_time geçersiz.", pathway,
+                            m.size());
                 a.details = count_details("affected_rows", m.size(), {}, {}, false);
               },
           .placement = Placement::MergeByPosition};

@@ -49,6 +49,7 @@ std::size_t tier(const R9Item& item) {
 
 struct Totals {
   CoveredRules covered;
+  std::vector<double> weight;  // penalty weight per notice
   std::array<double, kClassCount> by_class{};
   double publication = 0.0;
 };
@@ -98,26 +99,26 @@ class Closure {
 std::uint64_t realized_dependents(std::span<const Notice> notices,
                                   const std::vector<std::uint32_t>& group,
                                   const SymptomResolution& symptoms) {
-  std::vector<std::string_view> blocked;  // distinct, first-seen order
+  // Blocked codes that have notices at all, distinct.
+  std::vector<const RulePositions*> candidates;
   absl::flat_hash_set<std::string_view> seen;
+  for (const std::uint32_t p : group)
+    for (const auto& b : notices[p].blocks)
+      if (seen.insert(b).second)
+        if (const auto it = symptoms.index.find(b); it != symptoms.index.end())
+          candidates.push_back(&it->second);
+  if (candidates.empty()) return 0;
+
   absl::flat_hash_set<std::string_view> scopes;
-  bool any_without_scope = false;
   for (const std::uint32_t p : group) {
     const Notice& n = notices[p];
-    for (const auto& b : n.blocks)
-      if (seen.insert(b).second) blocked.push_back(b);
-    if (n.scope_key)
-      scopes.insert(*n.scope_key);
-    else
-      any_without_scope = true;
+    if (!n.scope_key) return candidates.size();  // reaches every notice of each code
+    scopes.insert(*n.scope_key);
   }
   std::uint64_t realized = 0;
-  for (const auto d : blocked) {
-    const auto it = symptoms.index.find(d);
-    if (it == symptoms.index.end()) continue;
-    bool hit = any_without_scope;
-    for (auto s = scopes.begin(); !hit && s != scopes.end(); ++s)
-      hit = it->second.by_scope.contains(*s);
+  for (const RulePositions* d : candidates) {
+    const bool hit = std::any_of(scopes.begin(), scopes.end(),
+                                 [&](std::string_view s) { return d->by_scope.contains(s); });
     if (hit) ++realized;
   }
   return realized;
@@ -150,7 +151,7 @@ R9Item build_item(std::span<const Notice> notices, const std::vector<std::uint32
   for (const std::uint32_t p : closure.walk(notices, group, symptoms)) {
     const Notice& q = notices[p];
     const std::size_t c = class_index(q.rule_class);
-    removed[c] += totals.covered.penalty_weight(q);
+    removed[c] += totals.weight[p];
     touched[c] = true;
     if (is_blocker(q) && blockers_per_rule[q.rule_id]++ == 0) blocker_rules.push_back(q.rule_id);
   }
@@ -203,7 +204,11 @@ gtfs_core::reports::FixPriorityReport build_r9(std::span<const Notice> notices,
                                                const SymptomResolution& symptoms) {
   Totals totals;
   totals.covered = CoveredRules::of(notices);
-  for (const auto& n : notices) totals.by_class[class_index(n.rule_class)] += totals.covered.penalty_weight(n);
+  totals.weight.reserve(notices.size());
+  for (const auto& n : notices) {
+    totals.weight.push_back(totals.covered.penalty_weight(n));
+    totals.by_class[class_index(n.rule_class)] += totals.weight.back();
+  }
   totals.publication = publication_penalty(notices);
 
   // Groups by rule in first-seen order.

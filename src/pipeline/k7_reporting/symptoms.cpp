@@ -17,9 +17,15 @@ std::span<const std::uint32_t> SymptomResolution::reached(
 }
 
 SymptomResolution resolve_symptoms(std::span<const gtfs_core::Notice> notices) {
+  // Only rules that some notice blocks are ever looked up: the index holds
+  // those alone, so findings of other rules cost one lookup each.
+  absl::flat_hash_set<std::string_view> blocked_rules;
+  for (const auto& n : notices) blocked_rules.insert(n.blocks.begin(), n.blocks.end());
+
   SymptomResolution r;
   for (std::uint32_t i = 0; i < notices.size(); ++i) {
     const auto& n = notices[i];
+    if (!blocked_rules.contains(n.rule_id)) continue;
     RulePositions& p = r.index[n.rule_id];
     p.all.push_back(i);
     if (n.scope_key) p.by_scope[*n.scope_key].push_back(i);
