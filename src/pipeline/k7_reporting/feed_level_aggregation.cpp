@@ -10,7 +10,6 @@
 #include <string>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 
 #include "core/internal_error.hpp"
 #include "pipeline/k7_reporting/aggregation_hooks.hpp"
@@ -49,15 +48,68 @@ std::vector<Step> steps_in_order() {
   return steps;
 }
 
-void mark_join_whitespace(std::vector<Notice>& notices, const JoinWhitespaceTags& tags) {
-  const absl::flat_hash_set<std::string_view> join_codes(kJoinCodes.begin(), kJoinCodes.end());
-  for (auto& n : notices) {
-    if (!join_codes.contains(n.rule_id)) continue;
-    if (const auto file = tags.declaration_file(n)) {
-      if (!n.details) n.details.emplace();
-      n.details->insert_or_assign(std::string(kJoinWhitespaceDetail), std::string(*file));
+// What aggregation does with a notice of a rule code.
+struct CodeRole {
+  std::uint8_t step = kNoStep;
+  bool join = false;  // one of the join codes
+};
+
+void mark_join_whitespace(Notice& n, const JoinWhitespaceTags& tags) {
+  if (const auto file = tags.declaration_file(n)) {
+    if (!n.details) n.details.emplace();
+    n.details->insert_or_assign(std::string(kJoinWhitespaceDetail), std::string(*file));
+  }
+}
+
+// Notices fetched ahead of the one being moved, which hides the latency of
+// reading them out of order.
+constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::size_t kCacheLine = 64;
+
+void prefetch(const Notice& n) {
+  const char* p = reinterpret_cast<const char*>(&n);
+  for (std::size_t off = 0; off < sizeof(Notice); off += kCacheLine) __builtin_prefetch(p + off);
+}
+
+// slots[order[0]], slots[order[1]], ... in place: each cycle of the order is
+// followed once, prefetching a few notices ahead along it; notices that keep
+// their place are not moved, and the slots the order leaves out (dropped
+// members) are destroyed.
+std::vector<Notice> apply_order(std::vector<Notice> slots, std::vector<std::uint32_t> order) {
+  const std::size_t kept = order.size();
+  {
+    std::vector<bool> listed(slots.size(), false);
+    for (const std::uint32_t s : order) listed[s] = true;
+    for (std::uint32_t s = 0; s < slots.size(); ++s)
+      if (!listed[s]) order.push_back(s);
+  }
+  std::vector<bool> done(slots.size(), false);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (done[i] || order[i] == i) continue;
+    Notice held = std::move(slots[i]);
+    std::size_t ahead = i;
+    for (std::size_t k = 0; k < kPrefetchAhead && order[ahead] != i; ++k) {
+      ahead = order[ahead];
+      prefetch(slots[ahead]);
+    }
+    std::size_t j = i;
+    for (;;) {
+      done[j] = true;
+      const std::size_t from = order[j];
+      if (from == i) {
+        slots[j] = std::move(held);
+        break;
+      }
+      if (order[ahead] != i) {
+        ahead = order[ahead];
+        prefetch(slots[ahead]);
+      }
+      slots[j] = std::move(slots[from]);
+      j = from;
     }
   }
+  slots.resize(kept);
+  return slots;
 }
 
 }  // namespace
@@ -65,31 +117,31 @@ void mark_join_whitespace(std::vector<Notice>& notices, const JoinWhitespaceTags
 AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
   if (input.notices.size() >= std::numeric_limits<std::uint32_t>::max())
     throw gtfs_core::InternalError("aggregation: notice list too long");
+  const std::vector<Step> steps = steps_in_order();
+  absl::flat_hash_map<std::string_view, CodeRole> roles;
+  for (std::size_t i = 0; i < steps.size(); ++i) roles[steps[i].code].step = static_cast<std::uint8_t>(i);
+  for (const auto code : kJoinCodes) roles[code].join = true;
+
+  // One pass: the join-whitespace marks, and the step that takes each notice.
+  WorkList list{.slots = std::move(input.notices)};
+  list.step_of.resize(list.slots.size(), kNoStep);
   {
     const JoinWhitespaceTags tags(input.records, input.active_dates);
-    mark_join_whitespace(input.notices, tags);
+    for (std::size_t s = 0; s < list.slots.size(); ++s) {
+      const auto it = roles.find(list.slots[s].rule_id);
+      if (it == roles.end()) continue;
+      if (it->second.join) mark_join_whitespace(list.slots[s], tags);
+      list.step_of[s] = it->second.step;
+    }
   }
-  const MemberAttribution attribution(input.records);
-  const std::vector<Step> steps = steps_in_order();
-
-  WorkList list{.slots = std::move(input.notices)};
   list.order.resize(list.slots.size());
   std::iota(list.order.begin(), list.order.end(), 0U);
-  absl::flat_hash_map<std::string_view, std::uint8_t> step_by_code;
-  for (std::size_t i = 0; i < steps.size(); ++i)
-    step_by_code.emplace(steps[i].code, static_cast<std::uint8_t>(i));
-  list.step_of.resize(list.slots.size(), kNoStep);
-  for (std::size_t s = 0; s < list.slots.size(); ++s)
-    if (const auto it = step_by_code.find(list.slots[s].rule_id); it != step_by_code.end())
-      list.step_of[s] = it->second;
+  const MemberAttribution attribution(input.records);
 
   for (std::size_t i = 0; i < steps.size(); ++i)
     run_step(list, static_cast<std::uint8_t>(i), steps[i], attribution);
 
-  AggregationOutput out;
-  out.notices.reserve(list.order.size());
-  for (const std::uint32_t s : list.order) out.notices.push_back(std::move(list.slots[s]));
-  return out;
+  return {.notices = apply_order(std::move(list.slots), std::move(list.order))};
 }
 
 }  // namespace gtfs_pipeline
