@@ -292,8 +292,8 @@ TEST(ReportPreparation, TripAndServiceMetrics) {
       freq("X", {6, 0, 0}, {7, 0, 0}, 60),    // no such trip
   };
   gtfs_pipeline::k5_derived::DerivedData derived;
-  derived.service_dates["WEEK"] = {20250102, 20250103};
-  derived.service_dates["SUN"] = {20250105, 20250102};
+  for (const std::uint32_t d : {20250102u, 20250103u}) derived.service_dates["WEEK"].insert(d);
+  for (const std::uint32_t d : {20250105u, 20250102u}) derived.service_dates["SUN"].insert(d);
   auto m = prepare({}, true, records, derived).metrics;
   // F (first record, WEEK) x 6, G x 1, H, Z: trips 6 + 1 + 1 + 1.
   EXPECT_EQ(m.trip_count, 9u);

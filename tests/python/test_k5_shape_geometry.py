@@ -27,21 +27,18 @@ def test_each_shape_rule_on_its_smallest_shape():
         "GAP,41.0,29.2,3,-1\n")
     result = run({"shapes.txt": shapes, "trips.txt": trips_using("ONE", "DIST", "REP", "GAP")})
     got = {(n["rule_id"], n["entity_id"]): n for n in stage_notices(result, "k5")}
-    assert sorted(got) == [("SHP_005", "DIST"), ("SHP_005", "GAP"), ("SHP_006", "ONE"),
-                           ("SHP_010", "REP"), ("SHP_018", "LONE")]
+    # The SHP_005 findings are collapsed into one feed-level aggregate.
+    assert sorted(got, key=str) == [("SHP_005", None), ("SHP_006", "ONE"), ("SHP_010", "REP"),
+                                    ("SHP_018", "LONE")]
 
     one = got["SHP_006", "ONE"]
     assert (one["line"], one["field"], one["observed_value"], one["expected_value"]) == \
         (2, "shape_pt_sequence", "1", ">= 2")
     assert one["details"] == {"shape_id": "ONE", "shape_point_count": "1"}
 
-    dist = got["SHP_005", "DIST"]
-    assert (dist["line"], dist["observed_value"], dist["expected_value"]) == \
-        (6, "3", "≥ 5 (önceki sıra)")
-    assert dist["message"] == \
-        "shape_id 'DIST' için shape_dist_traveled shape_pt_sequence ile azalıyor: 5 → 3."
-    assert (got["SHP_005", "GAP"]["line"], got["SHP_005", "GAP"]["expected_value"]) == \
-        (13, "≥ 0 (önceki sıra)")
+    dist = got["SHP_005", None]
+    assert (dist["observed_value"], dist["details"]) == \
+        ("2", {"affected_shapes": "2", "example_shapes": "DIST, GAP"})
 
     rep = got["SHP_010", "REP"]
     assert (rep["line"], rep["field"], rep["observed_value"]) == \

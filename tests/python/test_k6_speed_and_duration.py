@@ -81,10 +81,11 @@ def test_trip_duration_limits(route_type, last, rule, observed, expected, severi
 def test_arrival_before_an_earlier_departure_skips_rows_without_times():
     rows = "T,08:00:00,08:00:00,A,1\nT,,,B,2\nT,07:55:00,07:56:00,C,3\n"
     [notice] = k6(speed_feed({"A": 0, "B": 1, "C": 2}, rows), "STM_008")
+    # The per-trip aggregate keeps the first finding's line and details.
     assert (notice["line"], notice["observed_value"], notice["expected_value"]) == \
-        (4, "07:55:00 < 08:00:00", ">= 08:00:00")
+        (4, "1", "monotonic trip chronology")
     assert notice["details"]["seq_a"] == "1" and notice["details"]["stop_b"] == "C"
-    assert notice["message"].endswith("(yön 1, Merkez)")
+    assert notice["details"]["affected_segments"] == "1"
 
 
 def test_trips_past_midnight_with_and_without_the_service_day_shift():
@@ -158,11 +159,11 @@ def test_scattered_rows_and_repeated_times():
             "Q,09:00:00,09:00:00,A,1\nQ,09:00:00,09:00:00,A2,2\nQ,09:00:00,09:00:00,A,3\n"
             "S,08:10:00,08:10:00,C,3\n")
     got = k6(speed_feed({"A": 0, "A2": 0, "B": 1, "C": 2}, rows), "STM_036", "STM_053")
+    # STM_036 findings become one feed-level aggregate naming the trip.
     assert [(n["rule_id"], n["entity_id"], n["line"], n["observed_value"]) for n in got] == [
-        ("STM_036", "S", 2, "dağınık satırlar"),
+        ("STM_036", None, None, "1"),
         ("STM_053", "R", 4, "1 trips; max 3 consecutive stops")]
-    assert got[0]["message"] == ("'S' seferinin stop_times satırları dosyada dağınık (trip_id'ye göre "
-                                 "gruplu değil); 2–7 arasına yayılmış.")
+    assert got[0]["details"] == {"affected_trips": "1", "example_trips": "S"}
 
 
 def test_speeds_explained_by_a_route_found_only_after_trimming_are_marked():

@@ -9,6 +9,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "pipeline/k5_derived/service_date_set.hpp"
+
 #include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
@@ -71,7 +73,7 @@ TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDate
       factor = std::max<std::uint64_t>(it->second, 1);
     totals.trips = saturating_add(totals.trips, factor);
     const std::string_view service = k2::trips::pooled(r.trip_intern.service_id_pool, t.service_id_idx);
-    if (const auto d = dates.find(absl::string_view(service.data(), service.size())); d != dates.end())
+    if (const auto d = dates.find(service); d != dates.end())
       totals.trip_days = saturating_add(totals.trip_days, saturating_mul(d->second.size(), factor));
   }
   return totals;
@@ -101,14 +103,19 @@ gtfs_core::metrics::FeedMetrics build_metrics(const MetricsInput& in) {
   m.route_count = saturated_u32(r.routes.size());
   m.shape_count = shape_count(r);
 
-  absl::flat_hash_set<std::uint32_t> active;
-  for (const auto& [service, dates] : in.active_dates) active.insert(dates.begin(), dates.end());
-  m.active_service_days = saturated_u32(active.size());
-  if (!active.empty()) {
-    const auto [lo, hi] = std::minmax_element(active.begin(), active.end());
-    m.service_start_date = *lo;
-    m.service_end_date = *hi;
+  // Union of all services' dates, one flag per day of the date window.
+  std::vector<bool> active(k5_derived::kServiceDayCount, false);
+  for (const auto& [service, dates] : in.active_dates)
+    for (const std::uint32_t date : dates)
+      if (const auto day = k5_derived::service_day_of(date)) active[*day] = true;
+  std::uint64_t active_days = 0;
+  for (std::uint32_t day = 0; day < active.size(); ++day) {
+    if (!active[day]) continue;
+    ++active_days;
+    if (!m.service_start_date) m.service_start_date = k5_derived::date_of_service_day(day);
+    m.service_end_date = k5_derived::date_of_service_day(day);
   }
+  m.active_service_days = saturated_u32(active_days);
 
   if (!r.feed_info.empty()) {
     const auto& info = r.feed_info.front();
