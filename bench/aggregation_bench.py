@@ -4,10 +4,14 @@
 The feed is the sample feed with a generated network of `--trips` trips of two
 stops each, whose second row is an exact time point (timepoint=1) without an
 arrival_time: one finding per trip of a rule that aggregation groups per trip,
-so the aggregation steps see a list of about `--trips` notices and build one
-aggregate per trip. The run happens in a child process with the stage timers
-on; the script prints the summed time of the "aggregate::" steps, the slowest
-step and the reporting stage, beside the whole validate time.
+so aggregation builds one aggregate per trip (the analytics stage adds findings
+of its own, which aggregation passes through). The run happens in a child
+process with the stage timers on; the script prints the summed time of the
+"aggregate::" steps, the slowest step, the wall time from the end of the
+analytics stage to the end of the first reporting step (the join of the stage
+lists, aggregation with its final reordering, the post-step and the removal of
+disabled rules; timing lines are stamped as they arrive), and the reporting
+stage, beside the whole validate time.
 
     PYTHONPATH=build/python python3 bench/aggregation_bench.py
     PYTHONPATH=build/python python3 bench/aggregation_bench.py --trips 200000
@@ -18,6 +22,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import time
 import zipfile
 
 SAMPLE_FEED = pathlib.Path(__file__).resolve().parents[1] / "examples" / "sample_feed"
@@ -74,19 +79,27 @@ def main():
     if not out.exists():
         print(f"writing {out} ...", flush=True)
         build_feed(out, args.trips, args.stops)
-    proc = subprocess.run([sys.executable, "-c", CHILD, str(out), str(TODAY)],
-                          capture_output=True, text=True)
-    if proc.returncode != 0:
-        raise SystemExit(proc.stderr)
-    result = json.loads(proc.stdout)
-    timings = [(m.group(1), int(m.group(2)))
-               for m in map(TIMING.match, proc.stderr.splitlines()) if m]
+    proc = subprocess.Popen([sys.executable, "-c", CHILD, str(out), str(TODAY)],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    arrivals = {}
+    timings = []
+    for line in proc.stderr:
+        m = TIMING.match(line.rstrip("\n"))
+        if m:
+            arrivals.setdefault(m.group(1), time.perf_counter())
+            timings.append((m.group(1), int(m.group(2))))
+    stdout = proc.stdout.read()
+    if proc.wait() != 0:
+        raise SystemExit(stdout)
+    result = json.loads(stdout)
     steps = [(label, ms) for label, ms in timings if label.startswith("aggregate::")]
     slowest = max(steps, key=lambda s: s[1])
     stage = dict(timings)
     print(f"{args.trips} trips, {result['notices']} notices in the result")
     print(f"aggregation: {sum(ms for _, ms in steps)} ms over {len(steps)} steps "
           f"(slowest {slowest[0]}: {slowest[1]} ms)")
+    between = arrivals["K7::suppress_whitespace_derivatives"] - arrivals["K6-analytics"]
+    print(f"from the end of analytics to the first reporting step: {between * 1000:.0f} ms")
     print(f"K7-reporting: {stage.get('K7-reporting')} ms (dedup {stage.get('K7::dedup')} ms, "
           f"reports {stage.get('K7::build_reports')} ms); validate {result['seconds']:.2f} s")
 

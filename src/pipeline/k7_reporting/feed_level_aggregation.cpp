@@ -63,7 +63,7 @@ void mark_join_whitespace(Notice& n, const JoinWhitespaceTags& tags) {
 
 // Notices fetched ahead of the one being moved, which hides the latency of
 // reading them out of order.
-constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::size_t kPrefetchAhead = 4;
 constexpr std::size_t kCacheLine = 64;
 
 void prefetch(const Notice& n) {
