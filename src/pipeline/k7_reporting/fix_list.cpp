@@ -12,7 +12,6 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "pipeline/k7_reporting/scores.hpp"
-#include "rules/registry.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 namespace {
@@ -48,6 +47,7 @@ std::size_t tier(const R9Item& item) {
 }
 
 struct Totals {
+  const NoticeRules* rules = nullptr;
   CoveredRules covered;
   std::vector<double> weight;  // penalty weight per notice
   std::array<double, kClassCount> by_class{};
@@ -125,9 +125,10 @@ std::uint64_t realized_dependents(std::span<const Notice> notices,
 }
 
 R9Item build_item(std::span<const Notice> notices, const std::vector<std::uint32_t>& group,
-                  const SymptomResolution& symptoms, const Totals& totals, Closure& closure) {
+                  const NoticeRules::Rule& registered, const SymptomResolution& symptoms,
+                  const Totals& totals, Closure& closure) {
   const Notice& first = notices[group.front()];
-  const auto* rule = gtfs_rules::registry::get_rule(first.rule_id);
+  const auto* rule = registered.meta;
   const RuleClass rule_class = rule ? rule->rule_class : first.rule_class;
   const Severity severity = first.severity;
   const std::size_t n = group.size();
@@ -146,14 +147,15 @@ R9Item build_item(std::span<const Notice> notices, const std::vector<std::uint32
 
   std::array<double, kClassCount> removed{};
   std::array<bool, kClassCount> touched{};
-  absl::flat_hash_map<std::string_view, std::size_t> blockers_per_rule;
-  std::vector<std::string_view> blocker_rules;  // first-seen order
+  // CRITICAL SPEC notices of the closure per rule (rule indexes, first-seen order).
+  absl::flat_hash_map<std::uint32_t, std::size_t> blockers_per_rule;
+  std::vector<std::uint32_t> blocker_rules;
   for (const std::uint32_t p : closure.walk(notices, group, symptoms)) {
-    const Notice& q = notices[p];
-    const std::size_t c = class_index(q.rule_class);
+    const std::size_t c = class_index(totals.rules->rule_class[p]);
     removed[c] += totals.weight[p];
     touched[c] = true;
-    if (is_blocker(q) && blockers_per_rule[q.rule_id]++ == 0) blocker_rules.push_back(q.rule_id);
+    if (totals.rules->is_blocker(p) && blockers_per_rule[totals.rules->rule_of[p]]++ == 0)
+      blocker_rules.push_back(totals.rules->rule_of[p]);
   }
   double gain = 0.0;
   for (std::size_t c = 0; c < kClassCount; ++c) {
@@ -201,31 +203,32 @@ R9Item build_item(std::span<const Notice> notices, const std::vector<std::uint32
 }  // namespace
 
 gtfs_core::reports::FixPriorityReport build_r9(std::span<const Notice> notices,
+                                               const NoticeRules& rules,
                                                const SymptomResolution& symptoms) {
   Totals totals;
-  totals.covered = CoveredRules::of(notices);
+  totals.rules = &rules;
+  totals.covered = CoveredRules::of(rules);
   totals.weight.reserve(notices.size());
-  for (const auto& n : notices) {
-    totals.weight.push_back(totals.covered.penalty_weight(n));
-    totals.by_class[class_index(n.rule_class)] += totals.weight.back();
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    totals.weight.push_back(
+        totals.covered.penalty_weight(rules.severity[i], rules.rules[rules.rule_of[i]]));
+    totals.by_class[class_index(rules.rule_class[i])] += totals.weight.back();
   }
-  totals.publication = publication_penalty(notices);
+  totals.publication = publication_penalty(rules);
 
-  // Groups by rule in first-seen order.
-  absl::flat_hash_map<std::string_view, std::size_t> slot;
-  std::vector<std::vector<std::uint32_t>> groups;
+  // One group per rule; skipped are symptoms and INFO CAL_015 notices.
+  std::vector<std::vector<std::uint32_t>> groups(rules.rules.size());
   for (std::uint32_t p = 0; p < notices.size(); ++p) {
-    const Notice& n = notices[p];
-    if (skipped_info_cal015(n) || symptoms.symptom[p]) continue;
-    const auto [it, fresh] = slot.try_emplace(n.rule_id, groups.size());
-    if (fresh) groups.emplace_back();
-    groups[it->second].push_back(p);
+    if (skipped_info_cal015(notices[p]) || symptoms.symptom[p]) continue;
+    groups[rules.rule_of[p]].push_back(p);
   }
 
   gtfs_core::reports::FixPriorityReport report;
   Closure closure(notices.size());
-  for (const auto& group : groups)
-    report.items.push_back(build_item(notices, group, symptoms, totals, closure));
+  for (std::size_t r = 0; r < groups.size(); ++r)
+    if (!groups[r].empty())
+      report.items.push_back(
+          build_item(notices, groups[r], rules.rules[r], symptoms, totals, closure));
 
   std::stable_sort(report.items.begin(), report.items.end(), [](const R9Item& a, const R9Item& b) {
     const std::size_t ta = tier(a), tb = tier(b);

@@ -6,6 +6,7 @@
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k7_reporting/feed_metrics.hpp"
 #include "pipeline/k7_reporting/fix_list.hpp"
+#include "pipeline/k7_reporting/notice_rules.hpp"
 #include "pipeline/k7_reporting/report_sets.hpp"
 #include "pipeline/k7_reporting/scores.hpp"
 #include "pipeline/k7_reporting/symptoms.hpp"
@@ -37,6 +38,7 @@ K7Result prepare_reports(ReportInput input) {
   renumber(out.notices);
   const std::span<const gtfs_core::Notice> notices = out.notices;
 
+  const NoticeRules rules = NoticeRules::of(notices);
   const SymptomResolution symptoms = [&] {
     const auto timer = Timer::start("K7::resolve_symptoms");
     return resolve_symptoms(notices);
@@ -47,7 +49,7 @@ K7Result prepare_reports(ReportInput input) {
     const auto timer = Timer::start("K7::build_reports");
     {
       const auto t = Timer::start("K7::r1");
-      reports.r1 = build_r1(notices, input.coverage_complete);
+      reports.r1 = build_r1(notices, rules, input.coverage_complete);
     }
     {
       const auto t = Timer::start("K7::r2");
@@ -55,27 +57,27 @@ K7Result prepare_reports(ReportInput input) {
     }
     {
       const auto t = Timer::start("K7::r3");
-      reports.r3 = build_r3(notices);
+      reports.r3 = build_r3(notices, rules);
     }
     {
       const auto t = Timer::start("K7::r4");
-      reports.r4 = build_r4(notices);
+      reports.r4 = build_r4(notices, rules);
     }
     {
       const auto t = Timer::start("K7::r5");
-      reports.r5 = raw_scores(notices);
+      reports.r5 = raw_scores(rules);
     }
     {
       const auto t = Timer::start("K7::r7");
-      reports.r7 = build_r7(notices);
+      reports.r7 = build_r7(notices, rules);
     }
     {
       const auto t = Timer::start("K7::r8");
-      reports.r8 = build_r8(notices);
+      reports.r8 = build_r8(notices, rules);
     }
     {
       const auto t = Timer::start("K7::r9");
-      reports.r9 = build_r9(notices, symptoms);
+      reports.r9 = build_r9(notices, rules, symptoms);
     }
     reports.r5 = rounded(reports.r5);
   }

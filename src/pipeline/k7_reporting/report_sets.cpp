@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "pipeline/k7_reporting/scores.hpp"
-#include "rules/registry.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 namespace {
@@ -29,26 +28,32 @@ void add(ReportItemList& list, const Notice& n, ReportId report, std::string_vie
                         .is_primary = true});
 }
 
-bool registry_lists(const Notice& n, ReportId report) {
-  const auto* rule = gtfs_rules::registry::get_rule(n.rule_id);
-  return rule && std::find(rule->report_ids.begin(), rule->report_ids.end(), report) !=
-                     rule->report_ids.end();
+// Per rule: whether the registry lists it in the report.
+std::vector<bool> listed_in(const NoticeRules& rules, ReportId report) {
+  std::vector<bool> listed;
+  listed.reserve(rules.rules.size());
+  for (const auto& rule : rules.rules)
+    listed.push_back(rule.meta && std::find(rule.meta->report_ids.begin(),
+                                            rule.meta->report_ids.end(),
+                                            report) != rule.meta->report_ids.end());
+  return listed;
 }
 
-ReportItemList of_class(std::span<const Notice> notices, RuleClass c, ReportId report) {
+ReportItemList of_class(std::span<const Notice> notices, const NoticeRules& rules, RuleClass c,
+                        ReportId report) {
   ReportItemList list;
-  for (const auto& n : notices)
-    if (n.rule_class == c) add(list, n, report, n.rule_id);
+  for (std::size_t i = 0; i < notices.size(); ++i)
+    if (rules.rule_class[i] == c) add(list, notices[i], report, notices[i].rule_id);
   return list;
 }
 
 }  // namespace
 
 gtfs_core::reports::PublishabilityReport build_r1(std::span<const Notice> notices,
-                                                  bool coverage_complete) {
+                                                  const NoticeRules& rules, bool coverage_complete) {
   gtfs_core::reports::PublishabilityReport r;
-  for (const auto& n : notices)
-    if (is_blocker(n)) r.blocker_notice_ids.push_back(n.id);
+  for (std::size_t i = 0; i < notices.size(); ++i)
+    if (rules.is_blocker(i)) r.blocker_notice_ids.push_back(notices[i].id);
   r.coverage_complete = coverage_complete;
   r.publishable = coverage_complete && r.blocker_notice_ids.empty();
   return r;
@@ -61,26 +66,28 @@ ReportItemList build_r2(std::span<const Notice> notices) {
   return list;
 }
 
-ReportItemList build_r3(std::span<const Notice> notices) {
-  return of_class(notices, RuleClass::Analytics, ReportId::R3);
+ReportItemList build_r3(std::span<const Notice> notices, const NoticeRules& rules) {
+  return of_class(notices, rules, RuleClass::Analytics, ReportId::R3);
 }
 
-ReportItemList build_r4(std::span<const Notice> notices) {
+ReportItemList build_r4(std::span<const Notice> notices, const NoticeRules& rules) {
+  const std::vector<bool> listed = listed_in(rules, ReportId::R4);
   ReportItemList list;
-  for (const auto& n : notices)
-    if (registry_lists(n, ReportId::R4)) add(list, n, ReportId::R4, r4_label(n.rule_id));
+  for (std::size_t i = 0; i < notices.size(); ++i)
+    if (listed[rules.rule_of[i]]) add(list, notices[i], ReportId::R4, r4_label(notices[i].rule_id));
   return list;
 }
 
-ReportItemList build_r7(std::span<const Notice> notices) {
+ReportItemList build_r7(std::span<const Notice> notices, const NoticeRules& rules) {
+  const std::vector<bool> listed = listed_in(rules, ReportId::R7);
   ReportItemList list;
-  for (const auto& n : notices)
-    if (registry_lists(n, ReportId::R7)) add(list, n, ReportId::R7, n.rule_id);
+  for (std::size_t i = 0; i < notices.size(); ++i)
+    if (listed[rules.rule_of[i]]) add(list, notices[i], ReportId::R7, notices[i].rule_id);
   return list;
 }
 
-ReportItemList build_r8(std::span<const Notice> notices) {
-  return of_class(notices, RuleClass::Interop, ReportId::R8);
+ReportItemList build_r8(std::span<const Notice> notices, const NoticeRules& rules) {
+  return of_class(notices, rules, RuleClass::Interop, ReportId::R8);
 }
 
 }  // namespace gtfs_pipeline::k7_reporting

@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
-#include "rules/registry.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 namespace {
@@ -55,67 +53,50 @@ double round_to(double x, int decimals) {
   return std::round(x * scale) / scale;
 }
 
-CoveredRules CoveredRules::of(std::span<const gtfs_core::Notice> notices) {
-  CoveredRules c;
-  for (const auto& n : notices) {
-    c.has_opr011 = c.has_opr011 || n.rule_id == "OPR_011";
-    c.has_stm033 = c.has_stm033 || n.rule_id == "STM_033";
-  }
-  return c;
+CoveredRules CoveredRules::of(const NoticeRules& rules) {
+  return {.has_opr011 = rules.find("OPR_011") != nullptr,
+          .has_stm033 = rules.find("STM_033") != nullptr};
 }
 
-double CoveredRules::penalty_weight(const gtfs_core::Notice& n) const {
-  if ((has_opr011 && n.rule_id == "TRP_026") || (has_stm033 && n.rule_id == "OPR_006")) return 0.0;
-  const double w = severity_weight(n.severity);
-  const auto* rule = gtfs_rules::registry::get_rule(n.rule_id);
-  return rule ? w * rule->weight : w;
+double CoveredRules::penalty_weight(Severity s, const NoticeRules::Rule& rule) const {
+  if ((has_opr011 && rule.code == "TRP_026") || (has_stm033 && rule.code == "OPR_006")) return 0.0;
+  const double w = severity_weight(s);
+  return rule.meta ? w * rule.meta->weight : w;
 }
 
-bool is_blocker(const gtfs_core::Notice& n) {
-  return n.severity == Severity::Critical && n.rule_class == RuleClass::Spec;
-}
-
-double class_score(std::span<const gtfs_core::Notice> notices, RuleClass c) {
-  const CoveredRules covered = CoveredRules::of(notices);
-  struct RuleTally {
-    double weight = 0.0;
-    std::size_t count = 0;
-  };
-  // Rules in first-seen order, so the sum never follows hash order.
-  absl::flat_hash_map<std::string_view, std::size_t> slot;
-  std::vector<RuleTally> rules;
-  for (const auto& n : notices) {
-    if (n.rule_class != c) continue;
-    const auto [it, fresh] = slot.try_emplace(n.rule_id, rules.size());
-    if (fresh) rules.push_back({covered.penalty_weight(n), 0});
-    ++rules[it->second].count;
+double class_score(const NoticeRules& rules, RuleClass c) {
+  const CoveredRules covered = CoveredRules::of(rules);
+  // Per rule: the penalty weight of its first notice of the class and the count.
+  std::vector<double> weight(rules.rules.size(), 0.0);
+  std::vector<std::size_t> count(rules.rules.size(), 0);
+  for (std::size_t i = 0; i < rules.rule_of.size(); ++i) {
+    if (rules.rule_class[i] != c) continue;
+    const std::uint32_t r = rules.rule_of[i];
+    if (count[r]++ == 0) weight[r] = covered.penalty_weight(rules.severity[i], rules.rules[r]);
   }
   double penalty = 0.0;
-  for (const auto& r : rules) penalty += count_multiplier(r.count) * r.weight;
+  for (std::size_t r = 0; r < count.size(); ++r)
+    if (count[r] != 0) penalty += count_multiplier(count[r]) * weight[r];
   return score_of(penalty);
 }
 
-double publication_penalty(std::span<const gtfs_core::Notice> notices) {
-  absl::flat_hash_map<std::string_view, std::size_t> slot;
-  std::vector<std::size_t> counts;
-  for (const auto& n : notices) {
-    if (!is_blocker(n)) continue;
-    const auto [it, fresh] = slot.try_emplace(n.rule_id, counts.size());
-    if (fresh) counts.push_back(0);
-    ++counts[it->second];
-  }
+double publication_penalty(const NoticeRules& rules) {
+  std::vector<std::size_t> count(rules.rules.size(), 0);
+  for (std::size_t i = 0; i < rules.rule_of.size(); ++i)
+    if (rules.is_blocker(i)) ++count[rules.rule_of[i]];
   double p = 0.0;
-  for (const std::size_t n : counts) p += kPublicationWeight * count_multiplier(n);
+  for (const std::size_t n : count)
+    if (n != 0) p += kPublicationWeight * count_multiplier(n);
   return p;
 }
 
-gtfs_core::reports::ScoreReport raw_scores(std::span<const gtfs_core::Notice> notices) {
+gtfs_core::reports::ScoreReport raw_scores(const NoticeRules& rules) {
   gtfs_core::reports::ScoreReport r;
-  r.spec_score = class_score(notices, RuleClass::Spec);
-  r.interop_score = class_score(notices, RuleClass::Interop);
-  r.quality_score = class_score(notices, RuleClass::Quality);
-  r.analytics_score = class_score(notices, RuleClass::Analytics);
-  r.pub_score = score_of(publication_penalty(notices));
+  r.spec_score = class_score(rules, RuleClass::Spec);
+  r.interop_score = class_score(rules, RuleClass::Interop);
+  r.quality_score = class_score(rules, RuleClass::Quality);
+  r.analytics_score = class_score(rules, RuleClass::Analytics);
+  r.pub_score = score_of(publication_penalty(rules));
   r.score = ((r.spec_score * class_weight(RuleClass::Spec) +
               r.interop_score * class_weight(RuleClass::Interop)) +
              r.quality_score * class_weight(RuleClass::Quality)) +

@@ -8,6 +8,7 @@
 
 #include "core/notice.hpp"
 #include "core/reports.hpp"
+#include "pipeline/k7_reporting/notice_rules.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 
@@ -30,23 +31,21 @@ struct CoveredRules {
   bool has_opr011 = false;
   bool has_stm033 = false;
 
-  static CoveredRules of(std::span<const gtfs_core::Notice> notices);
+  static CoveredRules of(const NoticeRules& rules);
   // Severity weight x registry weight (severity weight alone for an
   // unregistered rule); 0 for a covered rule.
-  double penalty_weight(const gtfs_core::Notice& n) const;
+  double penalty_weight(gtfs_core::Severity s, const NoticeRules::Rule& rule) const;
 };
-
-bool is_blocker(const gtfs_core::Notice& n);
 
 // Unrounded score of one rule class: each rule weighted once, by its first
 // notice's penalty weight times the multiplier of its notice count.
-double class_score(std::span<const gtfs_core::Notice> notices, gtfs_core::RuleClass c);
+double class_score(const NoticeRules& rules, gtfs_core::RuleClass c);
 
 // Publication penalty P: 4 x m(n) per rule with n CRITICAL SPEC notices.
-double publication_penalty(std::span<const gtfs_core::Notice> notices);
+double publication_penalty(const NoticeRules& rules);
 
 // The six unrounded values of the score report.
-gtfs_core::reports::ScoreReport raw_scores(std::span<const gtfs_core::Notice> notices);
+gtfs_core::reports::ScoreReport raw_scores(const NoticeRules& rules);
 gtfs_core::reports::ScoreReport rounded(gtfs_core::reports::ScoreReport r);
 
 }  // namespace gtfs_pipeline::k7_reporting
