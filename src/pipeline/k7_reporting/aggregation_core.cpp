@@ -100,41 +100,6 @@ std::vector<std::uint32_t> place_by_position(
   return out;
 }
 
-namespace {
-
-// Keeps the `limit` smallest distinct values seen, sorted.
-template <typename T>
-class SmallestDistinct {
- public:
-  explicit SmallestDistinct(std::size_t limit) : limit_(limit) {}
-
-  void add(T v) {
-    if (limit_ == kNoExampleLimit) {
-      kept_.push_back(v);
-      return;
-    }
-    if (limit_ == 0 || (kept_.size() == limit_ && !(v < kept_.back()))) return;
-    const auto it = std::lower_bound(kept_.begin(), kept_.end(), v);
-    if (it != kept_.end() && *it == v) return;
-    kept_.insert(it, v);
-    if (kept_.size() > limit_) kept_.pop_back();
-  }
-
-  std::vector<T> take() {
-    if (limit_ == kNoExampleLimit) {
-      std::sort(kept_.begin(), kept_.end());
-      kept_.erase(std::unique(kept_.begin(), kept_.end()), kept_.end());
-    }
-    return std::move(kept_);
-  }
-
- private:
-  std::size_t limit_;
-  std::vector<T> kept_;
-};
-
-}  // namespace
-
 std::vector<std::string_view> text_examples(const Members& members, TextField field,
                                             std::size_t limit) {
   SmallestDistinct<std::string_view> kept(limit);

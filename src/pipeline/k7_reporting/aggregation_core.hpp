@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -103,6 +104,37 @@ std::vector<std::uint32_t> place_by_descending_key(
 std::vector<std::uint32_t> place_by_position(
     const std::vector<std::uint32_t>& others,
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& aggregates, std::size_t length);
+
+// Keeps the `limit` smallest distinct values seen, sorted.
+template <typename T>
+class SmallestDistinct {
+ public:
+  explicit SmallestDistinct(std::size_t limit) : limit_(limit) {}
+
+  void add(T v) {
+    if (limit_ == kNoExampleLimit) {
+      kept_.push_back(std::move(v));
+      return;
+    }
+    if (limit_ == 0 || (kept_.size() == limit_ && !(v < kept_.back()))) return;
+    const auto it = std::lower_bound(kept_.begin(), kept_.end(), v);
+    if (it != kept_.end() && *it == v) return;
+    kept_.insert(it, std::move(v));
+    if (kept_.size() > limit_) kept_.pop_back();
+  }
+
+  std::vector<T> take() {
+    if (limit_ == kNoExampleLimit) {
+      std::sort(kept_.begin(), kept_.end());
+      kept_.erase(std::unique(kept_.begin(), kept_.end()), kept_.end());
+    }
+    return std::move(kept_);
+  }
+
+ private:
+  std::size_t limit_;
+  std::vector<T> kept_;
+};
 
 // Sorted, duplicate-free texts taken from the members, the first `limit` kept.
 using TextField = std::optional<std::string> Notice::*;

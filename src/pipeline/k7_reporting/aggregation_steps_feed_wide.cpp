@@ -96,16 +96,12 @@ constexpr std::array kFeedWide = {
 // "observed ↔ expected" of every member that has both, sorted, without
 // repeats, the first five.
 std::vector<std::string> fare_pairs(const Members& m) {
-  std::vector<std::string> pairs;
+  SmallestDistinct<std::string> kept(kExampleLimit);
   m.each([&](const Notice& n) {
     if (n.observed_value && n.expected_value)
-      pairs.push_back(fmt::format(fmt::runtime(kFarePairTemplate), *n.observed_value,
-                                  *n.expected_value));
+      kept.add(fmt::format(fmt::runtime(kFarePairTemplate), *n.observed_value, *n.expected_value));
   });
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  if (pairs.size() > kExampleLimit) pairs.resize(kExampleLimit);
-  return pairs;
+  return kept.take();
 }
 
 bool any_join_mark(const Members& m) {
