@@ -122,37 +122,37 @@ bool mixed_whitespace_flags(const Members& m) {
   return mixed;
 }
 
-void rewrite(const FeedWide& spec, Notice& a, const Members& m) {
+void rewrite(const FeedWide& row, Notice& a, const Members& m) {
   std::vector<std::string> examples;
-  if (spec.examples == Examples::FarePairs) {
+  if (row.examples == Examples::FarePairs) {
     examples = fare_pairs(m);
   } else {
-    const TextField source = spec.examples == Examples::EntityIds ? &Notice::entity_id
+    const TextField source = row.examples == Examples::EntityIds ? &Notice::entity_id
                                                                    : &Notice::observed_value;
-    for (const auto v : text_examples(m, source, spec.limit)) examples.emplace_back(v);
+    for (const auto v : text_examples(m, source, row.limit)) examples.emplace_back(v);
   }
   std::vector<std::string_view> services;
-  if (!spec.service_examples_key.empty()) services = text_examples(m, &Notice::observed_value);
+  if (!row.service_examples_key.empty()) services = text_examples(m, &Notice::observed_value);
 
   std::vector<std::string_view> views(examples.begin(), examples.end());
-  auto details = count_details(spec.count_key, m.size(), spec.examples_key,
+  auto details = count_details(row.count_key, m.size(), row.examples_key,
                                join(views, kExampleSeparator),
-                               spec.examples_always || !examples.empty());
+                               row.examples_always || !examples.empty());
   if (!services.empty())
-    details.emplace(std::string(spec.service_examples_key), join(services, kExampleSeparator));
+    details.emplace(std::string(row.service_examples_key), join(services, kExampleSeparator));
 
   a.entity_type = EntityType::Feed;
   a.entity_id.reset();
   a.scope_key.reset();
   a.line.reset();
-  a.file = std::string(spec.file);
-  if (spec.field) a.field = std::string(*spec.field);
+  a.file = std::string(row.file);
+  if (row.field) a.field = std::string(*row.field);
   a.observed_value = std::to_string(m.size());
-  if (spec.expected)
-    a.expected_value = std::string(*spec.expected);
+  if (row.expected)
+    a.expected_value = std::string(*row.expected);
   else
     a.expected_value.reset();
-  a.message = fmt::format(fmt::runtime(spec.message), m.size());
+  a.message = fmt::format(fmt::runtime(row.message), m.size());
   a.details = std::move(details);
 }
 
@@ -162,13 +162,13 @@ Step feed_wide_step(std::string_view code) {
   const auto it = std::find_if(kFeedWide.begin(), kFeedWide.end(),
                                [&](const FeedWide& s) { return s.code == code; });
   if (it == kFeedWide.end()) throw gtfs_core::InternalError("aggregation: no feed-wide step");
-  const FeedWide& spec = *it;
-  Step step{.code = spec.code,
-            .rewrite = [&spec](Notice& a, const Members& m, const std::string&) {
-              rewrite(spec, a, m);
+  const FeedWide& row = *it;
+  Step step{.code = row.code,
+            .rewrite = [&row](Notice& a, const Members& m, const std::string&) {
+              rewrite(row, a, m);
             }};
-  if (spec.gate == Gate::JoinWhitespaceMark) step.refuses = any_join_mark;
-  if (spec.gate == Gate::MixedWhitespaceFlags) step.refuses = mixed_whitespace_flags;
+  if (row.gate == Gate::JoinWhitespaceMark) step.refuses = any_join_mark;
+  if (row.gate == Gate::MixedWhitespaceFlags) step.refuses = mixed_whitespace_flags;
   return step;
 }
 

@@ -11,7 +11,7 @@ namespace {
 using gtfs_core::EntityType;
 
 constexpr std::string_view kUnknownTrip = "unknown trip";
-constexpr char kFieldPieceSeparator = '|';
+constexpr char kFieldPartSeparator = '|';
 
 GroupKey entity_or(const Notice& n, std::string_view fallback) {
   return {n.entity_id ? std::string_view(*n.entity_id) : fallback};
@@ -24,29 +24,29 @@ void rewrite_as_entity(Notice& a, EntityType type, const std::string& key, std::
   a.observed_value = std::to_string(n);
 }
 
-// The pieces of every member's field split at "|", sorted, without repeats,
+// The parts of every member's field split at "|", sorted, without repeats,
 // joined with "|"; nothing when no member has a field.
-std::optional<std::string> merged_field_pieces(const Members& m) {
-  // One member whose field has a single piece keeps it as it is.
-  if (m.size() == 1 && (!m[0].field || m[0].field->find(kFieldPieceSeparator) == std::string::npos))
+std::optional<std::string> merged_field_parts(const Members& m) {
+  // One member whose field has a single part keeps it as it is.
+  if (m.size() == 1 && (!m[0].field || m[0].field->find(kFieldPartSeparator) == std::string::npos))
     return m[0].field;
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> parts;
   bool any = false;
   m.each([&](const Notice& n) {
     if (!n.field) return;
     any = true;
     std::string_view rest = *n.field;
     for (;;) {
-      const std::size_t bar = rest.find(kFieldPieceSeparator);
-      pieces.push_back(rest.substr(0, bar));
+      const std::size_t bar = rest.find(kFieldPartSeparator);
+      parts.push_back(rest.substr(0, bar));
       if (bar == std::string_view::npos) break;
       rest.remove_prefix(bar + 1);
     }
   });
   if (!any) return std::nullopt;
-  std::sort(pieces.begin(), pieces.end());
-  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
-  return join(pieces, std::string_view(&kFieldPieceSeparator, 1));
+  std::sort(parts.begin(), parts.end());
+  parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+  return join(parts, std::string_view(&kFieldPartSeparator, 1));
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ Step stm047_step() {
           .key = [](const Notice& n) { return entity_or(n, {}); },
           .rewrite =
               [](Notice& a, const Members& m, const std::string& trip) {
-                auto field = merged_field_pieces(m);
+                auto field = merged_field_parts(m);
                 rewrite_as_entity(a, EntityType::Trip, trip, m.size());
                 a.field = std::move(field);
                 a.line.reset();
