@@ -1,7 +1,9 @@
 #pragma once
 // What feed-level aggregation asks of agency attribution and of the map of
 // identifiers padded with white space. Both answer nothing until those are
-// built; aggregation then fills agency_counts and the join marks unchanged.
+// built: `attribute` is then the agency resolver's attribution of one member,
+// `declaration_file` the join map's answer for one notice; aggregation itself
+// needs no change (an aggregate carries agency_counts either way, empty today).
 #include <optional>
 #include <string_view>
 
