@@ -229,21 +229,24 @@ TEST(ReportPreparation, SymptomsAndDependents) {
       custom("CCC_001", Severity::High, RuleClass::Quality, 1, {}, std::nullopt),
       custom("DDD_001", Severity::High, RuleClass::Quality, 1, {}, "x"),
       custom("CAL_015", Severity::Info, RuleClass::Analytics),
+      // Scope "z": no notice of C has it (C's notice without scope does not count).
+      custom("TTT_001", Severity::Low, RuleClass::Quality, 1, {"CCC_001"}, "z"),
   };
   const auto r = prepare(in);
+  EXPECT_EQ(item_of(r, "TTT_001").realized_dependent_count, 0u);
   // B and D are symptoms; C only where its scope matches, so C keeps an item
   // with its two other notices. All three items are quick wins: A and S score
   // log2(2) x 2 x 3 = 6, C log2(3) x 3.
   EXPECT_EQ(rules_of(r.reports.r9.items),
-            (std::vector<std::string>{"AAA_001", "SSS_001", "CCC_001"}));
+            (std::vector<std::string>{"AAA_001", "SSS_001", "CCC_001", "TTT_001"}));
   EXPECT_EQ(item_of(r, "CCC_001").notice_ids,
             (std::vector<std::string>{"k6/CCC_001#6", "k6/CCC_001#7"}));
   // A reaches B (any scope); ZZZ_404 has no notice.
   EXPECT_EQ(item_of(r, "AAA_001").realized_dependent_count, 1u);
   EXPECT_EQ(item_of(r, "SSS_001").realized_dependent_count, 1u);
   // Fixing A removes A, both B and D (through B's scope x): 4 of 8 HIGH notices
-  // of QUALITY (total 24, removed 12): 0.2 x (5000/62 - 5000/74).
-  EXPECT_EQ(item_of(r, "AAA_001").score_delta, 2.6);
+  // and one LOW notice of QUALITY (total 25, removed 12): 0.2 x (5000/63 - 5000/75).
+  EXPECT_EQ(item_of(r, "AAA_001").score_delta, 2.5);
   // Symptoms still count everywhere else.
   EXPECT_EQ(r.reports.r2.items.size(), in.size());
 }
