@@ -149,7 +149,11 @@ void run_step(WorkList& list, std::uint8_t step_number, const Step& step,
   const auto timer = timing::Timer::start(std::string(kTimerPrefix) + std::string(step.code));
   const std::size_t length = list.order.size();
 
+  const std::uint32_t member_count =
+      step_number < list.members_of_step.size() ? list.members_of_step[step_number] : 0;
+  if (member_count == 0) return;
   std::vector<Entry> entries;
+  entries.reserve(member_count);
   std::vector<std::uint32_t> others;
   for (std::uint32_t pos = 0; pos < length; ++pos) {
     const std::uint32_t slot = list.order[pos];

@@ -48,6 +48,7 @@ struct WorkList {
   std::vector<Notice> slots{};
   std::vector<std::uint32_t> order{};
   std::vector<std::uint8_t> step_of{};  // per slot: the step that takes it, or kNoStep
+  std::vector<std::uint32_t> members_of_step{};  // per step: how many slots it takes
 };
 inline constexpr std::uint8_t kNoStep = 0xff;
 

@@ -125,6 +125,7 @@ AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
   // One pass: the join-whitespace marks, and the step that takes each notice.
   WorkList list{.slots = std::move(input.notices)};
   list.step_of.resize(list.slots.size(), kNoStep);
+  list.members_of_step.resize(steps.size(), 0);
   {
     const JoinWhitespaceTags tags(input.records, input.active_dates);
     for (std::size_t s = 0; s < list.slots.size(); ++s) {
@@ -132,6 +133,7 @@ AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
       if (it == roles.end()) continue;
       if (it->second.join) mark_join_whitespace(list.slots[s], tags);
       list.step_of[s] = it->second.step;
+      if (it->second.step != kNoStep) ++list.members_of_step[it->second.step];
     }
   }
   list.order.resize(list.slots.size());
