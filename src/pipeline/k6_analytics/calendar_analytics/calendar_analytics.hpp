@@ -1,5 +1,6 @@
 #pragma once
-// Service calendar analytics (filled by the calendar analytics).
+// Service calendar analytics: few active days, gaps, end dates, exceptions and
+// the feed's state relative to today.
 #include <cstdint>
 
 #include "pipeline/k6_analytics/job_inputs.hpp"
