@@ -1,5 +1,5 @@
 #pragma once
-// Headways of each route (filled by the network analytics).
+// Headways of each route: long irregular gaps and bunched trip starts.
 #include <cstdint>
 
 #include "pipeline/k6_analytics/job_inputs.hpp"
