@@ -1,7 +1,335 @@
+// OPR_019, OPR_020, OPR_021, OPR_022, OPR_023: routes served twice over by
+// services running the same trips, and the configured calendar overrides.
+// The route service-pattern checks follow (service_patterns.cpp).
 #include "pipeline/k6_analytics/calendar_override/calendar_override.hpp"
 
-namespace gtfs_pipeline::k6_analytics {
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-void check_calendar_override_analytics(const JobInput& /*input*/, JobNotices& /*notices*/, std::uint32_t& /*counter*/) {}
+#include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "pipeline/k6_analytics/calendar_override/service_patterns.hpp"
+#include "pipeline/k6_analytics/day_numbers.hpp"
+#include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/text_digest.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using gtfs_core::EntityType;
+using k2::trips::pooled;
+
+// Dates named in a message, and in the details' sample list.
+constexpr std::size_t kMessageSampleDates = 3;
+constexpr std::size_t kDetailsSampleDates = 10;
+
+using ServiceList = std::vector<std::string_view>;
+using DigestSet = absl::flat_hash_set<std::uint64_t>;
+
+// One trip as the tuple (direction_id, trip_short_name, first departure, stop_ids).
+std::uint64_t trip_signature(const k2::trips::TripRecord& trip, std::string_view short_name,
+                             const TripRows& rows, const StopTimesIndex& index) {
+  TextDigest digest;
+  digest.add_byte(trip.direction_id ? 1 : 0);
+  digest.add_u32(trip.direction_id.value_or(0));
+  digest.add_u32(static_cast<std::uint32_t>(short_name.size()));
+  digest.add(short_name);
+  const std::uint32_t departure = rows.rows.front().departure;
+  const bool usable = k2::stop_times::usable_time(departure);
+  digest.add_byte(usable ? 1 : 0);
+  digest.add_u32(usable ? departure : 0);
+  for (const auto& row : rows.rows) {
+    const auto stop = index.stop_id_of(row.stop_idx);
+    digest.add_u32(static_cast<std::uint32_t>(stop.size()));
+    digest.add(stop);
+  }
+  return digest.finish();
+}
+
+std::string date_list(const std::vector<std::uint32_t>& dates, std::size_t count, std::string_view separator) {
+  return fmt::format("{}", fmt::join(dates.begin(), dates.begin() + std::min(count, dates.size()), separator));
+}
+
+bool lists_date(const k2::calendar_dates::DatesByService& dates, std::string_view service, std::uint32_t date) {
+  // The map hashes abseil's own string_view.
+  const auto it = dates.find(absl::string_view(service.data(), service.size()));
+  return it != dates.end() && std::binary_search(it->second.begin(), it->second.end(), date);
+}
+
+struct Conflict {
+  std::uint32_t date = 0;
+  std::string pattern;       // day services joined by "+"
+  std::string services;      // day services joined by ", "
+};
+
+// Conflict days of one route whose services (ascending) have the given
+// signature sets: two services active that day share a signature.
+void route_conflicts(const JobInput& input, const ServiceList& services,
+                     const absl::flat_hash_map<std::string_view, DigestSet>& signatures,
+                     std::vector<Conflict>& ordinary, std::vector<Conflict>& exceptional) {
+  const std::size_t k = services.size();
+  // shares[i * k + j]: services i and j run a trip with the same signature.
+  std::vector<char> shares(k * k, 0);
+  std::vector<const DigestSet*> sets(k, nullptr);
+  for (std::size_t i = 0; i < k; ++i)
+    if (const auto it = signatures.find(services[i]); it != signatures.end()) sets[i] = &it->second;
+  for (std::size_t i = 0; i < k; ++i)
+    for (std::size_t j = i + 1; j < k && sets[i] != nullptr; ++j) {
+      if (sets[j] == nullptr) continue;
+      const auto* small = sets[i]->size() <= sets[j]->size() ? sets[i] : sets[j];
+      const auto* large = small == sets[i] ? sets[j] : sets[i];
+      shares[i * k + j] = std::any_of(small->begin(), small->end(),
+                                      [&](std::uint64_t d) { return large->contains(d); });
+    }
+  absl::btree_map<std::uint32_t, std::vector<std::uint32_t>> day_services;  // date -> service positions
+  const auto& service_dates = input.derived.service_dates;
+  for (std::size_t i = 0; i < k; ++i) {
+    const auto it = service_dates.find(services[i]);
+    if (it == service_dates.end()) continue;
+    for (const auto date : it->second) day_services[date].push_back(static_cast<std::uint32_t>(i));
+  }
+  const auto& calendar_dates = input.records.calendar_dates;
+  for (const auto& [date, active] : day_services) {
+    if (active.size() < 2) continue;
+    bool conflict = false;
+    for (std::size_t a = 0; a < active.size() && !conflict; ++a)
+      for (std::size_t b = a + 1; b < active.size() && !conflict; ++b)
+        conflict = shares[active[a] * k + active[b]] != 0;
+    if (!conflict) continue;
+    ServiceList names;
+    names.reserve(active.size());
+    bool exception = false;
+    for (const auto i : active) {
+      names.push_back(services[i]);
+      exception = exception || lists_date(calendar_dates.added_dates, services[i], date) ||
+                  lists_date(calendar_dates.removed_dates, services[i], date);
+    }
+    Conflict c{.date = date,
+               .pattern = fmt::format("{}", fmt::join(names, "+")),
+               .services = fmt::format("{}", fmt::join(names, ", "))};
+    (exception ? exceptional : ordinary).push_back(std::move(c));
+  }
+}
+
+std::vector<std::string> patterns_of(const std::vector<Conflict>& conflicts) {
+  std::vector<std::string> patterns;
+  patterns.reserve(conflicts.size());
+  for (const auto& c : conflicts) patterns.push_back(c.pattern);
+  return patterns;
+}
+
+std::vector<std::uint32_t> dates_of(const std::vector<Conflict>& conflicts) {
+  std::vector<std::uint32_t> dates;
+  dates.reserve(conflicts.size());
+  for (const auto& c : conflicts) dates.push_back(c.date);
+  return dates;
+}
+
+// OPR_019 and OPR_020 of one route.
+void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary, std::vector<Conflict>& exceptional,
+                      JobNotices& notices, std::uint32_t& counter) {
+  const auto finding = [&](std::string_view code, std::size_t n) {
+    return Finding{.code = code,
+                   .entity_type = EntityType::Route,
+                   .entity_id = std::string(route),
+                   .scope_key = std::string(route),
+                   .file = "trips.txt",
+                   .observed = fmt::format("{}", n),
+                   .expected = "≤ 1/day"};
+  };
+  const auto by_date = [](const Conflict& a, const Conflict& b) { return a.date < b.date; };
+  if (!ordinary.empty()) {
+    std::sort(ordinary.begin(), ordinary.end(), by_date);
+    const auto dates = dates_of(ordinary);
+    auto f = finding("OPR_019", dates.size());
+    f.message = fmt::format("'{}' hattında {} günde birden fazla aktif servis var. Örnek tarihler: {}.", route,
+                            dates.size(), date_list(dates, kMessageSampleDates, ", "));
+    f.remediation = "Her takvim günü için yalnızca bir servis aktif olacak şekilde düzenleyin.";
+    auto notice = k6_notice(counter, std::move(f));
+    notice.details = gtfs_core::notice::Details{
+        {"active_service_patterns", summarize_patterns(patterns_of(ordinary))},
+        {"conflict_day_count", fmt::format("{}", dates.size())},
+        {"sample_dates", date_list(dates, kDetailsSampleDates, ",")}};
+    notices.push_back(std::move(notice));
+  }
+  if (!exceptional.empty()) {
+    std::sort(exceptional.begin(), exceptional.end(), by_date);
+    const auto dates = dates_of(exceptional);
+    std::vector<std::string> samples;
+    for (std::size_t i = 0; i < std::min(kMessageSampleDates, exceptional.size()); ++i)
+      samples.push_back(fmt::format("{} ({})", exceptional[i].date, exceptional[i].services));
+    const std::string sample_text = fmt::format("{}", fmt::join(samples, "; "));
+    auto f = finding("OPR_020", dates.size());
+    f.message = fmt::format(
+        "'{}' hattında {} exception gününde birden fazla aktif servis var — override çakışması riski. Örnek "
+        "tarihler (parantezde çakışan çalışma takvimleri): {}.",
+        route, dates.size(), sample_text);
+    f.remediation = "Override günlerinde base servisi calendar_dates.txt ile kaldırın (exception_type=2).";
+    auto notice = k6_notice(counter, std::move(f));
+    notice.details = gtfs_core::notice::Details{
+        {"active_service_patterns", summarize_patterns(patterns_of(exceptional))},
+        {"conflict_day_count", fmt::format("{}", dates.size())},
+        {"sample_dates", date_list(dates, kDetailsSampleDates, ",")},
+        {"sample_dates_detail", sample_text}};
+    notices.push_back(std::move(notice));
+  }
+}
+
+// OPR_019 and OPR_020: routes with several services, ascending by route_id.
+void check_duplicated_service(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  const auto& records = input.records;
+  const auto& intern = records.trip_intern;
+  absl::flat_hash_map<std::string_view, ServiceList> route_services;
+  for (const auto& trip : records.trips) {
+    const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
+    const auto service = pooled(intern.service_id_pool, trip.service_id_idx);
+    if (!route.empty() && !service.empty()) route_services[route].push_back(service);
+  }
+  std::vector<std::string_view> multi_service;
+  for (auto& [route, services] : route_services) {
+    std::sort(services.begin(), services.end());
+    services.erase(std::unique(services.begin(), services.end()), services.end());
+    if (services.size() >= 2) multi_service.push_back(route);
+  }
+  if (multi_service.empty()) return;
+  std::sort(multi_service.begin(), multi_service.end());
+  const absl::flat_hash_set<std::string_view> multi(multi_service.begin(), multi_service.end());
+
+  absl::flat_hash_map<std::string_view, absl::flat_hash_map<std::string_view, DigestSet>> signatures;
+  for (const auto& trip : records.trips) {
+    const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
+    if (!multi.contains(route)) continue;
+    const auto service = pooled(intern.service_id_pool, trip.service_id_idx);
+    if (service.empty()) continue;
+    const auto* rows = input.stop_times.find(trip.trip_id);
+    if (rows == nullptr || rows->rows.empty()) continue;
+    signatures[route][service].insert(trip_signature(
+        trip, pooled(intern.trip_short_name_pool, trip.trip_short_name_idx), *rows, input.stop_times));
+  }
+  for (const auto route : multi_service) {
+    const auto sigs = signatures.find(route);
+    if (sigs == signatures.end()) continue;
+    std::vector<Conflict> ordinary, exceptional;
+    route_conflicts(input, route_services[route], sigs->second, ordinary, exceptional);
+    report_conflicts(route, ordinary, exceptional, notices, counter);
+  }
+}
+
+ServiceList distinct(const std::vector<std::string>& ids) {
+  ServiceList list(ids.begin(), ids.end());
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
+}
+
+// Marks the days of [first_day, first_day + active.size()) on which one of
+// the services is active.
+void mark_active_days(const k5_derived::ServiceDates& service_dates, const ServiceList& services,
+                      std::uint32_t first_day, std::vector<char>& active) {
+  const std::uint32_t first_date = day_number_to_yyyymmdd(first_day);
+  const std::uint32_t last_date = day_number_to_yyyymmdd(first_day + static_cast<std::uint32_t>(active.size()) - 1);
+  for (const auto service : services) {
+    const auto it = service_dates.find(service);
+    if (it == service_dates.end()) continue;
+    for (const auto date : it->second) {
+      if (date < first_date) continue;
+      if (date > last_date) break;
+      active[yyyymmdd_to_day_number(date) - first_day] = 1;
+    }
+  }
+}
+
+// OPR_021, OPR_022, OPR_023: the days of each configured override window on
+// which the replacement did not happen as declared.
+void check_configured_overrides(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  const auto& service_dates = input.derived.service_dates;
+  for (const auto& rule : input.config.calendar_override_rules) {
+    const std::uint32_t first_day = yyyymmdd_to_day_number(rule.start_date);
+    const std::uint32_t last_day = yyyymmdd_to_day_number(rule.end_date);
+    if (first_day > last_day) continue;
+    // One bitmap per side over the window, filled from each service's dates once.
+    std::vector<char> base(std::size_t{last_day} - first_day + 1, 0), over(base.size(), 0);
+    mark_active_days(service_dates, distinct(rule.base_service_ids), first_day, base);
+    mark_active_days(service_dates, distinct(rule.override_service_ids), first_day, over);
+    std::vector<std::uint32_t> both, missing, neither;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      const std::uint32_t date = day_number_to_yyyymmdd(first_day + static_cast<std::uint32_t>(i));
+      if (base[i] && over[i]) both.push_back(date);
+      else if (base[i]) missing.push_back(date);
+      else if (!over[i]) neither.push_back(date);
+    }
+    const std::string base_text = fmt::format("{}", fmt::join(rule.base_service_ids, ","));
+    const std::string override_text = fmt::format("{}", fmt::join(rule.override_service_ids, ","));
+    const auto emit = [&](std::string_view code, const std::vector<std::uint32_t>& dates, std::string message,
+                          std::string_view remediation) {
+      if (dates.empty()) return;
+      auto notice = k6_notice(counter, Finding{.code = code,
+                                               .entity_type = EntityType::Route,
+                                               .entity_id = rule.route_id,
+                                               .scope_key = rule.route_id,
+                                               .file = "calendar_dates.txt",
+                                               .message = std::move(message),
+                                               .remediation = remediation});
+      notice.details = build_override_details(dates.size(), dates, base_text, override_text);
+      notices.push_back(std::move(notice));
+    };
+    if (!both.empty())
+      emit("OPR_021", both,
+           fmt::format("'{}' hattında {} günde override servisi ({}) aktif ancak base servisi ({}) de aktif "
+                       "kalmış. İlk gün: {}.",
+                       rule.route_id, both.size(), override_text, base_text, both.front()),
+           "Override gününde base servisi calendar_dates.txt ile kaldırın (exception_type=2).");
+    if (!missing.empty())
+      emit("OPR_022", missing,
+           fmt::format("'{}' hattında {} günde override servisi ({}) bekleniyor ancak aktif değil; base servis "
+                       "({}) çalışıyor. İlk gün: {}.",
+                       rule.route_id, missing.size(), override_text, base_text, missing.front()),
+           "Override günü için override servisini calendar_dates.txt ile ekleyin (exception_type=1).");
+    if (!neither.empty())
+      emit("OPR_023", neither,
+           fmt::format("'{}' hattında {} günde ne base ({}) ne override ({}) servisi aktif — hat servissiz "
+                       "kalmış. İlk gün: {}.",
+                       rule.route_id, neither.size(), base_text, override_text, neither.front()),
+           "Override penceresinde hem base hem override servisini aktif tutun.");
+  }
+}
+
+}  // namespace
+
+gtfs_core::notice::Details build_override_details(std::uint64_t conflict_day_count,
+                                                  const std::vector<std::uint32_t>& dates,
+                                                  std::string_view base_text, std::string_view override_text) {
+  return gtfs_core::notice::Details{{"base_services", std::string(base_text)},
+                                    {"conflict_day_count", fmt::format("{}", conflict_day_count)},
+                                    {"override_services", std::string(override_text)},
+                                    {"sample_dates", date_list(dates, kDetailsSampleDates, ",")}};
+}
+
+std::string summarize_patterns(std::vector<std::string> patterns) {
+  std::sort(patterns.begin(), patterns.end());
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < patterns.size();) {
+    std::size_t j = i;
+    while (j < patterns.size() && patterns[j] == patterns[i]) ++j;
+    parts.push_back(fmt::format("{}: {} gün", patterns[i], j - i));
+    i = j;
+  }
+  return fmt::format("{}", fmt::join(parts, "; "));
+}
+
+void check_calendar_override_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  check_duplicated_service(input, notices, counter);
+  check_configured_overrides(input, notices, counter);
+  check_route_service_patterns(input, notices, counter);
+}
 
 }  // namespace gtfs_pipeline::k6_analytics
