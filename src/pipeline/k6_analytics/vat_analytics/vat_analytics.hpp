@@ -1,5 +1,6 @@
 #pragma once
-// Vehicle-and-timetable analytics (filled by the calendar analytics).
+// The feed as a network: near-copy routes, transfer hubs and termini without
+// transfers, isolated stop clusters, trip-duration and route-volume statistics.
 #include <cstdint>
 
 #include "pipeline/k6_analytics/job_inputs.hpp"

@@ -1,0 +1,89 @@
+#pragma once
+// The maps the network job prepares once and its rule groups share: route
+// labels and types, trips by route, stops by route and routes by stop,
+// transfer stops, services by route and the stop coordinates.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "pipeline/k6_analytics/job_inputs.hpp"
+#include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+using TextSet = absl::flat_hash_set<std::string_view>;
+
+struct StopCoordinate {
+  double lat = 0;
+  double lon = 0;
+  std::string_view stop_id;
+};
+
+struct NetworkContext {
+  NetworkContext(const JobInput& job_input, JobNotices& job_notices, std::uint32_t& job_counter)
+      : input(job_input), notices(job_notices), counter(job_counter) {}
+
+  const JobInput& input;
+  JobNotices& notices;
+  std::uint32_t& counter;
+
+  absl::flat_hash_map<std::string_view, std::string_view> route_labels;
+  absl::flat_hash_map<std::string_view, std::uint32_t> route_types;
+  absl::flat_hash_map<std::string_view, std::string_view> trip_routes;  // every trip record
+  absl::flat_hash_map<std::string_view, std::string_view> stop_names;
+  // Over the stop_times trips that trips.txt lists.
+  absl::flat_hash_map<std::string_view, std::uint32_t> trips_per_route;
+  absl::flat_hash_map<std::string_view, absl::flat_hash_set<std::uint32_t>> stops_per_route;  // stop indexes
+  absl::flat_hash_map<std::string_view, TextSet> routes_per_stop;
+  TextSet transfer_stops;
+  absl::flat_hash_map<std::string_view, TextSet> services_per_route;  // every trip record
+  // Prepared before the transfer-hub checks.
+  TextSet child_stops;
+  TextSet stations;
+  std::vector<StopCoordinate> coordinates_by_lat;  // stable by latitude
+  absl::flat_hash_map<std::string_view, LatLon> stop_coordinates;
+
+  std::string_view route_label(std::string_view route) const {
+    const auto it = route_labels.find(route);
+    return it == route_labels.end() ? route : it->second;
+  }
+  std::string_view stop_label(std::string_view stop) const {
+    const auto it = stop_names.find(stop);
+    return it == stop_names.end() ? stop : it->second;
+  }
+  void emit(gtfs_core::Notice notice) { notices.push_back(std::move(notice)); }
+  void emit(Finding finding) { notices.push_back(k6_notice(counter, std::move(finding))); }
+};
+
+// The keys of a map, ascending by bytes.
+template <typename Map>
+std::vector<std::string_view> sorted_keys(const Map& map) {
+  std::vector<std::string_view> keys;
+  keys.reserve(map.size());
+  for (const auto& entry : map) keys.push_back(entry.first);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Topology rules.
+void report_near_copy_routes(NetworkContext& ctx);       // VAT_001
+void prepare_transfer_lookups(NetworkContext& ctx);
+void report_hubs_without_transfers(NetworkContext& ctx);  // VAT_002
+void report_isolated_clusters(NetworkContext& ctx);       // VAT_005
+void report_termini_without_transfers(NetworkContext& ctx);  // VAT_007
+
+// Statistics.
+void report_duration_outliers(NetworkContext& ctx);  // VAT_003
+void report_dominant_routes(NetworkContext& ctx);    // VAT_006
+void report_crowded_service_calendars(NetworkContext& ctx);  // OPR_024
+void report_short_average_trips(NetworkContext& ctx);  // OPR_025
+void report_shared_shapes(NetworkContext& ctx);       // VAT_008
+
+}  // namespace gtfs_pipeline::k6_analytics

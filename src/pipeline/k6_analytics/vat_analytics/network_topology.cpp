@@ -1,0 +1,334 @@
+// VAT_001, VAT_002, VAT_005, VAT_007: near-copy routes, transfer hubs and
+// termini without transfer records, and stop clusters cut off from the
+// main network.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "platform/haversine.hpp"
+#include "platform/unicode.hpp"
+#include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using gtfs_core::EntityType;
+
+// Near-copy routes: at least this many stops, at most this many candidates
+// (the pairs are compared one by one), and this much stop overlap.
+constexpr std::size_t kMinCopyStops = 5;
+constexpr std::size_t kMaxCopyCandidates = 300;
+constexpr double kCopyJaccard = 0.85;
+constexpr double kPercent = 100.0;
+// A stop with this many routes is a transfer hub; with this many terminating
+// routes a shared terminus.
+constexpr std::size_t kHubRoutes = 4;
+constexpr std::size_t kTerminusRoutes = 3;
+constexpr std::size_t kTerminusLabels = 5;
+// Degrees of latitude per kilometre of a search window.
+constexpr double kKmPerDegree = 111.0;
+constexpr double kMetresPerKm = 1000.0;
+// Isolated clusters: a stop this close to the main network connects it.
+constexpr double kClusterReachM = 200.0;
+constexpr std::size_t kClusterShare = 20;  // at most 1/20 of the graph's stops
+constexpr std::size_t kMinClusterLimit = 3;
+constexpr std::size_t kSmallClusterLimit = 2;
+constexpr std::size_t kMinGraphStops = 5;
+constexpr std::size_t kListedIsolatedStops = 200;
+
+bool route_has_active_service(const NetworkContext& ctx, const TextSet& services) {
+  const auto& dates = ctx.input.derived.service_dates;
+  return std::any_of(services.begin(), services.end(), [&](std::string_view s) {
+    const auto it = dates.find(s);
+    return it != dates.end() && !it->second.empty();
+  });
+}
+
+bool share_active_date(const NetworkContext& ctx, const TextSet& a, const TextSet& b) {
+  const auto& dates = ctx.input.derived.service_dates;
+  for (const auto sa : a) {
+    const auto da = dates.find(sa);
+    if (da == dates.end() || da->second.empty()) continue;
+    for (const auto sb : b) {
+      const auto db = dates.find(sb);
+      if (db == dates.end() || db->second.empty()) continue;
+      if (da->second.first_shared(db->second)) return true;
+    }
+  }
+  return false;
+}
+
+std::string quoted_route(const NetworkContext& ctx, std::string_view route) {
+  const auto label = ctx.route_label(route);
+  return label != route ? fmt::format("'{}' (route_id '{}')", label, route) : fmt::format("'{}'", route);
+}
+
+// True when a stop within max_transfer_distance_m is served by a route the
+// stop itself does not have.
+bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view stop, const TextSet& own_routes) {
+  const auto self = ctx.stop_coordinates.find(stop);
+  if (self == ctx.stop_coordinates.end()) return false;
+  const auto [lat0, lon0] = self->second;
+  const double reach_km = ctx.input.config.max_transfer_distance_m / kMetresPerKm;
+  const double window = reach_km / kKmPerDegree;
+  const auto& list = ctx.coordinates_by_lat;
+  auto it = std::lower_bound(list.begin(), list.end(), lat0 - window,
+                             [](const StopCoordinate& c, double lat) { return c.lat < lat; });
+  for (; it != list.end(); ++it) {
+    if (it->lat > lat0 + window) return false;
+    if (it->stop_id == stop) continue;
+    if (gtfs_platform::haversine_km(lat0, lon0, it->lat, it->lon) > reach_km) continue;
+    const auto routes = ctx.routes_per_stop.find(it->stop_id);
+    if (routes == ctx.routes_per_stop.end()) continue;
+    for (const auto route : routes->second)
+      if (!own_routes.contains(route)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void report_near_copy_routes(NetworkContext& ctx) {
+  struct Candidate {
+    std::string_view route;
+    const absl::flat_hash_set<std::uint32_t>* stops;
+    std::uint32_t route_type;
+  };
+  std::vector<Candidate> candidates;
+  for (const auto route : sorted_keys(ctx.stops_per_route)) {
+    const auto& stops = ctx.stops_per_route.at(route);
+    const auto type = ctx.route_types.find(route);
+    if (stops.size() >= kMinCopyStops && type != ctx.route_types.end())
+      candidates.push_back(Candidate{route, &stops, type->second});
+  }
+  if (candidates.size() > kMaxCopyCandidates) return;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t j = i + 1; j < candidates.size(); ++j) {
+      const auto& a = candidates[i];
+      const auto& b = candidates[j];
+      if (a.route_type != b.route_type) continue;
+      std::size_t shared = 0;
+      for (const auto stop : *a.stops) shared += b.stops->contains(stop) ? 1 : 0;
+      const std::size_t all = a.stops->size() + b.stops->size() - shared;
+      if (all == 0) continue;
+      const double jaccard = static_cast<double>(shared) / static_cast<double>(all);
+      if (jaccard < kCopyJaccard) continue;
+      const auto services_a = ctx.services_per_route.find(a.route);
+      const auto services_b = ctx.services_per_route.find(b.route);
+      if (services_a == ctx.services_per_route.end() || services_b == ctx.services_per_route.end()) continue;
+      if (route_has_active_service(ctx, services_a->second) && route_has_active_service(ctx, services_b->second) &&
+          !share_active_date(ctx, services_a->second, services_b->second))
+        continue;
+      auto notice = k6_notice(
+          ctx.counter,
+          Finding{.code = "VAT_001",
+                  .entity_type = EntityType::Route,
+                  .entity_id = std::string(a.route),
+                  .scope_key = std::string(a.route),
+                  .file = "routes.txt",
+                  .field = "route_id",
+                  .observed = fmt::format("Jaccard={:.0f}%", jaccard * kPercent),
+                  .message = fmt::format("{} ve {} hatları %{:.0f} oranda aynı durağı paylaşıyor — muhtemel kopya hat.",
+                                         quoted_route(ctx, a.route), quoted_route(ctx, b.route), jaccard * kPercent),
+                  .remediation = "İki hattı birleştirin ya da güzergahları ayırt edilir biçimde farklılaştırın."});
+      notice.details = gtfs_core::notice::Details{{"route_b", std::string(b.route)},
+                                                  {"routes", fmt::format("{},{}", a.route, b.route)}};
+      ctx.emit(std::move(notice));
+    }
+  }
+}
+
+void prepare_transfer_lookups(NetworkContext& ctx) {
+  for (const auto& stop : ctx.input.records.stops) {
+    const auto parent = stop.row_map.find("parent_station");
+    if (parent != stop.row_map.end() && !gtfs_platform::trim_white_space(parent->second).empty())
+      ctx.child_stops.insert(stop.stop_id);
+    if (stop.location_type == 1u) ctx.stations.insert(stop.stop_id);
+    if (const auto coordinate = recoverable_stop_coord(stop))
+      ctx.coordinates_by_lat.push_back(StopCoordinate{coordinate->first, coordinate->second, stop.stop_id});
+  }
+  std::stable_sort(ctx.coordinates_by_lat.begin(), ctx.coordinates_by_lat.end(),
+                   [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
+  for (const auto& c : ctx.coordinates_by_lat) ctx.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
+}
+
+void report_hubs_without_transfers(NetworkContext& ctx) {
+  for (const auto stop : sorted_keys(ctx.routes_per_stop)) {
+    const auto& routes = ctx.routes_per_stop.at(stop);
+    if (routes.size() < kHubRoutes || ctx.transfer_stops.contains(stop) || ctx.stations.contains(stop) ||
+        ctx.child_stops.contains(stop) || !has_transfer_partner_nearby(ctx, stop, routes))
+      continue;
+    std::vector<std::string_view> ids(routes.begin(), routes.end());
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string_view> labels;
+    labels.reserve(ids.size());
+    for (const auto route : ids) labels.push_back(ctx.route_label(route));
+    auto notice = k6_notice(
+        ctx.counter,
+        Finding{.code = "VAT_002",
+                .entity_type = EntityType::Stop,
+                .entity_id = std::string(stop),
+                .file = "stops.txt",
+                .field = "stop_id",
+                .observed = fmt::format("{} routes", ids.size()),
+                .message = fmt::format("'{}' (kod: '{}') durağından {} hat geçiyor ({}); transfers.txt'te aktarma "
+                                       "tanımlı değil.",
+                                       ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
+                .remediation = "transfers.txt'e bu durak için aktarma kayıtları ekleyin (transfer_type=2 ile "
+                               "bekleme süresi belirtin)."});
+    notice.details = gtfs_core::notice::Details{{"routes", fmt::format("{}", fmt::join(ids, ","))}};
+    ctx.emit(std::move(notice));
+  }
+}
+
+void report_isolated_clusters(NetworkContext& ctx) {
+  const auto& index = ctx.input.stop_times;
+  // Stops joined by consecutive rows of any trip, as pairs of stop indexes.
+  absl::flat_hash_set<std::uint64_t> edges;
+  for (const auto& trip : index.trips) {
+    for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
+      const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
+      if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
+      edges.insert(std::uint64_t{a} << 32 | b);
+    }
+  }
+  absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> neighbours;
+  for (const auto edge : edges) {
+    const auto a = static_cast<std::uint32_t>(edge >> 32), b = static_cast<std::uint32_t>(edge);
+    neighbours[a].push_back(b);
+    neighbours[b].push_back(a);
+  }
+  if (neighbours.size() < kMinGraphStops) return;
+  const auto by_text = [&](std::uint32_t a, std::uint32_t b) { return index.stop_id_of(a) < index.stop_id_of(b); };
+  std::vector<std::uint32_t> nodes;
+  nodes.reserve(neighbours.size());
+  for (auto& [node, list] : neighbours) {
+    std::sort(list.begin(), list.end(), by_text);
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    nodes.push_back(node);
+  }
+  std::sort(nodes.begin(), nodes.end(), by_text);
+
+  std::vector<std::vector<std::uint32_t>> components;
+  absl::flat_hash_set<std::uint32_t> visited;
+  std::vector<std::uint32_t> stack;
+  for (const auto start : nodes) {
+    if (!visited.insert(start).second) continue;
+    auto& component = components.emplace_back();
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const auto node = stack.back();
+      stack.pop_back();
+      component.push_back(node);
+      for (const auto next : neighbours.at(node))
+        if (visited.insert(next).second) stack.push_back(next);
+    }
+  }
+  if (components.size() < 2) return;
+  std::size_t limit = nodes.size() / kClusterShare;
+  if (limit < kMinClusterLimit) limit = kSmallClusterLimit;
+  std::size_t main = 0;
+  for (std::size_t i = 0; i < components.size(); ++i)
+    if (components[i].size() >= components[main].size()) main = i;
+
+  absl::flat_hash_map<std::string_view, LatLon> coordinates;
+  for (const auto& stop : ctx.input.records.stops)
+    if (const auto c = recoverable_stop_coord(stop)) coordinates.insert_or_assign(stop.stop_id, *c);
+  std::vector<LatLon> main_coordinates;
+  for (const auto node : components[main])
+    if (const auto c = coordinates.find(index.stop_id_of(node)); c != coordinates.end())
+      main_coordinates.push_back(c->second);
+  std::sort(main_coordinates.begin(), main_coordinates.end());
+  // Every main stop within reach lies inside this band of latitude (a degree
+  // is more than 111 km on the 12742 km sphere).
+  const double window = kClusterReachM / kMetresPerKm / kKmPerDegree;
+  const auto near_main = [&](LatLon c) {
+    auto it = std::lower_bound(main_coordinates.begin(), main_coordinates.end(), LatLon{c.first - window, -1e300});
+    for (; it != main_coordinates.end() && it->first <= c.first + window; ++it)
+      if (gtfs_platform::haversine_km(c.first, c.second, it->first, it->second) * kMetresPerKm <= kClusterReachM)
+        return true;
+    return false;
+  };
+
+  std::vector<std::string_view> listed;
+  std::size_t isolated = 0;
+  std::string_view example;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const auto& component = components[i];
+    if (i == main || component.size() >= components[main].size() || component.size() > limit) continue;
+    const bool connected = std::any_of(component.begin(), component.end(), [&](std::uint32_t node) {
+      const auto c = coordinates.find(index.stop_id_of(node));
+      return c != coordinates.end() && near_main(c->second);
+    });
+    if (connected) continue;
+    if (isolated++ == 0) example = index.stop_id_of(component.front());
+    for (const auto node : component)
+      if (listed.size() < kListedIsolatedStops) listed.push_back(index.stop_id_of(node));
+  }
+  if (isolated == 0) return;
+  auto notice = k6_notice(
+      ctx.counter,
+      Finding{.code = "VAT_005",
+              .entity_type = EntityType::Feed,
+              .file = "stop_times.txt",
+              .observed = fmt::format("{} / {}", listed.size(), isolated),
+              .message = fmt::format(
+                  "Ağ grafında ana şebekeden (seferlerle bağlı en büyük durak kümesi) kopuk {} izole durak kümesi var "
+                  "({} durak) — bu duraklar kendi aralarında seferlerle bağlı ama ana şebekeye hiçbir seferle "
+                  "bağlanmıyor. Örnek: '{}' ('{}').",
+                  isolated, listed.size(), ctx.stop_label(example), example),
+              .remediation = "Ayrı bir servis bölgesi değilse, ortak durakların başka rotalarla aynı stop_id'yi "
+                             "paylaştığını veya bağlantı seferlerinin tanımlı olduğunu kontrol edin (sık neden: aynı "
+                             "yerin platform-özel ayrı stop_id'lerle modellenmesi)."});
+  notice.details = gtfs_core::notice::Details{{"isolated_stops", fmt::format("{}", fmt::join(listed, ","))}};
+  ctx.emit(std::move(notice));
+}
+
+void report_termini_without_transfers(NetworkContext& ctx) {
+  const auto& index = ctx.input.stop_times;
+  absl::flat_hash_map<std::string_view, TextSet> terminus_routes;
+  for (const auto& trip : index.trips) {
+    const auto route = ctx.trip_routes.find(trip.trip_id);
+    if (route == ctx.trip_routes.end() || trip.rows.empty()) continue;
+    if (const auto first = index.stop_id_of(trip.rows.front().stop_idx); !first.empty())
+      terminus_routes[first].insert(route->second);
+    if (trip.rows.size() >= 2)
+      if (const auto last = index.stop_id_of(trip.rows.back().stop_idx); !last.empty())
+        terminus_routes[last].insert(route->second);
+  }
+  const TextSet no_routes;
+  for (const auto stop : sorted_keys(terminus_routes)) {
+    const auto& routes = terminus_routes.at(stop);
+    if (routes.size() < kTerminusRoutes || ctx.transfer_stops.contains(stop) || ctx.child_stops.contains(stop))
+      continue;
+    const auto own = ctx.routes_per_stop.find(stop);
+    if (!has_transfer_partner_nearby(ctx, stop, own == ctx.routes_per_stop.end() ? no_routes : own->second))
+      continue;
+    std::vector<std::string_view> ids(routes.begin(), routes.end());
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string_view> labels;
+    for (std::size_t i = 0; i < std::min(kTerminusLabels, ids.size()); ++i) labels.push_back(ctx.route_label(ids[i]));
+    std::sort(labels.begin(), labels.end());
+    auto notice = k6_notice(
+        ctx.counter,
+        Finding{.code = "VAT_007",
+                .entity_type = EntityType::Stop,
+                .entity_id = std::string(stop),
+                .file = "stops.txt",
+                .field = "stop_id",
+                .observed = fmt::format("{}", ids.size()),
+                .message = fmt::format("'{}' (kod: '{}') {} hattın terminal durağı; transfers.txt'te aktarma tanımlı "
+                                       "değil. Hatlar: {}.",
+                                       ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
+                .remediation = "transfers.txt'e bu terminus durağı için aktarma kaydı ekleyin."});
+    notice.details = gtfs_core::notice::Details{{"routes", fmt::format("{}", fmt::join(ids, ","))}};
+    ctx.emit(std::move(notice));
+  }
+}
+
+}  // namespace gtfs_pipeline::k6_analytics

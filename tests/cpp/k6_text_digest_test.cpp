@@ -1,0 +1,32 @@
+// The fixed 64-bit digest of stop patterns and trip signatures. Expected
+// values are CPython's bytes hash with PYTHONHASHSEED=0 (SipHash-1-3, keys 0).
+#include <cstdint>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "pipeline/k6_analytics/text_digest.hpp"
+
+namespace {
+
+using gtfs_pipeline::k6_analytics::TextDigest;
+
+std::uint64_t digest_of(std::string_view bytes) {
+  TextDigest d;
+  d.add(bytes);
+  return d.finish();
+}
+
+TEST(TextDigest, SipHash13WithZeroKeys) {
+  EXPECT_EQ(digest_of("a"), 0x407448d2b89b1813ULL);
+  EXPECT_EQ(digest_of("abcdefgh"), 0x3f7b849c0b8e35eaULL);
+  EXPECT_EQ(digest_of("0123456789abcdefXYZ"), 0x283e7687cd67183bULL);
+  TextDigest pattern;  // stop ids each followed by 0xFF, fed piece by piece
+  for (const auto stop : {"HARB", "MRKT"}) {
+    pattern.add(stop);
+    pattern.add_byte(0xFF);
+  }
+  EXPECT_EQ(pattern.finish(), 0x0f586bbb7d2730e0ULL);
+}
+
+}  // namespace
