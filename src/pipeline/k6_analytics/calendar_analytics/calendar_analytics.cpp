@@ -50,6 +50,7 @@ struct CalendarContext {
   std::uint64_t today_day = 0;
   std::vector<Service> services;  // ascending service_id
   absl::flat_hash_map<std::string_view, std::uint32_t> trips_per_service;
+  FutureOnlyDate jp_future_only;  // a GTFS-JP feed published ahead of its first service date
 
   void emit(Finding finding) { notices.push_back(k6_notice(counter, std::move(finding))); }
 };
@@ -332,9 +333,7 @@ void not_started_yet(CalendarContext& ctx, std::uint32_t first) {
                                      "için mevcut değil.",
                                      first),
               .remediation = "Feed yayınlama zamanlamasını gözden geçirin ya da calendar.txt'i düzeltin."});
-  const auto jp = gtfs_jp_future_only_date(ctx.input.records.is_gtfs_jp.value_or(false),
-                                           ctx.input.derived.service_dates, ctx.today);
-  if (jp.future_only && jp.date == first) {
+  if (ctx.jp_future_only.future_only && ctx.jp_future_only.date == first) {
     notice.severity = gtfs_core::Severity::Info;
     notice.message = fmt::format(
         "Yaklaşan servis veri kümesi — GTFS-JP feed'indeki tüm aktif servis tarihleri gelecekte başlıyor ({}); "
@@ -369,9 +368,7 @@ void judge_against_today(CalendarContext& ctx) {
   }
   if (!first) return;
   not_started_yet(ctx, *first);
-  const auto jp = gtfs_jp_future_only_date(ctx.input.records.is_gtfs_jp.value_or(false),
-                                           ctx.input.derived.service_dates, ctx.today);
-  if (!started && !jp.future_only) {
+  if (!started && !ctx.jp_future_only.future_only) {
     std::sort(not_started.begin(), not_started.end());
     for (const auto& [service, lo] : not_started)
       ctx.emit(Finding{.code = "CAL_017",
@@ -432,7 +429,9 @@ void check_calendar_analytics(const JobInput& input, JobNotices& notices, std::u
                       .today = input.today,
                       .today_day = yyyymmdd_to_day_number(input.today),
                       .services = services_by_id(input.derived.service_dates),
-                      .trips_per_service = count_trips_per_service(input.records)};
+                      .trips_per_service = count_trips_per_service(input.records),
+                      .jp_future_only = gtfs_jp_future_only_date(input.records.is_gtfs_jp.value_or(false),
+                                                                 input.derived.service_dates, input.today)};
   auto gaps = judge_services(ctx);
   report_gaps(ctx, gaps);
   judge_end_dates(ctx);
