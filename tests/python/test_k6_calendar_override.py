@@ -123,6 +123,9 @@ def test_routes_without_weekend_service():
          {"route_label": "GONE"}),
         ("T1", "'Line 1' kodlu hattın aktif servislerinde hafta sonu (Cumartesi/Pazar) günü yok.",
          {"route_label": "Line 1"})]
+    # Without any service dates the check does not run at all.
+    no_dates = {**files, "calendar_dates.txt": "service_id,date,exception_type\n"}
+    assert stage_notices(run(no_dates, drop=("calendar.txt",)), "k6", "OPR_004") == []
 
 
 @pytest.mark.parametrize("dates, expected", [
