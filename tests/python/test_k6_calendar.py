@@ -71,8 +71,9 @@ def test_a_service_spanning_today_without_upcoming_days():
     (20280101, [("CAL_023", "S", 2, "20280101", "< 20280101")]),  # 3 years after 2025
     (20271231, []),
     (20250601, []),                                               # ends today
-    (20250602, [("CAL_008", "S", 2, "20250602", "> 30")]),
-    (20250701, [("CAL_008", "S", 2, "20250701", "> 30")]),        # 30 days left
+    # Feed-level aggregation folds CAL_008 into one notice per end date.
+    (20250602, [("CAL_008", None, None, "20250602", "> 30")]),
+    (20250701, [("CAL_008", None, None, "20250701", "> 30")]),    # 30 days left
     (20250702, []),
 ])
 def test_calendar_end_dates_far_ahead_or_close(end, expected):
@@ -82,10 +83,11 @@ def test_calendar_end_dates_far_ahead_or_close(end, expected):
     assert findings(calendar, "CAL_023", "CAL_008", today=0) == []
 
 
-def test_days_left_in_the_message():
+def test_end_date_aggregate_in_the_message():
     calendar = {"calendar.txt": CALENDAR_HEADER + "S,1,1,1,1,1,1,1,20250101,20250602\n"}
     [n] = notices(calendar, "CAL_008")
-    assert (n["field"], n["message"]) == ("end_date", "'S' takvimi 20250602 tarihinde bitiyor — 1 gün kaldı.")
+    assert (n["field"], n["message"]) == (
+        "end_date", "calendar.txt içinde 1 servisinin end_date değeri 20250602 tarihinde sona eriyor.")
 
 
 def test_services_active_outside_the_feed_info_window():
