@@ -186,7 +186,7 @@ TEST(AnalyticsStage, JoinedNoticesAreNumberedFromOneInJobOrder) {
   const recovery::FileNameSet present = {"trips.txt", "stop_times.txt", "routes.txt", "frequencies.txt"};
   const std::vector<std::string> unavailable;
   const recovery::FileAvailability availability{unavailable, &present};
-  const auto result = k6_analytics::analyze_with_files(records, derived, config, 0, availability);
+  const auto result = k6_analytics::run_analytics({.records = records, .derived = derived, .config = config, .availability = availability});
   std::vector<std::string> ids;
   for (const auto& notice : result.notices)
     if (notice.rule_id.starts_with("FRQ")) ids.push_back(notice.id);
@@ -210,7 +210,7 @@ TEST(AnalyticsStage, BatchesOfThreeJobsGiveTheSameJoinedList) {
   const auto run = [&](std::uint64_t rows) {
     records.stop_times_index.record_count = rows;
     std::vector<std::string> out;
-    for (const auto& notice : k6_analytics::analyze_with_files(records, derived, config, 0, availability).notices)
+    for (const auto& notice : k6_analytics::run_analytics({.records = records, .derived = derived, .config = config, .availability = availability}).notices)
       out.push_back(notice.id + " " + notice.observed_value.value_or(""));
     return out;
   };

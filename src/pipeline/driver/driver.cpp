@@ -130,7 +130,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
 
   auto k6 = [&] {
     const auto timer = Timer::start("K6-analytics");
-    return k6_analytics::analyze_with_files(records, derived, config, today, availability);
+    return k6_analytics::run_analytics({.records = records,
+                                        .derived = derived,
+                                        .config = config,
+                                        .today = today,
+                                        .availability = availability});
   }();
 
   // Skip labels count only for a run that is partial already.

@@ -30,10 +30,8 @@ auto timed(const char* label, Build&& build) {
 
 }  // namespace
 
-K6Result analyze_with_files(const k2::EntityRecords& records,
-                            const k5_derived::DerivedData& derived,
-                            const gtfs_config::ValidatorConfig& config, std::uint32_t today,
-                            const recovery::FileAvailability& availability) {
+K6Result run_analytics(const AnalyticsInput& stage_input) {
+  const auto& [records, derived, config, today, availability] = stage_input;
   const StopTimesIndex stop_times =
       timed("K6::idx::build", [&] { return build_stop_times_index(records); });
   const ShapeIndex shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); });

@@ -19,10 +19,14 @@ struct K6Result {
   std::vector<std::string> skipped_checks;
 };
 
-// today: YYYYMMDD, 0 when no date is given.
-K6Result analyze_with_files(const k2::EntityRecords& records,
-                            const k5_derived::DerivedData& derived,
-                            const gtfs_config::ValidatorConfig& config, std::uint32_t today,
-                            const recovery::FileAvailability& availability);
+struct AnalyticsInput {
+  const k2::EntityRecords& records;
+  const k5_derived::DerivedData& derived;
+  const gtfs_config::ValidatorConfig& config;
+  std::uint32_t today = 0;  // YYYYMMDD, 0 when no date is given
+  const recovery::FileAvailability& availability;
+};
+
+K6Result run_analytics(const AnalyticsInput& input);
 
 }  // namespace gtfs_pipeline::k6_analytics
