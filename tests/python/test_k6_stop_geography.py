@@ -1,0 +1,94 @@
+"""The stop geography job: close or identical stops, outliers from the median,
+spread, regional bounds and imprecise positions."""
+import pytest
+
+from analytics_support import findings, run, stage_notices
+
+HEADER = "stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n"
+# Degrees of latitude per metre on the 12742 km sphere.
+DEG_PER_M = 1 / (12742.0 / 2 * 3.141592653589793 / 180 * 1000)
+
+
+def stops(*rows):
+    return {"stops.txt": HEADER + "".join(r + "\n" for r in rows)}
+
+
+def geo(rows, *rules, **kwargs):
+    return findings(stops(*rows), *rules, **kwargs)
+
+
+def test_identical_positions_report_the_first_partner_of_each_anchor():
+    rows = ["B,Bee,41.5,29.5,,", "A,Ay,41.5,29.5,,", "C,,41.5,29.5,,", "D,Dee,41.4,29.5,,"]
+    got = stage_notices(run(stops(*rows)), "k6", "STP_016")
+    assert sorted((n["entity_id"], n["line"], n["observed_value"]) for n in got) == [
+        ("A", 3, "(41.5, 29.5) == 'C'"), ("B", 2, "(41.5, 29.5) == 'A'")]
+    by_id = {n["entity_id"]: n["message"] for n in got}
+    assert by_id["A"] == "'Ay' (kod: 'A') ve 'C' (kod: 'C') tam olarak aynı koordinatta (41.50000, 29.50000)."
+
+
+@pytest.mark.parametrize("second,expected", [
+    # A stop and its own station, two platforms of one station: never paired.
+    (["S,Station,41.5,29.5,1,", "P,Platform,41.5,29.5,0,S"], []),
+    (["P1,One,41.5,29.5,0,S", "P2,Two,41.5,29.5,0, S "], []),
+    (["E,Entrance,41.5,29.5,2,", "F,Entrance,41.5,29.5,2,"], []),
+    # Two stations 3 m apart.
+    (["S1,One,41.5,29.5,1,", f"S2,Two,{41.5 + 3 * DEG_PER_M!r},29.5,1,"],
+     [("STP_017", "S1", 2, "3.0m → 'S2'", "> 5m")]),
+    (["A,One,41.5,29.5,,", f"B,Two,{41.5 + 4.9 * DEG_PER_M!r},29.5,,"],
+     [("STP_017", "A", 2, "4.9m → 'B'", "> 5m")]),
+    (["A,One,41.5,29.5,,", f"B,Two,{41.5 + 5.001 * DEG_PER_M!r},29.5,,"], []),
+    # Near (0, 0) the stop is no anchor, but may be a partner.
+    (["A,One,0.05,0.05,,", "B,Two,0.05,0.05,,"], []),
+])
+def test_close_pairs_by_kind_and_distance(second, expected):
+    assert geo(second, "STP_016", "STP_017") == expected
+
+
+def test_crowded_point_gives_one_notice_per_anchor():
+    rows = [f"S{i},Same,41.5,29.5,," for i in range(300)]
+    rows += [f"Q{i},Plat,41.6,29.6,0,PARENT" for i in range(300)]
+    got = geo(rows, "STP_016", "STP_017")
+    assert len(got) == 299
+    assert got[0][3] == "(41.5, 29.5) == 'S1'"
+
+
+def test_raw_cells_take_part_in_pairs_and_spread_but_not_in_stop_checks():
+    rows = ["A,One, 41.0 , 29.0 ,,", "B,Two,41.0,29.0,,", "C,Three,41.0,29.0,,"]
+    # A's cells carry blanks, so the per-file parse keeps no position; the raw cells still place it.
+    got = geo(rows, "STP_016", "GEO_019", "GEO_018")
+    assert [(r, e) for r, e, *_ in got] == [
+        ("GEO_018", None), ("GEO_019", "B"), ("GEO_019", "C"), ("STP_016", "A"), ("STP_016", "B")]
+
+
+def test_median_outlier_wide_feed_and_tiny_feed():
+    near = [f"N{i},Near {i},41.{i:02d},29.00,," for i in range(4)]
+    result = run(stops(*near, "FAR,Far away,45.0,29.0,,"))
+    [far] = stage_notices(result, "k6", "GEO_002")
+    assert (far["entity_id"], far["observed_value"], far["expected_value"]) == (
+        "FAR", "(45.00000,29.00000) — median'dan 443km", "≤ 200km (feed medianından)")
+    assert far["details"] == {"dist_km": "442.6", "med_lat": "41.020000", "med_lon": "29.000000"}
+    assert findings(stops(near[0], "FAR,Far,45.0,29.0,,"), "GEO_002") == []  # two stops
+    [wide] = stage_notices(run(stops("A,A,36.0,26.0,,", "B,B,41.0,30.0,,")), "k6", "GEO_014")
+    assert wide["message"].endswith("(bbox: 36.000,26.000 → 41.000,30.000).")
+    tiny = stage_notices(run(stops("A,A,41.0001,29.0001,,", "B,B,41.0002,29.0002,,", "C,C,41.0011,29.0001,,")),
+                         "k6", "GEO_018")
+    assert [(n["file"], n["observed_value"], n["message"]) for n in tiny] == [
+        ("", "112m", "Feed'deki tüm 3 durak 111m'lik bir alan içinde — test/yer tutucu veri olabilir.")]
+
+
+def test_regional_bounds_null_island_poles_and_whole_degrees():
+    rows = ["J,Japan,35.0,139.0,,", "W,West,35.0,122.5,,", "Z,Zero,0.0,0.0,,", "P,Pole,-89.5,10.25,,",
+            "E,Edge,89.0,10.25,,", "H,Half,41.0,29.5,,", "T,Tiny,41.0000001,29.0,,"]
+    files = stops(*rows)
+    files["feed_info.txt"] = ("feed_publisher_name,feed_publisher_url,feed_lang\n"
+                              "P,https://p.example/,ja-JP\n")
+    got = [(r, e, o) for r, e, _, o, _ in findings(files, "GEO_015", "GEO_016", "GEO_022", "GEO_019")]
+    assert got == [
+        ("GEO_015", "E", "89.000000,10.250000"), ("GEO_015", "H", "41.000000,29.500000"),
+        ("GEO_015", "P", "-89.500000,10.250000"), ("GEO_015", "T", "41.000000,29.000000"),
+        ("GEO_015", "W", "35.000000,122.500000"), ("GEO_015", "Z", "0.000000,0.000000"),
+        ("GEO_016", "Z", "0.000000,0.000000"), ("GEO_019", "J", "35,139"),
+        ("GEO_022", "P", "-89.500000"),
+    ]
+    files["feed_info.txt"] = files["feed_info.txt"].replace("ja-JP", "JA")
+    assert findings(files, "GEO_015") == []
