@@ -108,13 +108,12 @@ def test_routes_without_agency_by_number_of_agencies():
         "Feed'de 6 işletici var ancak hiçbir rotada agency_id atanmamış."]
 
 
-def test_routes_without_description_then_without_url():
+def test_routes_without_description_or_url():
     files = {"routes.txt": "route_id,agency_id,route_short_name,route_long_name,route_type,route_desc,route_url\n"
                            "R1,KBT,,Harbour Line,3,,\n"
                            "R2,KBT,2,,3, ,https://r2.example/\n"
                            "R3,KBT,3,,3,Described,\n"}
-    notices = sorted(stage_notices(run(files), "k6", "DQ_003", "DQ_004"),
-                     key=lambda n: int(n["id"].split("#")[1]))
+    notices = stage_notices(run(files), "k6", "DQ_003", "DQ_004")
     assert [(n["rule_id"], n["entity_id"]) for n in notices] == [
         ("DQ_003", "R1"), ("DQ_003", "R2"), ("DQ_004", "R1"), ("DQ_004", "R3")]
     assert notices[0]["message"] == ("'R1' (Harbour Line) hattında route_desc alanı boş; kullanıcılar hat "
@@ -159,9 +158,8 @@ def feed_info(start, end, email="data@x.example", url=""):
 ])
 def test_feed_validity_window(today, start, end, expected):
     result = run(feed_info(start, end), today=today)
-    got = sorted(stage_notices(result, "k6", "FIN_010", "FIN_016", "FIN_017", "FIN_018", "FIN_019", "FIN_020",
-                               "CAL_020"), key=lambda n: int(n["id"].split("#")[1]))
-    assert [(n["rule_id"], n["observed_value"], n["expected_value"]) for n in got] == expected
+    got = stage_notices(result, "k6", "FIN_010", "FIN_016", "FIN_017", "FIN_018", "FIN_019", "FIN_020", "CAL_020")
+    assert sorted((n["rule_id"], n["observed_value"], n["expected_value"]) for n in got) == sorted(expected)
 
 
 def test_expiry_warning_details_and_message():

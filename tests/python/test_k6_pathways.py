@@ -21,8 +21,7 @@ def station(children, pathways):
 
 def notices(children, pathways):
     return [(n["rule_id"], n["entity_id"], n["file"])
-            for n in sorted(stage_notices(run(station(children, pathways)), "k6", "PTH_012", "PTH_013"),
-                            key=lambda n: int(n["id"].split("#")[1]))]
+            for n in stage_notices(run(station(children, pathways)), "k6", "PTH_012", "PTH_013")]
 
 
 def test_platforms_without_an_entrance():

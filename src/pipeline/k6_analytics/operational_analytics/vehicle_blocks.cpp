@@ -1,0 +1,201 @@
+// TRP_024, TRP_022: blocks that mix route types or run overlapping trips on a common day.
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+
+#include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/operational_analytics/operational_context.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using gtfs_core::EntityType;
+using k2::stop_times::usable_time;
+
+constexpr std::size_t kListedConflictTrips = 12;
+
+struct BlockConflict {
+  std::vector<std::string_view> conflict_trip_ids;
+  std::string_view first_trip_id;
+  std::uint64_t first_line = 0;
+  std::set<std::uint32_t> other_route_types;
+  std::uint32_t first_route_type = 0;
+};
+
+struct FirstTrip {
+  std::string_view trip_id;
+  std::uint32_t route_type = 0;
+  std::uint64_t line = 0;
+};
+
+std::string joined_types(const std::set<std::uint32_t>& types) {
+  return fmt::format("{}", fmt::join(types, "/"));
+}
+
+void report_route_types(std::string_view block, const BlockConflict& c, JobNotices& notices,
+                        std::uint32_t& counter) {
+  const std::string types = joined_types(c.other_route_types);
+  const std::size_t count = c.conflict_trip_ids.size();
+  const std::string message =
+      count == 1 ? fmt::format("block_id '{}' içinde farklı rota tipleri: '{}' tip-{} ve '{}' tip-{}.", block,
+                               c.first_trip_id, c.first_route_type, c.conflict_trip_ids.front(), types)
+                 : fmt::format("block_id '{}' içinde farklı rota tipleri: '{}' tip-{}, ayrıca {} seferde tip-{}. Tek "
+                               "blok, tek kök neden: seferler ayrı ayrı listelenmez.",
+                               block, c.first_trip_id, c.first_route_type, count, types);
+  std::vector<std::string_view> trips = c.conflict_trip_ids;
+  std::sort(trips.begin(), trips.end());
+  trips.erase(std::unique(trips.begin(), trips.end()), trips.end());
+  trips.resize(std::min(trips.size(), kListedConflictTrips));
+  const std::string id(block);
+  auto notice = k6_notice(counter, {.code = "TRP_024",
+                                    .entity_type = EntityType::Trip,
+                                    .entity_id = id,
+                                    .scope_key = id,
+                                    .file = "trips.txt",
+                                    .line = c.first_line,
+                                    .field = "block_id",
+                                    .observed = fmt::format("route_type={}", types),
+                                    .expected = fmt::format("route_type={}", c.first_route_type),
+                                    .message = message,
+                                    .remediation = "Aynı block içindeki tüm seferlerin aynı rota tipine sahip "
+                                                   "olmasını sağlayın."});
+  notice.details.emplace();
+  notice.details->emplace("block_id", id);
+  notice.details->emplace("first_trip", std::string(c.first_trip_id));
+  notice.details->emplace("trip_count", std::to_string(count));
+  notice.details->emplace("trips", fmt::format("{}", fmt::join(trips, ",")));
+  notices.push_back(std::move(notice));
+}
+
+struct TimedTrip {
+  std::string_view trip_id;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t service = 0;  // interned per call
+};
+
+// Whether two services share an active date, asked once per pair.
+class SharedDates {
+ public:
+  explicit SharedDates(const k5_derived::ServiceDates& dates) : dates_(dates) {}
+
+  std::uint32_t intern(std::string_view service) {
+    const auto [it, added] = ids_.try_emplace(service, static_cast<std::uint32_t>(texts_.size()));
+    if (added) texts_.push_back(service);
+    return it->second;
+  }
+
+  bool conflict(std::uint32_t a, std::uint32_t b) {
+    if (a == b) return true;
+    const std::uint64_t key = (std::uint64_t{std::min(a, b)} << 32) | std::max(a, b);
+    const auto [it, added] = shared_.try_emplace(key, false);
+    if (added) it->second = share_a_date(texts_[a], texts_[b]);
+    return it->second;
+  }
+
+ private:
+  bool share_a_date(std::string_view a, std::string_view b) const {
+    const auto da = dates_.find(a);
+    const auto db = dates_.find(b);
+    if (da == dates_.end() || db == dates_.end()) return false;
+    return da->second.first_shared(db->second).has_value();
+  }
+
+  const k5_derived::ServiceDates& dates_;
+  absl::flat_hash_map<std::string_view, std::uint32_t> ids_;
+  std::vector<std::string_view> texts_;
+  absl::flat_hash_map<std::uint64_t, bool> shared_;
+};
+
+void report_overlap(std::string_view block, const TimedTrip& a, const TimedTrip& b, JobNotices& notices,
+                    std::uint32_t& counter) {
+  const std::string id(a.trip_id);
+  notices.push_back(k6_notice(
+      counter, {.code = "TRP_022",
+                .entity_type = EntityType::Trip,
+                .entity_id = id,
+                .scope_key = id,
+                .file = "trips.txt",
+                .field = "block_id",
+                .observed = fmt::format("{} / {}", a.trip_id, b.trip_id),
+                .message = fmt::format("block_id '{}' içinde '{}' ve '{}' seferlerinin saatleri çakışıyor.", block,
+                                       a.trip_id, b.trip_id),
+                .remediation = "Aynı araç bloğundaki seferlerin saatlerini örtüşmeyecek şekilde düzenleyin."}));
+}
+
+}  // namespace
+
+void check_block_route_types(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+  const auto& records = ctx.input.records;
+  absl::flat_hash_map<std::string_view, std::uint32_t> route_types;
+  for (const auto& route : records.routes)
+    if (!route.route_id.empty() && route.route_type) route_types.insert_or_assign(route.route_id, *route.route_type);
+  if (route_types.empty()) return;
+  absl::flat_hash_map<std::string_view, FirstTrip> first_trips;
+  absl::btree_map<std::string_view, BlockConflict> conflicts;
+  for (const auto& trip : records.trips) {
+    const auto block = ctx.block_id_of(trip);
+    if (block.empty()) continue;
+    const auto type = route_types.find(ctx.route_id_of(trip));
+    if (type == route_types.end()) continue;
+    const auto [first, added] = first_trips.try_emplace(block, FirstTrip{trip.trip_id, type->second, trip.line});
+    if (added || first->second.route_type == type->second) continue;
+    auto [conflict, fresh] = conflicts.try_emplace(block);
+    if (fresh) {
+      conflict->second.first_trip_id = first->second.trip_id;
+      conflict->second.first_line = first->second.line;
+      conflict->second.first_route_type = first->second.route_type;
+    }
+    conflict->second.other_route_types.insert(type->second);
+    conflict->second.conflict_trip_ids.push_back(trip.trip_id);
+  }
+  for (const auto& [block, conflict] : conflicts) report_route_types(block, conflict, notices, counter);
+}
+
+void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+  const auto& records = ctx.input.records;
+  const auto& index = ctx.input.stop_times;
+  SharedDates services(ctx.input.derived.service_dates);
+  // Blocks in order of their first timed trip in trips.txt.
+  std::vector<std::pair<std::string_view, std::vector<TimedTrip>>> blocks;
+  absl::flat_hash_map<std::string_view, std::size_t> block_positions;
+  for (const auto& trip : records.trips) {
+    const auto block = ctx.block_id_of(trip);
+    if (block.empty()) continue;
+    const auto* rows = index.find(trip.trip_id);
+    if (rows == nullptr) continue;
+    const auto first = std::find_if(rows->rows.begin(), rows->rows.end(),
+                                    [](const CompactStopTime& r) { return usable_time(r.departure); });
+    const auto last = std::find_if(rows->rows.rbegin(), rows->rows.rend(),
+                                   [](const CompactStopTime& r) { return usable_time(r.arrival); });
+    if (first == rows->rows.end() || last == rows->rows.rend()) continue;
+    const auto [pos, added] = block_positions.try_emplace(block, blocks.size());
+    if (added) blocks.emplace_back(block, std::vector<TimedTrip>{});
+    blocks[pos->second].second.push_back(
+        {trip.trip_id, first->departure, last->arrival, services.intern(ctx.service_id_of(trip))});
+  }
+  for (const auto& [block, trips] : blocks) {
+    for (std::size_t i = 0; i < trips.size(); ++i) {
+      const TimedTrip& a = trips[i];
+      // Only the first conflicting partner of a trip is reported: that is all
+      // the report keeps, and it keeps a crowded block linear in output.
+      for (std::size_t j = i + 1; j < trips.size(); ++j) {
+        const TimedTrip& b = trips[j];
+        if (!(b.start < a.end && a.start < b.end)) continue;
+        if (!services.conflict(a.service, b.service)) continue;
+        report_overlap(block, a, b, notices, counter);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace gtfs_pipeline::k6_analytics
