@@ -192,7 +192,8 @@ void near_pole(const JobInput& input, JobNotices& notices, std::uint32_t& counte
 // Metres truncated toward zero, saturated; NaN gives 0.
 std::uint64_t whole_metres(double metres) {
   if (!(metres > 0)) return 0;
-  if (metres >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+  constexpr double kFirstUnrepresentable = 18446744073709551616.0;  // 2^64
+  if (metres >= kFirstUnrepresentable) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(metres);
 }
 

@@ -18,6 +18,8 @@ namespace {
 using gtfs_core::EntityType;
 
 constexpr std::size_t kMinShortNameChars = 2;
+constexpr unsigned char kUtf8ContinuationMask = 0xC0;
+constexpr unsigned char kUtf8ContinuationBits = 0x80;
 
 bool filled(const std::optional<std::string>& value) { return value && !value->empty(); }
 
@@ -60,7 +62,8 @@ bool contains_as_word(std::string_view long_name, std::string_view short_name) {
     if (pos > 0) {
       // Step back to the start of the character before the match.
       std::size_t start = pos - 1;
-      while (start > 0 && (static_cast<unsigned char>(long_name[start]) & 0xC0) == 0x80) --start;
+      while (start > 0 && (static_cast<unsigned char>(long_name[start]) & kUtf8ContinuationMask) == kUtf8ContinuationBits)
+        --start;
       std::size_t len = 0;
       joined = gtfs_platform::is_alphanumeric(gtfs_platform::decode_utf8(long_name, start, len));
     }
