@@ -2,43 +2,27 @@
 // before aggregation merges them per file.
 #include <cstdint>
 #include <string>
-#include <tuple>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "k6_job_run.hpp"
 #include "pipeline/k6_analytics/data_quality/data_quality.hpp"
 
 namespace {
 
 using namespace gtfs_pipeline;
 
-struct JobRun {
-  k2::EntityRecords records;
-  k5_derived::DerivedData derived;
-  gtfs_config::ValidatorConfig config;
-  std::vector<std::string> unavailable;
-  k6_analytics::StopTimesIndex stop_times;
-  k6_analytics::ShapeIndex shapes;
-  k6_analytics::RailIndex rail;
-
-  // (entity_id, file, field, observed_value, message) of the DQ_021 notices, in job order.
-  std::vector<std::vector<std::string>> duplicates() const {
-    const recovery::FileAvailability files{.unavailable = unavailable};
-    const k6_analytics::JobInput input{.records = records, .derived = derived, .config = config,
-                                       .today = 0, .availability = files, .stop_times = stop_times,
-                                       .shapes = shapes, .rail = rail};
-    k6_analytics::JobNotices notices;
-    std::uint32_t counter = 0;
-    k6_analytics::check_data_quality(input, notices, counter);
-    std::vector<std::vector<std::string>> out;
-    for (const auto& n : notices)
-      if (n.rule_id == "DQ_021")
-        out.push_back({n.entity_id.value_or("-"), n.file.value_or("-"), n.field.value_or("-"),
-                       n.observed_value.value_or("-"), n.message});
-    return out;
-  }
-};
+// (entity_id, file, field, observed_value, message) of the DQ_021 notices, in job order.
+std::vector<std::vector<std::string>> duplicates_of(const k6_test::JobRun& run) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& n : run.run(k6_analytics::check_data_quality))
+    if (n.rule_id == "DQ_021")
+      out.push_back({n.entity_id.value_or("-"), n.file.value_or("-"), n.field.value_or("-"),
+                     n.observed_value.value_or("-"), n.message});
+  return out;
+}
 
 k2::stops::StopRecord stop(std::string id) {
   k2::stops::StopRecord s;
@@ -47,9 +31,9 @@ k2::stops::StopRecord stop(std::string id) {
 }
 
 TEST(DuplicateKeys, SingleKeysInOrderOfTheirSecondOccurrence) {
-  JobRun run;
+  k6_test::JobRun run;
   for (const char* id : {"A", "B", "", "B", "A", "A", "", "a", "A "}) run.records.stops.push_back(stop(id));
-  const auto got = run.duplicates();
+  const auto got = duplicates_of(run);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], (std::vector<std::string>{"B", "stops.txt", "stop_id", "B",
                                               "stop_id 'B' stops.txt'de birden fazla kez tanımlanmış."}));
@@ -57,31 +41,38 @@ TEST(DuplicateKeys, SingleKeysInOrderOfTheirSecondOccurrence) {
 }
 
 TEST(DuplicateKeys, AnUnavailableFileIsSilent) {
-  JobRun run;
+  k6_test::JobRun run;
   run.records.stops = {stop("A"), stop("A")};
   run.unavailable = {"stops.txt"};
-  EXPECT_TRUE(run.duplicates().empty());
+  EXPECT_TRUE(duplicates_of(run).empty());
 }
 
 TEST(DuplicateKeys, CompositeKeysAreTuples) {
-  JobRun run;
-  using k2::stop_areas::StopAreaRecord;
+  k6_test::JobRun run;
+  const auto area = [](std::string area_id, std::string stop_id) {
+    k2::stop_areas::StopAreaRecord r;
+    r.area_id = std::move(area_id);
+    r.stop_id = std::move(stop_id);
+    return r;
+  };
   // "a, b" + "c" and "a" + "b, c" show the same display key but are different keys;
   // a separator character inside a value does not join two parts either.
-  run.records.stop_areas = {StopAreaRecord{.area_id = "a, b", .stop_id = "c"},
-                            StopAreaRecord{.area_id = "a", .stop_id = "b, c"},
-                            StopAreaRecord{.area_id = "x\x1fy", .stop_id = ""},
-                            StopAreaRecord{.area_id = "x", .stop_id = "y"},
-                            StopAreaRecord{.area_id = "", .stop_id = ""},
-                            StopAreaRecord{.area_id = "", .stop_id = ""}};
-  using k2::fare_rules::FareRuleRecord;
-  run.records.fare_rules = {FareRuleRecord{.fare_id = "F", .route_id = std::nullopt},
-                            FareRuleRecord{.fare_id = "F", .route_id = std::string()}};
-  using k2::fare_transfer_rules::FareTransferRuleRecord;
-  run.records.fare_transfer_rules = {FareTransferRuleRecord{.transfer_count = -1},
-                                     FareTransferRuleRecord{.transfer_count = -1},
-                                     FareTransferRuleRecord{.transfer_count = std::nullopt}};
-  const auto got = run.duplicates();
+  run.records.stop_areas = {area("a, b", "c"), area("a", "b, c"), area("x\x1fy", ""),
+                            area("x", "y"),     area("", ""),       area("", "")};
+  const auto fare_rule = [](std::optional<std::string> route_id) {
+    k2::fare_rules::FareRuleRecord r;
+    r.fare_id = "F";
+    r.route_id = std::move(route_id);
+    return r;
+  };
+  run.records.fare_rules = {fare_rule(std::nullopt), fare_rule(std::string())};
+  const auto transfer = [](std::optional<std::int32_t> count) {
+    k2::fare_transfer_rules::FareTransferRuleRecord r;
+    r.transfer_count = count;
+    return r;
+  };
+  run.records.fare_transfer_rules = {transfer(-1), transfer(-1), transfer(std::nullopt)};
+  const auto got = duplicates_of(run);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], (std::vector<std::string>{
                         "fare_transfer_rules.txt: , , , -1, ", "fare_transfer_rules.txt",
@@ -94,7 +85,7 @@ TEST(DuplicateKeys, CompositeKeysAreTuples) {
 }
 
 TEST(DuplicateKeys, CalendarDatesRepeatedOrBothAddedAndRemoved) {
-  JobRun run;
+  k6_test::JobRun run;
   auto& index = run.records.calendar_dates;
   index.added_dates["S2"] = {20240101, 20240101, 20240102};
   index.removed_dates["S2"] = {20240101};
@@ -103,7 +94,7 @@ TEST(DuplicateKeys, CalendarDatesRepeatedOrBothAddedAndRemoved) {
   index.removed_dates["S0"] = {20240105, 20240105, 20240105};
   for (std::uint32_t d = 20240201; d <= 20240207; ++d) index.added_dates["S3"].insert(
       index.added_dates["S3"].end(), {d, d});
-  const auto got = run.duplicates();
+  const auto got = duplicates_of(run);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], (std::vector<std::string>{"S0", "calendar_dates.txt", "service_id|date", "20240105",
                                               "service_id 'S0' için 1 tarih calendar_dates.txt'te birden "

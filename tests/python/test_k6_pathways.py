@@ -20,19 +20,20 @@ def station(children, pathways):
 
 
 def notices(children, pathways):
-    return [(n["rule_id"], n["entity_id"], n["file"])
+    """PTH_013 per station, and the platforms that the feed-level PTH_012 aggregate lists."""
+    return [(n["rule_id"], n["entity_id"] or n["details"]["example_platforms"])
             for n in stage_notices(run(station(children, pathways)), "k6", "PTH_012", "PTH_013")]
 
 
 def test_platforms_without_an_entrance():
     got = notices([("P1", 0), ("P2", 0), ("P3", 0)], ["W1,P1,P2,1,0,,,,", "W2,P2,P1,1,0,,,,"])
-    assert got == [("PTH_012", "P1", "stops.txt"), ("PTH_012", "P2", "stops.txt")]
+    assert got == [("PTH_012", "P1, P2")]
     # Children outside the pathway network: the station is not judged.
     assert notices([("P1", 0), ("E1", 2)], ["W1,HARB,MRKT,1,0,,,,"]) == []
 
 
 @pytest.mark.parametrize("back,expected", [
-    ("0", [("PTH_012", "P2", "pathways.txt")]),
+    ("0", [("PTH_012", "P2")]),
     ("1", []),
 ])
 def test_one_way_pathways_leave_a_platform_unreached(back, expected):
@@ -46,8 +47,8 @@ def test_platform_reached_through_its_boarding_area():
 
 
 @pytest.mark.parametrize("slope,width,expected", [
-    ("0.1", "", [("PTH_013", "ST", "pathways.txt")]),
-    ("", "0.8", [("PTH_013", "ST", "pathways.txt")]),
+    ("0.1", "", [("PTH_013", "ST")]),
+    ("", "0.8", [("PTH_013", "ST")]),
     ("-0.08", "0.9", []),
     ("", "", []),
 ])
@@ -58,7 +59,7 @@ def test_wheelchair_route_from_an_entrance(slope, width, expected):
 
 def test_no_reachable_platform_gives_both_rules():
     got = notices([("E1", 2), ("P1", 0), ("X", 3)], ["W1,E1,X,1,0,,,,", "W2,P1,X,1,0,,,,"])
-    assert got == [("PTH_012", "P1", "pathways.txt"), ("PTH_013", "ST", "pathways.txt")]
+    assert got == [("PTH_012", "P1"), ("PTH_013", "ST")]
 
 
 def test_walking_speed():
