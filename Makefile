@@ -2,7 +2,7 @@ PYTHON ?= python3
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: bootstrap build test demo install clean
+.PHONY: bootstrap build test demo install clean bench
 
 bootstrap:
 	PYTHON=$(PYTHON) bash scripts/bootstrap
@@ -22,3 +22,6 @@ install: bootstrap
 
 clean:
 	rm -rf $(BUILD)
+
+bench: build
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --rows 5400000
