@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <exception>
+#include <utility>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -68,6 +70,30 @@ void run_all(std::span<const std::function<void()>> jobs) {
     tbb::task_group group;
     for (const auto& job : jobs) group.run([&job] { job(); });
     group.wait();
+  });
+}
+
+void run_producer(absl::FunctionRef<void(const JobSink&)> producer) {
+  arena().execute([&] {
+    tbb::task_group group;
+    std::exception_ptr failure;
+    // Waits for the jobs, keeping the first failure seen.
+    auto wait_all = [&] {
+      try {
+        group.wait();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    };
+    const auto submit = [&](std::function<void()> job) { group.run(std::move(job)); };
+    const JobSink sink{submit, wait_all};
+    try {
+      producer(sink);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    wait_all();
+    if (failure) std::rethrow_exception(failure);
   });
 }
 

@@ -25,4 +25,20 @@ void for_each_index(std::size_t count, absl::FunctionRef<void(std::size_t)> job)
 // Runs every job once, concurrently, as one scope, and waits for all of them.
 void run_all(std::span<const std::function<void()>> jobs);
 
+// Hands a job to the pool from inside run_producer.
+using SubmitJob = absl::FunctionRef<void(std::function<void()>)>;
+// Hands a job to the pool and, with `drain`, waits until every job handed
+// over so far has finished (the producer may then move what they read).
+struct JobSink {
+  SubmitJob submit;
+  absl::FunctionRef<void()> drain;
+};
+
+// Runs `producer` on the calling thread while the pool's other threads run
+// the jobs it submits, as soon as they are submitted; returns once the
+// producer and every job are done. With a single processor the jobs run when
+// the producer has finished. The first exception of the producer, else of a
+// job, is rethrown after all jobs have stopped.
+void run_producer(absl::FunctionRef<void(const JobSink&)> producer);
+
 }  // namespace gtfs_platform::worker_pool

@@ -85,3 +85,36 @@ TEST(WorkerPool, RunAllRunsEveryJobAndRethrows) {
   jobs.push_back([] { throw gtfs_core::InternalError("job failed"); });
   EXPECT_THROW(pool::run_all(jobs), gtfs_core::InternalError);
 }
+
+// Jobs handed over while the producer works all run once; after a drain the
+// jobs so far are done; a job's exception reaches the caller after the rest.
+TEST(WorkerPool, ProducerJobsRunOnceAndDrainWaitsForThem) {
+  std::vector<int> hits(200, 0);
+  bool drained_ok = true;
+  pool::run_producer([&](const pool::JobSink& sink) {
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      sink.submit([&hits, i] { hits[i] += 1; });
+      if (i == 99) {
+        sink.drain();
+        for (std::size_t k = 0; k <= 99; ++k) drained_ok = drained_ok && hits[k] == 1;
+      }
+    }
+  });
+  EXPECT_TRUE(drained_ok);
+  for (std::size_t i = 0; i < hits.size(); ++i) EXPECT_EQ(hits[i], 1) << i;
+
+  std::atomic<int> ran = 0;
+  try {
+    pool::run_producer([&](const pool::JobSink& sink) {
+      for (int i = 0; i < 20; ++i)
+        sink.submit([&ran, i] {
+          ++ran;
+          if (i == 3) throw gtfs_core::InternalError("job failed");
+        });
+    });
+    FAIL() << "no exception";
+  } catch (const gtfs_core::InternalError& e) {
+    EXPECT_STREQ(e.what(), "job failed");
+  }
+  EXPECT_GE(ran.load(), 1);
+}

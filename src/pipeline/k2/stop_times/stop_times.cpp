@@ -7,10 +7,10 @@
 
 #include "pipeline/k2/stop_times/stop_times_columns.hpp"
 #include "pipeline/k2/stop_times/stop_times_finalize.hpp"
-#include "pipeline/k2/stop_times/stop_times_plan.hpp"
-#include "pipeline/k2/stop_times/stop_times_tokenizer.hpp"
+#include "pipeline/k2/stop_times/stop_times_stream.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
+#include "pipeline/common/timing.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
@@ -19,21 +19,6 @@ namespace {
 // Lowers a caller's byte budget by the bytes decompressed, not below 0.
 void charge(std::uint64_t* budget, std::uint64_t bytes) {
   if (budget != nullptr) *budget = *budget > bytes ? *budget - bytes : 0;
-}
-
-// Parses the body's chunks on the worker pool; results in chunk order.
-std::vector<StChunk> parse_chunks(std::string_view body, const StopTimesColumns& columns,
-                                  bool has_booking_rules,
-                                  std::optional<std::uint64_t> byte_limit) {
-  const PlanInput plan{body, find_data_start(body), columns.trip_id,
-                       gtfs_platform::worker_pool::available_processors()};
-  const std::vector<ChunkSpan> chunks = plan_chunks(plan);
-  const ChunkInputs inputs{body, columns, has_booking_rules, byte_limit};
-  std::vector<StChunk> results(chunks.size());
-  gtfs_platform::worker_pool::for_each_index(chunks.size(), [&](std::size_t i) {
-    results[i] = parse_stop_times_chunk(chunks[i], inputs);
-  });
-  return results;
 }
 
 // Merges the chunk results in chunk order; an empty list gives an empty
@@ -69,20 +54,25 @@ StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
   auto& entry = std::get<streamed::OpenedEntry>(opened);
   const std::optional<std::uint64_t> byte_limit =
       byte_budget != nullptr ? std::optional<std::uint64_t>(*byte_budget) : std::nullopt;
-  std::string body;
-  if (const auto error = streamed::read_entry_guarded(entry, body)) {
-    charge(byte_budget, body.size());
-    streamed::report_read_failure(sink, error->text);
+  StreamOutput read;
+  {
+    const auto timer = timing::Timer::start("K2::st::read_parse");
+    read = read_and_parse(StreamInput{entry, columns, has_booking_rules, byte_limit,
+                                      gtfs_platform::worker_pool::available_processors()});
+  }
+  charge(byte_budget, read.decompressed);
+  if (read.error) {
+    streamed::report_read_failure(sink, read.error->text);
     fin.entry_read = false;
     StopTimesResult out = finalize_stop_times(std::move(fin), StChunk{});
     out.unavailable = true;
     return out;
   }
-  const std::uint64_t decompressed = body.size();
-  std::vector<StChunk> results = parse_chunks(body, columns, has_booking_rules, byte_limit);
-  std::string().swap(body);  // the chunk results own what they keep
-  StChunk acc = merge_in_order(std::move(results), has_booking_rules);
-  charge(byte_budget, decompressed);
+  StChunk acc;
+  {
+    const auto timer = timing::Timer::start("K2::st::merge");
+    acc = merge_in_order(std::move(read.chunks), has_booking_rules);
+  }
   return finalize_stop_times(std::move(fin), std::move(acc));
 }
 

@@ -59,10 +59,14 @@ struct Cursor {
   }
 };
 
-// The raw trip_id field of the cursor's record: its bytes up to the next
-// record split at every comma, unquoted and untrimmed; none when too short.
+// The raw trip_id field of the cursor's record.
 std::optional<std::string_view> raw_trip_field(const Cursor& c, std::size_t column) {
-  std::string_view text = c.body.substr(c.offset, c.bounds.next - c.offset);
+  return raw_field(c.body.substr(c.offset, c.bounds.next - c.offset), column);
+}
+
+}  // namespace
+
+std::optional<std::string_view> raw_field(std::string_view text, std::size_t column) {
   for (std::size_t k = 0; k < column; ++k) {
     const std::size_t comma = text.find(kComma);
     if (comma == std::string_view::npos) return std::nullopt;
@@ -70,8 +74,6 @@ std::optional<std::string_view> raw_trip_field(const Cursor& c, std::size_t colu
   }
   return text.substr(0, text.find(kComma));
 }
-
-}  // namespace
 
 RecordBounds scan_record(std::string_view b, std::size_t start) {
   const std::size_t n = b.size();

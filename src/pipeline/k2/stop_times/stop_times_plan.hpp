@@ -24,6 +24,10 @@ struct RecordBounds {
 };
 RecordBounds scan_record(std::string_view body, std::size_t start);
 
+// A record's raw field at `column`: its text (without the line break) split
+// at every comma, unquoted and untrimmed; none when the record is too short.
+std::optional<std::string_view> raw_field(std::string_view record, std::size_t column);
+
 // Where the data records begin: after the first non-blank record (the
 // header), whatever line break ends it; the body's size when there is none.
 std::size_t find_data_start(std::string_view body);

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "k2_stop_times_support.hpp"
+#include "pipeline/k2/stop_times/stop_times_stream.hpp"
+#include "platform/page_buffer.hpp"
+
+using namespace st_test;
+
+namespace {
+
+// Every record's bounds as scan_record gives them over the whole text.
+std::vector<st::RecordBounds> bounds_of_whole(std::string_view text) {
+  std::vector<st::RecordBounds> out;
+  for (std::size_t p = 0; p < text.size();) {
+    out.push_back(st::scan_record(text, p));
+    p = out.back().next;
+  }
+  return out;
+}
+
+// The bounds the cursor finds when the text arrives in pieces cut at `cuts`.
+std::vector<st::RecordBounds> bounds_in_pieces(std::string_view text,
+                                               const std::vector<std::size_t>& cuts) {
+  std::vector<st::RecordBounds> out;
+  st::RecordCursor cursor;
+  std::vector<std::size_t> ends = cuts;
+  ends.push_back(text.size());
+  for (const std::size_t end : ends) {
+    const bool at_end = end == text.size();
+    st::RecordBounds r;
+    while (cursor.bound(text.substr(0, end), at_end, r)) {
+      out.push_back(r);
+      cursor.advance(r);
+    }
+  }
+  return out;
+}
+
+bool same(const std::vector<st::RecordBounds>& a, const std::vector<st::RecordBounds>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].next != b[i].next || a[i].blank != b[i].blank) return false;
+  return true;
+}
+
+}  // namespace
+
+// However the text arrives, the cursor bounds the records as one scan over
+// the whole text does: line ends split from their CR, quoted line breaks,
+// blank records of every form, a final record without a line break.
+TEST(StopTimesStream, CursorBoundsRecordsAsOneScanWhateverThePieces) {
+  const std::vector<std::string> texts = {
+      "a,b\nc,d\n",
+      "a,b\r\nc,d\r\n\r\n\n,\n",
+      "a\rb\rc",
+      "\"x\ny\",1\n\"\"\n\"\n",
+      "a,\"q\"\"\r\n\",b\r\nlast",
+      "a\"b,c\nd,\"e\"f\n\"open\n",
+      "\n\n\r\n\"\"\r\n",
+      "t,1\r",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto whole = bounds_of_whole(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+      EXPECT_TRUE(same(bounds_in_pieces(text, {cut}), whole)) << "cut at " << cut;
+    std::vector<std::size_t> every;
+    for (std::size_t k = 1; k < text.size(); ++k) every.push_back(k);
+    EXPECT_TRUE(same(bounds_in_pieces(text, every), whole)) << "a byte at a time";
+  }
+}
+
+// A body large enough for many chunks, with findings, blank records, CR LF
+// ends and quoted line breaks all over it: read while inflating and parsed in
+// chunks, it gives exactly the result of one pass over the whole text, also
+// when the archive claims a smaller or larger size than the entry has.
+TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
+  const RawFile file = header_file({"trip_id", "stop_id", "arrival_time", "departure_time",
+                                    "stop_sequence", "stop_headsign", "timepoint"});
+  std::string body;
+  std::mt19937 rng(11);
+  const std::size_t wanted = 3 * st::kParallelMinBytes + 12345;
+  for (std::uint32_t trip = 0; body.size() < wanted; ++trip) {
+    const std::string id = "T" + std::to_string(trip);
+    for (std::uint32_t k = 1; k <= 12; ++k) {
+      const std::uint32_t pick = rng() % 400;
+      std::string seq = std::to_string(pick == 0 ? k - 1 : k);  // order findings now and then
+      std::string time = pick == 1 ? "8:0" : "08:" + std::to_string(10 + k) + ":00";
+      const std::string headsign = pick == 2 ? "\"Nord\nSud\"" : pick == 3 ? "A*B" : "";
+      body += id + ",S" + std::to_string(rng() % 300) + "," + time + "," + time + "," + seq +
+              "," + headsign + "," + (pick == 4 ? "7" : "1") + (k % 5 == 0 ? "\r\n" : "\n");
+      if (pick == 5) body += "\n";
+    }
+  }
+  const std::string text = entry_text(file, body);
+  const auto whole = parse_cut(file, text, {});
+  ASSERT_FALSE(of_rule(whole.notices, "STM_036").empty());
+  ASSERT_FALSE(of_rule(whole.notices, "STM_003").empty());
+  const std::string notices = notices_json(whole.notices);
+  const std::string index = index_digest(whole.index);
+
+  for (const std::uint64_t claimed : {std::uint64_t{text.size()}, std::uint64_t{1000},
+                                      std::uint64_t{text.size()} * 3}) {
+    SCOPED_TRACE(claimed);
+    zip_test::Entry e;
+    e.name = "stop_times.txt";
+    e.data = text;
+    e.deflate = true;
+    e.cd_uncompressed = claimed;
+    const zip_test::Bytes zip = zip_test::build({e}).bytes;
+    const auto read = st::validate_stop_times_with_limits(file, zip, false, nullptr);
+    EXPECT_FALSE(read.unavailable);
+    EXPECT_EQ(notices_json(read.notices), notices);
+    EXPECT_EQ(index_digest(read.index), index);
+  }
+}
+
+// Pages handed back read as zeros; bytes outside the whole pages of the
+// range, and everything kept across a growth, stay.
+TEST(StopTimesStream, PageBufferKeepsBytesAcrossGrowthAndReleasesWholePagesOnly) {
+  gtfs_platform::PageBuffer buffer;
+  buffer.reserve(100);
+  ASSERT_GE(buffer.capacity(), 100u);
+  const std::size_t page = buffer.capacity();
+  buffer.reserve(3 * page);
+  for (std::size_t i = 0; i < 3 * page; ++i) buffer.data()[i] = 'x';
+  buffer.reserve(64 * page);
+  EXPECT_EQ(buffer.view(3 * page), std::string(3 * page, 'x'));
+  buffer.release(10, 2 * page);  // covers only the second page whole
+  EXPECT_EQ(buffer.data()[page - 1], 'x');
+  EXPECT_EQ(buffer.data()[page], '\0');
+  EXPECT_EQ(buffer.data()[2 * page - 1], '\0');
+  EXPECT_EQ(buffer.data()[2 * page], 'x');
+  buffer.release(64 * page, page);  // outside: ignored
+  buffer.reset();
+  EXPECT_EQ(buffer.capacity(), 0u);
+}
