@@ -21,21 +21,6 @@ void charge(std::uint64_t* budget, std::uint64_t bytes) {
   if (budget != nullptr) *budget = *budget > bytes ? *budget - bytes : 0;
 }
 
-// Merges the chunk results in chunk order; an empty list gives an empty
-// accumulator.
-StChunk merge_in_order(std::vector<StChunk>&& results, bool has_booking_rules) {
-  StChunk acc;
-  acc.has_booking_rules = has_booking_rules;
-  if (results.empty()) return acc;
-  std::size_t rows = 0;
-  for (const auto& r : results) rows += r.rows.size();
-  acc = std::move(results.front());
-  acc.rows.reserve(rows);
-  acc.row_trips.reserve(rows);
-  for (std::size_t i = 1; i < results.size(); ++i) merge_chunk(acc, std::move(results[i]));
-  return acc;
-}
-
 }  // namespace
 
 StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
@@ -71,7 +56,7 @@ StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
   StChunk acc;
   {
     const auto timer = timing::Timer::start("K2::st::merge");
-    acc = merge_in_order(std::move(read.chunks), has_booking_rules);
+    acc = merge_chunks(std::move(read.chunks), has_booking_rules);
   }
   return finalize_stop_times(std::move(fin), std::move(acc));
 }

@@ -3,6 +3,7 @@
 // chunk results are merged into in chunk order.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,5 +117,21 @@ std::uint32_t find_or_add_trip(StChunk& chunk, std::string_view trip, std::uint6
 // re-interned, rows and notices appended, counts added; the first "ARC_021"
 // and "ARC_030" of the file are kept. The chunk is consumed.
 void merge_chunk(StChunk& acc, StChunk&& chunk);
+
+// Where a chunk's stop and trip positions land in the accumulator.
+struct ChunkRemap {
+  std::vector<std::uint32_t> stops;
+  std::vector<std::uint32_t> trips;
+};
+// merge_chunk without the rows: everything else of the chunk goes into the
+// accumulator, its rows being the ones after `rows_before` stored rows.
+ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& chunk, std::uint64_t rows_before);
+// The chunk's rows and their trip keys, remapped, into their place.
+void copy_chunk_rows(const StChunk& chunk, const ChunkRemap& remap,
+                     std::span<CompactStopTime> rows, std::span<std::uint32_t> row_trips);
+
+// Every chunk merged in order into the first (as merge_chunk one after the
+// other would), the rows copied on the worker pool; empty for no chunk.
+StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules);
 
 }  // namespace gtfs_pipeline::k2::stop_times

@@ -1,6 +1,7 @@
 #include "pipeline/k2/stop_times/stop_times_finalize.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "pipeline/k2/stop_times/stop_times_trip_rules.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/common/timing.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
 namespace {
@@ -59,20 +61,31 @@ void report_file_findings(const StChunk& acc, bool entry_read, const streamed::N
              "açıkça girin."}));
 }
 
-// The trip-level maps of the index, one entry per trip with an id.
-void fill_trip_maps(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
-                    const std::vector<TripAgg>& trips, const std::vector<std::uint32_t>& offsets) {
+// The trip-level maps of the index, one entry per trip with an id; each
+// fills its own map, so they can run at the same time.
+void fill_trip_ranges(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
+                      const std::vector<std::uint32_t>& offsets) {
   index.trip_ranges.reserve(trip_ids.size());
+  for (std::size_t k = 0; k < trip_ids.size(); ++k)
+    if (!trip_ids[k].empty())
+      index.trip_ranges.emplace(trip_ids[k], RowRange{offsets.at(k), offsets.at(k + 1)});
+}
+
+void fill_trip_sets(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
+                    const std::vector<TripAgg>& trips) {
   index.trip_id_set.reserve(trip_ids.size());
-  index.trip_first_line.reserve(trip_ids.size());
   for (std::size_t k = 0; k < trip_ids.size(); ++k) {
-    const std::string& id = trip_ids[k];
-    if (id.empty()) continue;
-    index.trip_ranges.emplace(id, RowRange{offsets.at(k), offsets.at(k + 1)});
-    index.trip_id_set.insert(id);
-    index.trip_first_line.emplace(id, trips.at(k).first_line);
-    if (trips.at(k).uses_continuous) index.continuous.insert(id);
+    if (trip_ids[k].empty()) continue;
+    index.trip_id_set.insert(trip_ids[k]);
+    if (trips.at(k).uses_continuous) index.continuous.insert(trip_ids[k]);
   }
+}
+
+void fill_trip_first_lines(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
+                           const std::vector<TripAgg>& trips) {
+  index.trip_first_line.reserve(trip_ids.size());
+  for (std::size_t k = 0; k < trip_ids.size(); ++k)
+    if (!trip_ids[k].empty()) index.trip_first_line.emplace(trip_ids[k], trips.at(k).first_line);
 }
 
 void fill_stop_maps(StopTimesIndex& index, const std::vector<std::uint64_t>& first_lines) {
@@ -148,7 +161,19 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   index.stop_intern = acc.stop_pool.take_texts();
   const std::vector<std::string> trip_ids = acc.trip_ids.take_texts();
   const SortedTrips sorted{index.rows, trip_ids, offsets, index.stop_intern};
-  {
+  index.headsigns = std::move(acc.headsigns);
+  index.flex = std::move(acc.flex);
+  index.no_service = std::move(acc.no_service);
+  index.record_count = acc.record_count;
+  index.shifted_trips = 0;
+  index.has_stop_headsign =
+      std::find(in.file.headers.begin(), in.file.headers.end(), "stop_headsign") !=
+      in.file.headers.end();
+
+  // The trip findings (numbered in this order) and the lookups of the index
+  // are independent of each other: each job reads the sorted rows and fills
+  // its own part.
+  const auto report_trips = [&] {
     const auto timer = Timer::start("K2::st::fin::stm032");
     PairFindings held = check_sequences_and_distances(sorted, file, counter);
     finalize_stm_pending(held.stm032, notices, counter, file, "STM_032", "stop_sequence",
@@ -161,25 +186,22 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
                          "sırasına göre artan biçimde düzeltin.",
                          "shape_dist_traveled stop_sequence boyunca artmıyor — aynı mesafe "
                          "sırası ihlali yüksek hacimde tekrarlanıyor.");
-  }
-
-  fill_stop_maps(index, acc.stop_first_line);
-  index.headsigns = std::move(acc.headsigns);
-  index.flex = std::move(acc.flex);
-  index.no_service = std::move(acc.no_service);
-  index.record_count = acc.record_count;
-  index.shifted_trips = 0;
-  index.has_stop_headsign =
-      std::find(in.file.headers.begin(), in.file.headers.end(), "stop_headsign") !=
-      in.file.headers.end();
+    append(notices, check_after_midnight(sorted, file, counter));
+  };
+  const std::function<void()> jobs[] = {
+      report_trips,
+      [&] { fill_stop_maps(index, acc.stop_first_line); },
+      [&] { fill_trip_ranges(index, trip_ids, offsets); },
+      [&] { fill_trip_sets(index, trip_ids, acc.trips); },
+      [&] { fill_trip_first_lines(index, trip_ids, acc.trips); },
+      [&] {
+        const auto timer = Timer::start("K2::st::fin::trip_stop_set");
+        fill_trip_stop_sets(index, trip_ids, offsets);
+      },
+  };
   {
     const auto timer = Timer::start("K2::st::fin::maps");
-    fill_trip_maps(index, trip_ids, acc.trips, offsets);
-  }
-  append(notices, check_after_midnight(sorted, file, counter));
-  {
-    const auto timer = Timer::start("K2::st::fin::trip_stop_set");
-    fill_trip_stop_sets(index, trip_ids, offsets);
+    gtfs_platform::worker_pool::run_all(jobs);
   }
   return out;
 }

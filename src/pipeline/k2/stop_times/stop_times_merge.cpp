@@ -4,6 +4,7 @@
 
 #include "core/internal_error.hpp"
 #include "pipeline/k2/stop_times/stop_times_chunk.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
 namespace {
@@ -63,11 +64,13 @@ void insert_all(Map& acc, Map&& c) {
 
 }  // namespace
 
-void merge_chunk(StChunk& acc, StChunk&& c) {
+ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_before) {
   merge_rfc(acc.rfc, c.rfc);
   acc.unclosed_quote = acc.unclosed_quote || c.unclosed_quote;
 
-  std::vector<std::uint32_t> stop_map(c.stop_pool.size());
+  ChunkRemap remap;
+  std::vector<std::uint32_t>& stop_map = remap.stops;
+  stop_map.resize(c.stop_pool.size());
   for (std::uint32_t i = 0; i < stop_map.size(); ++i)
     stop_map[i] = acc.stop_pool.intern(c.stop_pool.at(i));
   acc.stop_first_line.resize(acc.stop_pool.size(), 0);
@@ -76,7 +79,8 @@ void merge_chunk(StChunk& acc, StChunk&& c) {
     line = min_line(line, c.stop_first_line[i]);
   }
 
-  std::vector<std::uint32_t> trip_map(c.trip_ids.size());
+  std::vector<std::uint32_t>& trip_map = remap.trips;
+  trip_map.resize(c.trip_ids.size());
   for (std::uint32_t i = 0; i < trip_map.size(); ++i) {
     const std::uint32_t key = acc.trip_ids.intern(c.trip_ids.at(i));
     const TripAgg& from = c.trips.at(i);
@@ -91,14 +95,6 @@ void merge_chunk(StChunk& acc, StChunk&& c) {
   }
   acc.cached_trip = kNoTrip;
 
-  const std::uint64_t rows_before = acc.rows.size();
-  acc.rows.reserve(acc.rows.size() + c.rows.size());
-  for (CompactStopTime r : c.rows) {
-    if (r.stop_idx != kNoStop) r.stop_idx = mapped(stop_map, r.stop_idx);
-    acc.rows.push_back(r);
-  }
-  acc.row_trips.reserve(acc.row_trips.size() + c.row_trips.size());
-  for (const std::uint32_t t : c.row_trips) acc.row_trips.push_back(mapped(trip_map, t));
   for (UnstoredSequence u : c.unstored_sequences) {
     u.trip = mapped(trip_map, u.trip);
     if (u.stop_idx != kNoStop) u.stop_idx = mapped(stop_map, u.stop_idx);
@@ -120,7 +116,59 @@ void merge_chunk(StChunk& acc, StChunk&& c) {
   acc.record_count += c.record_count;
   acc.empty_timepoints += c.empty_timepoints;
   merge_padding(acc.padding, std::move(c.padding));
+  return remap;
+}
+
+void copy_chunk_rows(const StChunk& c, const ChunkRemap& remap, std::span<CompactStopTime> rows,
+                     std::span<std::uint32_t> row_trips) {
+  if (rows.size() != c.rows.size() || row_trips.size() != c.row_trips.size())
+    throw gtfs_core::InternalError("stop_times: chunk rows and their place disagree");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    CompactStopTime r = c.rows[i];
+    if (r.stop_idx != kNoStop) r.stop_idx = mapped(remap.stops, r.stop_idx);
+    rows[i] = r;
+  }
+  for (std::size_t i = 0; i < row_trips.size(); ++i)
+    row_trips[i] = mapped(remap.trips, c.row_trips[i]);
+}
+
+void merge_chunk(StChunk& acc, StChunk&& c) {
+  const std::size_t rows_before = acc.rows.size();
+  const std::size_t trips_before = acc.row_trips.size();
+  const ChunkRemap remap = merge_chunk_tables(acc, c, rows_before);
+  acc.rows.resize(rows_before + c.rows.size());
+  acc.row_trips.resize(trips_before + c.row_trips.size());
+  copy_chunk_rows(c, remap, std::span(acc.rows).subspan(rows_before),
+                  std::span(acc.row_trips).subspan(trips_before));
   c = StChunk{};  // releases the chunk's memory now
+}
+
+StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
+  StChunk acc;
+  acc.has_booking_rules = has_booking_rules;
+  if (chunks.empty()) return acc;
+  acc = std::move(chunks.front());
+  // The tables in chunk order, one chunk after the other; then every
+  // chunk's rows copied to their place at once.
+  std::vector<ChunkRemap> remaps(chunks.size());
+  std::vector<std::size_t> offsets(chunks.size() + 1, 0);
+  offsets[1] = acc.rows.size();
+  for (std::size_t i = 1; i < chunks.size(); ++i) {
+    if (chunks[i].rows.size() != chunks[i].row_trips.size())
+      throw gtfs_core::InternalError("stop_times: chunk rows and trip keys disagree");
+    remaps[i] = merge_chunk_tables(acc, chunks[i], offsets[i]);
+    offsets[i + 1] = offsets[i] + chunks[i].rows.size();
+  }
+  acc.rows.resize(offsets.back());
+  acc.row_trips.resize(offsets.back());
+  gtfs_platform::worker_pool::for_each_index(chunks.size() - 1, [&](std::size_t k) {
+    const std::size_t i = k + 1;
+    const std::size_t n = offsets[i + 1] - offsets[i];
+    copy_chunk_rows(chunks[i], remaps[i], std::span(acc.rows).subspan(offsets[i], n),
+                    std::span(acc.row_trips).subspan(offsets[i], n));
+    chunks[i] = StChunk{};
+  });
+  return acc;
 }
 
 }  // namespace gtfs_pipeline::k2::stop_times
