@@ -356,3 +356,38 @@ TEST(StreamedChecks, FileFindings) {
             "'shapes.txt' RFC 4180'e uymuyor: kapanış tırnağından sonra karakter var (1 "
             "satırda; ilk örnek: 'ex').");
 }
+
+// The quick look for characters worth checking finds one at any place of a
+// long field (each eight-byte step and the tail), and plain text or
+// characters near the sought ones pass without a finding.
+TEST(StreamedChecks, CharacterFindingsAtAnyPlaceOfALongField) {
+  namespace s = gtfs_pipeline::k2::streamed;
+  struct Case {
+    std::string text;
+    std::vector<std::string> codes;
+  };
+  const std::vector<Case> cases = {
+      {"\x01", {"ARC_021"}},
+      {"\x7f", {"ARC_021"}},
+      {"\t", {"ARC_030"}},
+      {"\xee\x80\x80", {"ARC_021"}},          // U+E000
+      {"\xef\xbf\xb0", {"ARC_021"}},          // U+FFF0
+      {"\xef\xac\x81", {}},                   // U+FB01: looked at, not reported
+      {" ~\x80\xed\x9f\xbf\xc3\xbc", {}},     // near the sought bytes only
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      SCOPED_TRACE(testing::PrintToString(c.text) + " at " + std::to_string(at));
+      const std::string field = std::string(at, 'a') + c.text + std::string(20 - at, 'b');
+      const std::vector<std::string_view> fields = {"x", field};
+      std::vector<gtfs_core::Notice> notices;
+      std::uint32_t counter = 0;
+      bool arc021 = false, arc030 = false;
+      s::check_characters_once(s::NoticeSink{"trips.txt", notices, counter}, arc021, arc030,
+                               fields, 7);
+      std::vector<std::string> codes;
+      for (const auto& n : notices) codes.push_back(n.rule_id);
+      EXPECT_EQ(codes, c.codes);
+    }
+  }
+}

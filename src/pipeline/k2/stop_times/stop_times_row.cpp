@@ -56,8 +56,8 @@ bool archive_checks(const StopTimesColumns& c, StChunk& chunk,
   const bool dropped = streamed::drop_header_repeat(sink, fields, headers, row) ||
                        streamed::drop_blank_record(sink, fields, row);
   if (!dropped) {
-    streamed::check_bad_char_once(sink, chunk.arc021_reported, fields, row);
-    streamed::check_bad_whitespace_once(sink, chunk.arc030_reported, fields, row);
+    streamed::check_characters_once(sink, chunk.arc021_reported, chunk.arc030_reported, fields,
+                                    row);
     chunk.padding.observe(row, fields, headers, c.header_width);
   }
   chunk.notices.places.resize(chunk.notices.list.size(), place_of(row, RowStep::kArchiveChecks));

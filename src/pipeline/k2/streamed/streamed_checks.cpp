@@ -1,6 +1,7 @@
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
@@ -61,11 +62,27 @@ constexpr std::array<bool, 256> kMaybeBadByte = [] {
   return t;
 }();
 
+// Eight bytes at a time: whether any byte is below 0x20, is 0x7F, or is
+// 0xEE or 0xEF (exact tests for the presence of such a byte).
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+constexpr bool has_zero_byte(std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; }
+constexpr bool word_may_be_bad(std::uint64_t x) {
+  const bool below_space = ((x - kOnes * 0x20) & ~x & kHighs) != 0;
+  return below_space || has_zero_byte(x ^ (kOnes * 0x7F)) ||
+         has_zero_byte((x | kOnes) ^ (kOnes * 0xEF));
+}
+
 bool may_hold_bad_chars(std::span<const std::string_view> fields) {
   for (const std::string_view f : fields) {
-    bool any = false;
-    for (const char c : f) any |= kMaybeBadByte[static_cast<unsigned char>(c)];
-    if (any) return true;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= f.size(); i += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, f.data() + i, sizeof word);
+      if (word_may_be_bad(word)) return true;
+    }
+    for (; i < f.size(); ++i)
+      if (kMaybeBadByte[static_cast<unsigned char>(f[i])]) return true;
   }
   return false;
 }
