@@ -46,6 +46,9 @@ void PageBuffer::reserve(std::size_t bytes) {
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
                 : mremap(data_, capacity_, wanted, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // Large pages where the kernel offers them: a buffer written once from
+  // start to end then takes one fault per 2 MiB instead of one per page.
+  madvise(p, wanted, MADV_HUGEPAGE);
   data_ = static_cast<char*>(p);
   capacity_ = wanted;
 }
