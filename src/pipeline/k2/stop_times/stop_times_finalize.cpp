@@ -24,6 +24,9 @@ using gtfs_core::EntityType;
 using gtfs_core::Notice;
 using timing::Timer;
 
+// Trips whose stop sets one job of the pool builds.
+constexpr std::size_t kTripsPerBlock = 4096;
+
 void append(std::vector<Notice>& into, std::vector<Notice>&& from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()),
               std::make_move_iterator(from.end()));
@@ -102,16 +105,26 @@ void fill_stop_maps(StopTimesIndex& index, const std::vector<std::uint64_t>& fir
 
 void fill_trip_stop_sets(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
                          const std::vector<std::uint32_t>& offsets) {
-  for (std::size_t k = 0; k < trip_ids.size(); ++k) {
-    if (trip_ids[k].empty()) continue;
-    absl::flat_hash_set<std::uint32_t> stops;
-    stops.reserve(offsets.at(k + 1) - offsets.at(k));
-    for (std::uint32_t i = offsets.at(k); i < offsets.at(k + 1); ++i) {
-      const std::uint32_t s = index.rows.at(i).stop_idx;
-      if (s != kNoStop) stops.insert(s);
+  // The sets are built in blocks of trips on the pool, then moved into the
+  // map in trip order.
+  using StopSet = absl::flat_hash_set<std::uint32_t>;
+  std::vector<StopSet> sets(trip_ids.size());
+  const std::size_t blocks = (trip_ids.size() + kTripsPerBlock - 1) / kTripsPerBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(trip_ids.size(), (b + 1) * kTripsPerBlock);
+    for (std::size_t k = b * kTripsPerBlock; k < end; ++k) {
+      if (trip_ids[k].empty()) continue;
+      StopSet& stops = sets[k];
+      stops.reserve(offsets.at(k + 1) - offsets.at(k));
+      for (std::uint32_t i = offsets.at(k); i < offsets.at(k + 1); ++i) {
+        const std::uint32_t s = index.rows.at(i).stop_idx;
+        if (s != kNoStop) stops.insert(s);
+      }
     }
-    if (!stops.empty()) index.trip_stop_set.emplace(trip_ids[k], std::move(stops));
-  }
+  });
+  index.trip_stop_set.reserve(trip_ids.size());
+  for (std::size_t k = 0; k < trip_ids.size(); ++k)
+    if (!sets[k].empty()) index.trip_stop_set.emplace(trip_ids[k], std::move(sets[k]));
 }
 
 }  // namespace

@@ -19,6 +19,17 @@ std::uint32_t InternPool::intern(std::string_view text) {
   return position;
 }
 
+std::uint32_t InternPool::intern(std::string&& text) {
+  if (const auto it = positions_.find(std::string_view(text)); it != positions_.end())
+    return it->second;
+  if (texts_.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw gtfs_core::InternalError("stop_times: more distinct texts than 32-bit positions");
+  const auto position = static_cast<std::uint32_t>(texts_.size());
+  texts_.push_back(std::move(text));
+  positions_.emplace(std::string_view(texts_.back()), position);
+  return position;
+}
+
 std::optional<std::uint32_t> InternPool::find(std::string_view text) const {
   const auto it = positions_.find(text);
   if (it == positions_.end()) return std::nullopt;

@@ -23,6 +23,10 @@ class InternPool {
 
   // The text's position, appending it when it is new.
   std::uint32_t intern(std::string_view text);
+  // The same, taking the text's storage instead of a copy when it is new.
+  std::uint32_t intern(std::string&& text);
+  // Room for `texts` distinct texts in all without rehashing.
+  void reserve(std::size_t texts) { positions_.reserve(texts); }
   std::optional<std::uint32_t> find(std::string_view text) const;
   std::size_t size() const { return texts_.size(); }
   // The text at position i; throws gtfs_core::InternalError when out of range.

@@ -69,10 +69,12 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
   acc.unclosed_quote = acc.unclosed_quote || c.unclosed_quote;
 
   ChunkRemap remap;
+  // The chunk's pools are not looked at again: their texts move over.
   std::vector<std::uint32_t>& stop_map = remap.stops;
-  stop_map.resize(c.stop_pool.size());
+  std::vector<std::string> stop_texts = c.stop_pool.take_texts();
+  stop_map.resize(stop_texts.size());
   for (std::uint32_t i = 0; i < stop_map.size(); ++i)
-    stop_map[i] = acc.stop_pool.intern(c.stop_pool.at(i));
+    stop_map[i] = acc.stop_pool.intern(std::move(stop_texts[i]));
   acc.stop_first_line.resize(acc.stop_pool.size(), 0);
   for (std::uint32_t i = 0; i < c.stop_first_line.size(); ++i) {
     auto& line = acc.stop_first_line.at(mapped(stop_map, i));
@@ -80,9 +82,10 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
   }
 
   std::vector<std::uint32_t>& trip_map = remap.trips;
-  trip_map.resize(c.trip_ids.size());
+  std::vector<std::string> trip_texts = c.trip_ids.take_texts();
+  trip_map.resize(trip_texts.size());
   for (std::uint32_t i = 0; i < trip_map.size(); ++i) {
-    const std::uint32_t key = acc.trip_ids.intern(c.trip_ids.at(i));
+    const std::uint32_t key = acc.trip_ids.intern(std::move(trip_texts[i]));
     const TripAgg& from = c.trips.at(i);
     if (key == acc.trips.size()) {
       acc.trips.push_back(from);
@@ -153,6 +156,9 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
   std::vector<ChunkRemap> remaps(chunks.size());
   std::vector<std::size_t> offsets(chunks.size() + 1, 0);
   offsets[1] = acc.rows.size();
+  std::size_t trips = 0;
+  for (const StChunk& c : chunks) trips += c.trip_ids.size();
+  acc.trip_ids.reserve(trips);
   for (std::size_t i = 1; i < chunks.size(); ++i) {
     if (chunks[i].rows.size() != chunks[i].row_trips.size())
       throw gtfs_core::InternalError("stop_times: chunk rows and trip keys disagree");
