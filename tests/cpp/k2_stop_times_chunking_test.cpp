@@ -143,3 +143,37 @@ TEST(StopTimesChunking, ALargeFileParsedInParallelMatchesOnePass) {
   EXPECT_EQ(index_digest(parallel.index), index_digest(whole.index));
   EXPECT_GT(parallel.index.unsorted_seq.size(), 100u);
 }
+
+// Plain lines are split straight from the text and everything else goes
+// through the record reader one record at a time; both together give what
+// the reader gives over the whole chunk (which it still does under a byte
+// cap), for any mix of quoting, line ends and invalid UTF-8.
+TEST(StopTimesChunking, PlainLinesAndReaderRecordsAgreeWithTheReaderAlone) {
+  const RawFile file = header_file(kHeaders);
+  const st::StopTimesColumns columns = st::find_columns(file);
+  const std::vector<std::string> cells = {
+      "T1", "T2", "", "S1", " S2 ", "5", "3", "4294967295", "23:50:00", "x", "\"q\"\"\"",
+      "\"a\nb\"", "a\"b", "\"x\"y", "\xc3\xbc", "\xff", "-1.5", "9", "\"un", "\x01", "a\tb"};
+  const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\n", "\r\r\n", ""};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    std::string body;
+    const int records = 1 + static_cast<int>(rng() % 25);
+    for (int r = 0; r < records; ++r) {
+      const int fields = 1 + static_cast<int>(rng() % 12);
+      for (int f = 0; f < fields; ++f) {
+        if (f > 0) body += ',';
+        body += cells[rng() % cells.size()];
+      }
+      body += r + 1 < records ? breaks[rng() % (breaks.size() - 1)] : breaks[rng() % breaks.size()];
+    }
+    SCOPED_TRACE(testing::PrintToString(body));
+    const st::ChunkSpan span{0, body.size(), 2};
+    st::StChunk split = st::parse_stop_times_chunk(span, st::ChunkInputs{body, columns, false, std::nullopt});
+    st::StChunk read = st::parse_stop_times_chunk(span, st::ChunkInputs{body, columns, false, UINT64_MAX});
+    const auto a = st::finalize_stop_times(st::FinalizeInput{file, {}, true}, std::move(split));
+    const auto b = st::finalize_stop_times(st::FinalizeInput{file, {}, true}, std::move(read));
+    EXPECT_EQ(notices_json(a.notices), notices_json(b.notices));
+    EXPECT_EQ(index_digest(a.index), index_digest(b.index));
+  }
+}
