@@ -117,6 +117,19 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
     EXPECT_EQ(notices_json(read.notices), notices);
     EXPECT_EQ(index_digest(read.index), index);
   }
+
+  // A checksum mismatch, known only once every chunk is on its way: the
+  // file is unavailable and nothing parsed is kept.
+  zip_test::Entry bad;
+  bad.name = "stop_times.txt";
+  bad.data = text;
+  bad.deflate = true;
+  bad.crc = 12345;
+  const auto unread = st::validate_stop_times_with_limits(file, zip_test::build({bad}).bytes, false,
+                                                          nullptr);
+  EXPECT_TRUE(unread.unavailable);
+  EXPECT_EQ(rule_ids(unread.notices), (std::vector<std::string>{"ARC_009"}));
+  EXPECT_TRUE(unread.index.rows.empty());
 }
 
 // Pages handed back read as zeros; bytes outside the whole pages of the
