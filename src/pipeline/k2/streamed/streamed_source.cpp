@@ -53,14 +53,4 @@ std::variant<OpenedEntry, OpenFailure> reopen_entry(const k1_parse::RawFile& fil
                      meta.compressed_size, meta.uncompressed_size};
 }
 
-std::optional<gtfs_platform::ZipError> read_entry_guarded(OpenedEntry& entry, std::string& out) {
-  std::uint64_t archive_total = 0;
-  auto guard = decompress_guard::make_guarded_reader(
-      std::move(entry.reader), archive_total, decompress_guard::kTxtEntryCap,
-      entry.compressed_size);
-  auto error = decompress_guard::read_to_end(guard, out, entry.uncompressed_size);
-  entry.reader = std::move(guard.inner);
-  return error;
-}
-
 }  // namespace gtfs_pipeline::k2::streamed

@@ -78,9 +78,4 @@ struct OpenFailure {
 std::variant<OpenedEntry, OpenFailure> reopen_entry(const k1_parse::RawFile& file,
                                                     std::span<const std::uint8_t> feed);
 
-// Reads the rest of the entry through the decompression guard (as
-// GuardedEntrySource) and appends it to out. On an error out holds the bytes
-// delivered before it.
-std::optional<gtfs_platform::ZipError> read_entry_guarded(OpenedEntry& entry, std::string& out);
-
 }  // namespace gtfs_pipeline::k2::streamed
