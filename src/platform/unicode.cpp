@@ -59,17 +59,7 @@ std::size_t trailing_space_len(std::string_view s, std::size_t end) {
 
 }  // namespace
 
-namespace {
-
-// A byte that is visible ASCII can neither be white space nor part of a
-// multi-byte white-space sequence.
-constexpr bool is_visible_ascii(char c) { return c > 0x20 && c < 0x7F; }
-
-}  // namespace
-
-std::string_view trim_white_space(std::string_view s) {
-  // Most cells start and end with visible ASCII: nothing to trim.
-  if (s.empty() || (is_visible_ascii(s.front()) && is_visible_ascii(s.back()))) return s;
+std::string_view unicode_detail::trim_white_space_at_ends(std::string_view s) {
   std::size_t b = 0;
   while (b < s.size()) {
     std::size_t len = 0;
@@ -85,8 +75,6 @@ std::string_view trim_white_space(std::string_view s) {
   }
   return s.substr(b, e - b);
 }
-
-bool has_outer_white_space(std::string_view s) { return trim_white_space(s).size() != s.size(); }
 
 }  // namespace gtfs_platform
 

@@ -21,11 +21,25 @@ char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len);
 // no valid sequence counts as one character.
 std::size_t char_count(std::string_view s);
 
-// s without White_Space at both ends (a view into s).
-std::string_view trim_white_space(std::string_view s);
+namespace unicode_detail {
+// A byte that is visible ASCII can neither be white space nor part of a
+// multi-byte white-space sequence.
+constexpr bool is_visible_ascii(char c) { return c > 0x20 && c < 0x7F; }
+std::string_view trim_white_space_at_ends(std::string_view s);
+}  // namespace unicode_detail
+
+// s without White_Space at both ends (a view into s). Inline for the common
+// cell that starts and ends with visible ASCII and needs no trimming.
+inline std::string_view trim_white_space(std::string_view s) {
+  using unicode_detail::is_visible_ascii;
+  if (s.empty() || (is_visible_ascii(s.front()) && is_visible_ascii(s.back()))) return s;
+  return unicode_detail::trim_white_space_at_ends(s);
+}
 
 // True when trimming would change s.
-bool has_outer_white_space(std::string_view s);
+inline bool has_outer_white_space(std::string_view s) {
+  return trim_white_space(s).size() != s.size();
+}
 
 // The Unicode Alphabetic property.
 bool is_alphabetic(char32_t c);

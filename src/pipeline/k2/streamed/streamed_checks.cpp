@@ -73,17 +73,33 @@ constexpr bool word_may_be_bad(std::uint64_t x) {
          has_zero_byte((x | kOnes) ^ (kOnes * 0xEF));
 }
 
-bool may_hold_bad_chars(std::span<const std::string_view> fields) {
-  for (const std::string_view f : fields) {
-    std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= f.size(); i += sizeof(std::uint64_t)) {
-      std::uint64_t word;
-      std::memcpy(&word, f.data() + i, sizeof word);
-      if (word_may_be_bad(word)) return true;
-    }
-    for (; i < f.size(); ++i)
-      if (kMaybeBadByte[static_cast<unsigned char>(f[i])]) return true;
+bool may_hold_bad_bytes(std::string_view f) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= f.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, f.data() + i, sizeof word);
+    if (word_may_be_bad(word)) return true;
   }
+  for (; i < f.size(); ++i)
+    if (kMaybeBadByte[static_cast<unsigned char>(f[i])]) return true;
+  return false;
+}
+
+bool may_hold_bad_chars(std::span<const std::string_view> fields) {
+  // Fields that lie back to back in one text, or apart only by commas,
+  // are looked at as that one text (a comma is no byte sought here).
+  bool joined = !fields.empty();
+  for (std::size_t i = 1; joined && i < fields.size(); ++i) {
+    const char* end = fields[i - 1].data() + fields[i - 1].size();
+    joined = fields[i].data() == end || (fields[i].data() == end + 1 && *end == ',');
+  }
+  if (joined) {
+    const char* first = fields.front().data();
+    const char* last = fields.back().data() + fields.back().size();
+    return may_hold_bad_bytes(std::string_view(first, static_cast<std::size_t>(last - first)));
+  }
+  for (const std::string_view f : fields)
+    if (may_hold_bad_bytes(f)) return true;
   return false;
 }
 
