@@ -153,7 +153,8 @@ TEST(StopTimesChunking, PlainLinesAndReaderRecordsAgreeWithTheReaderAlone) {
   const st::StopTimesColumns columns = st::find_columns(file);
   const std::vector<std::string> cells = {
       "T1", "T2", "", "S1", " S2 ", "5", "3", "4294967295", "23:50:00", "x", "\"q\"\"\"",
-      "\"a\nb\"", "a\"b", "\"x\"y", "\xc3\xbc", "\xff", "-1.5", "9", "\"un", "\x01", "a\tb"};
+      "\"a\nb\"", "a\"b", "\"x\"y", "\xc3\xbc", "\xff", "-1.5", "9", "\"un", "\x01", "a\tb",
+      "\x7f", "\xee\x80\x80", "\xef\xac\x81", "08:00:00,08:00:00,S1,S2,S3,S4"};
   const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\n", "\r\r\n", ""};
   std::mt19937 rng(5);
   for (int round = 0; round < 300; ++round) {

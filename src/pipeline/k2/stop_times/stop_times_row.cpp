@@ -49,15 +49,17 @@ std::string_view trimmed(std::span<const std::string_view> fields, const ColumnI
 // The archive checks of a streamed record; false when the record ends there
 // (a repeated header or an all-blank record).
 bool archive_checks(const StopTimesColumns& c, StChunk& chunk,
-                    std::span<const std::string_view> fields, std::uint64_t row) {
+                    std::span<const std::string_view> fields, std::uint64_t row,
+                    bool plain_bytes) {
   const auto& headers = c.file->headers;
   const streamed::NoticeSink sink{c.file->name, chunk.notices.list, chunk.notice_counter};
   streamed::check_field_count(sink, fields.size(), c.header_width, row);
   const bool dropped = streamed::drop_header_repeat(sink, fields, headers, row) ||
                        streamed::drop_blank_record(sink, fields, row);
   if (!dropped) {
-    streamed::check_characters_once(sink, chunk.arc021_reported, chunk.arc030_reported, fields,
-                                    row);
+    if (!plain_bytes)
+      streamed::check_characters_once(sink, chunk.arc021_reported, chunk.arc030_reported, fields,
+                                      row);
     chunk.padding.observe(row, fields, headers, c.header_width);
   }
   chunk.notices.places.resize(chunk.notices.list.size(), place_of(row, RowStep::kArchiveChecks));
@@ -293,8 +295,9 @@ std::uint32_t find_or_add_trip(StChunk& chunk, std::string_view trip, std::uint6
 }
 
 void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
-                            std::span<const std::string_view> fields, std::uint64_t row) {
-  if (!archive_checks(c, chunk, fields, row)) return;
+                            std::span<const std::string_view> fields, std::uint64_t row,
+                            bool plain_bytes) {
+  if (!archive_checks(c, chunk, fields, row, plain_bytes)) return;
   const std::string_view trip = cell(fields, c.trip_id);
   RowNotices out{chunk, c.file->name, row, trip};
 

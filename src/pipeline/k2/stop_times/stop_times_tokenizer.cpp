@@ -1,7 +1,10 @@
 #include "pipeline/k2/stop_times/stop_times_tokenizer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "core/internal_error.hpp"
 #include "pipeline/k1_parse/csv/utf8_text.hpp"
@@ -18,26 +21,76 @@ constexpr char kComma = ',';
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 
-// A record that is one plain line: ended by LF (or CR LF), without quotes,
-// without any other CR, and valid UTF-8. The record reader would give its
-// text split at every comma, unchanged, and note nothing; so its fields are
-// taken straight from the body.
-bool plain_line(std::string_view line) {
-  if (line.find(kQuote) != std::string_view::npos) return false;
-  if (line.find(kCr) != std::string_view::npos) return false;
-  unsigned char any_high = 0;
-  for (const char c : line) any_high |= static_cast<unsigned char>(c);
-  return any_high < 0x80 || k1_parse::is_valid_utf8(line);
+// One look at a line (without its line break) for what the fast path
+// needs: where its fields end, whether it is a plain record, and whether it
+// holds a byte the character findings look for.
+struct LineScan {
+  bool plain = false;        // no quote, no CR, valid UTF-8
+  bool plain_bytes = false;  // no byte below 0x20, no 0x7F, 0xEE or 0xEF
+};
+
+// Bit masks of one 16-byte block.
+struct BlockMasks {
+  unsigned comma = 0;
+  unsigned special = 0;  // quote or CR
+  unsigned high = 0;     // 0x80 and above
+  unsigned bad = 0;      // below 0x20, 0x7F, 0xEE, 0xEF
+};
+
+BlockMasks block_masks(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  const __m128i below_space = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  const __m128i lead = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)),
+                                      _mm_set1_epi8(static_cast<char>(0xEF)));
+  BlockMasks m;
+  m.comma = static_cast<unsigned>(_mm_movemask_epi8(eq(kComma)));
+  m.special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq(kQuote), eq(kCr))));
+  m.high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  m.bad = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(below_space, eq(0x7F)), lead)));
+  return m;
 }
 
-void split_fields(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  for (;;) {
-    const std::size_t comma = line.find(kComma);
-    fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return;
-    line.remove_prefix(comma + 1);
+BlockMasks byte_masks(std::string_view bytes) {
+  BlockMasks m;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const unsigned bit = 1u << i;
+    if (c == kComma) m.comma |= bit;
+    if (c == kQuote || c == kCr) m.special |= bit;
+    if (c >= 0x80) m.high |= bit;
+    if (c < 0x20 || c == 0x7F || c == 0xEE || c == 0xEF) m.bad |= bit;
   }
+  return m;
+}
+
+constexpr std::size_t kBlock = 16;
+
+// Splits the line at every comma into `fields` and tells what it holds;
+// the fields are only meant for a plain line.
+LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  unsigned special = 0, high = 0, bad = 0;
+  std::size_t field_start = 0;
+  for (std::size_t base = 0; base < line.size(); base += kBlock) {
+    const std::size_t n = std::min(kBlock, line.size() - base);
+    const BlockMasks m = n == kBlock ? block_masks(line.data() + base)
+                                     : byte_masks(line.substr(base, n));
+    special |= m.special;
+    high |= m.high;
+    bad |= m.bad;
+    for (unsigned commas = m.comma; commas != 0; commas &= commas - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(commas));
+      fields.push_back(line.substr(field_start, at - field_start));
+      field_start = at + 1;
+    }
+  }
+  fields.push_back(line.substr(field_start));
+  LineScan out;
+  out.plain = special == 0 && (high == 0 || k1_parse::is_valid_utf8(line));
+  out.plain_bytes = bad == 0;
+  return out;
 }
 
 // Runs every record of `text` through the row rules, starting at `row`.
@@ -52,12 +105,14 @@ void parse_records(std::string_view text, const ChunkInputs& in, StChunk& out,
       const auto lf = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
       std::size_t end = lf;
       if (end > p && text[end - 1] == kCr) --end;
+      // A plain line is what the record reader would split at every comma
+      // without noting anything: its fields are taken straight from the text.
       const std::string_view line = text.substr(p, end - p);
-      if (plain_line(line)) {
+      const LineScan scan = scan_line(line, decoded.fields);
+      if (scan.plain) {
         p = lf + 1;
         if (line.empty()) continue;  // a blank line
-        split_fields(line, decoded.fields);
-        validate_stop_time_row(in.columns, out, decoded.fields, row);
+        validate_stop_time_row(in.columns, out, decoded.fields, row, scan.plain_bytes);
         ++row;
         continue;
       }
