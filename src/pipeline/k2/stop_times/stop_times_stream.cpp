@@ -135,7 +135,7 @@ void RecordCursor::refresh(Mark& m, std::string_view have, std::size_t from, cha
 
 bool RecordCursor::bound(std::string_view have, bool at_end, RecordBounds& out) {
   const std::size_t n = have.size();
-  if (pos_ >= n) return false;
+  if (pos_ >= n || (n < retry_at_ && !at_end)) return false;
   refresh(quote_, have, pos_, '"');
   refresh(cr_, have, pos_, '\r');
   const std::size_t lf = find_byte(have, pos_, '\n');
@@ -147,7 +147,9 @@ bool RecordCursor::bound(std::string_view have, bool at_end, RecordBounds& out) 
   }
   out = scan_record(have, pos_);
   // Its end may still move while more bytes can follow.
-  return out.next < n || at_end;
+  if (out.next < n || at_end) return true;
+  retry_at_ = n + (n - pos_);
+  return false;
 }
 
 StreamOutput read_and_parse(const StreamInput& in) {

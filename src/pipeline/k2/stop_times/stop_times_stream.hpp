@@ -27,7 +27,10 @@ class RecordCursor {
   // `at_end`: no byte will follow `have`.
   bool bound(std::string_view have, bool at_end, RecordBounds& out);
   // Moves past the record just bounded.
-  void advance(const RecordBounds& r) { pos_ = r.next; }
+  void advance(const RecordBounds& r) {
+    pos_ = r.next;
+    retry_at_ = 0;
+  }
   std::size_t pos() const { return pos_; }
 
  private:
@@ -39,6 +42,10 @@ class RecordCursor {
   static void refresh(Mark& m, std::string_view have, std::size_t from, char ch);
 
   std::size_t pos_ = 0;
+  // After a record found no end, the text it waits for: looked at again
+  // only once the text past pos_ has doubled, so that a record of any length
+  // costs time in proportion to it.
+  std::size_t retry_at_ = 0;
   Mark quote_;
   Mark cr_;
 };
