@@ -85,7 +85,16 @@ void run_producer(absl::FunctionRef<void(const JobSink&)> producer) {
         if (!failure) failure = std::current_exception();
       }
     };
-    const auto submit = [&](std::function<void()> job) { group.run(std::move(job)); };
+    // Without a worker thread a job runs at once, while what it reads is
+    // still fresh, instead of waiting for the producer to finish.
+    const bool inline_jobs = arena().max_concurrency() <= 1;
+    const auto submit = [&](std::function<void()> job) {
+      if (inline_jobs) {
+        job();
+      } else {
+        group.run(std::move(job));
+      }
+    };
     const JobSink sink{submit, wait_all};
     try {
       producer(sink);

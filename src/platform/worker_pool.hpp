@@ -36,9 +36,9 @@ struct JobSink {
 
 // Runs `producer` on the calling thread while the pool's other threads run
 // the jobs it submits, as soon as they are submitted; returns once the
-// producer and every job are done. With a single processor the jobs run when
-// the producer has finished. The first exception of the producer, else of a
-// job, is rethrown after all jobs have stopped.
+// producer and every job are done. With a single processor each job runs on
+// the calling thread when it is submitted. The first exception of the
+// producer, else of a job, is rethrown after all jobs have stopped.
 void run_producer(absl::FunctionRef<void(const JobSink&)> producer);
 
 }  // namespace gtfs_platform::worker_pool

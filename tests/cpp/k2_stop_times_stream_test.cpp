@@ -153,9 +153,9 @@ TEST(StopTimesStream, PageBufferKeepsBytesAcrossGrowthAndReleasesWholePagesOnly)
   EXPECT_EQ(buffer.capacity(), 0u);
 }
 
-// Chunks of at least the minimum size end where the raw trip_id changes, a
-// single worker reads one chunk, and every chunk numbers its rows as one
-// pass does (blank lines take no number).
+// Chunks of at least the minimum size end where the raw trip_id changes,
+// and every chunk numbers its rows as one pass does (blank lines take no
+// number).
 TEST(StopTimesStream, ChunksEndWhereTheTripChanges) {
   const RawFile file = header_file({"x", "trip_id"});
   const std::string pad(430'000, 'p');
@@ -166,25 +166,17 @@ TEST(StopTimesStream, ChunksEndWhereTheTripChanges) {
   text += "\n";
   for (const char* trip : {"B", "B", "C", "D"}) text += pad + "," + trip + "\n";
   const zip_test::Bytes zip = archive_of(file.name, text);
-  const st::StopTimesColumns columns = st::find_columns(file);
-  for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
-    SCOPED_TRACE(workers);
-    auto opened = gtfs_pipeline::k2::streamed::reopen_entry(file, zip);
-    auto& entry = std::get<gtfs_pipeline::k2::streamed::OpenedEntry>(opened);
-    const st::StreamOutput out = st::read_and_parse(st::StreamInput{entry, columns, false,
-                                                                    std::nullopt, workers});
-    ASSERT_FALSE(out.error);
-    EXPECT_EQ(out.decompressed, text.size());
-    std::vector<std::vector<std::uint32_t>> rows;
-    for (const st::StChunk& c : out.chunks) {
-      rows.emplace_back();
-      for (const auto& r : c.rows) rows.back().push_back(r.row);
-    }
-    using Rows = std::vector<std::vector<std::uint32_t>>;
-    if (workers == 1) {
-      EXPECT_EQ(rows, (Rows{{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}));
-    } else {
-      EXPECT_EQ(rows, (Rows{{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {13, 14, 15, 16}}));
-    }
+  auto opened = gtfs_pipeline::k2::streamed::reopen_entry(file, zip);
+  auto& entry = std::get<gtfs_pipeline::k2::streamed::OpenedEntry>(opened);
+  const st::StreamOutput out =
+      st::read_and_parse(st::StreamInput{entry, st::find_columns(file), false, std::nullopt});
+  ASSERT_FALSE(out.error);
+  EXPECT_EQ(out.decompressed, text.size());
+  std::vector<std::vector<std::uint32_t>> rows;
+  for (const st::StChunk& c : out.chunks) {
+    rows.emplace_back();
+    for (const auto& r : c.rows) rows.back().push_back(r.row);
   }
+  EXPECT_EQ(rows, (std::vector<std::vector<std::uint32_t>>{{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                                                           {13, 14, 15, 16}}));
 }

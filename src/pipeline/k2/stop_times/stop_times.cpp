@@ -11,7 +11,6 @@
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
 #include "pipeline/common/timing.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
 namespace {
@@ -42,8 +41,7 @@ StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
   StreamOutput read;
   {
     const auto timer = timing::Timer::start("K2::st::read_parse");
-    read = read_and_parse(StreamInput{entry, columns, has_booking_rules, byte_limit,
-                                      gtfs_platform::worker_pool::available_processors()});
+    read = read_and_parse(StreamInput{entry, columns, has_booking_rules, byte_limit});
   }
   charge(byte_budget, read.decompressed);
   if (read.error) {

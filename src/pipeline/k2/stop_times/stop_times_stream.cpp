@@ -49,11 +49,11 @@ class Chunker {
   Chunker(const StreamInput& in, gtfs_platform::PageBuffer& buffer,
           const gtfs_platform::worker_pool::JobSink& sink,
           std::vector<std::unique_ptr<StChunk>>& results)
-      : in_(in), buffer_(buffer), sink_(sink), results_(results), cutting_(in.workers >= 2) {}
+      : in_(in), buffer_(buffer), sink_(sink), results_(results) {}
 
   // Takes the text so far (at_end: all of it).
   void take(std::size_t filled, bool at_end) {
-    if (!in_.columns.trip_id || !cutting_) return;
+    if (!in_.columns.trip_id) return;
     const std::string_view have(buffer_.data(), filled);
     RecordBounds r;
     while (cursor_.bound(have, at_end, r)) {
@@ -78,16 +78,7 @@ class Chunker {
 
   // Hands over the rest once the whole text is in.
   void finish(std::size_t filled) {
-    if (!in_.columns.trip_id) return;
-    if (!cutting_) {
-      const std::size_t start = find_data_start(std::string_view(buffer_.data(), filled));
-      if (start < filled) {
-        start_chunk(start, kFirstDataRow);
-        submit(filled);
-      }
-      return;
-    }
-    if (data_start_ && chunk_start_ < filled) submit(filled);
+    if (in_.columns.trip_id && data_start_ && chunk_start_ < filled) submit(filled);
   }
 
  private:
@@ -114,7 +105,6 @@ class Chunker {
   gtfs_platform::PageBuffer& buffer_;
   const gtfs_platform::worker_pool::JobSink& sink_;
   std::vector<std::unique_ptr<StChunk>>& results_;
-  const bool cutting_;
   RecordCursor cursor_;
   std::optional<std::size_t> data_start_;
   std::size_t chunk_start_ = 0;

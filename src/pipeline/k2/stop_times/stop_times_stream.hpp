@@ -55,7 +55,6 @@ struct StreamInput {
   const StopTimesColumns& columns;
   bool has_booking_rules = false;
   std::optional<std::uint64_t> byte_limit;  // most bytes each chunk takes
-  std::size_t workers = 1;
 };
 
 struct StreamOutput {
@@ -65,8 +64,9 @@ struct StreamOutput {
 };
 
 // Inflates the entry through the decompression guard and parses it in
-// chunks: one chunk with a single worker or for a body under
-// kParallelMinBytes, none without a trip_id column or data.
+// chunks: one for a body under kParallelMinBytes, none without a trip_id
+// column or data. With a single processor each chunk is parsed as soon as it
+// is cut, so the text is never held whole either.
 StreamOutput read_and_parse(const StreamInput& in);
 
 }  // namespace gtfs_pipeline::k2::stop_times
