@@ -112,7 +112,7 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
     e.deflate = true;
     e.cd_uncompressed = claimed;
     const zip_test::Bytes zip = zip_test::build({e}).bytes;
-    const auto read = st::validate_stop_times_with_limits(file, zip, false, nullptr);
+    const auto read = st::validate_stop_times(file, zip, false, nullptr);
     EXPECT_FALSE(read.unavailable);
     EXPECT_EQ(notices_json(read.notices), notices);
     EXPECT_EQ(index_digest(read.index), index);
@@ -125,7 +125,7 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
   bad.data = text;
   bad.deflate = true;
   bad.crc = 12345;
-  const auto unread = st::validate_stop_times_with_limits(file, zip_test::build({bad}).bytes, false,
+  const auto unread = st::validate_stop_times(file, zip_test::build({bad}).bytes, false,
                                                           nullptr);
   EXPECT_TRUE(unread.unavailable);
   EXPECT_EQ(rule_ids(unread.notices), (std::vector<std::string>{"ARC_009"}));
