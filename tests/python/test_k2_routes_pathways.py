@@ -49,7 +49,9 @@ def test_levels_and_pathways():
              "L1,0,Zemin\n" \
              "\n" \
              "L2,1 ,\n"
-    assert summary(k2_notices({"levels.txt": levels}, "levels.txt")) == [
+    # DQ_016 disabled: otherwise the padded level_index is suppressed as its derivative.
+    assert summary(k2_notices({"levels.txt": levels}, "levels.txt",
+                              config={"disabled_rule_ids": ["DQ_016"]})) == [
         ("LVL_002", 3, "L2", "1"),
         ("LVL_003", 3, "L2", ""),
     ]

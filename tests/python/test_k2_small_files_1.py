@@ -26,7 +26,9 @@ def test_feed_info_findings_and_the_row_count():
                  "feed_end_date,feed_version\n"
                  " ,https://example.com,tr, en,20250101,20251231,1\n"
                  "Transit,https://example.com,tr,,20250101,20251231,1\n")
-    findings = k2_findings({"feed_info.txt": feed_info}, "feed_info.txt")
+    # DQ_016 disabled: otherwise the padded default_lang is suppressed as its derivative.
+    findings = k2_findings({"feed_info.txt": feed_info}, "feed_info.txt",
+                           config={"disabled_rule_ids": ["DQ_016"]})
     assert findings == [
         ("FIN_001", 2, "feed_publisher_name", "", None),
         ("FIN_004", 2, "default_lang", " en", None),

@@ -172,7 +172,10 @@ def test_speeds_explained_by_a_route_found_only_after_trimming_are_marked():
     rows = ("T,08:00:00,08:00:00,A,1\nT,08:03:00,08:03:00,B,2\nT,08:06:00,08:06:00,C,3\n")
     files = speed_feed({"A": 0, "B": 10, "C": 20}, rows, route_type=2)
     files["trips.txt"] = files["trips.txt"].replace("R,WKDY", "R ,WKDY")
-    got = {(n["rule_id"], n["entity_id"]): n for n in k6(files, "OPR_008", "STM_014", "STM_061")}
+    # With DQ_016 disabled trips.txt is no padding root, so the marked findings stay.
+    got = {(n["rule_id"], n["entity_id"]): n
+           for n in k6(files, "OPR_008", "STM_014", "STM_061",
+                       config={"disabled_rule_ids": ["DQ_016"]})}
     assert sorted(got) == [("OPR_008", "T"), ("STM_014", "R :1:A→B"), ("STM_014", "R :1:B→C"),
                            ("STM_061", "R :1:A→C")]
     assert got["OPR_008", "T"]["observed_value"] == "200.0 km/h"

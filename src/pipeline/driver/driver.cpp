@@ -170,8 +170,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     const auto timer = Timer::start("K7-reporting");
     {
       const auto step = Timer::start("K7::suppress_whitespace_derivatives");
-      notices = k7_reporting::suppress_whitespace_derivatives(
-          std::move(notices), std::move(whitespace), records, derived.service_dates);
+      notices = k7_reporting::suppress_whitespace_derivatives({.notices = std::move(notices),
+                                                               .suppressions = std::move(whitespace),
+                                                               .records = records,
+                                                               .active_dates = derived.service_dates})
+                    .notices;
     }
     {
       const auto step = Timer::start("K7::fill_service_ids");
@@ -194,8 +197,10 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     agency_counter::record_agency_notice_positions(result.agency_breakdown, k7.notices, records);
   }
 
-  result.name_index = build_name_index_impl(records, k7.notices,
-                                            records.trips.size() >= kMapDataDeferredTrips);
+  result.name_index = name_index::build_name_index(
+      {.records = records,
+       .final_notices = k7.notices,
+       .large_feed = records.trips.size() >= name_index::kLargeFeedTrips});
   completeness::set_status(result, std::move(partial));
   result.feed_summary = feed_summary_build::build_feed_summary(records.agency, records.feed_info);
   result.notices = std::move(k7.notices);

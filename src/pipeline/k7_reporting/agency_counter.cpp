@@ -1,16 +1,92 @@
 #include "pipeline/k7_reporting/agency_counter.hpp"
 
-namespace gtfs_pipeline::agency_counter {
+#include <algorithm>
 
-gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& /*notices*/,
-                                                  const k2::EntityRecords& /*records*/) {
+#include "pipeline/k7_reporting/agency_resolver.hpp"
+#include "pipeline/k7_reporting/agency_sets.hpp"
+
+namespace gtfs_pipeline::agency_counter {
+namespace {
+
+using gtfs_core::agency::AgencyAttribution;
+using gtfs_core::agency::AttributionTag;
+using gtfs_core::agency::SharedKind;
+using agency_attribution::AgencyResolver;
+
+// The agencies an attribution names: one for Direct and Derived, a shared
+// entity's set for Shared, none otherwise.
+std::vector<std::uint32_t> agencies_of(const AgencyAttribution& a, const AgencyResolver& resolver) {
+  switch (a.tag) {
+    case AttributionTag::Direct:
+    case AttributionTag::Derived: return {a.first};
+    case AttributionTag::Shared: return resolver.shared_agencies(static_cast<SharedKind>(a.first), a.second);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& notices,
+                                                  const k2::EntityRecords& records) {
+  const AgencyResolver resolver(records);
   gtfs_core::agency::AgencyBreakdown breakdown;
+  for (const auto& n : notices) {
+    auto& rule = breakdown.rules[n.rule_id];
+    ++rule.finding_count;
+    ++rule.displayed_sample_count;
+    if (n.agency_counts) {
+      for (const auto& [attribution, count] : *n.agency_counts) {
+        rule.counts[attribution] += count;
+        rule.affected_entity_count += count;
+      }
+    } else {
+      ++rule.counts[resolver.attribute_member(n)];
+      ++rule.affected_entity_count;
+    }
+  }
+
+  for (const auto& agency : records.agency) {
+    breakdown.agency_id_list.push_back(agency.agency_id.value_or(std::string()));
+    // The name as written: the record keeps it trimmed, the row map does not.
+    const auto raw = agency.row_map.find("agency_name");
+    breakdown.agency_name_list.push_back(raw != agency.row_map.end() ? raw->second : agency.agency_name);
+  }
+  breakdown.trip_count_list.assign(records.agency.size(), 0);
+  for (const auto& trip : records.trips) {
+    const auto outcome =
+        resolver.route(k2::trips::pooled(records.trip_intern.route_id_pool, trip.route_id_idx));
+    if (outcome.agency && outcome.agency->first < breakdown.trip_count_list.size())
+      ++breakdown.trip_count_list[outcome.agency->first];
+  }
+  breakdown.shared_agency_lists = agency_attribution::shared_agency_table(breakdown.rules, resolver);
   breakdown.complete = true;
   return breakdown;
 }
 
-void record_agency_notice_positions(gtfs_core::agency::AgencyBreakdown& /*breakdown*/,
-                                    const std::vector<gtfs_core::Notice>& /*final_notices*/,
-                                    const k2::EntityRecords& /*records*/) {}
+void record_agency_notice_positions(gtfs_core::agency::AgencyBreakdown& breakdown,
+                                    const std::vector<gtfs_core::Notice>& final_notices,
+                                    const k2::EntityRecords& records) {
+  const AgencyResolver resolver(records);
+  std::vector<std::vector<std::uint32_t>> positions(breakdown.agency_id_list.size());
+  auto append = [&](std::uint32_t agency, std::uint32_t position) {
+    if (agency < positions.size()) positions[agency].push_back(position);
+  };
+  for (std::uint32_t p = 0; p < final_notices.size(); ++p) {
+    const auto& n = final_notices[p];
+    if (n.agency_counts) {
+      std::vector<std::uint32_t> agencies;
+      for (const auto& [attribution, count] : *n.agency_counts) {
+        const auto some = agencies_of(attribution, resolver);
+        agencies.insert(agencies.end(), some.begin(), some.end());
+      }
+      std::sort(agencies.begin(), agencies.end());
+      agencies.erase(std::unique(agencies.begin(), agencies.end()), agencies.end());
+      for (const auto a : agencies) append(a, p);
+    } else {
+      for (const auto a : agencies_of(resolver.attribute_member(n), resolver)) append(a, p);
+    }
+  }
+  breakdown.notice_index_lists = std::move(positions);
+}
 
 }  // namespace gtfs_pipeline::agency_counter

@@ -1,12 +1,159 @@
+// Annotates DQ_016 with suppressed_derivative_count and suppressed_derivative_rules.
 #include "pipeline/k7_reporting/suppress_whitespace_derivatives.hpp"
 
-namespace gtfs_pipeline::k7_reporting {
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 
-std::vector<gtfs_core::Notice> suppress_whitespace_derivatives(
-    std::vector<gtfs_core::Notice> notices,
-    whitespace_suppression::WhitespaceSuppressions /*suppressions*/,
-    const k2::EntityRecords& /*records*/, const k5_derived::ServiceDates& /*active_dates*/) {
-  return notices;
+#include "pipeline/k7_reporting/declared_id_sets.hpp"
+#include "pipeline/k7_reporting/padded_identifiers.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::k7_reporting {
+namespace {
+
+using gtfs_core::Notice;
+
+constexpr std::string_view kPaddingRule = "DQ_016";
+constexpr std::string_view kJoinFileDetail = "whitespace_join_file";
+constexpr std::string_view kCountDetail = "suppressed_derivative_count";
+constexpr std::string_view kRulesDetail = "suppressed_derivative_rules";
+
+struct Tally {
+  std::uint64_t count = 0;
+  std::set<std::string, std::less<>> rules;
+};
+using Roots = std::set<std::string, std::less<>>;
+using Tallies = std::map<std::string, Tally, std::less<>>;
+
+// Pieces of a "|"-joined text; empty pieces count.
+std::vector<std::string_view> split_pipes(std::string_view s) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = s.find('|', start);
+    pieces.push_back(s.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) return pieces;
+    start = bar + 1;
+  }
+}
+
+// The column whose set a pair is looked up in: two rules look at one file's
+// identifiers only, since the general sets already hold their own value.
+std::string_view lookup_column(std::string_view rule, std::string_view column) {
+  if (rule == "XFL_002" && column == "trip_id") return kStopTimesTripIdColumn;
+  if (rule == "FRL_001" && column == "fare_id") return kFareAttributesFareIdColumn;
+  return column;
+}
+
+// True when a column value of the notice only failed because of padding.
+bool column_test(const Notice& n, const IdSets& declared, const IdSets& trimmed) {
+  if (!n.field || !n.observed_value) return false;
+  const auto columns = split_pipes(*n.field);
+  const auto values = split_pipes(*n.observed_value);
+  const std::size_t pairs = std::min(columns.size(), values.size());
+  auto matches = [&](bool candidate) {
+    for (std::size_t i = 0; i < pairs; ++i) {
+      const std::string_view column = lookup_column(n.rule_id, columns[i]);
+      const std::string_view t = gtfs_platform::trim_white_space(values[i]);
+      if (t.empty()) continue;
+      const auto* as_written = declared.get(column);
+      const bool declared_t = as_written && as_written->contains(t);
+      if (candidate) {
+        if (declared_t) return true;
+      } else if (!declared_t) {
+        const auto* padded = trimmed.get(column);
+        if (padded && padded->contains(t)) return true;
+      }
+    }
+    return false;
+  };
+  return (n.whitespace_candidate && matches(true)) || matches(false);
+}
+
+bool is_root(const Roots& roots, const std::optional<std::string>& file) {
+  return file && roots.contains(*file);
+}
+
+void book(Tallies& tallies, std::string_view file, const std::string& rule) {
+  auto it = tallies.find(file);
+  if (it == tallies.end()) it = tallies.emplace(std::string(file), Tally{}).first;
+  ++it->second.count;
+  it->second.rules.insert(rule);
+}
+
+}  // namespace
+
+SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
+  auto& notices = input.notices;
+  const IdSets declared = IdSets::declared(input.records);
+  const IdSets trimmed = IdSets::trimmed(declared);
+
+  Roots roots;
+  bool any_join_rule = false;
+  for (const auto& n : notices) {
+    if (n.rule_id == kPaddingRule && n.file) roots.insert(*n.file);
+    any_join_rule = any_join_rule || is_join_rule(n.rule_id);
+  }
+
+  Tallies tallies;
+  for (const auto& root : roots) {
+    const auto counts = input.suppressions.counts.find(root);
+    if (counts == input.suppressions.counts.end()) continue;
+    Tally& tally = tallies[root];
+    for (const auto& [rule, count] : counts->second) {
+      tally.count += count;
+      tally.rules.insert(rule);
+    }
+  }
+
+  std::optional<JoinWhitespace> joins;
+  if (!roots.empty() && any_join_rule)
+    joins.emplace(JoinWhitespace::from_records(input.records, input.active_dates));
+
+  // Decides one notice; true drops it (after booking it under its root).
+  auto drop = [&](const Notice& n) {
+    if (n.details)
+      if (const auto tag = n.details->find(std::string(kJoinFileDetail));
+          tag != n.details->end() && roots.contains(tag->second)) {
+        book(tallies, tag->second, n.rule_id);
+        return true;
+      }
+    if (joins)
+      if (const auto file = joins->declaration_file(n); file && roots.contains(*file)) {
+        book(tallies, *file, n.rule_id);
+        return true;
+      }
+    const bool derivative = n.whitespace_derived || column_test(n, declared, trimmed);
+    if (!derivative || !is_root(roots, n.file)) return false;
+    book(tallies, *n.file, n.rule_id);
+    return true;
+  };
+
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    if (drop(notices[i])) continue;
+    if (kept != i) notices[kept] = std::move(notices[i]);
+    ++kept;
+  }
+  notices.erase(notices.begin() + static_cast<std::ptrdiff_t>(kept), notices.end());
+
+  for (auto& n : notices) {
+    if (n.rule_id != kPaddingRule || !n.file) continue;
+    const auto tally = tallies.find(*n.file);
+    if (tally == tallies.end()) continue;
+    std::string rules;
+    for (const auto& rule : tally->second.rules) {
+      if (!rules.empty()) rules += ", ";
+      rules += rule;
+    }
+    if (!n.details) n.details.emplace();
+    n.details->insert_or_assign(std::string(kCountDetail), std::to_string(tally->second.count));
+    n.details->insert_or_assign(std::string(kRulesDetail), std::move(rules));
+  }
+  return {std::move(notices)};
 }
 
 }  // namespace gtfs_pipeline::k7_reporting

@@ -1,17 +1,29 @@
 #pragma once
-// Drops findings recognised as consequences of identifiers padded with white space.
+// Drops findings that only follow from identifiers padded with white space in
+// a file that has a DQ_016 finding, and counts them on that finding.
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/common/whitespace_suppression.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
-#include "pipeline/common/whitespace_suppression.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 
-std::vector<gtfs_core::Notice> suppress_whitespace_derivatives(
-    std::vector<gtfs_core::Notice> notices,
-    whitespace_suppression::WhitespaceSuppressions suppressions, const k2::EntityRecords& records,
-    const k5_derived::ServiceDates& active_dates);
+struct SuppressionInput {
+  std::vector<gtfs_core::Notice> notices;
+  // Findings the validators already left out, per file and rule code.
+  whitespace_suppression::WhitespaceSuppressions suppressions;
+  const k2::EntityRecords& records;
+  const k5_derived::ServiceDates& active_dates;
+};
+
+struct SuppressionOutput {
+  // The kept notices in their order; DQ_016 notices of a file with suppressed
+  // findings carry "suppressed_derivative_count" and "suppressed_derivative_rules".
+  std::vector<gtfs_core::Notice> notices;
+};
+
+SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input);
 
 }  // namespace gtfs_pipeline::k7_reporting

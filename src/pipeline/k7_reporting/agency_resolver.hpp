@@ -1,0 +1,130 @@
+#pragma once
+// Ties one finding to the agency of agency.txt it concerns, or names why it
+// cannot; shared by aggregation, the agency breakdown and the notice positions.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "core/agency.hpp"
+#include "core/notice.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
+#include "platform/unicode.hpp"
+
+namespace gtfs_pipeline::agency_attribution {
+
+using gtfs_core::agency::AgencyAttribution;
+using gtfs_core::agency::Resolution;
+using gtfs_core::agency::SharedKind;
+using gtfs_core::agency::UnattributedReason;
+
+// One agency (index in agency.txt order, how its id matched) or a reason why
+// there is none.
+struct AgencyOutcome {
+  std::optional<std::pair<std::uint32_t, Resolution>> agency;
+  UnattributedReason reason = UnattributedReason::UnknownAgency;
+};
+
+// A lookup by identifier: found (with how it matched), not found, or
+// ambiguous (the trimmed identifier belongs to several identifiers).
+template <typename T>
+struct Lookup {
+  enum class Kind : std::uint8_t { Found, NotFound, Ambiguous };
+  Kind kind = Kind::NotFound;
+  T value{};
+  Resolution resolution = Resolution::Exact;
+};
+
+// Identifier as written -> value; a trimmed twin is built on the first miss.
+// Keys view texts of the records, which must outlive the index.
+template <typename T>
+class IdIndex {
+ public:
+  // Keeps the first value of a repeated key.
+  void insert(std::string_view key, T value) { exact_.try_emplace(key, std::move(value)); }
+  bool contains(std::string_view key) const { return exact_.contains(key); }
+  const absl::flat_hash_map<std::string_view, T>& exact() const { return exact_; }
+
+  Lookup<T> get(std::string_view id) const {
+    if (const auto it = exact_.find(id); it != exact_.end())
+      return {Lookup<T>::Kind::Found, it->second, Resolution::Exact};
+    const auto& trimmed = this->trimmed();
+    const auto it = trimmed.find(gtfs_platform::trim_white_space(id));
+    if (it == trimmed.end()) return {};
+    if (!it->second) return {Lookup<T>::Kind::Ambiguous, T{}, Resolution::Exact};
+    return {Lookup<T>::Kind::Found, *it->second, Resolution::Trimmed};
+  }
+
+  // Trimmed identifier -> value, or nothing when several identifiers trim to it.
+  const absl::flat_hash_map<std::string_view, std::optional<T>>& trimmed() const {
+    if (!trimmed_) {
+      trimmed_ = std::make_unique<absl::flat_hash_map<std::string_view, std::optional<T>>>();
+      for (const auto& [key, value] : exact_) {
+        const auto [it, fresh] = trimmed_->try_emplace(gtfs_platform::trim_white_space(key), value);
+        if (!fresh) it->second.reset();
+      }
+    }
+    return *trimmed_;
+  }
+
+ private:
+  absl::flat_hash_map<std::string_view, T> exact_;
+  mutable std::unique_ptr<absl::flat_hash_map<std::string_view, std::optional<T>>> trimmed_;
+};
+
+// Who uses a stop, shape or service: one agency, a set of agencies (index into
+// SharedIndex::sets), or no trip of a known agency.
+struct Owner {
+  enum class Tag : std::uint8_t { Single = 0, Shared = 1, Unused = 2 };
+  Tag tag = Tag::Unused;
+  std::uint32_t value = 0;
+};
+
+// The agencies behind the stops, shapes or services of one kind.
+struct SharedIndex {
+  // Ascending agency lists of two or more members, sorted and distinct, so
+  // every index built over the same records numbers them alike.
+  std::vector<std::vector<std::uint32_t>> sets;
+  IdIndex<Owner> owners;
+};
+
+class AgencyResolver {
+ public:
+  explicit AgencyResolver(const k2::EntityRecords& records);
+  AgencyResolver(const AgencyResolver&) = delete;
+  AgencyResolver& operator=(const AgencyResolver&) = delete;
+
+  const k2::EntityRecords& records() const { return records_; }
+  // agency_id of every agency row in file order (empty for a row without one).
+  const std::vector<std::string_view>& agency_ids() const { return agency_ids_; }
+
+  AgencyAttribution attribute_member(const gtfs_core::Notice& notice) const;
+  AgencyAttribution attribute_scoped(gtfs_core::EntityType entity_type, std::string_view column,
+                                     const std::optional<std::string>& id) const;
+  AgencyOutcome route(std::string_view route_id) const;
+  // trip_id -> route_id (empty when the trip has none); built on first call.
+  const IdIndex<std::string_view>& trips() const;
+  // Built on first call for the kind, then kept.
+  const SharedIndex& shared(SharedKind kind) const;
+  // The agencies of a shared attribution's set; empty beyond the list.
+  std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
+
+ private:
+  AgencyOutcome outcome_of(std::optional<std::string_view> agency_id,
+                           UnattributedReason without_agency) const;
+  SharedIndex build_shared(SharedKind kind) const;
+
+  std::vector<std::string_view> agency_ids_;
+  const k2::EntityRecords& records_;
+  IdIndex<std::uint32_t> agencies_;
+  IdIndex<AgencyOutcome> routes_;
+  IdIndex<AgencyOutcome> fares_;
+  mutable std::unique_ptr<IdIndex<std::string_view>> trips_;
+  mutable std::unique_ptr<SharedIndex> shared_[3];
+};
+
+}  // namespace gtfs_pipeline::agency_attribution

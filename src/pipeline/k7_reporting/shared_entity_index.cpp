@@ -1,0 +1,116 @@
+// The agencies behind each stop, shape and service, through the trips that use them.
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k7_reporting/agency_resolver.hpp"
+
+namespace gtfs_pipeline::agency_attribution {
+namespace {
+
+using AgencySet = std::set<std::uint32_t>;
+using WorkingMap = absl::flat_hash_map<std::string_view, AgencySet>;
+
+// Ancestors reached through parent_station: a boarding area's agencies reach
+// its station through its platform.
+constexpr int kParentStationPasses = 2;
+
+void add_all(WorkingMap& working, std::string_view to, const AgencySet& from) {
+  // Copy first: `to` may be inserted into the map that holds `from`.
+  const AgencySet agencies = from;
+  working[to].insert(agencies.begin(), agencies.end());
+}
+
+}  // namespace
+
+SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
+  const auto& records = records_;
+  const auto& intern = records.trip_intern;
+  auto trip_agency = [&](const k2::trips::TripRecord& trip) -> std::optional<std::uint32_t> {
+    const auto outcome = route(k2::trips::pooled(intern.route_id_pool, trip.route_id_idx));
+    if (!outcome.agency) return std::nullopt;
+    return outcome.agency->first;
+  };
+
+  WorkingMap working;
+  std::vector<std::string_view> identifiers;
+
+  if (kind == SharedKind::Stop) {
+    absl::flat_hash_map<std::string_view, std::uint32_t> agency_of_trip;
+    for (const auto& trip : records.trips)
+      if (const auto agency = trip_agency(trip)) agency_of_trip.insert_or_assign(trip.trip_id, *agency);
+    const auto& index = records.stop_times_index;
+    for (const auto& [trip_id, range] : index.trip_ranges) {
+      const auto agency = agency_of_trip.find(trip_id);
+      if (agency == agency_of_trip.end()) continue;
+      const std::size_t end = std::min<std::size_t>(range.second, index.rows.size());
+      for (std::size_t i = range.first; i < end; ++i) {
+        const auto& row = index.rows[i];
+        if (const auto stop = k2::stop_times::stop_text(index, row.stop_idx); stop && !stop->empty())
+          working[*stop].insert(agency->second);
+        if (const auto flex = index.flex.find(row.row); flex != index.flex.end() && flex->second &&
+                                                        flex->second->location_group_id)
+          working[*flex->second->location_group_id].insert(agency->second);
+      }
+    }
+    for (const auto& member : records.location_group_stops)
+      if (const auto group = working.find(member.location_group_id); group != working.end())
+        add_all(working, member.stop_id, group->second);
+    absl::flat_hash_set<std::string_view> stop_ids;
+    for (const auto& stop : records.stops) stop_ids.insert(stop.stop_id);
+    for (int pass = 0; pass < kParentStationPasses; ++pass)
+      for (const auto& stop : records.stops) {
+        if (k2::common::is_blank_field(stop.row_map, "parent_station")) continue;
+        const std::string_view parent = k2::common::get_raw_field(stop.row_map, "parent_station");
+        if (!stop_ids.contains(parent)) continue;
+        if (const auto own = working.find(stop.stop_id); own != working.end())
+          add_all(working, parent, own->second);
+      }
+    for (const auto& stop : records.stops) identifiers.push_back(stop.stop_id);
+  } else if (kind == SharedKind::Shape) {
+    for (const auto& trip : records.trips) {
+      if (trip.shape_id_idx == 0 || trip.shape_id_idx >= intern.shape_id_pool.size()) continue;
+      if (const auto agency = trip_agency(trip))
+        working[intern.shape_id_pool[trip.shape_id_idx]].insert(*agency);
+    }
+    for (std::size_t i = 1; i < records.shape_ids.size(); ++i) identifiers.push_back(records.shape_ids[i]);
+  } else {
+    for (const auto& trip : records.trips)
+      if (const auto agency = trip_agency(trip))
+        working[k2::trips::pooled(intern.service_id_pool, trip.service_id_idx)].insert(*agency);
+    for (const auto& service : records.calendar) identifiers.push_back(service.service_id);
+    for (const auto& [service_id, dates] : records.calendar_dates.added_dates) identifiers.push_back(service_id);
+    for (const auto& [service_id, dates] : records.calendar_dates.removed_dates)
+      identifiers.push_back(service_id);
+  }
+  if (kind != SharedKind::Stop)
+    for (const auto& [id, agencies] : working) identifiers.push_back(id);
+
+  SharedIndex index;
+  for (const auto& [id, agencies] : working)
+    if (agencies.size() >= 2) index.sets.emplace_back(agencies.begin(), agencies.end());
+  std::sort(index.sets.begin(), index.sets.end());
+  index.sets.erase(std::unique(index.sets.begin(), index.sets.end()), index.sets.end());
+
+  const bool one_agency = agency_ids_.size() == 1;
+  for (const auto id : identifiers) {
+    if (id.empty() || index.owners.contains(id)) continue;
+    const auto it = working.find(id);
+    Owner owner{one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
+    if (it != working.end() && it->second.size() == 1) {
+      owner = {Owner::Tag::Single, *it->second.begin()};
+    } else if (it != working.end() && it->second.size() >= 2) {
+      const std::vector<std::uint32_t> agencies(it->second.begin(), it->second.end());
+      const auto pos = std::lower_bound(index.sets.begin(), index.sets.end(), agencies);
+      owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - index.sets.begin())};
+    }
+    index.owners.insert(id, owner);
+  }
+  return index;
+}
+
+}  // namespace gtfs_pipeline::agency_attribution
