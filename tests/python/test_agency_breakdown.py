@@ -1,0 +1,94 @@
+"""The agency breakdown of a feed with two agencies: findings per rule and agency,
+shared stops, unattributed reasons and each agency's notice positions."""
+from collections import Counter
+
+from conftest import make_feed, sample_files, validate_json
+
+
+def two_agency_files():
+    """Tram KBT and ferry FRY share the stop HARB; route X1 names its agency
+    with a leading blank, N1 an agency that does not exist."""
+    files = sample_files()
+    files["agency.txt"] = ("agency_id,agency_name,agency_url,agency_timezone\n"
+                           "KBT,Kestrel Bay Transit,https://k.example/,Europe/Istanbul\n"
+                           "FRY,Bay Ferries,https://f.example/,Europe/Istanbul\n")
+    files["routes.txt"] = ("route_id,agency_id,route_short_name,route_long_name,route_type\n"
+                           "T1,KBT,T1,Harbour - Lighthouse Hill,0\n"
+                           "F1,FRY,F1,Harbour - Island,4\n"
+                           "X1, FRY,X1,Express,4\n"
+                           "N1,ZZZ,N1,Nowhere,3\n")
+    files["trips.txt"] = ("route_id,service_id,trip_id,trip_headsign,direction_id\n"
+                          "T1,WKDY,TA,Lighthouse Hill,0\n"
+                          "F1,WKDY,FA,Island,0\n"
+                          "F1,WKDY,FB,Island,1\n")
+    files["stop_times.txt"] = ("trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                               "TA,07:00:00,07:00:00,HARB,1\nTA,07:10:00,07:10:00,MRKT,2\n"
+                               "FA,08:00:00,08:00:00,HARB,1\nFA,08:30:00,08:30:00,ISLE,2\n")
+    files["stops.txt"] = ("stop_id,stop_name,stop_lat,stop_lon\n"
+                          "HARB,Harbour Square,38.4215,27.1289\n"
+                          "MRKT,Market Hall,38.4248,27.1346\n"
+                          "ISLE,Island Pier,38.4800,27.0500\n"
+                          "LONE,Lone Stop,38.4300,27.1400\n")
+    # A level without a name: LVL_003 is attributed by level_id, which no agency owns.
+    files["levels.txt"] = "level_id,level_index,level_name\nL1,0,\n"
+    return files
+
+
+def sets(rule):
+    return [(s["agency_ids"], s["affected_entity_count"], s["trim_fallback_count"])
+            for s in rule["agency_sets"]]
+
+
+def test_two_agencies_with_a_shared_stop_a_padded_agency_and_unknown_ones():
+    result = validate_json(make_feed(two_agency_files()), lang="tr")["Ok"]
+    breakdown = result["agency_breakdown"]
+    rules = breakdown["rules"]
+    notices = result["notices"]
+
+    assert breakdown["complete"] is True
+    assert [(a["agency_id"], a["agency_name"], a["trip_count"]) for a in breakdown["agencies"]] == [
+        ("KBT", "Kestrel Bay Transit", 1), ("FRY", "Bay Ferries", 2)]
+
+    # Stops: HARB is served by both agencies, MRKT by the tram, ISLE by the
+    # ferry, LONE by no trip (with two agencies there is no default).
+    stp033 = rules["STP_033"]
+    assert sets(stp033) == [(["KBT"], 1, 0), (["KBT", "FRY"], 1, 0), (["FRY"], 1, 0)]
+    assert stp033["unattributed"] == {"UnusedEntity": 1}
+    # Routes: X1 reaches FRY only after trimming, N1's agency is unknown.
+    assert sets(rules["RTS_012"]) == [(["FRY"], 1, 1)]
+    assert rules["RTS_012"]["unattributed"] == {"UnknownAgency": 1}
+    assert rules["RTS_002"]["unattributed"] == {"UnknownAgency": 1}
+    # A service no trip uses, a level (an attribution column the breakdown does
+    # not follow), and a finding about the whole stops file.
+    assert rules["CAL_011"]["unattributed"] == {"UnusedEntity": 1}
+    assert (rules["LVL_003"]["unsupported"], rules["LVL_003"]["agency_sets"]) == (1, [])
+    assert rules["STP_022"]["unattributed"] == {"FeedLevelSummary": 1}
+
+    # Every rule of the final list has its entry and every finding is counted once.
+    assert set(rules) == {n["rule_id"] for n in notices}
+    per_rule = Counter(n["rule_id"] for n in notices)
+    for code, rule in rules.items():
+        assert rule["finding_count"] == rule["displayed_sample_count"] == per_rule[code]
+        counted = (sum(s["affected_entity_count"] for s in rule["agency_sets"])
+                   + sum(rule["unattributed"].values()) + rule["unsupported"]
+                   + rule["not_applicable"])
+        assert counted == rule["affected_entity_count"] == per_rule[code], code
+
+    # Notice positions in the final list, ascending, a shared stop under both.
+    position = {(n["rule_id"], n["entity_id"]): i for i, n in enumerate(notices)}
+    kbt = sorted(position[k] for k in [("STP_033", "HARB"), ("STP_033", "MRKT")])
+    fry = sorted(position[k] for k in [("STP_033", "HARB"), ("STP_033", "ISLE"), ("RTS_012", "X1")])
+    assert [a["notice_indices"] for a in breakdown["agencies"]] == [kbt, fry]
+
+
+def test_one_agency_without_id_owns_every_route_trip_and_stop():
+    files = sample_files()
+    files["agency.txt"] = files["agency.txt"].replace("agency_id,", "", 1).replace("KBT,", "", 1)
+    files["routes.txt"] = files["routes.txt"].replace(",KBT,", ",,")
+    breakdown = validate_json(make_feed(files), lang="tr")["Ok"]["agency_breakdown"]
+    trips = sum(1 for line in files["trips.txt"].strip().split("\n")[1:])
+    assert [(a["agency_id"], a["trip_count"]) for a in breakdown["agencies"]] == [("", trips)]
+    for code, rule in breakdown["rules"].items():
+        assert rule["unattributed"].keys() <= {"FeedLevelSummary", "MissingScopeKey"}, code
+        for agency_set in rule["agency_sets"]:
+            assert agency_set["agency_ids"] == [""]
