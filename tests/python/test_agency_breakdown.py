@@ -24,11 +24,12 @@ def two_agency_files():
     files["stop_times.txt"] = ("trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
                                "TA,07:00:00,07:00:00,HARB,1\nTA,07:10:00,07:10:00,MRKT,2\n"
                                "FA,08:00:00,08:00:00,HARB,1\nFA,08:30:00,08:30:00,ISLE,2\n")
+    # Stops without names: one STP_003 finding per stop, attributed by stop_id.
     files["stops.txt"] = ("stop_id,stop_name,stop_lat,stop_lon\n"
-                          "HARB,Harbour Square,38.4215,27.1289\n"
-                          "MRKT,Market Hall,38.4248,27.1346\n"
-                          "ISLE,Island Pier,38.4800,27.0500\n"
-                          "LONE,Lone Stop,38.4300,27.1400\n")
+                          "HARB,,38.4215,27.1289\n"
+                          "MRKT,,38.4248,27.1346\n"
+                          "ISLE,,38.4800,27.0500\n"
+                          "LONE,,38.4300,27.1400\n")
     # A level without a name: LVL_003 is attributed by level_id, which no agency owns.
     files["levels.txt"] = "level_id,level_index,level_name\nL1,0,\n"
     return files
@@ -51,9 +52,9 @@ def test_two_agencies_with_a_shared_stop_a_padded_agency_and_unknown_ones():
 
     # Stops: HARB is served by both agencies, MRKT by the tram, ISLE by the
     # ferry, LONE by no trip (with two agencies there is no default).
-    stp033 = rules["STP_033"]
-    assert sets(stp033) == [(["KBT"], 1, 0), (["KBT", "FRY"], 1, 0), (["FRY"], 1, 0)]
-    assert stp033["unattributed"] == {"UnusedEntity": 1}
+    stp003 = rules["STP_003"]
+    assert sets(stp003) == [(["KBT"], 1, 0), (["KBT", "FRY"], 1, 0), (["FRY"], 1, 0)]
+    assert stp003["unattributed"] == {"UnusedEntity": 1}
     # Routes: X1 reaches FRY only after trimming, N1's agency is unknown.
     assert sets(rules["RTS_012"]) == [(["FRY"], 1, 1)]
     assert rules["RTS_012"]["unattributed"] == {"UnknownAgency": 1}
@@ -76,8 +77,8 @@ def test_two_agencies_with_a_shared_stop_a_padded_agency_and_unknown_ones():
 
     # Notice positions in the final list, ascending, a shared stop under both.
     position = {(n["rule_id"], n["entity_id"]): i for i, n in enumerate(notices)}
-    kbt = sorted(position[k] for k in [("STP_033", "HARB"), ("STP_033", "MRKT")])
-    fry = sorted(position[k] for k in [("STP_033", "HARB"), ("STP_033", "ISLE"), ("RTS_012", "X1")])
+    kbt = sorted(position[k] for k in [("STP_003", "HARB"), ("STP_003", "MRKT")])
+    fry = sorted(position[k] for k in [("STP_003", "HARB"), ("STP_003", "ISLE"), ("RTS_012", "X1")])
     assert [a["notice_indices"] for a in breakdown["agencies"]] == [kbt, fry]
 
 
