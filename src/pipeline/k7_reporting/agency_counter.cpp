@@ -30,8 +30,15 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
                                                   const k2::EntityRecords& records) {
   const AgencyResolver resolver(records);
   gtfs_core::agency::AgencyBreakdown breakdown;
+  // The list is sorted by rule code: a rule's entry is looked up once per run of it.
+  gtfs_core::agency::RuleAgencyCounts* current = nullptr;
+  const std::string* current_code = nullptr;
   for (const auto& n : notices) {
-    auto& rule = breakdown.rules[n.rule_id];
+    if (!current_code || *current_code != n.rule_id) {
+      current = &breakdown.rules[n.rule_id];
+      current_code = &n.rule_id;
+    }
+    auto& rule = *current;
     ++rule.finding_count;
     ++rule.displayed_sample_count;
     if (n.agency_counts) {

@@ -1,6 +1,5 @@
 // The agencies behind each stop, shape and service, through the trips that use them.
 #include <algorithm>
-#include <set>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
@@ -12,8 +11,15 @@
 namespace gtfs_pipeline::agency_attribution {
 namespace {
 
-using AgencySet = std::set<std::uint32_t>;
+// Ascending and distinct; an entity is used by few agencies, so a sorted
+// vector beats a tree.
+using AgencySet = std::vector<std::uint32_t>;
 using WorkingMap = absl::flat_hash_map<std::string_view, AgencySet>;
+
+void add(AgencySet& set, std::uint32_t agency) {
+  const auto it = std::lower_bound(set.begin(), set.end(), agency);
+  if (it == set.end() || *it != agency) set.insert(it, agency);
+}
 
 // Ancestors reached through parent_station: a boarding area's agencies reach
 // its station through its platform.
@@ -22,7 +28,8 @@ constexpr int kParentStationPasses = 2;
 void add_all(WorkingMap& working, std::string_view to, const AgencySet& from) {
   // Copy first: `to` may be inserted into the map that holds `from`.
   const AgencySet agencies = from;
-  working[to].insert(agencies.begin(), agencies.end());
+  auto& set = working[to];
+  for (const auto agency : agencies) add(set, agency);
 }
 
 }  // namespace
@@ -51,10 +58,10 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
       for (std::size_t i = range.first; i < end; ++i) {
         const auto& row = index.rows[i];
         if (const auto stop = k2::stop_times::stop_text(index, row.stop_idx); stop && !stop->empty())
-          working[*stop].insert(agency->second);
+          add(working[*stop], agency->second);
         if (const auto flex = index.flex.find(row.row); flex != index.flex.end() && flex->second &&
                                                         flex->second->location_group_id)
-          working[*flex->second->location_group_id].insert(agency->second);
+          add(working[*flex->second->location_group_id], agency->second);
       }
     }
     for (const auto& member : records.location_group_stops)
@@ -75,13 +82,13 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
     for (const auto& trip : records.trips) {
       if (trip.shape_id_idx == 0 || trip.shape_id_idx >= intern.shape_id_pool.size()) continue;
       if (const auto agency = trip_agency(trip))
-        working[intern.shape_id_pool[trip.shape_id_idx]].insert(*agency);
+        add(working[intern.shape_id_pool[trip.shape_id_idx]], *agency);
     }
     for (std::size_t i = 1; i < records.shape_ids.size(); ++i) identifiers.push_back(records.shape_ids[i]);
   } else {
     for (const auto& trip : records.trips)
       if (const auto agency = trip_agency(trip))
-        working[k2::trips::pooled(intern.service_id_pool, trip.service_id_idx)].insert(*agency);
+        add(working[k2::trips::pooled(intern.service_id_pool, trip.service_id_idx)], *agency);
     for (const auto& service : records.calendar) identifiers.push_back(service.service_id);
     for (const auto& [service_id, dates] : records.calendar_dates.added_dates) identifiers.push_back(service_id);
     for (const auto& [service_id, dates] : records.calendar_dates.removed_dates)
@@ -92,7 +99,7 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
 
   SharedIndex index;
   for (const auto& [id, agencies] : working)
-    if (agencies.size() >= 2) index.sets.emplace_back(agencies.begin(), agencies.end());
+    if (agencies.size() >= 2) index.sets.push_back(agencies);
   std::sort(index.sets.begin(), index.sets.end());
   index.sets.erase(std::unique(index.sets.begin(), index.sets.end()), index.sets.end());
 
@@ -102,10 +109,9 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
     const auto it = working.find(id);
     Owner owner{one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
     if (it != working.end() && it->second.size() == 1) {
-      owner = {Owner::Tag::Single, *it->second.begin()};
+      owner = {Owner::Tag::Single, it->second.front()};
     } else if (it != working.end() && it->second.size() >= 2) {
-      const std::vector<std::uint32_t> agencies(it->second.begin(), it->second.end());
-      const auto pos = std::lower_bound(index.sets.begin(), index.sets.end(), agencies);
+      const auto pos = std::lower_bound(index.sets.begin(), index.sets.end(), it->second);
       owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - index.sets.begin())};
     }
     index.owners.insert(id, owner);
