@@ -78,7 +78,9 @@ def test_two_agencies_with_a_shared_stop_a_padded_agency_and_unknown_ones():
     # Notice positions in the final list, ascending, a shared stop under both.
     position = {(n["rule_id"], n["entity_id"]): i for i, n in enumerate(notices)}
     kbt = sorted(position[k] for k in [("STP_003", "HARB"), ("STP_003", "MRKT")])
-    fry = sorted(position[k] for k in [("STP_003", "HARB"), ("STP_003", "ISLE"), ("RTS_012", "X1")])
+    # FB has no stop times: its finding reaches FRY through its route.
+    fry = sorted(position[k] for k in [("STP_003", "HARB"), ("STP_003", "ISLE"), ("RTS_012", "X1"),
+                                       ("XFL_002", "FB")])
     assert [a["notice_indices"] for a in breakdown["agencies"]] == [kbt, fry]
 
 

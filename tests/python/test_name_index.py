@@ -53,7 +53,7 @@ def test_the_index_is_written_only_when_asked_for():
 
 
 def many_trips(count):
-    """The sample feed with `count` trips of one route and one stop time each;
+    """The sample feed with `count` trips of one route and two stop times each;
     trip X00007 names a route that does not exist, so a finding points at it."""
     files = sample_files()
     trips = ["route_id,service_id,trip_id"]
@@ -62,6 +62,7 @@ def many_trips(count):
         trip_id = f"X{i:05}"
         trips.append(f"{'NOROUTE' if i == 7 else 'T1'},WKDY,{trip_id}")
         stop_times.append(f"{trip_id},08:00:00,08:00:00,HARB,1")
+        stop_times.append(f"{trip_id},08:04:00,08:04:00,MRKT,2")
     files["trips.txt"] = "\n".join(trips) + "\n"
     files["stop_times.txt"] = "\n".join(stop_times) + "\n"
     return files
