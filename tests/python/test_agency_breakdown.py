@@ -75,13 +75,16 @@ def test_two_agencies_with_a_shared_stop_a_padded_agency_and_unknown_ones():
                    + rule["not_applicable"])
         assert counted == rule["affected_entity_count"] == per_rule[code], code
 
-    # Notice positions in the final list, ascending, a shared stop under both.
-    position = {(n["rule_id"], n["entity_id"]): i for i, n in enumerate(notices)}
-    kbt = sorted(position[k] for k in [("STP_003", "HARB"), ("STP_003", "MRKT")])
+    # Notice positions in the final list, ascending, a shared stop or service
+    # under both agencies. Every finding here is scoped by its own entity.
+    kbt = {("Route", "T1"), ("Trip", "TA"), ("Stop", "HARB"), ("Stop", "MRKT"), ("Service", "WKDY")}
+    fry = {("Route", "F1"), ("Route", "X1"), ("Trip", "FA"), ("Trip", "FB"), ("Stop", "HARB"),
+           ("Stop", "ISLE"), ("Service", "WKDY")}
+    positions = [[i for i, n in enumerate(notices) if (n["entity_type"], n["entity_id"]) in owned]
+                 for owned in (kbt, fry)]
+    assert [a["notice_indices"] for a in breakdown["agencies"]] == positions
     # FB has no stop times: its finding reaches FRY through its route.
-    fry = sorted(position[k] for k in [("STP_003", "HARB"), ("STP_003", "ISLE"), ("RTS_012", "X1"),
-                                       ("XFL_002", "FB")])
-    assert [a["notice_indices"] for a in breakdown["agencies"]] == [kbt, fry]
+    assert ("XFL_002", "FB") in [(notices[i]["rule_id"], notices[i]["entity_id"]) for i in positions[1]]
 
 
 def test_one_agency_without_id_owns_every_route_trip_and_stop():
@@ -95,3 +98,16 @@ def test_one_agency_without_id_owns_every_route_trip_and_stop():
         assert rule["unattributed"].keys() <= {"FeedLevelSummary", "MissingScopeKey"}, code
         for agency_set in rule["agency_sets"]:
             assert agency_set["agency_ids"] == [""]
+
+
+def test_an_aggregate_counts_its_members_per_agency():
+    files = two_agency_files()
+    files["trips.txt"] = files["trips.txt"].replace("WKDY", "NOPE")  # no trip's service exists
+    result = validate_json(make_feed(files), lang="tr")["Ok"]
+    (aggregate,) = [i for i, n in enumerate(result["notices"]) if n["rule_id"] == "TRP_003"]
+    assert result["notices"][aggregate]["entity_id"] is None
+    rule = result["agency_breakdown"]["rules"]["TRP_003"]
+    assert (rule["finding_count"], rule["displayed_sample_count"], rule["affected_entity_count"]) == (1, 1, 3)
+    assert sets(rule) == [(["KBT"], 1, 0), (["FRY"], 2, 0)]
+    for agency in result["agency_breakdown"]["agencies"]:
+        assert agency["notice_indices"].count(aggregate) == 1

@@ -72,7 +72,9 @@ def test_bunching_within_one_pattern():
 def test_a_padded_route_id_that_misses_its_rail_route():
     trips = [("R1 ", "", "", s) for s in IRREGULAR]
     files = timetable(trips, [("R1", "", 2)])
-    [n] = stage_notices(run(files), "k6", "OPR_001")
+    # DQ_016 disabled: trips.txt would otherwise be a padding root and the
+    # marked finding its suppressed derivative.
+    [n] = stage_notices(run(files, config={"disabled_rule_ids": ["DQ_016"]}), "k6", "OPR_001")
     assert (n["entity_id"], n["expected_value"]) == ("R1 ", "≤ 240")
     assert n["details"] == {"whitespace_join_file": "trips.txt"}
     assert n["message"].startswith("'R1 ' kodlu hattın - yönünde WKDY")

@@ -2,23 +2,20 @@
 
 namespace gtfs_pipeline::aggregation {
 
-MemberAttribution::MemberAttribution(const k2::EntityRecords& records) : records_(records) {}
+MemberAttribution::MemberAttribution(const k2::EntityRecords& records) : resolver_(records) {}
 
 std::optional<gtfs_core::agency::AgencyAttribution> MemberAttribution::attribute(
-    const gtfs_core::Notice& /*n*/) const {
-  static_cast<void>(records_);
-  return std::nullopt;
+    const gtfs_core::Notice& n) const {
+  return resolver_.attribute_member(n);
 }
 
 JoinWhitespaceTags::JoinWhitespaceTags(const k2::EntityRecords& records,
                                        const k5_derived::ServiceDates& active_dates)
-    : records_(records), active_dates_(active_dates) {}
+    : map_(k7_reporting::JoinWhitespace::from_records(records, active_dates)) {}
 
 std::optional<std::string_view> JoinWhitespaceTags::declaration_file(
-    const gtfs_core::Notice& /*n*/) const {
-  static_cast<void>(records_);
-  static_cast<void>(active_dates_);
-  return std::nullopt;
+    const gtfs_core::Notice& n) const {
+  return map_.declaration_file(n);
 }
 
 }  // namespace gtfs_pipeline::aggregation

@@ -1,9 +1,6 @@
 #pragma once
 // What feed-level aggregation asks of agency attribution and of the map of
-// identifiers padded with white space. Both answer nothing until those are
-// built: `attribute` is then the agency resolver's attribution of one member,
-// `declaration_file` the join map's answer for one notice; aggregation itself
-// needs no change (an aggregate carries agency_counts either way, empty today).
+// identifiers padded with white space.
 #include <optional>
 #include <string_view>
 
@@ -11,20 +8,22 @@
 #include "core/notice.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
+#include "pipeline/k7_reporting/agency_resolver.hpp"
+#include "pipeline/k7_reporting/padded_identifiers.hpp"
 
 namespace gtfs_pipeline::aggregation {
 
-// Attributes one member of an aggregated group to an agency.
+// Attributes one member of an aggregated group to an agency, through a
+// resolver of its own (its shared-set numbering matches the driver's).
 class MemberAttribution {
  public:
   explicit MemberAttribution(const k2::EntityRecords& records);
 
-  // The member's attribution; nothing while no resolver is wired in, in which
-  // case the member is not counted under any attribution.
+  // The member's attribution; always one.
   std::optional<gtfs_core::agency::AgencyAttribution> attribute(const gtfs_core::Notice& n) const;
 
  private:
-  const k2::EntityRecords& records_;
+  agency_attribution::AgencyResolver resolver_;
 };
 
 // Names the file whose padded identifier explains a failed join.
@@ -36,8 +35,7 @@ class JoinWhitespaceTags {
   std::optional<std::string_view> declaration_file(const gtfs_core::Notice& n) const;
 
  private:
-  const k2::EntityRecords& records_;
-  const k5_derived::ServiceDates& active_dates_;
+  k7_reporting::JoinWhitespace map_;
 };
 
 }  // namespace gtfs_pipeline::aggregation
