@@ -88,15 +88,27 @@ void book(Tallies& tallies, std::string_view file, const std::string& rule) {
 
 SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
   auto& notices = input.notices;
-  const IdSets declared = IdSets::declared(input.records);
-  const IdSets trimmed = IdSets::trimmed(declared);
-
   Roots roots;
   bool any_join_rule = false;
   for (const auto& n : notices) {
     if (n.rule_id == kPaddingRule && n.file) roots.insert(*n.file);
     any_join_rule = any_join_rule || is_join_rule(n.rule_id);
   }
+  // Without a padded file nothing is dropped and nothing annotated.
+  if (roots.empty()) return {std::move(notices)};
+
+  // The identifier sets serve only notices whose own file is a root; they are
+  // built when the first such notice needs them.
+  std::optional<IdSets> declared;
+  std::optional<IdSets> trimmed;
+  auto column_derivative = [&](const Notice& n) {
+    if (!n.field || !n.observed_value) return false;
+    if (!declared) {
+      declared.emplace(IdSets::declared(input.records));
+      trimmed.emplace(IdSets::trimmed(*declared));
+    }
+    return column_test(n, *declared, *trimmed);
+  };
 
   Tallies tallies;
   for (const auto& root : roots) {
@@ -110,7 +122,7 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
   }
 
   std::optional<JoinWhitespace> joins;
-  if (!roots.empty() && any_join_rule)
+  if (any_join_rule)
     joins.emplace(JoinWhitespace::from_records(input.records, input.active_dates));
 
   // Decides one notice; true drops it (after booking it under its root).
@@ -126,8 +138,8 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
         book(tallies, *file, n.rule_id);
         return true;
       }
-    const bool derivative = n.whitespace_derived || column_test(n, declared, trimmed);
-    if (!derivative || !is_root(roots, n.file)) return false;
+    if (!is_root(roots, n.file)) return false;
+    if (!n.whitespace_derived && !column_derivative(n)) return false;
     book(tallies, *n.file, n.rule_id);
     return true;
   };
