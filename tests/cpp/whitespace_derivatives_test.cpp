@@ -174,7 +174,7 @@ TEST(SuppressWhitespaceDerivatives, EachTestDropsOnlyUnderAPaddingRoot) {
           candidate,
           column_notice("TRF_003", "transfers.txt", "trip_id|stop_id", "T1|S2"),  // padded declaration
           column_notice("TRF_004", "transfers.txt", "stop_id", "S1"),             // declared as written
-          column_notice("TRF_005", "transfers.txt", "stop_id", "  "),             // blank piece
+          column_notice("TRF_005", "transfers.txt", "stop_id", "  "),             // blank value
           column_notice("TRF_006", "transfers.txt", "parent_station", "S2"),      // column outside the sets
           column_notice("TRF_007", "other.txt", "stop_id", "S2"),                 // its file is no root
           derived,

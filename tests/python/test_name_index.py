@@ -69,7 +69,7 @@ def many_trips(count):
 
 
 def referenced(notices):
-    """Entity ids as written and the trimmed comma-separated pieces of detail values."""
+    """Entity ids as written and the trimmed comma-separated parts of detail values."""
     out = set()
     for n in notices:
         if n.get("entity_id") is not None:

@@ -29,13 +29,13 @@ struct Tally {
 using Roots = std::set<std::string, std::less<>>;
 using Tallies = std::map<std::string, Tally, std::less<>>;
 
-// Pieces of a "|"-joined text; empty pieces count.
+// The parts of a "|"-joined text; empty parts count.
 std::vector<std::string_view> split_pipes(std::string_view s) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const std::size_t bar = s.find('|', start);
-    pieces.push_back(s.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) return pieces;
+    parts.push_back(s.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) return parts;
     start = bar + 1;
   }
 }

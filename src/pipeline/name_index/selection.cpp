@@ -16,7 +16,7 @@ std::optional<std::string_view> trip_shape(const k2::EntityRecords& records,
 
 Selection select_referenced(const k2::EntityRecords& records,
                             const std::vector<gtfs_core::Notice>& notices) {
-  // Every entity id as written, and every comma-separated piece of every
+  // Every entity id as written, and every comma-separated part of every
   // detail value, trimmed.
   absl::flat_hash_set<std::string_view> referenced;
   for (const auto& n : notices) {
@@ -26,8 +26,8 @@ Selection select_referenced(const k2::EntityRecords& records,
       const std::string_view text = value;
       for (std::size_t start = 0; start <= text.size();) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        const auto piece = gtfs_platform::trim_white_space(text.substr(start, comma - start));
-        if (!piece.empty()) referenced.insert(piece);
+        const auto part = gtfs_platform::trim_white_space(text.substr(start, comma - start));
+        if (!part.empty()) referenced.insert(part);
         start = comma + 1;
       }
     }
