@@ -126,9 +126,10 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
     joins.emplace(JoinWhitespace::from_records(input.records, input.active_dates));
 
   // Decides one notice; true drops it (after booking it under its root).
+  const std::string join_file_key(kJoinFileDetail);
   auto drop = [&](const Notice& n) {
     if (n.details)
-      if (const auto tag = n.details->find(std::string(kJoinFileDetail));
+      if (const auto tag = n.details->find(join_file_key);
           tag != n.details->end() && roots.contains(tag->second)) {
         book(tallies, tag->second, n.rule_id);
         return true;
