@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the stop geography and operational jobs on crowded input.
 
-Two cases, each the sample feed with one file grown:
+Three cases, each the sample feed with one file grown:
 
   stops    STOPS stops at one and the same point: every stop is within the
            too-close distance of every other, yet each anchor is reported
@@ -9,6 +9,9 @@ Two cases, each the sample feed with one file grown:
   block    TRIPS trips in one block, all running 08:00-09:00 on one service:
            every pair overlaps, yet each trip is reported with its first
            partner only.
+  sparse   SPARSE trips in one block, one after another (each 5 seconds
+           long, 10 seconds apart, hours running past 24): no pair overlaps,
+           and the overlap search must not visit every pair to find that.
 
 The goal for each: under 2 s for the whole call. Each case runs in a child
 process, which prints the job's timer, the whole call, the notice count and
@@ -33,12 +36,25 @@ TODAY = 20250601
 GOAL_SECONDS = 2.0
 
 
+def clock(seconds):
+    return f"{seconds // 3600:02d}:{seconds // 60 % 60:02d}:{seconds % 60:02d}"
+
+
 def build_feed(case, count):
     files = {p.name: p.read_bytes() for p in sorted(SAMPLE_FEED.glob("*.txt"))}
     if case == "stops":
         rows = [files["stops.txt"].decode().rstrip("\n")]
         rows += [f"C{i},{9000 + i},Crowded,38.500000,27.500000,0,1" for i in range(count)]
         files["stops.txt"] = ("\n".join(rows) + "\n").encode()
+    elif case == "sparse":
+        trips = ["route_id,service_id,trip_id,block_id"]
+        trips += [f"T1,WKDY,S{i},BLOCK" for i in range(count)]
+        files["trips.txt"] = ("\n".join(trips) + "\n").encode()
+        times = ["trip_id,arrival_time,departure_time,stop_id,stop_sequence"]
+        for i in range(count):
+            start, end = clock(10 * i), clock(10 * i + 5)
+            times += [f"S{i},{start},{start},HARB,1", f"S{i},{end},{end},HILL,2"]
+        files["stop_times.txt"] = ("\n".join(times) + "\n").encode()
     else:
         trips = ["route_id,service_id,trip_id,block_id"]
         trips += [f"T1,WKDY,B{i},BLOCK" for i in range(count)]
@@ -69,17 +85,19 @@ def child(case, count):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--case", choices=("stops", "block", "both"), default="both")
+    parser.add_argument("--case", choices=("stops", "block", "sparse", "all"), default="all")
     parser.add_argument("--stops", type=int, default=50_000)
     parser.add_argument("--trips", type=int, default=10_000)
+    parser.add_argument("--sparse", type=int, default=200_000)
     parser.add_argument("--child", nargs=2, help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.child:
         child(args.child[0], int(args.child[1]))
         return
     env = dict(os.environ, GTFS_QUIET=os.environ.get("GTFS_QUIET", "1"))
-    for case in (("stops", "block") if args.case == "both" else (args.case,)):
-        count = args.stops if case == "stops" else args.trips
+    counts = {"stops": args.stops, "block": args.trips, "sparse": args.sparse}
+    for case in (tuple(counts) if args.case == "all" else (args.case,)):
+        count = counts[case]
         subprocess.run([sys.executable, __file__, "--child", case, str(count)], env=env, check=True)
 
 

@@ -151,3 +151,14 @@ def test_stop_accessibility_coverage():
                                                                                        "STP_038")] == [
         ("STP_037", "3/4", "4 fiziksel durağın 3 tanesinde wheelchair_boarding bilgisi eksik (75%).")]
     assert findings(None, "STP_037", "STP_038") == []  # the sample declares every stop
+
+
+def test_each_trip_names_its_first_partner_in_file_order():
+    # A's partners are B (no common date), D and E (E starts earlier than D) and H:
+    # D is named. Earlier trips in the file never count as partners.
+    trips = [("A", "WKDY", "08:00:00", "10:00:00"), ("B", "WKND", "09:00:00", "09:30:00"),
+             ("C", "WKDY", "11:00:00", "12:00:00"), ("D", "WKDY", "09:50:00", "11:10:00"),
+             ("E", "WKDY", "07:00:00", "08:01:00"), ("F", "WKDY", "12:30:00", "13:00:00"),
+             ("G", "WKND", "09:10:00", "09:20:00"), ("H", "WKDY", "06:00:00", "23:00:00")]
+    got = [(n["entity_id"], n["observed_value"]) for n in notices_of(run(block_feed(*trips)), "TRP_022")]
+    assert got == [("A", "A / D"), ("B", "B / G"), ("C", "C / D"), ("D", "D / H"), ("E", "E / H"), ("F", "F / H")]

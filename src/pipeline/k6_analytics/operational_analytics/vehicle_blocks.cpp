@@ -13,6 +13,7 @@
 
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/operational_analytics/operational_context.hpp"
+#include "pipeline/k6_analytics/operational_analytics/overlap_search.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -182,18 +183,20 @@ void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices, st
     blocks[pos->second].second.push_back(
         {trip.trip_id, first->departure, last->arrival, services.intern(ctx.service_id_of(trip))});
   }
+  // Each trip is reported with its first partner in file order only: that is
+  // all the report keeps. The search finds overlapping partners in file order
+  // without visiting the pairs that do not overlap.
+  std::vector<TimeSpan> spans;
   for (const auto& [block, trips] : blocks) {
+    spans.clear();
+    for (const TimedTrip& trip : trips) spans.push_back({trip.start, trip.end});
+    const OverlapSearch search(spans);
     for (std::size_t i = 0; i < trips.size(); ++i) {
       const TimedTrip& a = trips[i];
-      // Only the first conflicting partner of a trip is reported: that is all
-      // the report keeps, and it keeps a crowded block linear in output.
-      for (std::size_t j = i + 1; j < trips.size(); ++j) {
-        const TimedTrip& b = trips[j];
-        if (!(b.start < a.end && a.start < b.end)) continue;
-        if (!services.conflict(a.service, b.service)) continue;
-        report_overlap(block, a, b, notices, counter);
-        break;
-      }
+      std::size_t j = search.first_overlap(i + 1, spans[i]);
+      while (j < trips.size() && !services.conflict(a.service, trips[j].service))
+        j = search.first_overlap(j + 1, spans[i]);
+      if (j < trips.size()) report_overlap(block, a, trips[j], notices, counter);
     }
   }
 }
