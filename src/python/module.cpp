@@ -235,6 +235,9 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
     PyErr_Format(PyExc_RuntimeError, "failed to serialize result: %s", e.what());
     return nullptr;
   }
+  // The notices are no longer needed: free them before the text is copied
+  // into a Python string, so the two copies of the text are all that is held.
+  outcome = ValidateResult{};
   return text_to_python(text);
 }
 

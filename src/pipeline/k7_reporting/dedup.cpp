@@ -96,7 +96,13 @@ void build_dedup_key(const Notice& n, std::string& out) {
 }
 
 std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
-  if (notices.size() >= 2) std::stable_sort(notices.begin(), notices.end(), sorts_before);
+  // Sort positions, not the notices: a notice is large, and a stable sort of
+  // the records themselves moves each many times through a buffer as large as
+  // the whole list.
+  std::vector<std::size_t> order(notices.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return sorts_before(notices[a], notices[b]); });
 
   absl::flat_hash_set<std::string> seen;
   seen.reserve(notices.size());
@@ -104,7 +110,8 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
   key.reserve(kKeyBufferReserve);
   std::vector<Notice> kept;
   kept.reserve(notices.size());
-  for (auto& n : notices) {
+  for (const std::size_t i : order) {
+    Notice& n = notices[i];
     build_dedup_key(n, key);
     const bool fresh = !seen.contains(key);
     if (fresh) seen.insert(key);
