@@ -162,3 +162,12 @@ def test_each_trip_names_its_first_partner_in_file_order():
              ("G", "WKND", "09:10:00", "09:20:00"), ("H", "WKDY", "06:00:00", "23:00:00")]
     got = [(n["entity_id"], n["observed_value"]) for n in notices_of(run(block_feed(*trips)), "TRP_022")]
     assert got == [("A", "A / D"), ("B", "B / G"), ("C", "C / D"), ("D", "D / H"), ("E", "E / H"), ("F", "F / H")]
+
+
+def test_many_overlapping_trips_on_other_days_before_the_partner():
+    # Forty weekend trips overlap A before its weekday partner Z; each weekend
+    # trip's partner is the next one, and the last has none.
+    weekend = [(f"N{k:02d}", "WKND", "08:30:00", "08:40:00") for k in range(40)]
+    trips = [("A", "WKDY", "08:00:00", "10:00:00"), *weekend, ("Z", "WKDY", "09:00:00", "09:10:00")]
+    got = [(n["entity_id"], n["observed_value"]) for n in notices_of(run(block_feed(*trips)), "TRP_022")]
+    assert got == [("A", "A / Z")] + [(f"N{k:02d}", f"N{k:02d} / N{k + 1:02d}") for k in range(39)]

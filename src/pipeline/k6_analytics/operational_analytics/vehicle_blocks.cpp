@@ -22,6 +22,7 @@ using gtfs_core::EntityType;
 using k2::stop_times::usable_time;
 
 constexpr std::size_t kListedConflictTrips = 12;
+constexpr std::size_t kSearchedMisses = 32;
 
 struct BlockConflict {
   std::vector<std::string_view> conflict_trip_ids;
@@ -132,6 +133,27 @@ void report_overlap(std::string_view block, const TimedTrip& a, const TimedTrip&
                 .remediation = "Aynı araç bloğundaki seferlerin saatlerini örtüşmeyecek şekilde düzenleyin."}));
 }
 
+// The first later trip of the block, in file order, that overlaps trip i and
+// shares a day with it, or trips.size(). The search skips the trips that do not
+// overlap; overlapping trips on other days are passed over one by one, and
+// after kSearchedMisses of them a plain scan, one comparison per trip, goes on.
+std::size_t first_partner(const std::vector<TimedTrip>& trips, const OverlapSearch& search, SharedDates& services,
+                          std::size_t i) {
+  const TimedTrip& a = trips[i];
+  const TimeSpan span{a.start, a.end};
+  std::size_t j = search.first_overlap(i + 1, span);
+  for (std::size_t misses = 0; j < trips.size(); ++misses) {
+    if (services.conflict(a.service, trips[j].service)) return j;
+    if (misses == kSearchedMisses) break;
+    j = search.first_overlap(j + 1, span);
+  }
+  for (++j; j < trips.size(); ++j) {
+    const TimedTrip& b = trips[j];
+    if (b.start < a.end && a.start < b.end && services.conflict(a.service, b.service)) return j;
+  }
+  return trips.size();
+}
+
 }  // namespace
 
 void check_block_route_types(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
@@ -184,19 +206,15 @@ void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices, st
         {trip.trip_id, first->departure, last->arrival, services.intern(ctx.service_id_of(trip))});
   }
   // Each trip is reported with its first partner in file order only: that is
-  // all the report keeps. The search finds overlapping partners in file order
-  // without visiting the pairs that do not overlap.
+  // all the report keeps.
   std::vector<TimeSpan> spans;
   for (const auto& [block, trips] : blocks) {
     spans.clear();
     for (const TimedTrip& trip : trips) spans.push_back({trip.start, trip.end});
     const OverlapSearch search(spans);
     for (std::size_t i = 0; i < trips.size(); ++i) {
-      const TimedTrip& a = trips[i];
-      std::size_t j = search.first_overlap(i + 1, spans[i]);
-      while (j < trips.size() && !services.conflict(a.service, trips[j].service))
-        j = search.first_overlap(j + 1, spans[i]);
-      if (j < trips.size()) report_overlap(block, a, trips[j], notices, counter);
+      const std::size_t j = first_partner(trips, search, services, i);
+      if (j < trips.size()) report_overlap(block, trips[i], trips[j], notices, counter);
     }
   }
 }
