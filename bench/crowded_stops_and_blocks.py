@@ -15,7 +15,9 @@ Three cases, each the sample feed with one file grown:
 
 The goal for each: under 2 s for the whole call. Each case runs in a child
 process, which prints the job's timer, the whole call, the notice count and
-the child's peak resident memory.
+the child's peak resident memory. The sparse case also floods the report
+with per-trip findings of other rules (trips of 5 seconds, hours far past
+the service day): its job timer is the figure that counts.
 
     PYTHONPATH=build/python python3 bench/crowded_stops_and_blocks.py
     PYTHONPATH=build/python python3 bench/crowded_stops_and_blocks.py --case stops --stops 200000
@@ -28,6 +30,7 @@ import pathlib
 import resource
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -70,17 +73,38 @@ def build_feed(case, count):
     return buf.getvalue()
 
 
+def job_milliseconds(label, run):
+    """Runs run() with the stage timers on and returns its result and the timer's value."""
+    quiet = os.environ.pop("GTFS_QUIET", None)
+    saved = os.dup(2)
+    with tempfile.TemporaryFile() as lines:
+        os.dup2(lines.fileno(), 2)
+        try:
+            value = run()
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+            if quiet is not None:
+                os.environ["GTFS_QUIET"] = quiet
+        lines.seek(0)
+        prefix = f"[timing] {label}: "
+        found = [line[len(prefix):-3] for line in lines.read().decode().splitlines() if line.startswith(prefix)]
+    return value, (found[0] if found else "?")
+
+
 def child(case, count):
     import tramwise
     rule = "STP_016" if case == "stops" else "TRP_022"
+    label = "K6::geo::stp_017" if case == "stops" else "K6::operational_analytics"
     feed = build_feed(case, count)
     start = time.perf_counter()
-    result = json.loads(tramwise.validate(feed, TODAY))["Ok"]
+    text, job_ms = job_milliseconds(label, lambda: tramwise.validate(feed, TODAY))
     elapsed = time.perf_counter() - start
+    result = json.loads(text)["Ok"]
     notices = sum(1 for n in result["notices"] if n["rule_id"] == rule)
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-    print(f"{case} x{count}: {elapsed:.2f} s (goal < {GOAL_SECONDS:.0f} s), {rule} notices after dedup: "
-          f"{notices}, peak {peak_mb:.0f} MB")
+    print(f"{case} x{count}: {label} {job_ms} ms, call {elapsed:.2f} s (goal < {GOAL_SECONDS:.0f} s), "
+          f"{rule} notices after dedup: {notices}, peak {peak_mb:.0f} MB")
 
 
 def main():
