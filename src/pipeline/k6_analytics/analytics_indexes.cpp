@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "pipeline/k2/stop_times/trip_rows.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
@@ -60,12 +61,16 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
     index.trips.push_back(TripRows{trip_id, k2::stop_times::trip_rows(source, range, trip_id)});
   }
 
+  // Shapes per interned stop; a shape already last in a stop's list is not
+  // added again (trips of one shape tend to follow each other).
+  std::vector<std::vector<std::string_view>> shapes_by_stop(source.stop_intern.size());
   for (const auto& trip : index.trips) {
     const auto shape = shapes.empty() ? shapes.end() : shapes.find(trip.trip_id);
     if (shape != shapes.end()) {
       for (const auto& row : trip.rows) {
-        const auto stop_id = index.stop_id_of(row.stop_idx);
-        if (!stop_id.empty()) index.stop_shape_ids[stop_id].push_back(shape->second);
+        if (row.stop_idx >= shapes_by_stop.size()) continue;
+        auto& list = shapes_by_stop[row.stop_idx];
+        if (list.empty() || list.back() != shape->second) list.push_back(shape->second);
       }
       for (const auto& row : trip.rows)
         if (std::isnan(row.shape_dist_traveled)) {
@@ -75,6 +80,13 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
     }
     if (!trip.rows.empty() && k2::stop_times::usable_time(trip.rows.front().departure))
       index.trip_first_departure.emplace(trip.trip_id, trip.rows.front().departure);
+  }
+  for (std::size_t stop_idx = 0; stop_idx < shapes_by_stop.size(); ++stop_idx) {
+    auto& list = shapes_by_stop[stop_idx];
+    const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(stop_idx));
+    if (list.empty() || stop_id.empty()) continue;
+    auto& merged = index.stop_shape_ids[stop_id];
+    merged.insert(merged.end(), list.begin(), list.end());
   }
   for (auto& [stop_id, list] : index.stop_shape_ids) {
     std::sort(list.begin(), list.end());
