@@ -46,11 +46,16 @@ gtfs_core::notice::Details stop_pair(std::string_view a, std::string_view b) {
   return {{"stop_a", std::string(a)}, {"stop_b", std::string(b)}};
 }
 
-// Position of a stop along the trip's shape, cached per (shape, stop).
-double position_on_shape(SpeedJobState& state, std::string_view shape_id, std::string_view stop_id,
+// Position of a stop along the trip's shape, cached per (shape, stop). A
+// stop's coordinates follow from its stop index, and one shape's points sit
+// at one address for the whole job, so neither text is hashed per row.
+double position_on_shape(SpeedJobState& state, const StopTimesIndex& index, std::uint32_t stop_idx,
                          const std::vector<LatLon>& points, const std::vector<double>& cum,
                          const LatLon& at) {
-  auto [it, inserted] = state.projection_cache.try_emplace({shape_id, stop_id}, 0.0);
+  const std::uint32_t stop_key =
+      index.source != nullptr && stop_idx < index.source->stop_intern.size() ? stop_idx
+                                                                             : k2::stop_times::kNoStop;
+  auto [it, inserted] = state.projection_cache.try_emplace({&points, stop_key}, 0.0);
   if (inserted) it->second = project_arc_km(points, cum, at.first, at.second);
   return it->second;
 }
@@ -98,13 +103,11 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
   // The trip's shape, when it can measure distances along it.
   const std::vector<LatLon>* shape_points = nullptr;
   const std::vector<double>* shape_cum = nullptr;
-  std::string_view shape_id;
   if (const auto s = in.tables.trip_shapes.find(trip.trip_id); s != in.tables.trip_shapes.end()) {
     const auto points = in.job.shapes.shape_points.find(s->second);
     const auto cum = in.tables.shape_cum_km.find(s->second);
     if (points != in.job.shapes.shape_points.end() && cum != in.tables.shape_cum_km.end() &&
         points->second.size() >= 2) {
-      shape_id = s->second;
       shape_points = &points->second;
       shape_cum = &cum->second;
     }
@@ -153,8 +156,8 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     const double h = distance_km(*coord_a, *coord_b);
     double segment = h;
     if (shape_points != nullptr) {
-      const double pa = position_on_shape(state, shape_id, stop_a, *shape_points, *shape_cum, *coord_a);
-      const double pb = position_on_shape(state, shape_id, stop_b, *shape_points, *shape_cum, *coord_b);
+      const double pa = position_on_shape(state, index, a.stop_idx, *shape_points, *shape_cum, *coord_a);
+      const double pb = position_on_shape(state, index, b.stop_idx, *shape_points, *shape_cum, *coord_b);
       const double s = std::fabs(pa - pb);
       if (s > kZeroDistanceKm && s <= kShapeDetourFactor * std::max(h, kMinShapeBaseKm))
         segment = std::isnan(h) ? s : std::max(h, s);

@@ -131,7 +131,9 @@ struct RepeatedTimes {
 // key order.
 struct SpeedJobState {
   std::vector<gtfs_core::Notice> held_stm007;
-  absl::flat_hash_map<std::pair<std::string_view, std::string_view>, double> projection_cache;
+  // Position along a shape by (the shape's points, stop index of the stop-times
+  // index; kNoStop for rows whose stop is outside it).
+  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double> projection_cache;
   absl::btree_map<std::string_view, RepeatedTimes> repeated_times;
   absl::btree_map<PlaceKey, Stm014Seg> segments;
   absl::btree_map<PlaceKey, Stm061Pair> pairs;
