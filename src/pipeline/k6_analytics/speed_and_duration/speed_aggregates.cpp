@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -21,6 +22,20 @@ constexpr std::size_t kHeldRowNoticeCap = 50;
 constexpr std::size_t kRowNoticeExamples = 5;
 constexpr double kSameSegmentSpeed = 0.05;
 constexpr double kSamePairSpeed = 0.5;
+
+// Slack on the bound below, far above the rounding of either formula.
+constexpr double kBoundSlack = 1.001;
+
+// True when the great-circle distance of a and b is surely at most km, told
+// without trigonometry: the path along the meridian and then the parallel,
+// R·|Δlat| + R·cos(lat)·|Δlon| <= R·(|Δlat| + |Δlon|), is never shorter than
+// the great circle. False (decide with the true distance) for NaN.
+bool surely_within(const LatLon& a, const LatLon& b, double km) {
+  const double radius_km = gtfs_platform::kEarthDiameterKm / 2;
+  const double bound = radius_km * gtfs_platform::kRadiansPerDegree *
+                       (std::fabs(a.first - b.first) + std::fabs(a.second - b.second));
+  return bound * kBoundSlack <= km;
+}
 
 std::vector<std::string_view> distinct_trips(std::vector<std::string_view> trips) {
   std::sort(trips.begin(), trips.end());
@@ -119,6 +134,7 @@ void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJob
       const double hours = static_cast<double>(rows[j].arrival - rows[i].departure) / kSecondsPerHourF;
       if (diag <= trip.speed_limit_kmh * hours) break;  // nothing later is reached too fast
       if (!coords[j]) continue;
+      if (surely_within(*coords[i], *coords[j], kDistantPairKm)) continue;
       const double d = distance_km(*coords[i], *coords[j]);
       if (!(d > kDistantPairKm)) continue;
       const double speed = d / hours;
