@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
 #include "platform/haversine.hpp"
@@ -35,6 +37,40 @@ struct Suspect {
   double length_km = 0;
 };
 
+// Where a point falls on a shape: its squared distance to the nearest point
+// of the shape and the position there, and the squared distance to the head.
+struct Nearest {
+  double best = kInfinity;
+  double position_km = 0;
+  double head = kInfinity;
+};
+
+Nearest nearest_on_shape(const std::vector<LatLon>& points, const std::vector<double>& cum, double length,
+                         const LatLon& at) {
+  const auto [lat, lon] = at;
+  const double kx = std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine) * kKmPerDegree;
+  Nearest nearest;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double ax = (points[i - 1].second - lon) * kx;
+    const double ay = (points[i - 1].first - lat) * kKmPerDegree;
+    const double dx = (points[i].second - lon) * kx - ax;
+    const double dy = (points[i].first - lat) * kKmPerDegree - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = 0;
+    if (!(len2 < kDegenerateSegmentKm2)) t = std::clamp((-ay * dy - ax * dx) / len2, 0.0, 1.0);
+    const double px = ax + t * dx;
+    const double py = ay + t * dy;
+    const double d2 = px * px + py * py;
+    const double s = cum[i - 1] + t * (cum[i] - cum[i - 1]);
+    if (d2 < nearest.best) {
+      nearest.best = d2;
+      nearest.position_km = s;
+    }
+    if (s < kHeadShare * length && d2 < nearest.head) nearest.head = d2;
+  }
+  return nearest;
+}
+
 }  // namespace
 
 const std::vector<double>& cumulative_km(ShapeTravel& travel, std::string_view shape_id,
@@ -55,6 +91,7 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
   if (maps.trips_by_id.empty() || maps.shape_by_trip.empty()) return;
   TextSet consistent;
   absl::btree_map<std::string_view, Suspect> suspects;
+  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, Nearest> nearest_by_shape_stop;
   for (const TripRows* trip : maps.trips_by_id) {
     const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
     if (shape_it == maps.shape_by_trip.end()) continue;
@@ -70,30 +107,13 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
     const auto first_stop = job.in.stop_times.stop_id_of(trip->rows.front().stop_idx);
     const LatLon* at = maps.coords_of_row(trip->rows.front().stop_idx);
     if (at == nullptr) continue;
-    const auto [lat, lon] = *at;
-
-    const double kx = std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine) * kKmPerDegree;
-    double best = kInfinity;
-    double best_position = 0;
-    double head = kInfinity;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      const double ax = (points[i - 1].second - lon) * kx;
-      const double ay = (points[i - 1].first - lat) * kKmPerDegree;
-      const double dx = (points[i].second - lon) * kx - ax;
-      const double dy = (points[i].first - lat) * kKmPerDegree - ay;
-      const double len2 = dx * dx + dy * dy;
-      double t = 0;
-      if (!(len2 < kDegenerateSegmentKm2)) t = std::clamp((-ay * dy - ax * dx) / len2, 0.0, 1.0);
-      const double px = ax + t * dx;
-      const double py = ay + t * dy;
-      const double d2 = px * px + py * py;
-      const double s = cum[i - 1] + t * (cum[i] - cum[i - 1]);
-      if (d2 < best) {
-        best = d2;
-        best_position = s;
-      }
-      if (s < kHeadShare * length && d2 < head) head = d2;
-    }
+    // Trips of one shape mostly start at the same stop: project it once.
+    auto [cached, first_time] = nearest_by_shape_stop.try_emplace(
+        std::pair(&points, stop_key(job.in.stop_times, trip->rows.front().stop_idx)));
+    if (first_time) cached->second = nearest_on_shape(points, cum, length, *at);
+    const double best = cached->second.best;
+    const double best_position = cached->second.position_km;
+    const double head = cached->second.head;
     const double dmin = std::sqrt(best);
     if (dmin > kTooFarToJudgeKm || (std::isfinite(head) && std::sqrt(head) - dmin < kHeadSlackKm)) {
       consistent.insert(shape_id);

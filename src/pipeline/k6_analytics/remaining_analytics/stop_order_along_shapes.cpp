@@ -32,7 +32,8 @@ std::uint32_t seq_or_zero(std::uint32_t sequence) {
 }
 
 using ShapeStop = std::pair<std::string_view, std::string_view>;
-using ShapeStopKey = std::pair<std::string_view, std::uint32_t>;  // shape_id, stop key
+// A shape's points (one address per shape_id for the whole job) and a stop key.
+using ShapeStopKey = std::pair<const std::vector<LatLon>*, std::uint32_t>;
 
 constexpr std::string_view kStartMessage =
     "{}'{}' güzergah şeklinin başlangıç noktası, en yakın seferin ilk durağı '{}' (kod: '{}') konumundan "
@@ -66,13 +67,17 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
     const auto& cum = cumulative_km(travel, shape_id, points);
     const double length = cum.back();
 
-    rows.assign(trip->rows.begin(), trip->rows.end());
-    std::stable_sort(rows.begin(), rows.end(), [](const CompactStopTime& a, const CompactStopTime& b) {
-      return seq_or_zero(a.stop_sequence) < seq_or_zero(b.stop_sequence);
-    });
     const double ends = great_circle_km(points.front(), points.back());
     if (ends < kClosedEndsKm && kClosedEndsShare * length > ends) continue;
     if (travel.reversed_shapes.contains(shape_id)) continue;
+    // Rows by sequence; they mostly come in that order already, and a stable
+    // sort of sorted rows is a copy.
+    const auto by_sequence = [](const CompactStopTime& a, const CompactStopTime& b) {
+      return seq_or_zero(a.stop_sequence) < seq_or_zero(b.stop_sequence);
+    };
+    rows.assign(trip->rows.begin(), trip->rows.end());
+    if (!std::is_sorted(rows.begin(), rows.end(), by_sequence))
+      std::stable_sort(rows.begin(), rows.end(), by_sequence);
 
     const auto with_distance = std::count_if(rows.begin(), rows.end(), [](const CompactStopTime& r) {
       return !std::isnan(r.shape_dist_traveled);
@@ -98,7 +103,7 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
         const LatLon* at = maps.coords_of_row(rows[i].stop_idx);
         if (at == nullptr) continue;
         auto [cached, inserted] =
-            arc_km_by_shape_stop.try_emplace(ShapeStopKey{shape_id, stop_key(index, rows[i].stop_idx)}, 0.0);
+            arc_km_by_shape_stop.try_emplace(ShapeStopKey{&points, stop_key(index, rows[i].stop_idx)}, 0.0);
         if (inserted) cached->second = projected(*at);
         position = cached->second;
       }
