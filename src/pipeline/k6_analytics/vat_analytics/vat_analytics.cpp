@@ -3,6 +3,9 @@
 // VAT_006, VAT_007, OPR_024, OPR_025, VAT_008).
 #include "pipeline/k6_analytics/vat_analytics/vat_analytics.hpp"
 
+#include <string_view>
+#include <vector>
+
 #include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
@@ -27,6 +30,13 @@ void prepare(NetworkContext& ctx) {
 
   const auto& index = ctx.input.stop_times;
   absl::flat_hash_map<std::uint32_t, TextSet> routes_per_stop_index;
+  // The route last added for each stop index: trips of one route mostly
+  // follow each other, so the same route text is not hashed again.
+  std::vector<std::string_view> last_route_of_stop(
+      index.source == nullptr ? 0 : index.source->stop_intern.size());
+  const auto same_text = [](std::string_view a, std::string_view b) {
+    return a.data() == b.data() && a.size() == b.size();
+  };
   for (const auto& trip : index.trips) {
     const auto route = ctx.trip_routes.find(trip.trip_id);
     if (route == ctx.trip_routes.end()) continue;
@@ -34,6 +44,11 @@ void prepare(NetworkContext& ctx) {
     auto& stops = ctx.stops_per_route[route->second];
     for (const auto& row : trip.rows) {
       if (index.stop_id_of(row.stop_idx).empty()) continue;
+      if (row.stop_idx < last_route_of_stop.size()) {
+        auto& last = last_route_of_stop[row.stop_idx];
+        if (last.data() != nullptr && same_text(last, route->second)) continue;
+        last = route->second;
+      }
       stops.insert(row.stop_idx);
       routes_per_stop_index[row.stop_idx].insert(route->second);
     }
