@@ -1,4 +1,5 @@
 // XFL_002, STM_033, SHP_019, XFL_012, XFL_013 (and the order of every cross-file group)
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,8 @@ constexpr std::size_t kServiceCap = 5;
 constexpr std::size_t kDepartureCap = 6;
 constexpr std::uint32_t kOutbound = 0;
 constexpr std::uint32_t kInbound = 1;
+// Room for "HHHHHHH:MM" of any usable 32-bit time.
+constexpr std::size_t kClockBufferSize = 16;
 
 // Uses of a shape in one direction.
 struct DirInfo {
@@ -189,23 +192,39 @@ void check_shapes_in_both_directions(const K4Input& in, K4State& state) {
   const auto& index = in.records.stop_times_index;
   // shape_id in byte order -> outbound and inbound uses.
   std::map<std::string_view, std::pair<DirInfo, DirInfo>> uses;
+  // The entry of each pooled shape_id once looked up (map nodes do not move).
+  std::vector<std::pair<DirInfo, DirInfo>*> uses_by_shape_idx(intern.shape_id_pool.size(), nullptr);
+  // Copies a text into the set only when it is not there yet.
+  const auto add = [](TextSet& set, std::string_view text) {
+    if (set.find(text) == set.end()) set.emplace(text);
+  };
   for (const auto& trip : in.records.trips) {
     const std::string_view shape_id = pooled(intern.shape_id_pool, trip.shape_id_idx);
     if (shape_id.empty() || (trip.direction_id != kOutbound && trip.direction_id != kInbound))
       continue;
-    auto& both = uses[shape_id];
-    DirInfo& dir = trip.direction_id == kOutbound ? both.first : both.second;
+    std::pair<DirInfo, DirInfo>* entry = nullptr;
+    if (trip.shape_id_idx < uses_by_shape_idx.size()) {
+      auto& slot = uses_by_shape_idx[trip.shape_id_idx];
+      if (slot == nullptr) slot = &uses[shape_id];
+      entry = slot;
+    } else {
+      entry = &uses[shape_id];
+    }
+    DirInfo& dir = trip.direction_id == kOutbound ? entry->first : entry->second;
     const std::string_view route_id = pooled(intern.route_id_pool, trip.route_id_idx);
-    if (!route_id.empty()) dir.routes.emplace(route_id);
+    if (!route_id.empty()) add(dir.routes, route_id);
     const std::string_view service_id = pooled(intern.service_id_pool, trip.service_id_idx);
-    if (!service_id.empty()) dir.services.emplace(service_id);
+    if (!service_id.empty()) add(dir.services, service_id);
     const auto range = index.trip_ranges.find(trip.trip_id);
     if (range == index.trip_ranges.end() || range->second.first >= range->second.second ||
         range->second.first >= index.rows.size())
       continue;
     const std::uint32_t departure = index.rows[range->second.first].departure;
     if (!k2::stop_times::usable_time(departure)) continue;
-    dir.deps.emplace(fmt::format("{:02}:{:02}", departure / 3600, departure % 3600 / 60));
+    char clock[kClockBufferSize];
+    const auto written =
+        fmt::format_to_n(clock, sizeof clock, "{:02}:{:02}", departure / 3600, departure % 3600 / 60);
+    add(dir.deps, std::string_view(clock, std::min(written.size, sizeof clock)));
   }
   for (const auto& [shape_id, both] : uses) {
     const auto& [out, back] = both;
