@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -25,13 +26,22 @@ constexpr double kMaxUnitRatio = 2.5;
 void check_shape_distance_units(const K4Input& in, K4State& state) {
   const auto& pool = in.records.shape_ids;
   // shape_id -> largest shape_dist_traveled (0 when none is positive).
-  absl::flat_hash_map<std::string_view, double> shape_max;
+  // Gathered per shape index first (the last slot for points outside the
+  // pool, which count under the empty shape_id); kUnseen marks no point.
+  constexpr double kUnseen = -1.0;
+  std::vector<double> max_by_index(pool.size() + 1, kUnseen);
   for (const auto& point : in.records.shapes) {
     if (std::isnan(point.shape_dist_traveled)) continue;
-    const std::string_view shape_id =
-        point.shape_index < pool.size() ? std::string_view(pool[point.shape_index]) : "";
-    auto [it, inserted] = shape_max.try_emplace(shape_id, 0.0);
-    if (point.shape_dist_traveled > it->second) it->second = point.shape_dist_traveled;
+    double& largest = max_by_index[point.shape_index < pool.size() ? point.shape_index : pool.size()];
+    if (largest == kUnseen) largest = 0.0;
+    if (point.shape_dist_traveled > largest) largest = point.shape_dist_traveled;
+  }
+  absl::flat_hash_map<std::string_view, double> shape_max;
+  for (std::size_t i = 0; i < max_by_index.size(); ++i) {
+    if (max_by_index[i] == kUnseen) continue;
+    const std::string_view shape_id = i < pool.size() ? std::string_view(pool[i]) : "";
+    auto [it, inserted] = shape_max.try_emplace(shape_id, max_by_index[i]);
+    if (max_by_index[i] > it->second) it->second = max_by_index[i];
   }
   if (shape_max.empty()) return;
 
