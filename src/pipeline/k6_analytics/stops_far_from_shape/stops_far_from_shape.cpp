@@ -90,7 +90,18 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     return input.rail.shape_ids.contains(shape_id) ? input.config.stop_far_from_shape_m_rail
                                                    : input.config.stop_far_from_shape_m;
   };
-  absl::flat_hash_map<std::pair<std::string_view, std::string_view>, double> cache;
+  // Position of each stop of the stop-times index, looked up by text once;
+  // the last slot serves rows whose stop is outside the index.
+  const std::size_t stop_count =
+      input.stop_times.source == nullptr ? 0 : input.stop_times.source->stop_intern.size();
+  std::vector<const LatLon*> position_by_stop(stop_count + 1, nullptr);
+  for (std::size_t i = 0; i <= stop_count; ++i) {
+    const std::string_view stop_id =
+        i < stop_count ? input.stop_times.stop_id_of(static_cast<std::uint32_t>(i)) : std::string_view();
+    if (const auto it = positions.find(stop_id); it != positions.end()) position_by_stop[i] = &it->second;
+  }
+  // Distance by (the shape's points, stop slot): one address per shape_id.
+  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double> cache;
   // Ordered containers: the notices follow shape_id order and stop_id order.
   absl::flat_hash_map<std::string_view, absl::btree_set<std::string_view>> far;
   const auto& pool = records.trip_intern.shape_id_pool;
@@ -105,14 +116,13 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     const auto box_it = input.shapes.shape_bbox.find(shape_id);
     const ShapeBox* box = box_it == input.shapes.shape_bbox.end() ? nullptr : &box_it->second;
     for (const auto& row : rows->rows) {
-      const std::string_view stop_id = input.stop_times.stop_id_of(row.stop_idx);
-      const auto position = positions.find(stop_id);
-      if (position == positions.end()) continue;
-      auto [cached, inserted] = cache.try_emplace({shape_id, stop_id}, 0.0);
+      const auto slot = static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
+      const LatLon* position = position_by_stop[slot];
+      if (position == nullptr) continue;
+      auto [cached, inserted] = cache.try_emplace({&shape->second, slot}, 0.0);
       if (inserted)
-        cached->second = distance_to_shape_m(position->second.first, position->second.second,
-                                             shape->second, box, threshold);
-      if (cached->second > threshold) far[shape_id].insert(stop_id);
+        cached->second = distance_to_shape_m(position->first, position->second, shape->second, box, threshold);
+      if (cached->second > threshold) far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
     }
   }
 
