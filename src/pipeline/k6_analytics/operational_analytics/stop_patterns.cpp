@@ -56,39 +56,52 @@ std::string time_text(const TripRows& trip) {
 
 void repeated_stops(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
   const auto& index = ctx.input.stop_times;
-  absl::flat_hash_map<std::string_view, std::uint32_t> counts;
-  absl::flat_hash_map<std::string_view, std::size_t> last_position;
+  // Last position of each stop index in the trip being read; a stamp per
+  // stop tells whether that position belongs to the current trip. Rows whose
+  // stop_id is empty (or outside the index) are skipped, so an index stands
+  // for one stop_id.
+  const std::size_t stop_count = index.source == nullptr ? 0 : index.source->stop_intern.size();
+  std::vector<std::size_t> last_position(stop_count, 0);
+  std::vector<std::uint32_t> stamp(stop_count, 0);
+  std::uint32_t trip_stamp = 0;
   std::vector<const CompactStopTime*> ordered;
+  const auto by_sequence = [](const CompactStopTime* a, const CompactStopTime* b) {
+    return a->stop_sequence < b->stop_sequence;
+  };
   for (const auto& trip : index.trips) {
-    counts.clear();
-    last_position.clear();
     ordered.clear();
     for (const auto& row : trip.rows) {
-      const auto stop = index.stop_id_of(row.stop_idx);
-      if (stop.empty()) continue;
-      ++counts[stop];
+      if (index.stop_id_of(row.stop_idx).empty()) continue;
       ordered.push_back(&row);
     }
     if (ordered.empty()) continue;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const CompactStopTime* a, const CompactStopTime* b) {
-      return a->stop_sequence < b->stop_sequence;
-    });
+    if (++trip_stamp == 0) {  // wrapped: forget every stamp
+      std::fill(stamp.begin(), stamp.end(), 0);
+      trip_stamp = 1;
+    }
+    if (!std::is_sorted(ordered.begin(), ordered.end(), by_sequence))
+      std::stable_sort(ordered.begin(), ordered.end(), by_sequence);
     const auto first = index.stop_id_of(ordered.front()->stop_idx);
     const bool loop = first == index.stop_id_of(ordered.back()->stop_idx);
     std::string_view chosen;
     bool found = false;
     for (std::size_t pos = 0; pos < ordered.size(); ++pos) {
-      const auto stop = index.stop_id_of(ordered[pos]->stop_idx);
-      const auto [it, fresh] = last_position.try_emplace(stop, pos);
-      if (fresh) continue;
-      const bool gap = pos - it->second >= 2;
-      it->second = pos;
+      const std::uint32_t stop_idx = ordered[pos]->stop_idx;
+      const auto stop = index.stop_id_of(stop_idx);
+      if (stamp[stop_idx] != trip_stamp) {
+        stamp[stop_idx] = trip_stamp;
+        last_position[stop_idx] = pos;
+        continue;
+      }
+      const bool gap = pos - last_position[stop_idx] >= 2;
+      last_position[stop_idx] = pos;
       if (!gap || (loop && stop == first)) continue;
       if (!found || stop < chosen) chosen = stop;
       found = true;
     }
     if (!found) continue;
-    const std::uint32_t count = counts[chosen];
+    std::uint32_t count = 0;
+    for (const auto* row : ordered) count += index.stop_id_of(row->stop_idx) == chosen ? 1 : 0;
     std::string stops;
     for (const auto& row : trip.rows) {
       const auto stop = index.stop_id_of(row.stop_idx);
