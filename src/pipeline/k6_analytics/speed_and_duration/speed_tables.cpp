@@ -1,5 +1,7 @@
 #include "pipeline/k6_analytics/speed_and_duration/speed_context.hpp"
 
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "platform/haversine.hpp"
@@ -176,8 +178,10 @@ void fill_trip_values(const JobInput& input, const SpeedTables& tables, const Tr
   const std::uint32_t first_departure = trip.rows.front().departure;
   v.first_departure_label =
       k2::stop_times::usable_time(first_departure) ? clock_hm(first_departure) : std::string();
-  v.departure_suffix =
-      v.first_departure_label.empty() ? std::string() : fmt::format(" {} kalkışlı", v.first_departure_label);
+  // Written into the kept string: its buffer serves every trip.
+  v.departure_suffix.clear();
+  if (!v.first_departure_label.empty())
+    fmt::format_to(std::back_inserter(v.departure_suffix), " {} kalkışlı", v.first_departure_label);
 }
 
 std::string sequence_text(const CompactStopTime& row) {

@@ -67,8 +67,9 @@ void check_trip_duration(const TripRuleInput& in, JobNotices& notices, std::uint
   if (!usable_time(first) || !usable_time(last) || last < first) return;
   const std::uint32_t duration = last - first;
   const bool rail = trip.known_route_type && is_rail_route_type(*trip.known_route_type);
-  const std::string first_part =
-      trip.first_departure_label.empty() ? std::string() : " " + trip.first_departure_label;
+  const auto first_part = [&] {
+    return trip.first_departure_label.empty() ? std::string() : " " + trip.first_departure_label;
+  };
 
   const std::uint32_t limit =
       limit_seconds(rail ? config.max_trip_duration_hours_rail : config.max_trip_duration_hours);
@@ -77,7 +78,7 @@ void check_trip_duration(const TripRuleInput& in, JobNotices& notices, std::uint
     f.observed = clock_hms(duration);
     f.expected = clock_hms(limit);
     f.message = fmt::format("'{}' hattının{} seferinin toplam süresi {} — eşik {}.", trip.route_key,
-                            first_part, clock_hms(duration), clock_hms(limit));
+                            first_part(), clock_hms(duration), clock_hms(limit));
     f.remediation = "İlk kalkış ve son varış saatlerini doğrulayın; uzun mesafe tarifelerinde bu süre "
                     "olağandır, şehir içi hatlarda veri hatası işaretidir.";
     auto notice = k6_notice(counter, std::move(f));
@@ -89,7 +90,7 @@ void check_trip_duration(const TripRuleInput& in, JobNotices& notices, std::uint
     f.observed = fmt::format("{}s", duration);
     f.expected = fmt::format("≥ {}s", config.min_trip_duration_sec);
     f.message = fmt::format("'{}' hattının{} seferinin toplam süresi {}sn — eşik {}sn.", trip.route_key,
-                            first_part, duration, config.min_trip_duration_sec);
+                            first_part(), duration, config.min_trip_duration_sec);
     f.remediation = "stop_times zaman değerlerini kontrol edin; sefer gerçekten bu kadar kısa olmamalı.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
@@ -99,11 +100,11 @@ void check_time_running_backwards(const TripRuleInput& in, JobNotices& notices,
                                   std::uint32_t& counter) {
   const auto& trip = in.trip;
   const auto& index = in.job.stop_times;
-  const std::string headsign(trip.headsign);
-  const std::string separator = headsign.empty() ? "" : ", ";
   const CompactStopTime* reference = nullptr;
   for (const auto& row : trip.rows) {
     if (usable_time(row.arrival) && reference != nullptr && row.arrival < reference->departure) {
+      const std::string headsign(trip.headsign);
+      const std::string separator = headsign.empty() ? "" : ", ";
       const auto stop_a = index.stop_id_of(reference->stop_idx);
       const auto stop_b = index.stop_id_of(row.stop_idx);
       const std::string name_a(in.tables.stop_label(stop_a));
