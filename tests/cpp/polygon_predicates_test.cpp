@@ -145,6 +145,12 @@ bool naive_inside(Point p, const Ring& r) {
   return inside;
 }
 
+bool naive_on_ring(Point p, const Ring& r) {
+  for (std::size_t i = 0; i < r.size(); ++i)
+    if (point_on_segment(p, r[i], r[i == 0 ? r.size() - 1 : i - 1])) return true;
+  return false;
+}
+
 std::size_t naive_contacts(const Ring& a, const Ring& b) {
   std::vector<Point> found;
   auto touches = [](Point v, const Ring& r) {
@@ -183,7 +189,7 @@ std::optional<std::string> naive_reason(const std::vector<Ring>& rings) {
     if (naive_touches(rk)) return ks + ". delik kendine dokunuyor — iç kısım bölünüyor";
     if (naive_rings_cross(r0, rk)) return ks + ". delik dış ring'i kesiyor";
     bool outside = r0.size() < 3 && !rk.empty();
-    for (const Point& p : rk) outside = outside || !naive_inside(p, r0);
+    for (const Point& p : rk) outside = outside || (!naive_inside(p, r0) && !naive_on_ring(p, r0));
     if (outside) return "hole " + ks + " lies partly or wholly outside the outer ring";
   }
   for (std::size_t i = 1; i <= h; ++i) {

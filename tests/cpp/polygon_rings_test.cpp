@@ -55,10 +55,15 @@ TEST(PolygonRings, ValidityReasons) {
       {"[[[0,0],[4,0],[4,4],[4,6],[4,4],[0,4],[0,0]]]", "zero-area spike (spike/cut line) on the outer ring"},
       {"[[[0,0],[2,0],[1,1],[0,2],[2,2],[1,1],[0,0]]]", "dış ring kendine dokunuyor — iç kısım bölünüyor"},
       {"[[[0,0],[4,0],[2,3],[0,0]]]", ""},
-      // Hole touching the left edge once: valid; its mirror on the right
-      // edge counts as outside by the even-odd test.
+      // A hole touching the outer ring once is valid on either side: a point
+      // exactly on the outer ring is not outside it, whichever way the
+      // even-odd test would let it fall (right edge, left edge, a vertex).
       {"[" + kSquare10 + ",[[0,5],[5,3],[5,7],[0,5]]]", ""},
-      {"[" + kSquare10 + ",[[10,5],[5,3],[5,7],[10,5]]]", "hole 1 lies partly or wholly outside the outer ring"},
+      {"[" + kSquare10 + ",[[10,5],[5,3],[5,7],[10,5]]]", ""},
+      {"[[[0,0],[4,4],[-4,4],[-4,-1],[0,0]],[[0,0],[-2,0],[-2,2],[0,2],[0,0]]]", ""},
+      // Touching the outer ring does not excuse a point that is outside.
+      {"[" + kSquare10 + ",[[10,5],[12,3],[5,7],[10,5]]]", "1. delik dış ring'i kesiyor"},
+      {"[" + kSquare10 + ",[[10,5],[12,5],[12,7],[10,5]]]", "hole 1 lies partly or wholly outside the outer ring"},
       {"[" + kSquare10 + ",[[0,5],[5,0],[5,5],[0,5]]]",
        "dış ring ile 1. delik birden fazla noktada (2) dokunuyor — iç kısım bölünüyor"},
       {"[" + kSquare10 + ",[[1,1],[3,3],[3,1],[1,3],[1,1]]]", "1. delik kendini kesiyor"},

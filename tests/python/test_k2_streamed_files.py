@@ -82,3 +82,58 @@ def test_an_intact_large_trips_file_reads_whole():
     assert "partial" not in result
     rows = {s["name"]: s["rows"] for s in result["metrics"]["file_stats"]}
     assert rows["trips.txt"] == len(sample_files()["trips.txt"].strip().splitlines())
+
+
+# A file of one repeated row, deflated well past 100:1, then one row of
+# random text that keeps the archive's ratio below 100:1 over the head the
+# archive stage reads: only the per-file stage passes the ratio cap.
+def ratio_bomb(header, row):
+    import base64
+    import random
+    tail = base64.b64encode(random.Random(7).randbytes(240_000)).decode()
+    return header + row * (32_000_000 // len(row)) + tail + "\n"
+
+
+RATIO_BOMBS = {
+    "trips.txt": ("route_id,service_id,trip_id\n", "R1,WKDY,T1\n"),
+    "stop_times.txt": ("trip_id,arrival_time,departure_time,stop_id,stop_sequence\n",
+                       "T1,08:00:00,08:00:00,S1,1\n"),
+    "calendar_dates.txt": ("service_id,date,exception_type\n", "WKDY,20250101,1\n"),
+}
+
+
+@pytest.mark.parametrize("name", sorted(RATIO_BOMBS))
+def test_a_guard_trip_says_which_limit_tripped(name):
+    files = sample_files()
+    files[name] = ratio_bomb(*RATIO_BOMBS[name])
+    feed = make_feed(files)
+    result = validate_json(feed)["Ok"]
+    assert result["partial"]["unavailable_files"] == [name]
+    [arc009] = [n for n in notices_of(result, name) if n["rule_id"] == "ARC_009"]
+    reason = arc009["observed_value"]
+    assert reason.startswith("decompression guard tripped: sıkıştırma oranı 100:1 sınırını aştı "
+                             "(açılmış ")
+    assert arc009["message"] == f"'{name}' could not be read from the ZIP archive: {reason}."
+    assert "no data rows" not in arc009["message"]
+    turkish = validate_json(feed, lang="tr")["Ok"]
+    [arc009] = [n for n in notices_of(turkish, name) if n["rule_id"] == "ARC_009"]
+    assert arc009["message"] == f"'{name}' ZIP girdisi okunamadı: {reason}."
+
+
+@pytest.mark.parametrize("name,content", [
+    ("calendar_dates.txt", '"service_id","date","exception_type"\n"WKDY","20250429","2"\n'),
+    ("trips.txt", '"route_id","service_id","trip_id"\n"R1","WKDY","T9"\n'),
+    ("shapes.txt", '"shape_id","shape_pt_lat","shape_pt_lon","shape_pt_sequence"\n'
+                   '"SH1","1","1","1"\n"SH1","1.1","1","2"\n'),
+])
+def test_a_quoted_header_after_a_byte_order_mark_breaks_no_csv_rule(name, content):
+    for text in (content, "\ufeff" + content):
+        files = sample_files()
+        files[name] = text
+        result = validate_json(make_feed(files))["Ok"]
+        assert not [n for n in notices_of(result, name) if n["rule_id"] == "ARC_033"], text
+    # A real violation in a data row is still found, at its own line.
+    files[name] = "\ufeff" + content + 'x"y' + "," * content.splitlines()[0].count(",") + "\n"
+    result = validate_json(make_feed(files))["Ok"]
+    [arc033] = [n for n in notices_of(result, name) if n["rule_id"] == "ARC_033"]
+    assert arc033["line"] == len(content.splitlines()) + 1

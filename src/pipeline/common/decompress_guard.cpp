@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "platform/zip_format.hpp"
 
 namespace gtfs_pipeline::decompress_guard {
@@ -33,6 +35,22 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 using gtfs_platform::zip_format::saturating_add;
 
 }  // namespace
+
+std::string trip_reason(const GuardState& s) {
+  if (const auto* t = std::get_if<EntryCapTrip>(&s))
+    return fmt::format("girdi başına açılmış-boyut sınırı aşıldı ({} > {} bayt)", t->got, t->cap);
+  if (const auto* t = std::get_if<ArchiveTotalTrip>(&s))
+    return fmt::format("arşiv geneli açılmış-boyut sınırı aşıldı ({} > {} bayt)", t->got, t->cap);
+  if (const auto* t = std::get_if<RatioTrip>(&s))
+    return fmt::format("sıkıştırma oranı {}:1 sınırını aştı (açılmış {}, sıkıştırılmış {} bayt)",
+                       t->cap, t->decompressed, t->compressed);
+  return std::string();
+}
+
+std::string read_error_text(const GuardState& s, std::string_view reader_text) {
+  if (!tripped(s)) return std::string(reader_text);
+  return fmt::format("{}: {}", kTrippedText, trip_reason(s));
+}
 
 GuardState check_caps(const GuardCaps& caps, std::uint64_t compressed_size,
                       std::uint64_t bytes_read, std::uint64_t archive_total) {

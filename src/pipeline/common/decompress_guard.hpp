@@ -49,6 +49,15 @@ using GuardState = std::variant<NotTripped, EntryCapTrip, ArchiveTotalTrip, Rati
 
 inline bool tripped(const GuardState& s) { return !std::holds_alternative<NotTripped>(s); }
 
+// Which cap a tripped guard exceeded, with its numbers ("sıkıştırma oranı
+// 100:1 sınırını aştı (açılmış 16842752, sıkıştırılmış 48588 bayt)"); empty
+// when not tripped.
+std::string trip_reason(const GuardState& s);
+
+// The reader's text of a failed read: kTrippedText followed by the reason
+// when the guard tripped, else the inner reader's own text.
+std::string read_error_text(const GuardState& s, std::string_view reader_text);
+
 struct GuardCaps {
   std::uint64_t entry_cap = kTxtEntryCap;
   std::uint64_t total_cap = kArchiveTotalCap;

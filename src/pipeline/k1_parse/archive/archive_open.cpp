@@ -152,22 +152,15 @@ FatalError read_fatal(const decompress_guard::GuardState& state, std::string_vie
                       const gtfs_platform::ZipError& error) {
   using namespace decompress_guard;
   if (const auto* t = std::get_if<EntryCapTrip>(&state)) {
-    FatalError e = decompression_limit(
-        "entry_cap", file,
-        fmt::format("girdi başına açılmış-boyut sınırı aşıldı ({} > {} bayt)", t->got, t->cap));
+    FatalError e = decompression_limit("entry_cap", file, trip_reason(state));
     return param(param(std::move(e), "got", t->got), "cap", t->cap);
   }
   if (const auto* t = std::get_if<ArchiveTotalTrip>(&state)) {
-    FatalError e = decompression_limit(
-        "total_cap", file,
-        fmt::format("arşiv geneli açılmış-boyut sınırı aşıldı ({} > {} bayt)", t->got, t->cap));
+    FatalError e = decompression_limit("total_cap", file, trip_reason(state));
     return param(param(std::move(e), "got", t->got), "cap", t->cap);
   }
   if (const auto* t = std::get_if<RatioTrip>(&state)) {
-    FatalError e = decompression_limit(
-        "ratio", file,
-        fmt::format("sıkıştırma oranı {}:1 sınırını aştı (açılmış {}, sıkıştırılmış {} bayt)",
-                    t->cap, t->decompressed, t->compressed));
+    FatalError e = decompression_limit("ratio", file, trip_reason(state));
     return param(param(param(std::move(e), "decompressed", t->decompressed), "compressed",
                        t->compressed),
                  "cap", t->cap);

@@ -355,6 +355,15 @@ bool point_in_ring(Point p, RingIndex& r) {
   return inside;
 }
 
+bool point_on_ring(Point p, RingIndex& r) {
+  const std::size_t n = r.ring.size();
+  if (n == 0) return false;
+  if (point_on_segment(p, r.ring[n - 1], r.ring[0])) return true;
+  return visit_segments(r, point_box(p), [&](std::uint32_t k) {
+    return point_on_segment(p, r.ring[k], r.ring[k + 1]);
+  });
+}
+
 std::vector<bool> points_in_ring(std::span<const Point> points, RingIndex& r) {
   if (!small(r) && points.size() > kSmallRingPoints) {
     if (std::optional<std::vector<bool>> inside = even_odd_inside_by_sweep(points, r.ring)) return *std::move(inside);

@@ -75,6 +75,10 @@ std::optional<bool> rings_cross_by_sweep(std::span<const std::span<const Point>>
 // to its first). A point on the boundary may fall either way.
 bool point_in_ring(Point p, RingIndex& ring);
 
+// p lies on an edge of the ring (its closing edge included), by the exact
+// orientation predicate.
+bool point_on_ring(Point p, RingIndex& ring);
+
 // point_in_ring for each point, in the order given. Many points against a
 // large ring are answered by one sweep.
 std::vector<bool> points_in_ring(std::span<const Point> points, RingIndex& ring);

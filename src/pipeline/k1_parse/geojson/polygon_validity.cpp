@@ -84,8 +84,10 @@ std::optional<std::string> outer_ring_reason(const std::vector<Point>& r0, RingI
   return std::nullopt;
 }
 
-// For each hole, whether all its points are inside the outer ring by the
-// even-odd test; all holes' points are tested together.
+// For each hole, whether none of its points is outside the outer ring: each
+// is inside by the even-odd test or lies exactly on the outer ring (where the
+// even-odd test may answer either way; single contacts are judged with the
+// other ring contacts). All holes' points are tested together.
 std::vector<bool> holes_inside_outer_ring(const std::vector<std::vector<Point>>& rings, RingIndex& outer) {
   std::vector<Point> points;
   for (std::size_t k = 1; k < rings.size(); ++k) points.insert(points.end(), rings[k].begin(), rings[k].end());
@@ -94,7 +96,7 @@ std::vector<bool> holes_inside_outer_ring(const std::vector<std::vector<Point>>&
   std::size_t at = 0;
   for (std::size_t k = 1; k < rings.size(); ++k) {
     for (std::size_t n = 0; n < rings[k].size(); ++n, ++at) {
-      if (!inside[at]) all_inside[k] = false;
+      if (all_inside[k] && !inside[at] && !point_on_ring(points[at], outer)) all_inside[k] = false;
     }
   }
   return all_inside;

@@ -162,7 +162,7 @@ StreamOutput read_and_parse(const StreamInput& in) {
                                  std::min(buffer.capacity() - filled, kReadStep));
       const gtfs_platform::ZipRead r = guard::read(guarded, room);
       if (r.error) {
-        out.error = r.error;
+        out.error = gtfs_platform::ZipError{guard::read_error_text(guarded.state, r.error->text)};
         return;
       }
       if (r.bytes != 0 && full) {

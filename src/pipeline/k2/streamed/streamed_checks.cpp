@@ -17,6 +17,7 @@ using gtfs_core::EntityType;
 using gtfs_core::Notice;
 
 constexpr std::string_view kArc009Remediation = "ZIP arşivini kontrol edin.";
+constexpr std::string_view kReadErrorVariant = "read_error";
 constexpr std::string_view kArc034Remediation =
     "Dosyanın ortasındaki tekrar eden başlık satırını kaldırın; genellikle iki dosyanın uç uca "
     "eklenmesinden doğar.";
@@ -134,9 +135,13 @@ void report_open_failure(const NoticeSink& sink, const OpenFailure& failure) {
 }
 
 void report_read_failure(const NoticeSink& sink, std::string_view reader_text) {
-  add_file_notice(sink, "ARC_009", std::nullopt, std::nullopt, std::nullopt,
-                  fmt::format("'{}' ZIP girdisi okunamadı: {}.", sink.file, reader_text),
-                  kArc009Remediation);
+  Notice& n = add_file_notice(sink, "ARC_009", std::nullopt, std::nullopt,
+                              std::string(reader_text),
+                              fmt::format("'{}' ZIP girdisi okunamadı: {}.", sink.file, reader_text),
+                              kArc009Remediation);
+  // The translated message names the reader's text too, not the empty-file text.
+  n.details = gtfs_core::notice::Details{
+      {std::string(gtfs_core::notice::kMessageVariantDetail), std::string(kReadErrorVariant)}};
 }
 
 void check_field_count(const NoticeSink& sink, std::size_t field_count,

@@ -32,7 +32,8 @@ FrameOutcome run_frame(const k1_parse::RawFile& file, std::span<const std::uint8
   GuardedEntrySource source(std::move(entry.reader), entry.compressed_size);
   const std::uint64_t byte_cap =
       byte_budget != nullptr ? *byte_budget : std::numeric_limits<std::uint64_t>::max();
-  RecordReader reader = make_record_reader(source, byte_cap, std::nullopt);
+  ByteOrderMarkSkipper text(source);
+  RecordReader reader = make_record_reader(text, byte_cap, std::nullopt);
 
   CsvRecord record;
   DecodedRecord decoded;

@@ -30,10 +30,31 @@ std::span<const char> GuardedEntrySource::next(std::size_t max_bytes) {
   if (room.empty()) return {};
   const gtfs_platform::ZipRead r = decompress_guard::read(guard_, room);
   if (r.error) {
-    error_ = r.error;
+    error_ = gtfs_platform::ZipError{decompress_guard::read_error_text(guard_.state, r.error->text)};
     return {};
   }
   return room.first(r.bytes);
+}
+
+std::span<const char> ByteOrderMarkSkipper::next(std::size_t max_bytes) {
+  if (!started_) {
+    started_ = true;
+    // The mark may arrive split over several reads.
+    while (head_size_ < head_.size()) {
+      const std::span<const char> got = inner_.next(head_.size() - head_size_);
+      if (got.empty()) break;
+      std::copy(got.begin(), got.end(), head_.begin() + static_cast<std::ptrdiff_t>(head_size_));
+      head_size_ += got.size();
+    }
+    if (std::string_view(head_.data(), head_size_) == kMark) head_size_ = 0;
+  }
+  if (head_pos_ < head_size_) {
+    const std::size_t n = std::min(max_bytes, head_size_ - head_pos_);
+    const std::span<const char> out(head_.data() + head_pos_, n);
+    head_pos_ += n;
+    return out;
+  }
+  return inner_.next(max_bytes);
 }
 
 std::variant<OpenedEntry, OpenFailure> reopen_entry(const k1_parse::RawFile& file,

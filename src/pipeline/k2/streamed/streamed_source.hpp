@@ -1,6 +1,7 @@
 #pragma once
 // Byte sources of the streamed large-file reading: an archive entry reopened
 // and decompressed through the decompression guard, or a slice of memory.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,23 @@ class GuardedEntrySource final : public ByteSource {
   decompress_guard::GuardedReader guard_;
   std::unique_ptr<char[]> buffer_;
   std::optional<gtfs_platform::ZipError> error_;
+};
+
+// The inner source's bytes without a UTF-8 byte-order mark at their start,
+// so that the first header field of a file saved with one reads as written.
+class ByteOrderMarkSkipper final : public ByteSource {
+ public:
+  explicit ByteOrderMarkSkipper(ByteSource& inner) : inner_(inner) {}
+  std::span<const char> next(std::size_t max_bytes) override;
+  bool failed() const override { return inner_.failed(); }
+
+ private:
+  static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  ByteSource& inner_;  // not owned; outlives this source
+  bool started_ = false;
+  std::array<char, kMark.size()> head_{};  // the first bytes when they are no mark
+  std::size_t head_size_ = 0;
+  std::size_t head_pos_ = 0;
 };
 
 struct OpenedEntry {

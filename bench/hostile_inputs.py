@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Time and peak memory of validate() on crafted archives that are small on
+disk but repeat or stretch one thing: a huge header cell, a huge line, a
+million header columns, a row of millions of cells, a bomb of rows.
+
+Each case is the sample feed with one file replaced. It is built in memory,
+written to a temporary file and validated in a fresh interpreter, which
+reports the peak resident memory (VmHWM) and the size of the JSON text.
+A case is within bounds when its peak is at most the uncompressed size of
+its largest entry plus twice the output plus 300 MB, and at most 2 GB.
+
+The module is taken from PYTHONPATH (for a CMake build: build/python).
+
+    PYTHONPATH=build/python python3 bench/hostile_inputs.py
+    PYTHONPATH=build/python python3 bench/hostile_inputs.py --only stop_times_long_line
+"""
+import argparse
+import io
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+SAMPLE_FEED = pathlib.Path(__file__).resolve().parents[1] / "examples" / "sample_feed"
+TODAY = 20250601
+MB = 1 << 20
+SLACK = 300 * MB
+CEILING = 2 << 30
+
+CHILD = """
+import json, sys, time, tramwise
+feed = open(sys.argv[1], "rb").read()
+start = time.monotonic()
+out = tramwise.validate(feed, {today})
+elapsed = time.monotonic() - start
+with open('/proc/self/status') as f:
+    hwm = next(int(l.split()[1]) * 1024 for l in f if l.startswith('VmHWM:'))
+result = json.loads(out)
+notices = result.get('Ok', {{}}).get('notices', [])
+counts = {{}}
+for n in notices:
+    counts[n['rule_id']] = counts.get(n['rule_id'], 0) + 1
+print(json.dumps({{'seconds': elapsed, 'peak': hwm, 'output': len(out.encode()),
+                  'counts': counts}}))
+"""
+
+
+def sample():
+    return {p.name: p.read_bytes() for p in sorted(SAMPLE_FEED.glob("*.txt"))}
+
+
+def header_nul_cell(size):
+    return b"stop_id," + b"\0" * size + b"\nS1,x\n"
+
+
+def stop_times_long_line(size):
+    header = b"trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+    return header + b"T" * size + b"\n"
+
+
+def many_unknown_columns(count):
+    names = ",".join(f"c{i}" for i in range(count))
+    return f"stop_id,stop_name,stop_lat,stop_lon,{names}\nS1,A,1,1\n".encode()
+
+
+def wide_levels_row(cells):
+    return b"level_id,level_index\n" + b",".join([b"a"] * cells) + b"\n"
+
+
+def stop_times_bomb(size):
+    header = b"trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+    row = b"T1,08:00:00,08:00:00,S1,1\n"
+    return header + row * (size // len(row))
+
+
+# name -> (file, content builder, argument, stored)
+CASES = {
+    "stops_header_nul_cell_stored": ("stops.txt", header_nul_cell, 100 * MB, True),
+    "stops_header_nul_cell_deflated": ("stops.txt", header_nul_cell, 10 * MB, False),
+    "stop_times_long_line": ("stop_times.txt", stop_times_long_line, 100 * MB, True),
+    "stops_million_unknown_columns": ("stops.txt", many_unknown_columns, 1_000_000, False),
+    "levels_row_of_20m_cells": ("levels.txt", wide_levels_row, 20_000_000, False),
+    "stop_times_row_bomb": ("stop_times.txt", stop_times_bomb, 1 << 30, False),
+}
+
+
+def build(name):
+    file, make, arg, stored = CASES[name]
+    files = sample()
+    files[file] = make(arg)
+    largest = max(len(c) for c in files.values())
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        for n, content in files.items():
+            method = zipfile.ZIP_STORED if stored and n == file else zipfile.ZIP_DEFLATED
+            archive.writestr(zipfile.ZipInfo(n, date_time=(2025, 1, 1, 0, 0, 0)), content,
+                             compress_type=method)
+    return buffer.getvalue(), largest
+
+
+def run(name, folder):
+    feed, largest = build(name)
+    path = pathlib.Path(folder) / f"{name}.zip"
+    path.write_bytes(feed)
+    del feed
+    started = time.monotonic()
+    proc = subprocess.run([sys.executable, "-c", CHILD.format(today=TODAY), str(path)],
+                          capture_output=True, text=True)
+    wall = time.monotonic() - started
+    path.unlink()
+    if proc.returncode != 0:
+        return {"name": name, "error": proc.stderr[-1000:], "wall": wall}
+    got = json.loads(proc.stdout)
+    bound = min(largest + 2 * got["output"] + SLACK, CEILING)
+    got.update(name=name, zip=path.stat().st_size if path.exists() else None, largest=largest,
+               bound=bound, within=got["peak"] <= bound)
+    return got
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--only", action="append", choices=sorted(CASES))
+    args = parser.parse_args()
+    names = args.only or list(CASES)
+    failed = False
+    print(f"{'case':34} {'seconds':>8} {'peak MB':>8} {'bound MB':>9} {'output MB':>10}  within")
+    with tempfile.TemporaryDirectory() as folder:
+        for name in names:
+            got = run(name, folder)
+            if "error" in got:
+                print(f"{name:34} failed: {got['error']}")
+                failed = True
+                continue
+            failed |= not got["within"]
+            print(f"{name:34} {got['seconds']:8.1f} {got['peak'] / MB:8.0f} "
+                  f"{got['bound'] / MB:9.0f} {got['output'] / MB:10.1f}  "
+                  f"{'yes' if got['within'] else 'NO'}")
+            top = sorted(got["counts"].items(), key=lambda kv: -kv[1])[:4]
+            print(f"{'':34} notices: {', '.join(f'{k} {v}' for k, v in top)}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
