@@ -6,7 +6,9 @@ million header columns, a row of millions of cells, a bomb of rows.
 Each case is the sample feed with one file replaced. It is built in memory,
 written to a temporary file and validated in a fresh interpreter, which
 reports the peak resident memory (VmHWM) and the size of the JSON text.
-A case is within bounds when its peak is at most the uncompressed size of
+The peak is the rise of the child's peak resident memory during the call
+(the archive's bytes, read before it, are not counted). A case is within
+bounds when that peak is at most the uncompressed size of
 its largest entry plus twice the output plus 300 MB, and at most 2 GB.
 
 The module is taken from PYTHONPATH (for a CMake build: build/python).
@@ -15,9 +17,11 @@ The module is taken from PYTHONPATH (for a CMake build: build/python).
     PYTHONPATH=build/python python3 bench/hostile_inputs.py --only stop_times_long_line
 """
 import argparse
+import base64
 import io
 import json
 import pathlib
+import random
 import subprocess
 import sys
 import tempfile
@@ -32,18 +36,24 @@ CEILING = 2 << 30
 
 CHILD = """
 import json, sys, time, tramwise
+def status(key):
+    with open('/proc/self/status') as f:
+        return next(int(l.split()[1]) * 1024 for l in f if l.startswith(key + ':'))
+
 feed = open(sys.argv[1], "rb").read()
+before = status('VmRSS')
 start = time.monotonic()
 out = tramwise.validate(feed, {today})
 elapsed = time.monotonic() - start
-with open('/proc/self/status') as f:
-    hwm = next(int(l.split()[1]) * 1024 for l in f if l.startswith('VmHWM:'))
+peak = status('VmHWM') - before
 result = json.loads(out)
 notices = result.get('Ok', {{}}).get('notices', [])
 counts = {{}}
 for n in notices:
     counts[n['rule_id']] = counts.get(n['rule_id'], 0) + 1
-print(json.dumps({{'seconds': elapsed, 'peak': hwm, 'output': len(out.encode()),
+if 'Fatal' in result:
+    counts['fatal ' + result['Fatal']['code']] = 1
+print(json.dumps({{'seconds': elapsed, 'peak': peak, 'output': len(out.encode()),
                   'counts': counts}}))
 """
 
@@ -67,13 +77,19 @@ def many_unknown_columns(count):
 
 
 def wide_levels_row(cells):
-    return b"level_id,level_index\n" + b",".join([b"a"] * cells) + b"\n"
+    # Random letters, so that the entry deflates below the ratio cap.
+    letters = random.Random(1).choices("abcdefghijklmnopqrstuvwxyz", k=cells)
+    return b"level_id,level_index\n" + ",".join(letters).encode() + b"\n"
 
 
 def stop_times_bomb(size):
+    # One row repeated deflates about 1000:1; a last row of random text brings
+    # the entry to about 300:1, so that the archive stage's head read stays
+    # within the ratio cap and the per-file reading trips it.
     header = b"trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
     row = b"T1,08:00:00,08:00:00,S1,1\n"
-    return header + row * (size // len(row))
+    tail = base64.b64encode(random.Random(1).randbytes(size // 500))
+    return header + row * (size // len(row)) + tail + b"\n"
 
 
 # name -> (file, content builder, argument, stored)

@@ -1,5 +1,7 @@
 #include "core/notice_json.hpp"
 
+#include "core/kept_text.hpp"
+
 namespace gtfs_core::notice {
 
 void write_notice(gtfs_platform::JsonWriter& w, const Notice& n) {
@@ -19,7 +21,8 @@ void write_notice(gtfs_platform::JsonWriter& w, const Notice& n) {
   w.key("details");
   if (n.details) {
     w.begin_object();
-    for (const auto& [k, v] : *n.details) w.key(k).string(v);
+    // Details may quote the feed; they keep its first characters only.
+    for (const auto& [k, v] : *n.details) w.key(k).string(kept_text(v));
     w.end_object();
   } else {
     w.null();

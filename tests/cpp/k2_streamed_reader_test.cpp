@@ -273,7 +273,9 @@ TEST(StreamedFrame, ReadsThroughTheDecompressionGuard) {
   const auto feed = one_file_feed("trips.txt", {"trip_id"}, std::move(content));
   const auto r = run(feed.file, feed.bytes());
   ASSERT_TRUE(r.outcome.read_error);
-  EXPECT_EQ(*r.outcome.read_error, "decompression guard tripped");
+  EXPECT_EQ(*r.outcome.read_error,
+            "decompression guard tripped: sıkıştırma oranı 100:1 sınırını aştı (açılmış 16777219, "
+            "sıkıştırılmış 20385 bayt)");
   EXPECT_TRUE(r.rows.empty());
 }
 

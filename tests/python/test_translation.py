@@ -13,7 +13,7 @@ ROOT = Path(os.environ.get("TRAMWISE_SOURCE_DIR", Path(__file__).resolve().paren
 DICT_DIR = ROOT / "src" / "core" / "dictionaries"
 
 SUFFIXED_MESSAGES = {
-    "STM_047.missing_arrival", "STM_047.missing_departure", "STM_047.missing_both",
+    "ARC_009.read_error", "STM_047.missing_arrival", "STM_047.missing_departure", "STM_047.missing_both",
     "CAL_015.future_only_jp", "JPN_006.v3", "JPN_006.v4", "JPN_006.auto", "JPN_008.v3",
     "JPN_008.v4", "JPN_008.auto", "JPN_009.v3", "JPN_009.v4", "JPN_009.auto", "JPN_010.v3",
     "JPN_010.v4", "JPN_010.auto", "JPN_026.v3.aggregate", "JPN_026.v4.aggregate",
@@ -22,7 +22,7 @@ SUFFIXED_MESSAGES = {
     "JPN_006.v4.unusable", "JPN_006.v4.missing_rules",
 }
 SUFFIXED_REMEDIATIONS = {
-    "CAL_015.future_only_jp", "JPN_028.v3.aggregate", "JPN_028.v3.aggregate_both",
+    "ARC_009.read_error", "CAL_015.future_only_jp", "JPN_028.v3.aggregate", "JPN_028.v3.aggregate_both",
     "JPN_030.v3.aggregate", "JPN_026.v3.aggregate", "JPN_026.v4.aggregate",
     "JPN_027.v3.aggregate", "JPN_006.v4.missing_review", "STM_047.missing_arrival",
     "STM_047.missing_departure", "STM_047.missing_both",
@@ -47,7 +47,7 @@ def dictionaries():
 
 
 def test_documents_have_the_stated_form_and_counts(dictionaries):
-    counts = {"en": (642, 627, 616, 18), "ja": (610, 595, 616, 18), "fr": (642, 627, 616, 18)}
+    counts = {"en": (643, 628, 616, 18), "ja": (611, 596, 616, 18), "fr": (643, 628, 616, 18)}
     for lang, (text, doc) in dictionaries.items():
         assert list(doc) == ["messages", "remediations", "titles", "fatal_messages"]
         assert text.startswith('{\n  "messages": {\n    "') and text.endswith("}\n")

@@ -2,6 +2,7 @@
 
 #include "core/embedded_files.hpp"
 #include "core/i18n/template_fill.hpp"
+#include "core/kept_text.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_core::i18n {
@@ -31,7 +32,8 @@ const std::string* find_first(const Translator& t, MapOf map,
 
 std::optional<std::string> notice_value(const Notice& n, std::string_view name) {
   if (n.details) {
-    if (auto it = n.details->find(std::string(name)); it != n.details->end()) return it->second;
+    if (auto it = n.details->find(std::string(name)); it != n.details->end())
+      return std::string(notice::kept_text(it->second));
   }
   if (name == "file") return n.file;
   if (name == "line") return n.line ? std::optional<std::string>(std::to_string(*n.line)) : std::nullopt;

@@ -1,6 +1,9 @@
 #include "pipeline/common/notice_factory.hpp"
 
 #include <charconv>
+#include <cstring>
+
+#include "core/kept_text.hpp"
 
 #include "core/internal_error.hpp"
 #include "rules/registry.hpp"
@@ -19,6 +22,36 @@ std::string make_id(std::string_view tag, std::string_view code, std::uint32_t n
   return id;
 }
 
+// Every occurrence of `whole` in the message replaced by `kept`. The search
+// is linear (memmem) however long and repetitive the texts are.
+void replace_in_message(std::string& message, std::string_view whole, std::string_view kept) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < message.size()) {
+    const void* hit = memmem(message.data() + from, message.size() - from, whole.data(), whole.size());
+    if (hit == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - message.data());
+    out.append(message, from, at - from).append(kept);
+    from = at + whole.size();
+  }
+  if (from == 0) return;
+  out.append(message, from, std::string::npos);
+  message = std::move(out);
+}
+
+// Texts copied from the feed keep their first characters only
+// (gtfs_core::notice::kKeptTextChars); a message that quotes one of them whole
+// quotes the kept part instead.
+void keep_feed_texts(Finding& f) {
+  for (OptText* text : {&f.entity_id, &f.scope_key, &f.field, &f.observed, &f.expected}) {
+    if (!*text) continue;
+    const std::string_view kept = gtfs_core::notice::kept_text(**text);
+    if (kept.size() == (*text)->size()) continue;
+    replace_in_message(f.message, **text, kept);
+    (*text)->resize(kept.size());
+  }
+}
+
 }  // namespace
 
 gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
@@ -29,6 +62,7 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
     what.append(stage.name).append(": bilinmeyen rule_id ").append(f.code);
     throw gtfs_core::InternalError(what);
   }
+  keep_feed_texts(f);
   gtfs_core::Notice n;
   n.id = make_id(stage.tag, f.code, counter);
   n.rule_id = std::string(f.code);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/kept_text.hpp"
 #include "core/result.hpp"
 #include "platform/zip_archive.hpp"
 
@@ -14,7 +15,7 @@ namespace gtfs_pipeline::k1_parse {
 // Head reading of the large files: chunk size, bytes kept, and the point
 // after which reading stops.
 inline constexpr std::size_t kHeadChunkBytes = 65'536;
-inline constexpr std::size_t kHeadKeptBytes = 8'192;
+inline constexpr std::size_t kHeadKeptBytes = gtfs_core::notice::kKeptTextChars;
 inline constexpr std::uint64_t kHeadReadLimit = 16'777'216;
 
 struct EntryBytes {
