@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k1_parse/archive/gtfs_files.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/quoted_form.hpp"
@@ -15,6 +16,7 @@ namespace gtfs_pipeline::k1_parse {
 namespace {
 
 using gtfs_core::EntityType;
+using gtfs_core::notice::kept_text;
 
 constexpr std::uint64_t kHeaderLine = 1;
 constexpr std::string_view kExtensionPrefix = "jp_";
@@ -59,11 +61,12 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
     const std::string_view trimmed = gtfs_platform::trim_white_space(cell);
     if (trimmed.size() != cell.size())
       add_once("ARC_014", cell, [&] {
+        const std::string_view kept = kept_text(cell);
         add({.code = "ARC_014",
-             .field = std::string(cell),
-             .observed = gtfs_platform::quoted_form(cell),
+             .field = std::string(kept),
+             .observed = gtfs_platform::quoted_form(kept),
              .message =
-                 fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, cell),
+                 fmt::format("'{}' başlığında '{}' sütununda gereksiz boşluk var.", key, kept),
              .remediation = "CSV başlıklarındaki baştaki/sondaki boşlukları kaldırın."});
       });
     names.emplace_back(trimmed);
@@ -79,10 +82,11 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
   for (const auto& name : names)
     if (!seen.insert(name).second)
       add_once("ARC_015", name, [&] {
+        const std::string kept(kept_text(name));
         add({.code = "ARC_015",
-             .field = std::string(name),
-             .observed = name,
-             .message = fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, name),
+             .field = kept,
+             .observed = kept,
+             .message = fmt::format("'{}' dosyasında '{}' sütunu tekrarlanıyor.", key, kept),
              .remediation = "Tekrar eden sütunu kaldırın."});
       });
 
@@ -91,11 +95,12 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
     for (const auto& name : names)
       if (!contains(known, name) && !name.starts_with(kExtensionPrefix))
         add_once("ARC_017", name, [&] {
+          const std::string kept(kept_text(name));
           add({.code = "ARC_017",
-               .field = std::string(name),
-               .observed = name,
+               .field = kept,
+               .observed = kept,
                .message = fmt::format("'{}' dosyasında '{}' GTFS spesifikasyonunda tanımlı değil.",
-                                      key, name),
+                                      key, kept),
                .remediation = "GTFS standardı dışındaki sütunları kaldırın."});
         });
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 #include "pipeline/k1_parse/archive/entry_bytes.hpp"
 #include "pipeline/k1_parse/archive/gtfs_files.hpp"
@@ -78,8 +79,11 @@ void read_custom_header(FileContext& f, std::string_view text) {
   auto tokens = tokenize_csv(text, {.max_data_records = kCustomHeaderRecords});
   const auto* ok = std::get_if<CsvTokens>(&tokens);
   if (!ok || ok->records.empty()) return;
+  // Names are kept as a notice keeps a feed text: a custom file of one huge
+  // first line does not stay in memory whole.
   std::vector<std::string> names;
-  for (const Cell cell : ok->records[0]) names.emplace_back(gtfs_platform::trim_white_space(cell));
+  for (const Cell cell : ok->records[0])
+    names.emplace_back(gtfs_core::notice::kept_text(gtfs_platform::trim_white_space(cell)));
   f.st.out.custom_file_headers.insert_or_assign(f.key, std::move(names));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // A data row as a map from column name to cell, and the two ways of reading a
 // cell from it.
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -26,13 +29,43 @@ struct TextEq {
   bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
 
-// Column name (header cell as trimmed by the archive stage) -> raw cell as
-// tokenized, untrimmed. Never iterated to produce output.
-using RowMap = absl::flat_hash_map<std::string, std::string, TextHash, TextEq>;
+// A file's column names (header cells as trimmed by the archive stage), held
+// once and shared by every row map built from them.
+using ColumnKeys = std::shared_ptr<const std::vector<std::string>>;
+ColumnKeys column_keys(std::span<const std::string> header);
+
+// Column name -> raw cell as tokenized, untrimmed. The names are views of
+// the shared column keys, so a row costs its cells and not its header.
+// Never iterated to produce output.
+class RowMap {
+ public:
+  using Cells = absl::flat_hash_map<std::string_view, std::string>;
+  using const_iterator = Cells::const_iterator;
+
+  RowMap() = default;
+  // A row that holds its own column names (a repeated name keeps the first).
+  RowMap(std::initializer_list<std::pair<std::string, std::string>> cells);
+  // Cells whose names view `keys`.
+  RowMap(ColumnKeys keys, Cells cells) : keys_(std::move(keys)), cells_(std::move(cells)) {}
+
+  const_iterator find(std::string_view column) const { return cells_.find(column); }
+  bool contains(std::string_view column) const { return cells_.contains(column); }
+  const std::string& at(std::string_view column) const { return cells_.at(column); }
+  const_iterator begin() const { return cells_.begin(); }
+  const_iterator end() const { return cells_.end(); }
+  std::size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
+
+ private:
+  ColumnKeys keys_;  // owns the text the names view
+  Cells cells_;
+};
 
 // One entry per header cell: the row's cell at the same position, or the empty
 // text when the row is shorter. A repeated column name keeps the later cell;
 // cells beyond the header are ignored.
+RowMap build_row_map(const ColumnKeys& keys, std::span<const std::string_view> row);
+// The same with keys of its own (for a single row).
 RowMap build_row_map(std::span<const std::string> header, std::span<const std::string_view> row);
 
 // Absent when the column is not in the map, else the cell without Unicode

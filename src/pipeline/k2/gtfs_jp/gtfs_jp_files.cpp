@@ -17,8 +17,9 @@ template <class Record, class Make>
 std::vector<Record> read_rows(const k1_parse::RawFile& file, Make&& make) {
   std::vector<Record> records;
   records.reserve(file.rows.size());
+  const common::ColumnKeys keys = common::column_keys(file.headers);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    RowMap row = common::build_row_map(file.headers, file.rows[i]);
+    RowMap row = common::build_row_map(keys, file.rows[i]);
     records.push_back(make(std::move(row), file.rows.line(i)));
   }
   return records;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "platform/ascii.hpp"
@@ -85,7 +86,7 @@ gtfs_core::Notice& RowNotices::trip_notice(RowStep step, common::Finding f) {
 
 std::optional<std::string> trip_entity_id(std::string_view trip) {
   if (trip.empty()) return std::nullopt;
-  return std::string(trip);
+  return std::string(gtfs_core::notice::kept_text(trip));  // a notice keeps no more
 }
 
 EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view name) {
