@@ -109,8 +109,6 @@ def test_folded_findings_do_not_cost_memory_per_occurrence(tmp_path, name, hosti
     assert growth < GROWTH_LIMIT_MB
 
 
-@pytest.mark.xfail(strict=True, reason="custom_file_headers keeps the whole first record of "
-                   "every custom .txt file, however long (read_custom_header, text_file.cpp)")
 def test_custom_file_headers_do_not_keep_a_copy_of_each_file(tmp_path):
     one_line = "a" * (4 << 20)  # one 4 MiB header cell, 4 KiB deflated
 
@@ -124,9 +122,6 @@ def test_custom_file_headers_do_not_keep_a_copy_of_each_file(tmp_path):
     assert got["growth"] < GROWTH_LIMIT_MB
 
 
-@pytest.mark.xfail(strict=True, reason="every per-file record keeps a RowMap whose keys are "
-                   "copies of the header names (build_row_map, k2/row_map.cpp): memory is rows "
-                   "times header bytes")
 def test_header_names_are_not_copied_into_every_row(tmp_path):
     header = "level_id,level_index,note" + "x" * (1 << 20)  # one 1 MiB column name
     rows = "".join(f"L{i},{i},\n" for i in range(1000))
