@@ -1,5 +1,6 @@
 #pragma once
 // One finding of the validator.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,16 @@ using Details = std::map<std::string, std::string>;
 // ("missing_arrival", "aggregate", ...) and a GTFS-JP profile ("v3", "v4", "auto").
 inline constexpr std::string_view kMessageVariantDetail = "message_variant";
 inline constexpr std::string_view kJpProfileDetail = "jp_profile";
+
+// Further findings of the same rule, file and severity, folded into the
+// first when they were made instead of each becoming a notice (per-row
+// ARC_012): how many, and the smallest of their record numbers, ascending
+// and distinct, at most kFoldedExampleLines of them.
+inline constexpr std::size_t kFoldedExampleLines = 5;
+struct FoldedFindings {
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> smallest_lines;
+};
 
 struct Notice {
   std::string id;
@@ -44,6 +55,7 @@ struct Notice {
   bool whitespace_derived = false;
   bool whitespace_candidate = false;
   std::optional<agency::AgencyCounts> agency_counts;
+  std::shared_ptr<FoldedFindings> folded;  // none when nothing was folded in
 };
 
 // One entry of a report list (r2, r3, r4, r7, r8).

@@ -58,6 +58,25 @@ TEST(K1RowChecks, FieldCountFindings) {
   EXPECT_EQ(c.kept.size(), 2u);
 }
 
+// Each kind of field-count mismatch is one notice per file: the later rows
+// of a kind are folded into the first with their count and their smallest
+// record numbers, and keep their number, so later notices keep theirs.
+TEST(K1RowChecks, FieldCountFindingsFoldIntoTheFirstOfTheirKind) {
+  std::string text = "a,b,c\n";
+  // Record 2 long; then short rows at records 3..10 in this order of rows.
+  text += "1,2,3,4\n";
+  for (int i = 0; i < 8; ++i) text += "1,2\n";
+  text += ",,\n";  // record 11: blank after trimming
+  const Checked c = run_rows("levels.txt", text);
+  ASSERT_EQ(codes(c.notices), (std::vector<std::string>{"ARC_012@2", "ARC_012@3", "ARC_018@11"}));
+  EXPECT_FALSE(c.notices[0].folded);
+  ASSERT_TRUE(c.notices[1].folded);
+  EXPECT_EQ(c.notices[1].severity, gtfs_core::Severity::Info);
+  EXPECT_EQ(c.notices[1].folded->count, 7u);
+  EXPECT_EQ(c.notices[1].folded->smallest_lines, (std::vector<std::uint64_t>{4, 5, 6, 7, 8}));
+  EXPECT_EQ(c.notices[2].id, "k1/ARC_018#10");
+}
+
 // Dedup keeps one ARC_034 per file; the repeats after the first only take
 // their number, so the notices after them keep their identifiers.
 TEST(K1RowChecks, RepeatedHeaderRowsBuildOneFindingAndKeepTheNumbering) {

@@ -179,9 +179,15 @@ TEST(K2Trips, EndOfFileFindingsInOrder) {
       "safe_duration_offset,jp_trip_desc\n"
       "R,S ,T\"2\n"
       "R,S,\"T3");
-  EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_012@2", "ARC_034@3", "ARC_012@4", "ARC_012@5",
-                                          "DQ_016@4", "TRP_021", "ARC_013", "ARC_033@4"}));
+  // The short rows 4 and 5 are folded into the first ARC_012, of row 2, and
+  // keep their numbers: DQ_016 is the fifth finding.
+  EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_012@2", "ARC_034@3", "DQ_016@4", "TRP_021",
+                                          "ARC_013", "ARC_033@4"}));
   EXPECT_EQ(r.notices[0].severity, Severity::Info);
+  ASSERT_TRUE(r.notices[0].folded);
+  EXPECT_EQ(r.notices[0].folded->count, 2U);
+  EXPECT_EQ(r.notices[0].folded->smallest_lines, (std::vector<std::uint64_t>{4, 5}));
+  EXPECT_TRUE(r.notices[2].id.ends_with("/DQ_016#5")) << r.notices[2].id;
   EXPECT_EQ(r.records.size(), 3U);  // the repeated header yields no record
   EXPECT_EQ(r.records[2].trip_id, "T3");
   EXPECT_EQ(r.records[2].line, 5U);

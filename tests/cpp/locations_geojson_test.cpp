@@ -84,10 +84,13 @@ TEST(LocationsGeojson, DuplicateIdsAreReportedAgainstTheFirst) {
                                           zone(R"("id":"A",)", 2) + "," + zone(R"("id":7,)", 3) + "," +
                                           zone(R"("id":"7",)", 4)));
   EXPECT_TRUE(v.usable);
-  EXPECT_EQ(summary(v.notices), (std::vector<std::string>{"LOC_007 2 id=\"A\"", "LOC_007 3 id=\"A\""}));
-  EXPECT_EQ(v.notices[1].message,
-            "'locations.geojson' özellik 1 ve 3 aynı 'id' değerine sahip (\"A\") — GTFS Flex referansı "
+  // Only the first repeat is kept (dedup keeps one per file); the second
+  // takes its number.
+  EXPECT_EQ(summary(v.notices), (std::vector<std::string>{"LOC_007 2 id=\"A\""}));
+  EXPECT_EQ(v.notices[0].message,
+            "'locations.geojson' özellik 1 ve 2 aynı 'id' değerine sahip (\"A\") — GTFS Flex referansı "
             "belirsizleşir.");
+  EXPECT_EQ(v.counter, 2u);
   EXPECT_EQ(v.ids, (LocationIds{"7", "A"}));
   // The string "7" came later and replaced the geometry of the number 7.
   ASSERT_EQ(v.geometries.count("7"), 1u);
@@ -96,37 +99,53 @@ TEST(LocationsGeojson, DuplicateIdsAreReportedAgainstTheFirst) {
 }
 
 TEST(LocationsGeojson, FeatureStructureFindings) {
-  const Validated v = validate(collection(
-      R"("text",)"                                                              // 1
-      R"({"type":"feature","id":"b","properties":[],"geometry":null},)"         // 2
-      R"({"type":"Feature","id":"c","properties":{},"geometry":5},)"            // 3
-      R"({"type":"Feature","id":"d","properties":{},"geometry":{"type":"Point","coordinates":[1,2]}},)"  // 4
-      R"({"type":"Feature","id":"e","properties":{},"geometry":{"type":"polygon","coordinates":[]}},)"   // 5
-      R"({"type":"Feature","id":"f","properties":{},"geometry":{"type":"MultiPolygon"}},)"               // 6
-      R"({"type":"Feature","id":null,"properties":{},"geometry":{"type":"Polygon","coordinates":{}}})"   // 7
-      ));
-  EXPECT_FALSE(v.usable);
-  EXPECT_EQ(summary(v.notices), (std::vector<std::string>{
-                                    "LOC_008 1 type=-",
-                                    "LOC_009 1 properties=-",
-                                    "LOC_003 1 id=-",
-                                    "LOC_002 1 geometry=-",
-                                    "LOC_008 2 type=feature",
-                                    "LOC_009 2 properties=-",
-                                    "LOC_002 2 geometry=-",
-                                    "LOC_001 3 geometry.type=-",
-                                    "LOC_001 4 geometry.type=Point",
-                                    "LOC_001 5 geometry.type=polygon",
-                                    "LOC_010 6 coordinates=-",
-                                    "LOC_010 7 coordinates=-",
-                                }));
-  EXPECT_EQ(v.notices[8].message,
-            "'locations.geojson' özellik 4 geçersiz geometri tipi: 'Point'. GTFS Flex yalnızca Polygon ve "
+  const struct {
+    std::string feature;
+    std::vector<std::string> summary;
+  } cases[] = {
+      {R"("text")", {"LOC_008 1 type=-", "LOC_009 1 properties=-", "LOC_003 1 id=-", "LOC_002 1 geometry=-"}},
+      {R"({"type":"feature","id":"b","properties":[],"geometry":null})",
+       {"LOC_008 1 type=feature", "LOC_009 1 properties=-", "LOC_002 1 geometry=-"}},
+      {R"({"type":"Feature","id":"c","properties":{},"geometry":5})", {"LOC_001 1 geometry.type=-"}},
+      {R"({"type":"Feature","id":"d","properties":{},"geometry":{"type":"Point","coordinates":[1,2]}})",
+       {"LOC_001 1 geometry.type=Point"}},
+      {R"({"type":"Feature","id":"e","properties":{},"geometry":{"type":"polygon","coordinates":[]}})",
+       {"LOC_001 1 geometry.type=polygon"}},
+      {R"({"type":"Feature","id":"f","properties":{},"geometry":{"type":"MultiPolygon"}})",
+       {"LOC_010 1 coordinates=-"}},
+      {R"({"type":"Feature","id":null,"properties":{},"geometry":{"type":"Polygon","coordinates":{}}})",
+       {"LOC_010 1 coordinates=-"}},
+  };
+  for (const auto& c : cases) {
+    const Validated v = validate(collection(c.feature));
+    EXPECT_FALSE(v.usable) << c.feature;
+    EXPECT_EQ(summary(v.notices), c.summary) << c.feature;
+  }
+  EXPECT_EQ(validate(collection(cases[3].feature)).notices[0].message,
+            "'locations.geojson' özellik 1 geçersiz geometri tipi: 'Point'. GTFS Flex yalnızca Polygon ve "
             "MultiPolygon destekler.");
-  EXPECT_EQ(v.notices[10].message, "'locations.geojson' özellik 6 için geometry 'coordinates' eksik veya dizi değil.");
+  EXPECT_EQ(validate(collection(cases[5].feature)).notices[0].message,
+            "'locations.geojson' özellik 1 için geometry 'coordinates' eksik veya dizi değil.");
+}
+
+TEST(LocationsGeojson, OnlyTheFirstFindingOfARulePerFileIsKept) {
+  // Dedup keeps one notice per rule and file, the one of the lowest feature
+  // number: later ones are numbered but not kept.
+  std::string features;
+  for (const char* id : {"a", "b", "c"}) {
+    if (!features.empty()) features += ",";
+    features += std::string(R"({"type":"Feature","id":")") + id + R"(","geometry":null})";
+  }
+  features += R"(,{"type":"Feature","id":"d","properties":{},"geometry":{"type":"Point"}})";
+  const Validated v = validate(collection(features));
+  EXPECT_EQ(summary(v.notices),
+            (std::vector<std::string>{"LOC_009 1 properties=-", "LOC_002 1 geometry=-", "LOC_001 4 geometry.type=Point"}));
+  EXPECT_EQ(v.notices[0].id, "k1/LOC_009#1");
+  EXPECT_EQ(v.notices[1].id, "k1/LOC_002#2");
+  EXPECT_EQ(v.notices[2].id, "k1/LOC_001#7");
+  EXPECT_EQ(v.counter, 7u);
   // Every feature with an "id" member has an identifier, null included.
-  EXPECT_EQ(v.ids, (LocationIds{"b", "c", "d", "e", "f", "null"}));
-  EXPECT_TRUE(v.geometries.empty());
+  EXPECT_EQ(v.ids, (LocationIds{"a", "b", "c", "d"}));
 }
 
 TEST(LocationsGeojson, IdentifierTextOfNonStringIds) {

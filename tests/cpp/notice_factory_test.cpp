@@ -68,3 +68,50 @@ TEST(NoticeFactory, UnknownCodeThrowsAfterAdvancingTheCounter) {
   }
   EXPECT_EQ(counter, 42u);
 }
+
+TEST(NoticeFactory, FoldKeepsTheCountAndTheSmallestDistinctLines) {
+  std::uint32_t counter = 0;
+  auto first = build_arc001(counter);
+  for (const std::uint64_t line : {100, 2, 30, 2, 11, 4, 8})
+    gtfs_pipeline::notice_factory::fold_into(first, line);
+  gtfs_pipeline::notice_factory::fold_into(first, std::nullopt);
+  ASSERT_TRUE(first.folded);
+  EXPECT_EQ(first.folded->count, 8u);
+  EXPECT_EQ(first.folded->smallest_lines, (std::vector<std::uint64_t>{2, 4, 8, 11, 30}));
+}
+
+// Feed texts keep their first 8192 characters (whole UTF-8 characters); a
+// message quoting one of them whole quotes the kept part.
+TEST(NoticeFactory, FeedTextsKeepTheirHead) {
+  const std::string head(8191, 'a');
+  const std::string cell = head + "é" + std::string(5000, 'b');  // é is the 8192nd character
+  std::uint32_t counter = 0;
+  const auto n = make_notice({.name = "K1", .tag = "k1"}, counter,
+                             {.code = "ARC_017",
+                              .entity_type = EntityType::File,
+                              .entity_id = cell,
+                              .scope_key = cell,
+                              .file = "stops.txt",
+                              .line = 1,
+                              .field = cell,
+                              .observed = cell,
+                              .expected = "kurz",
+                              .message = "'stops.txt' '" + cell + "' / '" + cell + "'"});
+  const std::string kept = head + "é";
+  EXPECT_EQ(n.entity_id, kept);
+  EXPECT_EQ(n.scope_key, kept);
+  EXPECT_EQ(n.field, kept);
+  EXPECT_EQ(n.observed_value, kept);
+  EXPECT_EQ(n.expected_value, "kurz");
+  EXPECT_EQ(n.message, "'stops.txt' '" + kept + "' / '" + kept + "'");
+  // A text of exactly 8192 characters is not cut.
+  const auto exact = make_notice({.name = "K1", .tag = "k1"}, counter,
+                                 {.code = "ARC_017",
+                                  .entity_type = EntityType::File,
+                                  .file = "stops.txt",
+                                  .line = 1,
+                                  .field = kept,
+                                  .message = kept});
+  EXPECT_EQ(exact.field, kept);
+  EXPECT_EQ(exact.message, kept);
+}

@@ -1,7 +1,7 @@
-"""Hostile archives that are small on disk but cost memory in proportion to
-what they repeat: one finding per data row or GeoJSON feature before dedup
-folds them into one per file, the whole first record of every custom file, the
-header names copied into every row. Repeated header cells are folded already.
+"""Hostile archives that are small on disk but would cost memory in
+proportion to what they repeat: one finding per data row or GeoJSON feature
+where one per file is kept, the whole first record of every custom file, the
+header names copied into every row, repeated header cells.
 
 Each case runs in a fresh interpreter and reports how far the peak resident
 memory (VmHWM) rose above the resident memory just before validate().
@@ -58,11 +58,6 @@ def geojson(features):
 N = 250_000  # header cells and features (a few findings each)
 ROWS = 500_000  # data rows (one finding each)
 
-# Rows and features still build one notice each before dedup folds them:
-# memory grows with the occurrences (check_rows, validate_locations_geojson).
-NOT_FOLDED = pytest.mark.xfail(strict=True, reason="one notice per data row or feature is built "
-                               "before dedup folds them")
-
 # (case id, hostile files, files of the same size without the fault or None,
 #  rules whose findings the case is made of)
 CASES = [
@@ -89,12 +84,11 @@ CASES = [
                   + "".join(f"A{i}\n" for i in range(ROWS))),
         with_file("areas.txt", lambda: "area_id,area_name\n"
                   + "".join(f"A{i},\n" for i in range(ROWS))),
-        ["ARC_012"], id="short_data_rows", marks=NOT_FOLDED),
+        ["ARC_012"], id="short_data_rows"),
     pytest.param(
         "geojson_empty_features",
         with_file("locations.geojson", lambda: geojson(["{}"] * N)),
-        None, ["LOC_002", "LOC_003", "LOC_008", "LOC_009"], id="geojson_empty_features",
-        marks=NOT_FOLDED),
+        None, ["LOC_002", "LOC_003", "LOC_008", "LOC_009"], id="geojson_empty_features"),
 ]
 
 

@@ -1,5 +1,6 @@
 #include "pipeline/common/notice_factory.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -82,6 +83,22 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
   n.blocks.assign(rule->blocks.begin(), rule->blocks.end());
   n.base_effort = rule->base_effort;
   return n;
+}
+
+void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line) {
+  if (!first.folded) first.folded = std::make_shared<gtfs_core::notice::FoldedFindings>();
+  gtfs_core::notice::FoldedFindings& f = *first.folded;
+  ++f.count;
+  if (!line) return;
+  auto& lines = f.smallest_lines;
+  const auto at = std::lower_bound(lines.begin(), lines.end(), *line);
+  if (at != lines.end() && *at == *line) return;
+  const auto pos = at - lines.begin();
+  if (lines.size() == gtfs_core::notice::kFoldedExampleLines) {
+    if (at == lines.end()) return;
+    lines.pop_back();
+  }
+  lines.insert(lines.begin() + pos, *line);
 }
 
 }  // namespace gtfs_pipeline::notice_factory

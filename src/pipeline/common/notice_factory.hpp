@@ -41,4 +41,9 @@ struct Finding {
 // unregistered code (after the counter has been advanced).
 gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding finding);
 
+// Counts a further finding into `first` instead of making it a notice, with
+// its record number among the examples (see gtfs_core::notice::FoldedFindings).
+// The caller still advances its counter, so later notices keep their numbers.
+void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line);
+
 }  // namespace gtfs_pipeline::notice_factory

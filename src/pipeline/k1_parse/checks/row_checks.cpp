@@ -4,6 +4,7 @@
 
 #include "pipeline/k1_parse/checks/html_markup_tally.hpp"
 #include "pipeline/k1_parse/checks/padded_value_tally.hpp"
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
 
@@ -113,6 +114,9 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
   bool arc021_reported = false;
   bool arc030_reported = false;
   bool arc034_reported = false;
+  // The file's first ARC_012 of a long and of a short row; the later ones of
+  // each kind are folded into it (the aggregation makes one per kind anyway).
+  std::optional<std::size_t> arc012_first[2];
   PaddedValueTally padding;
   HtmlMarkupTally markup;
 
@@ -120,12 +124,19 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
     const Record cells = records[i];
     const std::uint64_t line = records.line(i);
     if (auto f = arc012_check(in.key, line, cells.size(), header.size())) {
-      auto& n = add({.code = "ARC_012",
-                     .line = line,
-                     .observed = std::move(f->observed_value),
-                     .message = std::move(f->message),
-                     .remediation = f->remediation});
-      if (f->short_row) n.severity = gtfs_core::Severity::Info;
+      auto& first = arc012_first[f->short_row ? 1 : 0];
+      if (first) {
+        ++counter;
+        notice_factory::fold_into(notices[*first], line);
+      } else {
+        auto& n = add({.code = "ARC_012",
+                       .line = line,
+                       .observed = std::move(f->observed_value),
+                       .message = std::move(f->message),
+                       .remediation = f->remediation});
+        if (f->short_row) n.severity = gtfs_core::Severity::Info;
+        first = notices.size() - 1;
+      }
     }
     if (is_empty_after_trim(cells)) {
       add({.code = "ARC_018",

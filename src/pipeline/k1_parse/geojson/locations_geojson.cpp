@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -86,6 +88,7 @@ std::vector<std::optional<std::string>> collect_ids(const JsonArray& features, s
                                                     LocationIds& ids) {
   std::vector<std::optional<std::string>> texts(features.size());
   absl::flat_hash_map<std::string, std::uint64_t> first_by_key;
+  bool reported = false;
   for (std::size_t i = 0; i < features.size(); ++i) {
     const std::uint64_t n = i + 1;
     const JsonValue* id = member(features[i], "id");
@@ -95,6 +98,13 @@ std::vector<std::optional<std::string>> collect_ids(const JsonArray& features, s
     std::string key = gtfs_platform::compact_json_text(*id);
     const auto [it, inserted] = first_by_key.try_emplace(key, n);
     if (inserted) continue;
+    // Dedup keeps one LOC_007 per file, the first: later repeats only take
+    // their number.
+    if (reported) {
+      ++counter;
+      continue;
+    }
+    reported = true;
     add(counter, file, notices,
         {.code = "LOC_007",
          .line = n,
@@ -243,9 +253,19 @@ bool validate_locations_geojson(std::string_view bytes, std::string_view file,
 
   const std::vector<std::optional<std::string>> id_texts = collect_ids(*features, file, notices, counter, ids);
   bool usable = false;
+  // Dedup keeps one notice per rule and file, the first made (features are
+  // checked in order, so it has the smallest feature number): a later one
+  // keeps its number but is not kept, so that many broken features cost no
+  // memory each.
+  std::set<std::string, std::less<>> reported;
+  std::vector<Notice> feature_notices;
   for (std::size_t i = 0; i < features->size(); ++i) {
-    std::optional<LocationGeometry> geometry =
-        check_feature((*features)[i], i + 1, id_texts[i].has_value(), file, notices, counter);
+    feature_notices.clear();
+    std::optional<LocationGeometry> geometry = check_feature(
+        (*features)[i], i + 1, id_texts[i].has_value(), file, feature_notices, counter);
+    for (Notice& n : feature_notices) {
+      if (reported.insert(n.rule_id).second) notices.push_back(std::move(n));
+    }
     if (!geometry || geometry->rings.empty()) continue;
     usable = true;
     if (id_texts[i]) geometries.insert_or_assign(*id_texts[i], std::move(*geometry));

@@ -80,7 +80,7 @@ struct CalendarDatesState {
   std::size_t last_service = 0;  // rows of one service usually stand together
   streamed::FrameState frame;
 
-  streamed::NoticeSink sink() { return {file.name, frame.notices, frame.counter}; }
+  streamed::NoticeSink sink() { return {file.name, frame.notices, frame.counter, &frame.arc012}; }
 };
 
 // A Service finding without row map.

@@ -77,7 +77,7 @@ struct ShapesState {
   std::uint64_t data_rows = 0;
   streamed::FrameState frame;
 
-  streamed::NoticeSink sink() { return {file.name, frame.notices, frame.counter}; }
+  streamed::NoticeSink sink() { return {file.name, frame.notices, frame.counter, &frame.arc012}; }
 };
 
 // A Shape finding without row map.

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/checks/row_checks.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "platform/unicode.hpp"
@@ -148,9 +149,17 @@ void check_field_count(const NoticeSink& sink, std::size_t field_count,
                        std::size_t header_count, std::uint64_t line) {
   auto f = k1_parse::arc012_check(sink.file, line, field_count, header_count);
   if (!f) return;
+  std::optional<std::size_t>* first = nullptr;
+  if (sink.arc012 != nullptr) first = f->short_row ? &sink.arc012->short_row : &sink.arc012->long_row;
+  if (first != nullptr && *first && **first < sink.notices.size()) {
+    ++sink.counter;
+    notice_factory::fold_into(sink.notices[**first], line);
+    return;
+  }
   Notice& n = add_file_notice(sink, "ARC_012", line, std::nullopt, std::move(f->observed_value),
                               std::move(f->message), f->remediation);
   if (f->short_row) n.severity = gtfs_core::Severity::Info;
+  if (first != nullptr) *first = sink.notices.size() - 1;
 }
 
 bool drop_header_repeat(const NoticeSink& sink, std::span<const std::string_view> fields,

@@ -18,11 +18,19 @@
 
 namespace gtfs_pipeline::k2::streamed {
 
+// Positions in a file's notice list of its first ARC_012 of a long and of a
+// short row, into which the later ones of the same kind are folded.
+struct Arc012Firsts {
+  std::optional<std::size_t> long_row;
+  std::optional<std::size_t> short_row;
+};
+
 // Where one file's findings go: its notice list and counter.
 struct NoticeSink {
   std::string_view file;  // the RawFile's name
   std::vector<gtfs_core::Notice>& notices;
   std::uint32_t& counter;
+  Arc012Firsts* arc012 = nullptr;  // none: every ARC_012 is a notice of its own
 };
 
 // ARC_009 for an archive or entry that could not be opened again.

@@ -14,6 +14,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
+#include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
 
@@ -28,6 +29,7 @@ struct FrameState {
   bool saw_unclosed_quote = false;
   bool arc021_reported = false;
   bool arc030_reported = false;
+  Arc012Firsts arc012;
 };
 
 struct FrameOutcome {

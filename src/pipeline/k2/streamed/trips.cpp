@@ -127,7 +127,7 @@ struct TripsState {
   BikesTally bikes;
   streamed::FrameState frame;
 
-  streamed::NoticeSink sink() { return {file.name, frame.notices, frame.counter}; }
+  streamed::NoticeSink sink() { return {file.name, frame.notices, frame.counter, &frame.arc012}; }
 };
 
 TripsState start(const k1_parse::RawFile& file, TripsResult& out) {
