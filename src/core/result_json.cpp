@@ -3,6 +3,7 @@
 #include "core/agency_json.hpp"
 #include "core/notice_json.hpp"
 #include "core/reports_json.hpp"
+#include "platform/memory_release.hpp"
 
 namespace gtfs_core::result {
 namespace {
@@ -10,6 +11,76 @@ namespace {
 using gtfs_platform::JsonWriter;
 
 constexpr std::size_t kInitialCapacity = 128;
+// Most bytes one byte of text takes in JSON (a control character as \u00XX),
+// and a bound on what a notice writes besides its texts (keys, punctuation,
+// enum names, numbers).
+constexpr std::size_t kMaxEscapedBytes = 6;
+constexpr std::size_t kNoticeFrameBytes = 512;
+// Text written between two hand-backs of freed notice memory.
+constexpr std::size_t kReleaseEveryBytes = 64 << 20;
+
+std::size_t text_size(const std::optional<std::string>& s) { return s ? s->size() : 0; }
+
+// At least the bytes the notice takes in JSON.
+std::size_t notice_json_bound(const Notice& n) {
+  std::size_t text = n.id.size() + n.rule_id.size() + text_size(n.entity_id) + text_size(n.scope_key) +
+                     text_size(n.file) + text_size(n.field) + text_size(n.observed_value) +
+                     text_size(n.expected_value) + n.title.size() + n.message.size() +
+                     n.remediation.size() + text_size(n.service_id);
+  std::size_t frame = kNoticeFrameBytes;
+  for (const auto& b : n.blocks) {
+    text += b.size();
+    frame += 3;
+  }
+  if (n.details) {
+    for (const auto& [k, v] : *n.details) {
+      text += k.size() + v.size();
+      frame += 6;
+    }
+  }
+  return text * kMaxEscapedBytes + frame;
+}
+
+// Writes the notices; with `release`, the list the notices are in, each is
+// emptied once written, so that its texts are freed while the JSON grows.
+void write_notices(JsonWriter& w, const std::vector<Notice>& notices,
+                   std::vector<Notice>* release) {
+  w.begin_array();
+  std::size_t released_at = w.buffer().size();
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    notice::write_notice(w, notices[i]);
+    if (release == nullptr) continue;
+    { const Notice written = std::move((*release)[i]); }  // frees its texts
+    // The freed texts are scattered over the heap: hand their pages back now
+    // and then, as the text grows by as much.
+    if (w.buffer().size() - released_at >= kReleaseEveryBytes) {
+      gtfs_platform::release_free_memory();
+      released_at = w.buffer().size();
+    }
+  }
+  w.end_array();
+}
+
+void write_validation_result(JsonWriter& w, const ValidationResult& r, std::vector<Notice>* release);
+
+// The outcome's text, in a buffer reserved for the notices' largest size:
+// room that is never written costs no memory, and the buffer is not copied
+// as it grows past them.
+std::string write_outcome(const ValidateResult& r, std::vector<Notice>* release) {
+  std::size_t bound = kInitialCapacity;
+  if (const auto* ok = std::get_if<ValidationResult>(&r))
+    for (const auto& n : ok->notices) bound += notice_json_bound(n);
+  std::string out;
+  out.reserve(bound);
+  JsonWriter w(out);
+  w.begin_object();
+  if (const auto* ok = std::get_if<ValidationResult>(&r))
+    write_validation_result(w.key("Ok"), *ok, release);
+  else
+    write_fatal_error(w.key("Fatal"), std::get<FatalError>(r));
+  w.end_object();
+  return out;
+}
 
 void write_strings(JsonWriter& w, const std::vector<std::string>& list) {
   w.begin_array();
@@ -166,13 +237,13 @@ void write_feed_summary(JsonWriter& w, const feed_summary::FeedSummary& s) {
   w.end_object();
 }
 
-void write_validation_result(JsonWriter& w, const ValidationResult& r) {
+namespace {
+
+void write_validation_result(JsonWriter& w, const ValidationResult& r, std::vector<Notice>* release) {
   w.begin_object();
   w.key("validation_status").string(enums::name(r.validation_status));
   if (r.partial) write_partial_report(w.key("partial"), *r.partial);
-  w.key("notices").begin_array();
-  for (const auto& n : r.notices) notice::write_notice(w, n);
-  w.end_array();
+  write_notices(w.key("notices"), r.notices, release);
   reports::write_report_set(w.key("reports"), r.reports);
   write_metrics(w.key("metrics"), r.metrics);
   write_name_index(w.key("name_index"), r.name_index);
@@ -184,17 +255,17 @@ void write_validation_result(JsonWriter& w, const ValidationResult& r) {
   w.end_object();
 }
 
-std::string write_validate_result(const ValidateResult& r) {
-  std::string out;
-  out.reserve(kInitialCapacity);
-  JsonWriter w(out);
-  w.begin_object();
-  if (const auto* ok = std::get_if<ValidationResult>(&r))
-    write_validation_result(w.key("Ok"), *ok);
-  else
-    write_fatal_error(w.key("Fatal"), std::get<FatalError>(r));
-  w.end_object();
-  return out;
+}  // namespace
+
+void write_validation_result(JsonWriter& w, const ValidationResult& r) {
+  write_validation_result(w, r, nullptr);
+}
+
+std::string write_validate_result(const ValidateResult& r) { return write_outcome(r, nullptr); }
+
+std::string write_validate_result(ValidateResult&& r) {
+  auto* ok = std::get_if<ValidationResult>(&r);
+  return write_outcome(r, ok != nullptr ? &ok->notices : nullptr);
 }
 
 }  // namespace gtfs_core::result

@@ -9,6 +9,9 @@ namespace gtfs_core::result {
 
 // The whole outcome as one compact JSON text.
 std::string write_validate_result(const ValidateResult& r);
+// The same, emptying each notice of the outcome once it is written, so that
+// the notices and their text are not held in full at once.
+std::string write_validate_result(ValidateResult&& r);
 
 void write_validation_result(gtfs_platform::JsonWriter& w, const ValidationResult& r);
 void write_fatal_error(gtfs_platform::JsonWriter& w, const FatalError& e);

@@ -230,7 +230,7 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
 
   std::string text;
   try {
-    text = gtfs_core::result::write_validate_result(outcome);
+    text = gtfs_core::result::write_validate_result(std::move(outcome));
   } catch (const std::exception& e) {
     PyErr_Format(PyExc_RuntimeError, "failed to serialize result: %s", e.what());
     return nullptr;

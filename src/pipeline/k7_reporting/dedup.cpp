@@ -5,11 +5,13 @@
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
 
 #include "core/internal_error.hpp"
 #include "rules/registry.hpp"
@@ -95,30 +97,87 @@ void build_dedup_key(const Notice& n, std::string& out) {
   if (mode == 4) add_part(out, text_or_empty(n.field));
 }
 
-std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
-  // Sort positions, not the notices: a notice is large, and a stable sort of
-  // the records themselves moves each many times through a buffer as large as
-  // the whole list.
-  std::vector<std::size_t> order(notices.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return sorts_before(notices[a], notices[b]); });
+namespace {
 
-  absl::flat_hash_set<std::string> seen;
-  seen.reserve(notices.size());
-  std::string key;
-  key.reserve(kKeyBufferReserve);
-  std::vector<Notice> kept;
-  kept.reserve(notices.size());
-  for (const std::size_t i : order) {
-    Notice& n = notices[i];
-    build_dedup_key(n, key);
-    const bool fresh = !seen.contains(key);
-    if (fresh) seen.insert(key);
-    // Aggregation already made exactly one notice per group.
-    if (fresh || n.agency_counts) kept.push_back(std::move(n));
+// Sorts the notices stably by sorts_before. Positions are sorted and the
+// notices then moved along the cycles of that order, so that the list is
+// not copied into a merge buffer of half its size.
+void sort_in_place(std::vector<Notice>& notices) {
+  const std::size_t n = notices.size();
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return sorts_before(notices[a], notices[b]);
+  });
+  // Position j takes the notice at order[j].
+  std::vector<bool> placed(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (placed[i] || order[i] == i) continue;
+    Notice held = std::move(notices[i]);
+    std::size_t j = i;
+    for (;;) {
+      placed[j] = true;
+      const std::size_t from = order[j];
+      if (from == i) {
+        notices[j] = std::move(held);
+        break;
+      }
+      notices[j] = std::move(notices[from]);
+      j = from;
+    }
   }
-  return kept;
+}
+
+// Hash and equality of positions in the notice list by the dedup keys of
+// the notices there, built into scratch buffers.
+struct KeyHash {
+  const std::vector<Notice>* notices;
+  std::string* scratch;
+  std::size_t operator()(std::size_t i) const {
+    build_dedup_key((*notices)[i], *scratch);
+    return absl::Hash<std::string_view>{}(*scratch);
+  }
+};
+struct KeyEq {
+  const std::vector<Notice>* notices;
+  std::string* first;
+  std::string* second;
+  bool operator()(std::size_t i, std::size_t j) const {
+    build_dedup_key((*notices)[i], *first);
+    build_dedup_key((*notices)[j], *second);
+    return *first == *second;
+  }
+};
+
+}  // namespace
+
+std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
+  if (notices.size() >= 2) sort_in_place(notices);
+
+  // The keys seen so far, as the positions of the kept notices that have
+  // them: keys are built when hashed or compared, never stored.
+  std::string first_key;
+  std::string second_key;
+  first_key.reserve(kKeyBufferReserve);
+  second_key.reserve(kKeyBufferReserve);
+  const KeyHash hash{&notices, &first_key};
+  const KeyEq eq{&notices, &first_key, &second_key};
+  absl::flat_hash_set<std::size_t, KeyHash, KeyEq> seen(notices.size(), hash, eq);
+  // Kept notices are moved forward in place: the list is never held twice.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    const bool fresh = !seen.contains(i);
+    // Aggregation already made exactly one notice per group.
+    if (!fresh && !notices[i].agency_counts) continue;
+    if (kept != i) notices[kept] = std::move(notices[i]);
+    if (fresh) seen.insert(kept);
+    ++kept;
+  }
+  notices.resize(kept);  // drops the moved-from tail
+  // Give back the room of the dropped notices when it is most of the list
+  // (shrinking copies what is kept).
+  if (kept < notices.capacity() / 2) notices.shrink_to_fit();
+  return notices;
 }
 
 }  // namespace gtfs_pipeline::dedup

@@ -21,6 +21,9 @@ using gtfs_core::notice::kept_text;
 constexpr std::uint64_t kHeaderLine = 1;
 constexpr std::string_view kExtensionPrefix = "jp_";
 constexpr std::string_view kEmptyNameObserved = "(boş)";
+// Findings the archive stage may still make after a header of very many
+// unknown columns without growing its list again.
+constexpr std::size_t kNoticeRoomAfterHeader = 4096;
 // stop_times.txt needs stop_id unless a row can name a flexible location.
 constexpr std::string_view kStopIdColumn = "stop_id";
 constexpr std::string_view kLocationIdColumn = "location_id";
@@ -91,6 +94,16 @@ std::vector<std::string> check_header(std::string_view key, Record raw_cells,
       });
 
   const auto known = known_columns(key);
+  // A header of many unknown columns makes as many notices: room for them,
+  // and for the few findings of the files that follow, is made once rather
+  // than by doubling a list that is already large.
+  if (!known.empty()) {
+    std::size_t unknown = 0;
+    for (const auto& name : names)
+      if (!contains(known, name) && !name.starts_with(kExtensionPrefix)) ++unknown;
+    if (unknown > kNoticeRoomAfterHeader)
+      notices.reserve(notices.size() + unknown + kNoticeRoomAfterHeader);
+  }
   if (!known.empty())
     for (const auto& name : names)
       if (!contains(known, name) && !name.starts_with(kExtensionPrefix))
