@@ -10,6 +10,8 @@ import json
 
 import pytest
 
+import tramwise
+
 from conftest import make_feed, run_python, sample_files
 
 # A few hundred thousand occurrences cost well over 500 MB while each finding
@@ -142,3 +144,17 @@ def test_identical_holes_cost_no_more_than_distinct_ones(tmp_path):
     distinct = measure(tmp_path, with_file("locations.geojson",
                                            lambda: polygon_with_holes(grid)), "distinct")
     assert same["growth"] - distinct["growth"] < 64
+
+
+def test_a_huge_cell_is_kept_to_its_first_8192_characters_in_every_language():
+    head = "é" * 8192  # two bytes a character: the cut falls on a character boundary
+    column = head + "q" * 100_000
+    files = sample_files()
+    files["stops.txt"] = files["stops.txt"].replace("\n", "," + column + "\n", 1)
+    feed = make_feed(files)
+    for lang in ("tr", "en", "fr"):
+        notices = json.loads(tramwise.validate(feed, 20250601, lang=lang))["Ok"]["notices"]
+        [arc017] = [n for n in notices if n["rule_id"] == "ARC_017" and n["file"] == "stops.txt"]
+        assert arc017["field"] == head and arc017["observed_value"] == head, lang
+        assert head in arc017["message"] and "q" not in arc017["message"].replace(head, ""), lang
+        assert len(arc017["message"]) < len(head) + 200, lang
