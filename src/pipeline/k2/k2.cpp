@@ -188,11 +188,12 @@ K2Result validate_files(K2Input in) {
   EntityRecords& r = s.out.records;
   r.jp_signal = jp_signal;
   r.gtfs_jp_profile = config.gtfs_jp_profile;
-  for (const auto& [name, file] : files) r.headers.insert_or_assign(name, file.headers);
 
   std::optional<RawFile> stop_times_file;
   if (auto node = files.extract(std::string(kStopTimesFile)); !node.empty())
     stop_times_file = std::move(node.mapped());
+  if (stop_times_file)
+    r.headers.insert_or_assign(std::string(kStopTimesFile), stop_times_file->headers);
 
   visit_table(s, "agency.txt", r.agency, agency::validate_agency);
   read_gtfs_jp_files(s);
@@ -232,7 +233,10 @@ K2Result validate_files(K2Input in) {
   visit_records(s, "route_networks.txt", r.route_networks,
                 route_networks::validate_route_networks);
 
-  // Only the typed records stay in memory while stop_times is read.
+  // The header names move to the records once the files are done with, so
+  // that they are not held twice while the files are validated. Only the
+  // typed records stay in memory while stop_times is read.
+  for (auto& [name, file] : files) r.headers.insert_or_assign(name, std::move(file.headers));
   RawFileMap().swap(files);
   if (stop_times_file) validate_stop_times(s, *stop_times_file);
 
