@@ -9,13 +9,22 @@ ColumnKeys column_keys(std::span<const std::string> header) {
 }
 
 RowMap::RowMap(std::initializer_list<std::pair<std::string, std::string>> cells) {
-  auto names = std::make_shared<std::vector<std::string>>();
-  names->reserve(cells.size());
-  for (const auto& cell : cells) names->push_back(cell.first);
   cells_.reserve(cells.size());
-  std::size_t k = 0;
-  for (const auto& cell : cells) cells_.emplace((*names)[k++], cell.second);
-  keys_ = std::move(names);
+  for (const auto& [column, cell] : cells)
+    if (!cells_.contains(column)) (*this)[column] = cell;
+}
+
+std::string& RowMap::operator[](std::string_view column) {
+  if (const auto it = cells_.find(column); it != cells_.end()) return it->second;
+  if (!added_) added_ = std::make_shared<std::deque<std::string>>();
+  added_->emplace_back(column);
+  return cells_[std::string_view(added_->back())];
+}
+
+bool RowMap::emplace(std::string_view column, std::string cell) {
+  if (cells_.contains(column)) return false;
+  (*this)[column] = std::move(cell);
+  return true;
 }
 
 RowMap build_row_map(const ColumnKeys& keys, std::span<const std::string_view> row) {

@@ -1,6 +1,7 @@
 #pragma once
 // A data row as a map from column name to cell, and the two ways of reading a
 // cell from it.
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -51,13 +52,18 @@ class RowMap {
   const_iterator find(std::string_view column) const { return cells_.find(column); }
   bool contains(std::string_view column) const { return cells_.contains(column); }
   const std::string& at(std::string_view column) const { return cells_.at(column); }
+  // The cell of the column, added empty (with a name of its own) when absent.
+  std::string& operator[](std::string_view column);
+  // Adds the cell unless the column is present; true when added.
+  bool emplace(std::string_view column, std::string cell);
   const_iterator begin() const { return cells_.begin(); }
   const_iterator end() const { return cells_.end(); }
   std::size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
 
  private:
-  ColumnKeys keys_;  // owns the text the names view
+  ColumnKeys keys_;                             // owns the text the names view
+  std::shared_ptr<std::deque<std::string>> added_;  // names of cells added one by one
   Cells cells_;
 };
 
