@@ -82,6 +82,10 @@ def wide_levels_row(cells):
     return b"level_id,level_index\n" + ",".join(letters).encode() + b"\n"
 
 
+def whitespace_rows(count):
+    return b"level_id,level_index\n" + b" \n" * count
+
+
 def stop_times_bomb(size):
     # One row repeated deflates about 1000:1; a last row of random text brings
     # the entry to about 300:1, so that the archive stage's head read stays
@@ -99,6 +103,7 @@ CASES = {
     "stop_times_long_line": ("stop_times.txt", stop_times_long_line, 100 * MB, True),
     "stops_million_unknown_columns": ("stops.txt", many_unknown_columns, 1_000_000, False),
     "levels_row_of_20m_cells": ("levels.txt", wide_levels_row, 20_000_000, False),
+    "levels_million_whitespace_rows": ("levels.txt", whitespace_rows, 1_000_000, False),
     "stop_times_row_bomb": ("stop_times.txt", stop_times_bomb, 1 << 30, False),
 }
 
