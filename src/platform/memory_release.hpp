@@ -4,7 +4,7 @@
 namespace gtfs_platform {
 
 // Returns the free pages of the heap to the system, so that memory freed in
-// small pieces (the texts of many notices) stops counting as resident while
+// many small blocks (the texts of many notices) stops counting as resident while
 // something else grows. Costs a walk over the heap.
 void release_free_memory();
 
