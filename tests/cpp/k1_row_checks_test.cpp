@@ -77,6 +77,38 @@ TEST(K1RowChecks, FieldCountFindingsFoldIntoTheFirstOfTheirKind) {
   EXPECT_EQ(c.notices[2].id, "k1/ARC_018#10");
 }
 
+// A data record keeps views of its cells up to one past the header's width;
+// the rest is one overflow text that the count, blank and character checks
+// still read.
+TEST(K1RowChecks, CellsPastTheHeaderAreCountedAndChecked) {
+  const struct {
+    std::string row;
+    std::vector<std::string> codes;
+    std::string observed;  // of the first notice
+  } cases[] = {
+      {"1,2,3,4,5,6,7", {"ARC_012@2"}, "7 columns (expected 3)"},
+      {" , , , , ", {"ARC_012@2", "ARC_018@2"}, "5 columns (expected 3)"},
+      {",,,,x", {"ARC_012@2"}, "5 columns (expected 3)"},
+      {"1,2,3,4,5,\x01", {"ARC_012@2", "ARC_021@2"}, "6 columns (expected 3)"},
+      {"1,2,3,4,\"a\tb\"", {"ARC_012@2", "ARC_030@2"}, "5 columns (expected 3)"},
+  };
+  for (const auto& c : cases) {
+    const Checked got = run_rows("levels.txt", "a,b,c\n" + c.row + "\n");
+    ASSERT_EQ(codes(got.notices), c.codes) << c.row;
+    EXPECT_EQ(got.notices[0].observed_value, c.observed) << c.row;
+  }
+  // A blank record before it is dropped; the overflow stays with its record.
+  const Checked got = run_rows("levels.txt", "a,b,c\n,,\n1,2,3,4,5,\x01\n");
+  ASSERT_EQ(got.kept.size(), 1u);
+  EXPECT_EQ(got.kept[0].size(), 4u);
+  ASSERT_NE(got.kept.overflow(0), nullptr);
+  EXPECT_EQ(got.kept.overflow(0)->count, 2u);
+  EXPECT_EQ(got.kept.overflow(0)->joined, "5,\x01");
+  EXPECT_EQ(got.kept.cell_count(0), 6u);
+  ASSERT_EQ(codes(got.notices), (std::vector<std::string>{"ARC_018@2", "ARC_012@3", "ARC_021@3"}));
+  EXPECT_EQ(got.notices[2].observed_value, "U+0001");
+}
+
 // Dedup keeps one ARC_034 per file; the repeats after the first only take
 // their number, so the notices after them keep their identifiers.
 TEST(K1RowChecks, RepeatedHeaderRowsBuildOneFindingAndKeepTheNumbering) {

@@ -123,7 +123,12 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
   for (std::size_t i = 1; i < records.size(); ++i) {
     const Record cells = records[i];
     const std::uint64_t line = records.line(i);
-    if (auto f = arc012_check(in.key, line, cells.size(), header.size())) {
+    // Cells past the table's limit are one overflow text: counted, and read
+    // by the blank and character checks like the others.
+    const CellOverflow* overflow = records.overflow(i);
+    const Cell overflow_cell = overflow != nullptr ? Cell(overflow->joined) : Cell();
+    const Record extra = overflow != nullptr ? Record(&overflow_cell, 1) : Record();
+    if (auto f = arc012_check(in.key, line, records.cell_count(i), header.size())) {
       auto& first = arc012_first[f->short_row ? 1 : 0];
       if (first) {
         ++counter;
@@ -138,7 +143,7 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
         first = notices.size() - 1;
       }
     }
-    if (is_empty_after_trim(cells)) {
+    if (is_empty_after_trim(cells) && (overflow == nullptr || overflow->all_blank)) {
       add({.code = "ARC_018",
            .line = line,
            .message = fmt::format("'{}' {}. satırı tamamen boş.", in.key, line),
@@ -163,7 +168,9 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
       continue;
     }
     if (!arc021_reported) {
-      if (const auto c = arc021_bad_char(cells)) {
+      auto c = arc021_bad_char(cells);
+      if (!c) c = arc021_bad_char(extra);
+      if (c) {
         add({.code = "ARC_021",
              .line = line,
              .observed = code_point_label(*c),
@@ -175,7 +182,9 @@ RecordTable check_rows(const RowCheckInput& in, RecordTable records,
       }
     }
     if (!arc030_reported) {
-      if (const auto c = arc030_bad_whitespace(cells)) {
+      auto c = arc030_bad_whitespace(cells);
+      if (!c) c = arc030_bad_whitespace(extra);
+      if (c) {
         add({.code = "ARC_030",
              .line = line,
              .observed = code_point_label(static_cast<unsigned char>(*c)),

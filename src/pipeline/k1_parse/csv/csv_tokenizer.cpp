@@ -40,6 +40,10 @@ std::size_t reserved_records(std::size_t text_size, const std::optional<std::uin
   return std::min(text_size / kBytesPerRecordEstimate, kMaxReservedRecords);
 }
 
+// Cells a data record keeps as views beyond the header's width: one shows
+// that the record is longer; the rest only counts.
+constexpr std::size_t kCellsPastHeader = 1;
+
 class Tokenizer {
  public:
   Tokenizer(std::string_view text, const CsvTokenizeOptions& options)
@@ -152,6 +156,9 @@ class Tokenizer {
       return true;
     }
     records.commit_record(record);
+    // Data records keep views of their cells up to one past the header's
+    // width; what a record has beyond that only counts, in its overflow.
+    if (records.size() == 1) records.limit_cells(records[0].size() + kCellsPastHeader);
     const auto& max = options_.max_data_records;
     if (max && records.size() - 1 > *max) {
       records.pop_back();

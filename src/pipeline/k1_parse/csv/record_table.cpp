@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/internal_error.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 
@@ -17,6 +18,26 @@ Record RecordTable::at(std::size_t i) const {
     throw gtfs_core::InternalError("record index " + std::to_string(i) + " out of range " +
                                    std::to_string(size()));
   return (*this)[i];
+}
+
+const CellOverflow* RecordTable::overflow(std::size_t i) const {
+  const auto it = std::lower_bound(overflows_.begin(), overflows_.end(), i,
+                                   [](const auto& o, std::size_t record) { return o.first < record; });
+  return it != overflows_.end() && it->first == i ? &it->second : nullptr;
+}
+
+std::size_t RecordTable::cell_count(std::size_t i) const {
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+  const CellOverflow* o = overflow(i);
+  return ends_[i] - begin + (o != nullptr ? o->count : 0);
+}
+
+void RecordTable::add_overflow(Cell cell) {
+  CellOverflow& o = open_overflow_;
+  if (o.count > 0) o.joined.push_back(',');
+  o.joined.append(cell);
+  o.all_blank = o.all_blank && gtfs_platform::trim_white_space(cell).empty();
+  ++o.count;
 }
 
 void RecordTable::reserve(std::size_t records, std::size_t cells) {
@@ -34,13 +55,19 @@ void RecordTable::push_back(Record cells, std::uint64_t line) {
 void RecordTable::commit_record(std::uint64_t line) {
   ends_.push_back(cells_.size());
   lines_.push_back(line);
+  if (open_overflow_.count > 0) overflows_.emplace_back(size() - 1, std::move(open_overflow_));
+  open_overflow_ = CellOverflow{};
 }
 
-void RecordTable::drop_open_cells() { cells_.resize(committed_cells()); }
+void RecordTable::drop_open_cells() {
+  cells_.resize(committed_cells());
+  open_overflow_ = CellOverflow{};
+}
 
 void RecordTable::pop_back() {
   if (empty()) return;
   drop_open_cells();
+  if (!overflows_.empty() && overflows_.back().first == size() - 1) overflows_.pop_back();
   ends_.pop_back();
   lines_.pop_back();
   cells_.resize(committed_cells());
@@ -51,8 +78,18 @@ void RecordTable::retain(const std::vector<bool>& keep) {
   std::size_t out_record = 0;
   std::size_t out_cell = 0;
   std::size_t begin = 0;
+  std::size_t out_overflow = 0;
+  std::size_t next_overflow = 0;
   for (std::size_t i = 0; i < size(); ++i) {
     const std::size_t end = ends_[i];
+    const bool has_overflow = next_overflow < overflows_.size() && overflows_[next_overflow].first == i;
+    if (i < keep.size() && keep[i] && has_overflow) {
+      if (out_overflow != next_overflow)
+        overflows_[out_overflow].second = std::move(overflows_[next_overflow].second);
+      overflows_[out_overflow].first = out_record;
+      ++out_overflow;
+    }
+    if (has_overflow) ++next_overflow;
     if (i < keep.size() && keep[i]) {
       std::copy(cells_.begin() + begin, cells_.begin() + end, cells_.begin() + out_cell);
       out_cell += end - begin;
@@ -63,6 +100,7 @@ void RecordTable::retain(const std::vector<bool>& keep) {
     begin = end;
   }
   cells_.resize(out_cell);
+  overflows_.resize(out_overflow);
   ends_.resize(out_record);
   lines_.resize(out_record);
 }

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace gtfs_pipeline::k1_parse {
@@ -13,6 +16,16 @@ namespace gtfs_pipeline::k1_parse {
 // A cell views text owned by whoever holds the table (RawFile::storage).
 using Cell = std::string_view;
 using Record = std::span<const Cell>;
+
+// The cells of a record beyond the table's cell limit, kept as one text
+// instead of one view each: how many there were, whether every one was blank
+// after trimming, and their values joined with commas (a comma is neither a
+// control character nor white space, so character checks see the same).
+struct CellOverflow {
+  std::size_t count = 0;
+  bool all_blank = true;
+  std::string joined;
+};
 
 class RecordTable {
  public:
@@ -51,7 +64,21 @@ class RecordTable {
   // Appends a whole record.
   void push_back(Record cells, std::uint64_t line);
   // Building a record cell by cell: add cells, then commit or drop them.
-  void add_cell(Cell cell) { cells_.push_back(cell); }
+  // Past the cell limit a cell goes to the record's overflow.
+  void add_cell(Cell cell) {
+    if (open_cell_count() < cell_limit_) {
+      cells_.push_back(cell);
+    } else {
+      add_overflow(cell);
+    }
+  }
+  // Records read from now on keep at most this many cells as views, so that a
+  // row of millions of cells does not cost a view per cell.
+  void limit_cells(std::size_t max_cells) { cell_limit_ = max_cells; }
+  // The overflow of the record at i, or none when it kept all its cells.
+  const CellOverflow* overflow(std::size_t i) const;
+  // The number of cells the record at i had, its overflow included.
+  std::size_t cell_count(std::size_t i) const;
   std::size_t open_cell_count() const { return cells_.size() - committed_cells(); }
   Cell open_cell(std::size_t k) const { return cells_[committed_cells() + k]; }
   void commit_record(std::uint64_t line);
@@ -63,10 +90,14 @@ class RecordTable {
 
  private:
   std::size_t committed_cells() const { return ends_.empty() ? 0 : ends_.back(); }
+  void add_overflow(Cell cell);
 
   std::vector<Cell> cells_;
   std::vector<std::size_t> ends_;  // one past the last cell of each record
   std::vector<std::uint64_t> lines_;
+  std::size_t cell_limit_ = std::numeric_limits<std::size_t>::max();
+  CellOverflow open_overflow_;
+  std::vector<std::pair<std::size_t, CellOverflow>> overflows_;  // by record, ascending
 };
 
 }  // namespace gtfs_pipeline::k1_parse
