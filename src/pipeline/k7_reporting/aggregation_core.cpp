@@ -113,6 +113,8 @@ std::vector<std::uint64_t> line_examples(const Members& members, std::size_t lim
   SmallestDistinct<std::uint64_t> kept(limit);
   members.each([&](const Notice& n) {
     if (n.line) kept.add(*n.line);
+    if (n.folded)
+      for (const std::uint64_t line : n.folded->smallest_lines) kept.add(line);
   });
   return kept.take();
 }
@@ -214,7 +216,8 @@ void run_step(WorkList& list, std::uint8_t step_number, const Step& step,
     gtfs_core::agency::AgencyCounts counts;
     bool all_derived = true, all_candidate = true;
     members.each([&](const Notice& n) {
-      if (const auto a = attribution.attribute(n)) ++counts[*a];
+      // Findings folded into a member share its attribution.
+      if (const auto a = attribution.attribute(n)) counts[*a] += 1 + (n.folded ? n.folded->count : 0);
       all_derived = all_derived && n.whitespace_derived;
       all_candidate = all_candidate && n.whitespace_candidate;
     });
@@ -226,6 +229,7 @@ void run_step(WorkList& list, std::uint8_t step_number, const Step& step,
     aggregate.whitespace_derived = all_derived;
     aggregate.whitespace_candidate = all_candidate;
     aggregate.agency_counts = std::move(counts);
+    aggregate.folded.reset();  // counted into the aggregate
   }
 
   if (step.placement == Placement::MergeByPosition) {

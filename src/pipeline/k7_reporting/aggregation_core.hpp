@@ -59,6 +59,13 @@ class Members {
       : slots_(slots), members_(members) {}
 
   std::size_t size() const { return members_.size(); }
+  // The findings the members stand for: each member and the findings its
+  // producer folded into it (gtfs_core::notice::FoldedFindings).
+  std::size_t findings() const {
+    std::size_t n = 0;
+    for (const std::uint32_t s : members_) n += 1 + (slots_[s].folded ? slots_[s].folded->count : 0);
+    return n;
+  }
   const Notice& operator[](std::size_t i) const { return slots_[members_[i]]; }
   template <typename F>
   void each(F&& f) const {

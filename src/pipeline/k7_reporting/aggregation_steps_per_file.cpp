@@ -75,17 +75,18 @@ Step arc012_step() {
           .rewrite =
               [](Notice& a, const Members& m, const std::string& file) {
                 const auto examples = line_examples(m);
-                rewrite_as_file(a, file, m.size());
+                const std::size_t rows = m.findings();
+                rewrite_as_file(a, file, rows);
                 a.field.reset();
                 a.expected_value = std::string(kFileLevelAggregate);
                 // A row shorter than its header may only lack optional trailing columns.
                 a.message =
                     a.severity == Severity::Info
                         ? fmt::format("{} içinde {} satırda sondaki isteğe bağlı sütunlar eksik.",
-                                      file, m.size())
+                                      file, rows)
                         : fmt::format("{} içinde {} satırın sütun sayısı başlıkla uyuşmuyor.", file,
-                                      m.size());
-                a.details = count_details("affected_rows", m.size(), "example_lines",
+                                      rows);
+                a.details = count_details("affected_rows", rows, "example_lines",
                                           join(examples, kExampleSeparator), !examples.empty());
               }};
 }
