@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <iterator>
-#include <limits>
-#include <numeric>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
-#include <absl/hash/hash.h>
 
 #include "core/internal_error.hpp"
-#include "rules/registry.hpp"
+#include "pipeline/k7_reporting/notice_order.hpp"
 
 namespace gtfs_pipeline::dedup {
 namespace {
@@ -22,162 +19,181 @@ namespace {
 using gtfs_core::EntityType;
 using gtfs_core::Notice;
 
-// Entity type names as the sort and the mode-2 key use them, by enum value.
-constexpr std::array<std::string_view, 15> kEntityTypeKeys = {
-    "feed",    "file",     "agency",  "stop",  "route",       "trip",        "shape", "service",
-    "fare",    "transfer", "pathway", "level", "translation", "attribution", "row"};
-
-// Mode used for a code the registry does not hold.
-constexpr std::uint8_t kUnregisteredMode = 3;
-constexpr std::size_t kKeyBufferReserve = 128;
-constexpr char kKeySeparator = '\0';
-constexpr std::string_view kIdKeyPrefix = "id:";
-
-std::string_view entity_type_key(EntityType t) {
-  const auto i = static_cast<std::size_t>(t);
-  if (i >= kEntityTypeKeys.size()) throw gtfs_core::InternalError("dedup: unknown entity type");
-  return kEntityTypeKeys[i];
-}
+constexpr std::size_t kEntityTypeCount = 15;
 
 std::string_view text_or_empty(const std::optional<std::string>& s) {
   return s ? std::string_view(*s) : std::string_view();
 }
 
-bool sorts_before(const Notice& a, const Notice& b) {
-  if (int c = a.rule_id.compare(b.rule_id); c != 0) return c < 0;
-  if (int c = entity_type_key(a.entity_type).compare(entity_type_key(b.entity_type)); c != 0)
-    return c < 0;
-  if (int c = text_or_empty(a.entity_id).compare(text_or_empty(b.entity_id)); c != 0) return c < 0;
-  const std::uint64_t la = a.line.value_or(0), lb = b.line.value_or(0);
-  if (la != lb) return la < lb;
-  if (int c = text_or_empty(a.file).compare(text_or_empty(b.file)); c != 0) return c < 0;
-  if (int c = text_or_empty(a.field).compare(text_or_empty(b.field)); c != 0) return c < 0;
-  return text_or_empty(a.scope_key).compare(text_or_empty(b.scope_key)) < 0;
+// Rank of each entity type's name in byte order, by enum value.
+std::array<std::uint8_t, kEntityTypeCount> entity_type_ranks() {
+  std::array<std::uint8_t, kEntityTypeCount> rank{};
+  for (std::size_t i = 0; i < kEntityTypeCount; ++i)
+    for (std::size_t j = 0; j < kEntityTypeCount; ++j)
+      if (entity_type_key(static_cast<EntityType>(j)) < entity_type_key(static_cast<EntityType>(i)))
+        ++rank[i];
+  return rank;
 }
 
-void add_part(std::string& out, std::string_view part) {
-  out.push_back(kKeySeparator);
-  out.append(part);
+// The first 8 bytes as one big-endian number, zero-padded: a different prefix
+// orders two texts as their bytes do, so most comparisons stop here.
+std::uint64_t text_prefix(std::string_view text) {
+  std::uint64_t p = 0;
+  for (std::size_t i = 0; i < sizeof p; ++i)
+    p = (p << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  return p;
 }
 
-}  // namespace
+// What the sort reads of one notice, copied out so that sorting moves small
+// records and rarely touches the notices.
+struct SortEntry {
+  std::uint32_t rule_rank;  // rank of rule_id among the distinct codes
+  std::uint8_t type_rank;
+  std::uint64_t entity_prefix;
+  std::string_view entity_id;
+  std::uint64_t line;
+  std::string_view file;
+  std::string_view field;
+  std::string_view scope_key;
+  std::uint32_t index;  // position in the input list: ties keep input order
+};
 
-void build_dedup_key(const Notice& n, std::string& out) {
-  out.clear();
-  out.append(n.rule_id);
-  const auto* rule = gtfs_rules::registry::get_rule(n.rule_id);
-  const std::uint8_t mode = rule ? rule->dedup_mode : kUnregisteredMode;
-  switch (mode) {
-    case 0:
-      return;
-    case 1:
-      add_part(out, text_or_empty(n.file));
-      return;
-    case 2:
-      add_part(out, entity_type_key(n.entity_type));
-      add_part(out, text_or_empty(n.entity_id));
-      return;
-    default:
-      break;
-  }
-  // Modes 3 and 4 key by place in a file; a finding without file or line has
-  // no such place and is keyed by its own id, so distinct entities stay apart.
-  // Line 0 is no record number and counts as no line, as in the sort.
-  const std::uint64_t line = n.line.value_or(0);
-  if (!n.file || line == 0) {
-    out.push_back(kKeySeparator);
-    out.append(kIdKeyPrefix);
-    out.append(n.id);
-    return;
-  }
-  add_part(out, *n.file);
-  char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), line).ptr;
-  add_part(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  if (mode == 4) add_part(out, text_or_empty(n.field));
+bool sorts_before(const SortEntry& a, const SortEntry& b) {
+  if (a.rule_rank != b.rule_rank) return a.rule_rank < b.rule_rank;
+  if (a.type_rank != b.type_rank) return a.type_rank < b.type_rank;
+  if (a.entity_prefix != b.entity_prefix) return a.entity_prefix < b.entity_prefix;
+  if (const int c = a.entity_id.compare(b.entity_id); c != 0) return c < 0;
+  if (a.line != b.line) return a.line < b.line;
+  if (const int c = a.file.compare(b.file); c != 0) return c < 0;
+  if (const int c = a.field.compare(b.field); c != 0) return c < 0;
+  if (const int c = a.scope_key.compare(b.scope_key); c != 0) return c < 0;
+  return a.index < b.index;
 }
 
-namespace {
+// The distinct rule codes of the list with their dedup modes, and per notice
+// the rank of its code in byte order.
+struct RuleRanks {
+  std::vector<std::uint32_t> rank_of;  // per notice
+  std::vector<std::uint8_t> mode;      // per rank
+};
 
-// Sorts the notices stably by sorts_before. Positions are sorted and the
-// notices then moved along the cycles of that order, so that the list is
-// not copied into a merge buffer of half its size.
-void sort_in_place(std::vector<Notice>& notices) {
-  const std::size_t n = notices.size();
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return sorts_before(notices[a], notices[b]);
-  });
-  // Position j takes the notice at order[j].
-  std::vector<bool> placed(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (placed[i] || order[i] == i) continue;
-    Notice held = std::move(notices[i]);
-    std::size_t j = i;
-    for (;;) {
-      placed[j] = true;
-      const std::size_t from = order[j];
-      if (from == i) {
-        notices[j] = std::move(held);
-        break;
-      }
-      notices[j] = std::move(notices[from]);
-      j = from;
+RuleRanks rank_rules(const std::vector<Notice>& notices) {
+  std::vector<std::string_view> codes;  // first-seen order
+  absl::flat_hash_map<std::string_view, std::uint32_t> seen;
+  RuleRanks r;
+  r.rank_of.reserve(notices.size());
+  std::uint32_t last = 0;
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    const std::string_view code = notices[i].rule_id;
+    // Runs of one rule are common: skip the lookup.
+    if (i == 0 || code != codes[last]) {
+      const auto [it, fresh] = seen.try_emplace(code, static_cast<std::uint32_t>(codes.size()));
+      if (fresh) codes.push_back(code);
+      last = it->second;
     }
+    r.rank_of.push_back(last);
   }
+  std::vector<std::uint32_t> by_code(codes.size());
+  for (std::uint32_t i = 0; i < by_code.size(); ++i) by_code[i] = i;
+  std::sort(by_code.begin(), by_code.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return codes[a] < codes[b]; });
+  std::vector<std::uint32_t> rank(codes.size());
+  r.mode.resize(codes.size());
+  for (std::uint32_t k = 0; k < by_code.size(); ++k) {
+    rank[by_code[k]] = k;
+    r.mode[k] = dedup_mode_of(codes[by_code[k]]);
+  }
+  for (auto& x : r.rank_of) x = rank[x];
+  return r;
 }
 
-// Hash and equality of positions in the notice list by the dedup keys of
-// the notices there, built into scratch buffers.
+std::vector<SortEntry> sorted_entries(const std::vector<Notice>& notices, const RuleRanks& rules) {
+  static const auto type_ranks = entity_type_ranks();
+  std::vector<SortEntry> entries;
+  entries.reserve(notices.size());
+  for (std::uint32_t i = 0; i < notices.size(); ++i) {
+    const Notice& n = notices[i];
+    const auto type = static_cast<std::size_t>(n.entity_type);
+    if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
+    const std::string_view entity = text_or_empty(n.entity_id);
+    entries.push_back({.rule_rank = rules.rank_of[i],
+                       .type_rank = type_ranks[type],
+                       .entity_prefix = text_prefix(entity),
+                       .entity_id = entity,
+                       .line = n.line.value_or(0),
+                       .file = text_or_empty(n.file),
+                       .field = text_or_empty(n.field),
+                       .scope_key = text_or_empty(n.scope_key),
+                       .index = i});
+  }
+  std::sort(entries.begin(), entries.end(), sorts_before);
+  return entries;
+}
+
+// The keys met so far, held as positions in the sorted list; hash and
+// equality rebuild each key's pieces from its notice.
+struct KeyContext {
+  const std::vector<Notice>& notices;
+  const std::vector<SortEntry>& entries;
+  const RuleRanks& rules;
+
+  KeyPieces key(std::uint32_t pos) const {
+    const SortEntry& e = entries[pos];
+    return KeyPieces(notices[e.index], rules.mode[e.rule_rank]);
+  }
+};
+
 struct KeyHash {
-  const std::vector<Notice>* notices;
-  std::string* scratch;
-  std::size_t operator()(std::size_t i) const {
-    build_dedup_key((*notices)[i], *scratch);
-    return absl::Hash<std::string_view>{}(*scratch);
+  const KeyContext* ctx;
+  std::size_t operator()(std::uint32_t pos) const {
+    return static_cast<std::size_t>(key_hash(ctx->key(pos)));
   }
 };
+
 struct KeyEq {
-  const std::vector<Notice>* notices;
-  std::string* first;
-  std::string* second;
-  bool operator()(std::size_t i, std::size_t j) const {
-    build_dedup_key((*notices)[i], *first);
-    build_dedup_key((*notices)[j], *second);
-    return *first == *second;
+  const KeyContext* ctx;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    return key_equal(ctx->key(a), ctx->key(b));
   }
 };
+
+// Notices read ahead of the one being keyed, which hides the latency of
+// reading them in sorted rather than memory order; the key reads the first
+// cache lines of a notice only.
+constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::size_t kKeyBytes = 320;
+constexpr std::size_t kCacheLine = 64;
+
+void prefetch_key(const Notice& n) {
+  const char* p = reinterpret_cast<const char*>(&n);
+  for (std::size_t off = 0; off < kKeyBytes; off += kCacheLine) __builtin_prefetch(p + off);
+}
 
 }  // namespace
 
 std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
-  if (notices.size() >= 2) sort_in_place(notices);
+  if (notices.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw gtfs_core::InternalError("dedup: notice list too long");
+  const RuleRanks rules = rank_rules(notices);
+  const std::vector<SortEntry> entries = sorted_entries(notices, rules);
 
-  // The keys seen so far, as the positions of the kept notices that have
-  // them: keys are built when hashed or compared, never stored.
-  std::string first_key;
-  std::string second_key;
-  first_key.reserve(kKeyBufferReserve);
-  second_key.reserve(kKeyBufferReserve);
-  const KeyHash hash{&notices, &first_key};
-  const KeyEq eq{&notices, &first_key, &second_key};
-  absl::flat_hash_set<std::size_t, KeyHash, KeyEq> seen(notices.size(), hash, eq);
-  // Kept notices are moved forward in place: the list is never held twice.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    const bool fresh = !seen.contains(i);
+  const KeyContext ctx{.notices = notices, .entries = entries, .rules = rules};
+  absl::flat_hash_set<std::uint32_t, KeyHash, KeyEq> seen(0, KeyHash{&ctx}, KeyEq{&ctx});
+  seen.reserve(entries.size());
+  std::vector<std::uint32_t> kept;
+  kept.reserve(entries.size());
+  for (std::uint32_t pos = 0; pos < entries.size(); ++pos) {
+    if (pos + kPrefetchAhead < entries.size())
+      prefetch_key(notices[entries[pos + kPrefetchAhead].index]);
+    const bool fresh = seen.insert(pos).second;
     // Aggregation already made exactly one notice per group.
-    if (!fresh && !notices[i].agency_counts) continue;
-    if (kept != i) notices[kept] = std::move(notices[i]);
-    if (fresh) seen.insert(kept);
-    ++kept;
+    if (fresh || notices[entries[pos].index].agency_counts) kept.push_back(entries[pos].index);
   }
-  notices.resize(kept);  // drops the moved-from tail
+  std::vector<Notice> out = notice_order::apply_order(std::move(notices), std::move(kept));
   // Give back the room of the dropped notices when it is most of the list
   // (shrinking copies what is kept).
-  if (kept < notices.capacity() / 2) notices.shrink_to_fit();
-  return notices;
+  if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+  return out;
 }
 
 }  // namespace gtfs_pipeline::dedup

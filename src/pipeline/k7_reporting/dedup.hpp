@@ -1,9 +1,9 @@
 #pragma once
 // Final order of the notice list and removal of duplicate findings.
-#include <string>
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/k7_reporting/dedup_key.hpp"
 
 namespace gtfs_pipeline::dedup {
 
@@ -11,8 +11,5 @@ namespace gtfs_pipeline::dedup {
 // scope key; then keeps the first notice of every dedup key of its rule's mode.
 // A notice standing for an aggregated group (agency_counts set) is always kept.
 std::vector<gtfs_core::Notice> dedup_notices(std::vector<gtfs_core::Notice> notices);
-
-// Writes the dedup key of the notice into out (cleared first).
-void build_dedup_key(const gtfs_core::Notice& n, std::string& out);
 
 }  // namespace gtfs_pipeline::dedup

@@ -14,6 +14,7 @@
 #include "core/internal_error.hpp"
 #include "pipeline/k7_reporting/aggregation_hooks.hpp"
 #include "pipeline/k7_reporting/aggregation_steps.hpp"
+#include "pipeline/k7_reporting/notice_order.hpp"
 
 namespace gtfs_pipeline {
 namespace {
@@ -61,57 +62,6 @@ void mark_join_whitespace(Notice& n, const JoinWhitespaceTags& tags) {
   }
 }
 
-// Notices fetched ahead of the one being moved, which hides the latency of
-// reading them out of order.
-constexpr std::size_t kPrefetchAhead = 4;
-constexpr std::size_t kCacheLine = 64;
-
-void prefetch(const Notice& n) {
-  const char* p = reinterpret_cast<const char*>(&n);
-  for (std::size_t off = 0; off < sizeof(Notice); off += kCacheLine) __builtin_prefetch(p + off);
-}
-
-// slots[order[0]], slots[order[1]], ... in place: each cycle of the order is
-// followed once, prefetching a few notices ahead along it; notices that keep
-// their place are not moved, and the slots the order leaves out (dropped
-// members) are destroyed.
-std::vector<Notice> apply_order(std::vector<Notice> slots, std::vector<std::uint32_t> order) {
-  const std::size_t kept = order.size();
-  {
-    std::vector<bool> listed(slots.size(), false);
-    for (const std::uint32_t s : order) listed[s] = true;
-    for (std::uint32_t s = 0; s < slots.size(); ++s)
-      if (!listed[s]) order.push_back(s);
-  }
-  std::vector<bool> done(slots.size(), false);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (done[i] || order[i] == i) continue;
-    Notice held = std::move(slots[i]);
-    std::size_t ahead = i;
-    for (std::size_t k = 0; k < kPrefetchAhead && order[ahead] != i; ++k) {
-      ahead = order[ahead];
-      prefetch(slots[ahead]);
-    }
-    std::size_t j = i;
-    for (;;) {
-      done[j] = true;
-      const std::size_t from = order[j];
-      if (from == i) {
-        slots[j] = std::move(held);
-        break;
-      }
-      if (order[ahead] != i) {
-        ahead = order[ahead];
-        prefetch(slots[ahead]);
-      }
-      slots[j] = std::move(slots[from]);
-      j = from;
-    }
-  }
-  slots.resize(kept);
-  return slots;
-}
-
 }  // namespace
 
 AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
@@ -143,7 +93,7 @@ AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
   for (std::size_t i = 0; i < steps.size(); ++i)
     run_step(list, static_cast<std::uint8_t>(i), steps[i], attribution);
 
-  return {.notices = apply_order(std::move(list.slots), std::move(list.order))};
+  return {.notices = notice_order::apply_order(std::move(list.slots), std::move(list.order))};
 }
 
 }  // namespace gtfs_pipeline
