@@ -1,6 +1,7 @@
 #include "platform/json_writer.hpp"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/float_format.hpp"
 
@@ -28,12 +29,40 @@ void append_escape(std::string& out, unsigned char c) {
   }
 }
 
+// Whether any of the 8 bytes of w is below 0x20, '"' or '\\' (exact for
+// "any": the borrows of the subtractions only spread above a matching byte).
+bool word_needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighBits; };
+  const std::uint64_t below_space = (w - kOnes * kFirstPrintable) & ~w & kHighBits;
+  return (below_space | has_zero_byte(w ^ (kOnes * '"')) | has_zero_byte(w ^ (kOnes * '\\'))) != 0;
+}
+
+// Length of the prefix of s that needs no escape, 8 bytes at a time.
+std::size_t plain_prefix(std::string_view s) {
+  std::size_t i = 0;
+  for (std::uint64_t w; i + sizeof w <= s.size(); i += sizeof w) {
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if (word_needs_escape(w)) break;
+  }
+  while (i < s.size() && !needs_escape(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
   out += '"';
   std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  // Most texts need no escape at all: one scan, one copy.
+  const std::size_t plain = plain_prefix(s);
+  if (plain == s.size()) {
+    out.append(s);
+    out += '"';
+    return;
+  }
+  for (std::size_t i = plain; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (!needs_escape(c)) continue;
     out.append(s.data() + run, i - run);

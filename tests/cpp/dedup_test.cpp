@@ -166,3 +166,42 @@ TEST(Dedup, EmptyAndSingleLists) {
   EXPECT_TRUE(dedup_notices({}).empty());
   EXPECT_EQ(dedup_notices({make("ZZZ_999", "only")}).size(), 1u);
 }
+
+TEST(Dedup, KeysCompareAsWholeTextsHoweverTheirPartsAreCut) {
+  // Keys are compared as the texts of their parts joined by NUL, so parts that
+  // hold NUL bytes can make two different notices share one key.
+  const auto r4 = rule_with_mode(4);
+  struct Case {
+    Notice a, b;
+    bool both_kept;
+  };
+  const std::vector<Case> cases = {
+      // "a" 1 "b\02\0c" and "a\01\0b" 2 "c" both join to a\01\0b\02\0c.
+      {make(r4, "1", EntityType::Row, "x", "a", 1, "b\0"s "2\0c"s),
+       make(r4, "2", EntityType::Row, "x", "a\0"s "1\0b"s, 2, "c"), false},
+      // Same bytes cut elsewhere between file and field, but the line sits
+      // between them: the texts differ.
+      {make(r4, "1", EntityType::Row, "x", "ab", 5, "c"),
+       make(r4, "2", EntityType::Row, "x", "a", 5, "bc"), true},
+      {make(r4, "1", EntityType::Row, "x", "a.txt", 5, "f"),
+       make(r4, "2", EntityType::Row, "x", "a.txt", 5, "f\0"s), true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto kept = dedup_notices({cases[i].a, cases[i].b});
+    EXPECT_EQ(kept.size(), cases[i].both_kept ? 2u : 1u) << "case " << i;
+  }
+}
+
+TEST(Dedup, ManyNoticesKeepOnePerKeyInSortOrder) {
+  // 3000 notices over 1000 keys of a mode-3 rule, each key met three times in
+  // reverse entity order: the survivor of each key is its smallest entity_id.
+  const auto r3 = rule_with_mode(3);
+  std::vector<Notice> in;
+  for (int copy = 2; copy >= 0; --copy)
+    for (int k = 0; k < 1000; ++k)
+      in.push_back(make(r3, "n" + std::to_string(k) + "-" + std::to_string(copy), EntityType::Row,
+                        "e" + std::to_string(copy), "f.txt", static_cast<std::uint64_t>(k + 2)));
+  const auto kept = dedup_notices(std::move(in));
+  ASSERT_EQ(kept.size(), 1000u);
+  for (const auto& n : kept) EXPECT_EQ(n.entity_id, "e0") << n.id;
+}

@@ -26,6 +26,47 @@ TEST(JsonWriter, StringEscapes) {
   }
 }
 
+TEST(JsonWriter, EveryByteAtEveryPositionOfLongerTexts) {
+  // Texts are scanned a word at a time: each byte value is tried at each
+  // place of a 17-byte text, among bytes above 0x7f and below the space
+  // threshold's neighbours, against the rule applied byte by byte.
+  const auto expected = [](const std::string& in) {
+    std::string out = "\"";
+    for (const char ch : in) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20) {
+        const std::string named[] = {"b", "t", "n", "", "f", "r"};
+        if (c >= '\b' && c <= '\r' && c != 0x0b) {
+          out += '\\';
+          out += named[c - '\b'];
+        } else {
+          constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xf];
+        }
+      } else {
+        out += ch;
+      }
+    }
+    return out + "\"";
+  };
+  const std::string filler = "a\x80 !#[]\xff\x7f~\xe2\x21\x5d\x23Zzq";
+  ASSERT_EQ(filler.size(), 17u);
+  for (std::size_t pos = 0; pos < filler.size(); ++pos) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string in = filler;
+      in[pos] = static_cast<char>(byte);
+      std::string out;
+      append_json_string(out, in);
+      ASSERT_EQ(out, expected(in)) << "byte " << byte << " at " << pos;
+    }
+  }
+}
+
 TEST(JsonWriter, SeparatorsInNestedContainers) {
   std::string out;
   JsonWriter w(out);

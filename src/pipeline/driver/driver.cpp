@@ -145,7 +145,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     partial.extend_skipped_checks(k6.skipped_checks);
   }
 
-  std::vector<Notice> notices = std::move(k1.notices);
+  // One buffer sized for all stages: every notice is moved once.
+  std::vector<Notice> notices;
+  notices.reserve(k1.notices.size() + k2.notices.size() + k3.notices.size() +
+                  k4.notices.size() + k5.notices.size() + k6.notices.size());
+  append(notices, std::move(k1.notices));
   append(notices, std::move(k2.notices));
   append(notices, std::move(k3.notices));
   append(notices, std::move(k4.notices));

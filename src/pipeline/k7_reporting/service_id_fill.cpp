@@ -10,7 +10,9 @@ namespace gtfs_pipeline::service_id_fill {
 void fill_service_ids(std::vector<gtfs_core::Notice>& notices,
                       std::span<const k2::trips::TripRecord> trips,
                       const k2::trips::TripInternTable& intern) {
+  if (notices.empty()) return;
   absl::flat_hash_map<std::string_view, std::string_view> service_by_trip;
+  service_by_trip.reserve(trips.size());
   for (const auto& trip : trips) {
     const std::string_view service = k2::trips::pooled(intern.service_id_pool, trip.service_id_idx);
     if (service.empty()) continue;
@@ -18,10 +20,18 @@ void fill_service_ids(std::vector<gtfs_core::Notice>& notices,
   }
   if (notices.empty() || service_by_trip.empty()) return;
 
+  // Findings about one trip often come in runs: the last answer is reused.
+  std::string_view last_trip;
+  const std::string_view* last_service = nullptr;
   for (auto& n : notices) {
     if (n.service_id || n.entity_type != gtfs_core::EntityType::Trip || !n.entity_id) continue;
-    const auto it = service_by_trip.find(*n.entity_id);
-    if (it != service_by_trip.end()) n.service_id = std::string(it->second);
+    if (last_service == nullptr || *n.entity_id != last_trip) {
+      const auto it = service_by_trip.find(*n.entity_id);
+      if (it == service_by_trip.end()) continue;
+      last_trip = it->first;
+      last_service = &it->second;
+    }
+    n.service_id.emplace(*last_service);
   }
 }
 
