@@ -44,27 +44,54 @@ std::optional<std::string> notice_value(const Notice& n, std::string_view name) 
   return std::nullopt;
 }
 
-void translate_notice(const Translator& t, Notice& n) {
-  if (const auto* title = find_text(t, &Dictionary::titles, n.rule_id)) n.title = *title;
+// The texts of a rule for notices whose details select no variant or profile:
+// they depend on the rule code alone.
+struct RuleTexts {
+  bool filled = false;
+  std::string rule_id;
+  const std::string* title = nullptr;
+  const std::string* message = nullptr;
+  const std::string* remediation = nullptr;
+};
+
+bool selects_variant(const Notice& n) {
+  return n.details && (n.details->contains(std::string(notice::kJpProfileDetail)) ||
+                       n.details->contains(std::string(notice::kMessageVariantDetail)));
+}
+
+void apply(Notice& n, const std::string* title, const std::string* tmpl,
+           const std::string* remediation) {
+  if (title) n.title = *title;
+  if (tmpl)
+    n.message = fill_template(*tmpl, [&n](std::string_view name) { return notice_value(n, name); });
+  if (remediation) n.remediation = *remediation;
+}
+
+void translate_notice(const Translator& t, Notice& n, RuleTexts& last) {
+  if (!selects_variant(n)) {
+    // Notices of one rule come in runs: their texts are looked up once.
+    if (!last.filled || last.rule_id != n.rule_id) {
+      const std::optional<std::string> rule_key = n.rule_id;
+      last = {.filled = true,
+              .rule_id = n.rule_id,
+              .title = find_text(t, &Dictionary::titles, n.rule_id),
+              .message = find_first(t, &Dictionary::messages, {&rule_key}),
+              .remediation = find_first(t, &Dictionary::remediations, {&rule_key})};
+    }
+    apply(n, last.title, last.message, last.remediation);
+    return;
+  }
 
   std::optional<std::string> profile_key;
   std::optional<std::string> variant_key;
-  if (n.details) {
-    if (auto it = n.details->find(std::string(notice::kJpProfileDetail)); it != n.details->end())
-      profile_key = n.rule_id + "." + gtfs_platform::to_lower_full(it->second);
-    if (auto it = n.details->find(std::string(notice::kMessageVariantDetail));
-        it != n.details->end())
-      variant_key = profile_key.value_or(n.rule_id) + "." + it->second;
-  }
+  if (auto it = n.details->find(std::string(notice::kJpProfileDetail)); it != n.details->end())
+    profile_key = n.rule_id + "." + gtfs_platform::to_lower_full(it->second);
+  if (auto it = n.details->find(std::string(notice::kMessageVariantDetail)); it != n.details->end())
+    variant_key = profile_key.value_or(n.rule_id) + "." + it->second;
   const std::optional<std::string> rule_key = n.rule_id;
-
-  if (const auto* tmpl =
-          find_first(t, &Dictionary::messages, {&variant_key, &profile_key, &rule_key})) {
-    n.message = fill_template(*tmpl, [&n](std::string_view name) { return notice_value(n, name); });
-  }
-  if (const auto* text =
-          find_first(t, &Dictionary::remediations, {&variant_key, &profile_key, &rule_key}))
-    n.remediation = *text;
+  apply(n, find_text(t, &Dictionary::titles, n.rule_id),
+        find_first(t, &Dictionary::messages, {&variant_key, &profile_key, &rule_key}),
+        find_first(t, &Dictionary::remediations, {&variant_key, &profile_key, &rule_key}));
 }
 
 std::optional<Dictionary> load_dictionary(std::string_view lang, std::string& error) {
@@ -106,7 +133,8 @@ std::variant<std::optional<Translator>, std::string> load_translator(std::string
 }
 
 void translate_notices(const Translator& translator, std::vector<Notice>& notices) {
-  for (auto& n : notices) translate_notice(translator, n);
+  RuleTexts last;
+  for (auto& n : notices) translate_notice(translator, n, last);
 }
 
 void translate_outcome(const Translator& translator, result::ValidateResult& outcome) {
