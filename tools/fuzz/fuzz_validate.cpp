@@ -1,6 +1,6 @@
 // Mutation fuzzer for the validation driver and the settings merge.
 //
-// Built by hand against a sanitizer build of tramwise_lib (see README.md).
+// Built by CMake in a sanitizer build (the asan preset; see README.md).
 // Every input is derived from (seed, iteration), so one failing iteration can
 // be replayed with `--seed S --from N --count 1`. A crash, a sanitizer report,
 // an escaping exception, a hang (alarm) or a slow or memory-hungry input is
