@@ -39,14 +39,26 @@ class StrSubclass(str):
 
 def test_module_surface():
     assert tramwise.__version__ == "0.16.0"
-    assert tramwise.__doc__ == ""
     functions = [name for name, value in vars(tramwise).items()
                  if inspect.isbuiltin(value) or inspect.isfunction(value)]
     assert functions == ["validate"]
     assert str(inspect.signature(tramwise.validate)) == \
         "(feed, today, config_json='{}', include_name_index=False, lang='en')"
-    assert tramwise.validate.__doc__ == \
-        "Validate one GTFS ZIP buffer using the shared validation pipeline."
+
+
+def test_help_documents_arguments_result_and_exceptions():
+    doc = tramwise.validate.__doc__
+    assert doc.startswith("Validate one GTFS ZIP buffer using the shared validation pipeline.\n")
+    sections = {title: doc.index(title + ":\n") for title in ("Arguments", "Returns", "Raises")}
+    assert list(sections) == sorted(sections, key=sections.get)
+    arguments = doc[sections["Arguments"]:sections["Returns"]]
+    for name in inspect.signature(tramwise.validate).parameters:
+        assert f"\n  {name}: " in arguments
+    raises = doc[sections["Raises"]:]
+    for error in ("TypeError", "OverflowError", "ValueError", "RuntimeError", "tramwise.InternalError"):
+        assert f"\n  {error}: " in raises
+    assert "BaseException" in raises
+    assert "validate()" in tramwise.__doc__ and "GTFS_QUIET" in tramwise.__doc__
 
 
 @pytest.mark.skipif(shutil.which("nm") is None, reason="needs nm from binutils")
