@@ -4,8 +4,8 @@
 
 - `auditwheel show` finds it consistent with a manylinux tag and needs no
   shared library from outside the wheel;
-- it carries the module, its type stub (beside the module and as a stub
-  package) and the bundled libraries;
+- it carries the module, its type stub (a stub-only package) and the
+  bundled libraries;
 - installed into a new virtual environment, the module loads its libraries
   from the wheel, validates the sample feed, and mypy accepts a typed script
   that uses it.
@@ -64,7 +64,6 @@ def check_contents(wheel):
     names = zipfile.ZipFile(wheel).namelist()
     wanted = {
         "module": r"tramwise\.cpython-[^/]+\.so",
-        "stub beside the module": r"tramwise\.pyi",
         "stub package": r"tramwise-stubs/__init__\.pyi",
         "typed marker": r"tramwise-stubs/py\.typed",
     }

@@ -1,6 +1,7 @@
 """The module surface: initialisation, arguments of validate() and their errors."""
 import inspect
 import json
+import pathlib
 import shutil
 import subprocess
 
@@ -9,6 +10,8 @@ import pytest
 import tramwise
 from conftest import make_feed, run_python, sample_files
 
+# An address-space limit leaves AddressSanitizer no room for its shadow memory.
+SANITIZED = "libasan" in pathlib.Path("/proc/self/maps").read_text()
 EMPTY = b""  # not an archive: every accepted call returns a "Fatal" text quickly
 UNKNOWN_LANGUAGE = "unknown language '{}'; expected tr, en, ja or fr"
 
@@ -73,6 +76,7 @@ def test_internal_error_is_not_an_exception():
     assert not issubclass(tramwise.InternalError, Exception)
 
 
+@pytest.mark.skipif(SANITIZED, reason="needs an address-space limit")
 def test_escaping_cpp_failure_becomes_internal_error():
     # Memory runs out while the archive stage decodes a 64 MiB file: the C++
     # failure reaches Python as InternalError, which `except Exception` misses.
