@@ -50,7 +50,7 @@ wheel: bootstrap
 	rm -rf $(BUILD)/wheel $(BUILD)/wheelhouse
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PYTHON) -m pip wheel --no-deps -w $(BUILD)/wheel \
 	    --config-settings=build-dir=$(BUILD)/wheel-build .
-	$(PYTHON) -m auditwheel repair -w $(BUILD)/wheelhouse $(BUILD)/wheel/tramwise-*.whl
+	PATH=$(VENV)/bin:$$PATH $(PYTHON) -m auditwheel repair -w $(BUILD)/wheelhouse $(BUILD)/wheel/tramwise-*.whl
 	$(PYTHON) tools/check_wheel.py $(BUILD)/wheelhouse/tramwise-*.whl
 	mkdir -p dist && cp $(BUILD)/wheelhouse/tramwise-*.whl dist/
 
