@@ -312,8 +312,9 @@ PyDoc_STRVAR(validate_doc,
              "      own Turkish message).\n"
              "  RuntimeError: an embedded dictionary cannot be read or the result cannot\n"
              "      be written.\n"
-             "  tramwise.InternalError: a broken invariant inside the validator. It\n"
-             "      derives from BaseException, so `except Exception` does not catch it.\n"
+             "  tramwise.InternalError: a fault inside the validator (a broken invariant,\n"
+             "      memory running out). It derives from BaseException, so\n"
+             "      `except Exception` does not catch it.\n"
              "\n"
              "The call holds the interpreter lock until it returns.");
 
@@ -323,8 +324,8 @@ PyDoc_STRVAR(module_doc,
              "validate() checks one feed given as the bytes of a ZIP archive and returns\n"
              "its findings, report sets, scores, metrics and feed summary as one JSON\n"
              "text; help(tramwise.validate) describes the arguments, the result and the\n"
-             "exceptions. InternalError, raised only for a broken invariant inside the\n"
-             "validator, derives from BaseException rather than Exception.\n"
+             "exceptions. InternalError, raised only for a fault inside the validator,\n"
+             "derives from BaseException rather than Exception.\n"
              "\n"
              "Importing the module sets the environment variable GTFS_QUIET to \"1\" unless\n"
              "it is already set; remove it to see the per-stage timing lines on standard\n"
@@ -353,7 +354,8 @@ int exec_module(PyObject* module) {
   ModuleState* state = state_of(module);
   state->internal_error = PyErr_NewExceptionWithDoc(
       kInternalErrorName,
-      "A broken invariant inside the validator; the call returned no result.",
+      "A fault inside the validator (a broken invariant, memory running out); the call "
+      "returned no result.",
       PyExc_BaseException, nullptr);
   if (state->internal_error == nullptr) return -1;
   if (PyModule_AddObjectRef(module, kInternalErrorAttr, state->internal_error) < 0) return -1;

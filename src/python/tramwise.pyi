@@ -5,7 +5,7 @@ from typing import Final, SupportsIndex
 __version__: Final[str]
 
 class InternalError(BaseException):
-    """A broken invariant inside the validator; the call returned no result."""
+    """A fault inside the validator (a broken invariant, memory running out); no result."""
 
 def validate(
     feed: bytes,
