@@ -36,7 +36,10 @@ test: build
 	$(BUILD)/run_pytest -q -p no:cacheprovider
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -E '^pytest$$' | $(CTEST_QUIET)
 
-demo: configure
+# Only the module: no test tools, no test programs.
+demo:
+	VENV=$(VENV) bash scripts/bootstrap --no-test-tools
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target tramwise
 	PYTHONPATH=$(BUILD)/python $(PYTHON) examples/demo.py
 
