@@ -1,27 +1,70 @@
-PYTHON ?= python3
+# Everyday commands; `make help` lists them. Python tools live in a virtual
+# environment (VENV, by default the active one or .venv) that bootstrap makes.
+SHELL := /bin/bash
+.SHELLFLAGS := -eo pipefail -c
+VENV ?= $(if $(VIRTUAL_ENV),$(VIRTUAL_ENV),$(CURDIR)/.venv)
+PYTHON := $(VENV)/bin/python
 BUILD ?= build
+ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DTRAMWISE_BUILD_TESTS=ON -DPython_EXECUTABLE=$(PYTHON)
+# ctest prints two lines per test; keep the failures and the summary.
+CTEST_QUIET = grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +\#[0-9]+: .* Passed +[0-9.]+ sec$$'
 
-.PHONY: bootstrap build test demo install clean bench
+.PHONY: help bootstrap configure build test demo test-asan wheel readme install clean bench
+
+help:
+	@echo "make demo       build the module and validate the sample feed"
+	@echo "make test       build everything and run the C++ and Python tests"
+	@echo "make test-asan  the same under AddressSanitizer and UBSan (in $(ASAN_BUILD))"
+	@echo "make wheel      a self-contained wheel in dist/, checked"
+	@echo "make readme     rewrite the README's settings table from src/config"
+	@echo "make install    pip install . into $(VENV)"
+	@echo "make bench      the stop_times benchmark on a scaled real feed"
 
 bootstrap:
-	PYTHON=$(PYTHON) bash scripts/bootstrap
+	VENV=$(VENV) bash scripts/bootstrap
 
-build: bootstrap
-	cmake -S . -B $(BUILD) -G Ninja -DTRAMWISE_BUILD_TESTS=ON -DPython_EXECUTABLE=$$(command -v $(PYTHON))
+configure: bootstrap
+	$(CONFIGURE)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Python tests first, then the C++ tests, so the log ends with both summaries.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(BUILD)/run_pytest -q -p no:cacheprovider
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -E '^pytest$$' | $(CTEST_QUIET)
 
-demo: build
+# Only the module: no test tools, no test programs.
+demo:
+	VENV=$(VENV) bash scripts/bootstrap --no-test-tools
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target tramwise
 	PYTHONPATH=$(BUILD)/python $(PYTHON) examples/demo.py
+
+test-asan: bootstrap
+	cmake --preset asan -DPython_EXECUTABLE=$(PYTHON)
+	cmake --build --preset asan -j $(JOBS)
+	$(ASAN_BUILD)/run_pytest -q -p no:cacheprovider
+	ctest --preset asan -j $(JOBS) -E '^pytest$$' | $(CTEST_QUIET)
+
+wheel: bootstrap
+	rm -rf $(BUILD)/wheel $(BUILD)/wheelhouse
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PYTHON) -m pip wheel --no-deps -w $(BUILD)/wheel \
+	    --config-settings=build-dir=$(BUILD)/wheel-build .
+	PATH=$(VENV)/bin:$$PATH $(PYTHON) -m auditwheel repair -w $(BUILD)/wheelhouse $(BUILD)/wheel/tramwise-*.whl
+	$(PYTHON) tools/check_wheel.py $(BUILD)/wheelhouse/tramwise-*.whl
+	mkdir -p dist && cp $(BUILD)/wheelhouse/tramwise-*.whl dist/
+
+readme: build
+	$(BUILD)/settings_table --write README.md
 
 install: bootstrap
 	$(PYTHON) -m pip install .
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) dist
 
 bench: build
 	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --rows 5400000

@@ -277,11 +277,59 @@ PyObject* validate(PyObject* module, PyObject* args, PyObject* kwargs) {
   }
 }
 
+// The first lines are the text signature that inspect.signature() reads.
 PyDoc_STRVAR(validate_doc,
              "validate(feed, today, config_json=\"{}\", include_name_index=False, lang=\"en\")\n"
              "--\n"
              "\n"
-             "Validate one GTFS ZIP buffer using the shared validation pipeline.");
+             "Validate one GTFS ZIP buffer using the shared validation pipeline.\n"
+             "\n"
+             "Arguments:\n"
+             "  feed: the whole feed as the bytes of a ZIP archive (bytes or a subclass;\n"
+             "      bytearray and memoryview are refused). It is read in place.\n"
+             "  today: the reference date as an integer YYYYMMDD, 0 for none; an int or\n"
+             "      an object with __index__, from 0 to 4294967295.\n"
+             "  config_json: a JSON object whose members override the default settings\n"
+             "      (39 keys, listed in the README with types, defaults and ranges).\n"
+             "  include_name_index: also return the name index used by map views\n"
+             "      (True or False; a NumPy boolean is accepted too).\n"
+             "  lang: language of titles, messages and remediations: \"tr\" (the\n"
+             "      built-in Turkish texts), \"en\", \"ja\" or \"fr\".\n"
+             "\n"
+             "Returns:\n"
+             "  One compact JSON text. {\"Ok\": result} for a finished run: the result has\n"
+             "  the members validation_status, partial (only when PARTIAL), notices,\n"
+             "  reports, metrics, name_index, capped_totals, agency_breakdown and\n"
+             "  feed_summary. {\"Fatal\": {\"code\", \"message\", \"params\"}} when the\n"
+             "  archive cannot be opened or exceeds its limits, or the settings disable a\n"
+             "  rule that cannot be disabled; a fatal outcome is returned, not raised.\n"
+             "\n"
+             "Raises:\n"
+             "  TypeError: a missing or wrongly typed argument (None is never accepted\n"
+             "      in place of a default); a note names the argument.\n"
+             "  OverflowError: today below 0 or above 4294967295.\n"
+             "  ValueError: an unknown language, or a settings error (the validator's\n"
+             "      own Turkish message).\n"
+             "  RuntimeError: an embedded dictionary cannot be read or the result cannot\n"
+             "      be written.\n"
+             "  tramwise.InternalError: a fault inside the validator (a broken invariant,\n"
+             "      memory running out). It derives from BaseException, so\n"
+             "      `except Exception` does not catch it.\n"
+             "\n"
+             "The call holds the interpreter lock until it returns.");
+
+PyDoc_STRVAR(module_doc,
+             "Validation and analysis of GTFS public-transport feeds.\n"
+             "\n"
+             "validate() checks one feed given as the bytes of a ZIP archive and returns\n"
+             "its findings, report sets, scores, metrics and feed summary as one JSON\n"
+             "text; help(tramwise.validate) describes the arguments, the result and the\n"
+             "exceptions. InternalError, raised only for a fault inside the validator,\n"
+             "derives from BaseException rather than Exception.\n"
+             "\n"
+             "Importing the module sets the environment variable GTFS_QUIET to \"1\" unless\n"
+             "it is already set; remove it to see the per-stage timing lines on standard\n"
+             "error.");
 
 PyMethodDef module_functions[] = {
     {"validate", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(validate)),
@@ -306,7 +354,8 @@ int exec_module(PyObject* module) {
   ModuleState* state = state_of(module);
   state->internal_error = PyErr_NewExceptionWithDoc(
       kInternalErrorName,
-      "A broken invariant inside the validator; the call returned no result.",
+      "A fault inside the validator (a broken invariant, memory running out); the call "
+      "returned no result.",
       PyExc_BaseException, nullptr);
   if (state->internal_error == nullptr) return -1;
   if (PyModule_AddObjectRef(module, kInternalErrorAttr, state->internal_error) < 0) return -1;
@@ -345,7 +394,7 @@ PyModuleDef_Slot module_slots[] = {{Py_mod_exec, reinterpret_cast<void*>(exec_mo
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
     kModuleName,
-    "",
+    module_doc,
     sizeof(ModuleState),
     nullptr,
     module_slots,

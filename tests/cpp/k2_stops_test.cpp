@@ -2,6 +2,7 @@
 // their summaries, and STP_018.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -167,7 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"stop_code", repeat("ş", 26), std::nullopt},
                       LengthCase{"stop_name", repeat("b", 101), "101"},
                       LengthCase{"stop_name", repeat("ğ", 51), std::nullopt},
-                      LengthCase{"stop_name", repeat("ğ", 101), "101"}));
+                      LengthCase{"stop_name", repeat("ğ", 101), "101"}),
+    [](const auto& info) {
+      // Column, length in characters and whether the text is plain ASCII.
+      const std::string& value = info.param.value;
+      const auto chars = std::count_if(value.begin(), value.end(),
+                                       [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+      const bool ascii = static_cast<std::size_t>(chars) == value.size();
+      return fmt::format("{}_{}_chars_{}", info.param.column, chars, ascii ? "ascii" : "multibyte");
+    });
 
 TEST(K2Stops, HeldBackMissingCodesStaySingleUpToFiftyWhenCodesArePartlyUsed) {
   auto rows = stops_without_code(50);
@@ -291,7 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"3", {}},
         LocationCase{"4", {}},
         LocationCase{"7", {"STP_008"}},
-        LocationCase{"x", {"STP_008", "STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}}));
+        LocationCase{"x", {"STP_008", "STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}}),
+    [](const auto& info) {
+      const std::string& type = info.param.location_type;
+      return "location_type_" + (type.empty() ? std::string("blank") : type);
+    });
 
 TEST(K2Stops, LocationTypeFindings) {
   const auto above = validate({{{"location_type", "7"}}});

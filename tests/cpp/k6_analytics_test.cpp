@@ -153,7 +153,9 @@ TEST(AnalyticsIndexes, ShapePointsSkipMissingCoordinates) {
 }
 
 TEST(AnalyticsIndexes, RailTripsAndShapes) {
-  const auto rail = k6_analytics::build_rail_index(records_with_trips());
+  // The index holds views into the records, which must outlive it.
+  const auto records = records_with_trips();
+  const auto rail = k6_analytics::build_rail_index(records);
   EXPECT_EQ(rail.trip_ids, (absl::flat_hash_set<std::string_view>{"T1", "T3", "T5"}));
   EXPECT_EQ(rail.shape_ids, (absl::flat_hash_set<std::string_view>{"A", "B"}));
 }

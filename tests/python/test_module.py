@@ -1,6 +1,7 @@
 """The module surface: initialisation, arguments of validate() and their errors."""
 import inspect
 import json
+import pathlib
 import shutil
 import subprocess
 
@@ -9,6 +10,8 @@ import pytest
 import tramwise
 from conftest import make_feed, run_python, sample_files
 
+# An address-space limit leaves AddressSanitizer no room for its shadow memory.
+SANITIZED = "libasan" in pathlib.Path("/proc/self/maps").read_text()
 EMPTY = b""  # not an archive: every accepted call returns a "Fatal" text quickly
 UNKNOWN_LANGUAGE = "unknown language '{}'; expected tr, en, ja or fr"
 
@@ -39,14 +42,26 @@ class StrSubclass(str):
 
 def test_module_surface():
     assert tramwise.__version__ == "0.16.0"
-    assert tramwise.__doc__ == ""
     functions = [name for name, value in vars(tramwise).items()
                  if inspect.isbuiltin(value) or inspect.isfunction(value)]
     assert functions == ["validate"]
     assert str(inspect.signature(tramwise.validate)) == \
         "(feed, today, config_json='{}', include_name_index=False, lang='en')"
-    assert tramwise.validate.__doc__ == \
-        "Validate one GTFS ZIP buffer using the shared validation pipeline."
+
+
+def test_help_documents_arguments_result_and_exceptions():
+    doc = tramwise.validate.__doc__
+    assert doc.startswith("Validate one GTFS ZIP buffer using the shared validation pipeline.\n")
+    sections = {title: doc.index(title + ":\n") for title in ("Arguments", "Returns", "Raises")}
+    assert list(sections) == sorted(sections, key=sections.get)
+    arguments = doc[sections["Arguments"]:sections["Returns"]]
+    for name in inspect.signature(tramwise.validate).parameters:
+        assert f"\n  {name}: " in arguments
+    raises = doc[sections["Raises"]:]
+    for error in ("TypeError", "OverflowError", "ValueError", "RuntimeError", "tramwise.InternalError"):
+        assert f"\n  {error}: " in raises
+    assert "BaseException" in raises
+    assert "validate()" in tramwise.__doc__ and "GTFS_QUIET" in tramwise.__doc__
 
 
 @pytest.mark.skipif(shutil.which("nm") is None, reason="needs nm from binutils")
@@ -61,6 +76,7 @@ def test_internal_error_is_not_an_exception():
     assert not issubclass(tramwise.InternalError, Exception)
 
 
+@pytest.mark.skipif(SANITIZED, reason="needs an address-space limit")
 def test_escaping_cpp_failure_becomes_internal_error():
     # Memory runs out while the archive stage decodes a 64 MiB file: the C++
     # failure reaches Python as InternalError, which `except Exception` misses.

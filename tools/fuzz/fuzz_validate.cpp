@@ -1,6 +1,6 @@
 // Mutation fuzzer for the validation driver and the settings merge.
 //
-// Built by hand against a sanitizer build of tramwise_lib (see README.md).
+// Built by CMake in a sanitizer build (the asan preset; see README.md).
 // Every input is derived from (seed, iteration), so one failing iteration can
 // be replayed with `--seed S --from N --count 1`. A crash, a sanitizer report,
 // an escaping exception, a hang (alarm) or a slow or memory-hungry input is
@@ -57,9 +57,12 @@ std::uint64_t g_iter = 0;
 const std::uint8_t* g_cur = nullptr;
 std::size_t g_cur_size = 0;
 char g_path[512];
+// Inputs whose exception escaped the driver; any makes the run fail at its end.
+std::uint64_t g_exceptions = 0;
 
 void save_current(const char* kind) {
   if (g_cur == nullptr) return;
+  if (std::strcmp(kind, "exception") == 0) ++g_exceptions;
   std::snprintf(g_path, sizeof g_path, "%s/%s-%s-s%llu-i%llu.bin", g_out_dir.c_str(), kind,
                 g_mode.c_str(), static_cast<unsigned long long>(g_seed),
                 static_cast<unsigned long long>(g_iter));
@@ -715,6 +718,11 @@ int fuzz(const std::string& mode, const Options& o) {
                mode.c_str(), static_cast<unsigned long long>(done),
                static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(o.from),
                static_cast<unsigned long long>(o.from + done));
+  if (g_exceptions > 0) {
+    std::fprintf(stderr, "[%s] %llu inputs raised an exception\n", mode.c_str(),
+                 static_cast<unsigned long long>(g_exceptions));
+    return 1;
+  }
   return 0;
 }
 
