@@ -37,22 +37,27 @@ struct Description {
 
 // What each numeric key sets; every settable numeric field needs one.
 constexpr Description kNumericDescriptions[] = {
-    {"max_speed_bus_kmh", "highest plausible speed, km/h, of buses and every route type not named below"},
+    {"max_speed_bus_kmh",
+     "highest plausible speed, km/h, of buses and every route type not named below"},
     {"max_speed_tram_kmh", "the same for trams (route_type 0, 900 to 906)"},
     {"max_speed_metro_kmh", "the same for metro (route_type 1, 400 to 405)"},
     {"max_speed_rail_kmh", "the same for rail (route_type 2, 12, 100 to 117)"},
     {"max_speed_ferry_kmh", "the same for ferries (route_type 4, 1000 to 1021, 1200)"},
     {"max_speed_cablecar_kmh",
-     "the same for cable trams, aerial lifts and funiculars (route_type 5, 6, 7, 1300 to 1307, 1400)"},
+     "the same for cable trams, aerial lifts and funiculars (route_type 5, 6, 7, 1300 to 1307, "
+     "1400)"},
     {"min_transfer_time_sec", "minimum transfer time, seconds"},
-    {"max_transfer_distance_m", "largest walking distance between two stops that still counts as a transfer, m"},
+    {"max_transfer_distance_m",
+     "largest walking distance between two stops that still counts as a transfer, m"},
     {"max_shape_jump_km", "largest plausible distance between consecutive shape points, km"},
     {"max_shape_jump_km_rail", "the same for shapes of rail trips"},
     {"stop_too_close_m", "distance under which two stops are too close to each other, m"},
-    {"stop_far_from_shape_m", "distance beyond which a stop is far from the shape of a trip serving it, m"},
+    {"stop_far_from_shape_m",
+     "distance beyond which a stop is far from the shape of a trip serving it, m"},
     {"stop_far_from_shape_m_rail", "the same for rail trips"},
     {"stop_far_from_parent_m", "distance beyond which a stop is far from its parent station, m"},
-    {"feed_expiry_warning_days", "days before the last service date at which the feed is about to expire"},
+    {"feed_expiry_warning_days",
+     "days before the last service date at which the feed is about to expire"},
     {"feed_info_expiry_warning_days", "the same for the end date declared in feed_info.txt"},
     {"service_gap_days", "days without service that count as a gap in a service calendar"},
     {"big_gap_days", "days without service that count as a big gap"},
@@ -64,40 +69,51 @@ constexpr Description kNumericDescriptions[] = {
     {"max_headway_warning_min_rail", "the same for rail routes"},
     {"service_day_window_hours_rail", "length of the service-day window of rail trips, hours"},
     {"bunching_threshold_min", "headway, minutes, under which consecutive trips are bunched"},
-    {"rail_stop_distance_km", "largest plausible distance between consecutive stops of a rail trip, km"},
+    {"rail_stop_distance_km",
+     "largest plausible distance between consecutive stops of a rail trip, km"},
     {"max_trips_per_route", "trips per route above which a route is reported"},
-    {"duration_outlier_sigma", "deviations from the typical trip duration beyond which a duration is an outlier"},
+    {"duration_outlier_sigma",
+     "deviations from the typical trip duration beyond which a duration is an outlier"},
     {"headway_outlier_sigma", "the same for headways"},
-    {"service_day_start_hour", "hour at which the service day starts; 0 turns the service-day shift off"},
+    {"service_day_start_hour",
+     "hour at which the service day starts; 0 turns the service-day shift off"},
     {"max_calendar_future_years", "years after the reference date that calendar dates may reach"},
 };
 
 // The keys that are not numbers, in the order the settings record declares them.
 std::vector<std::string> other_rows(const ValidatorConfig& defaults) {
-  const std::string list_limit = fmt::format("at most {} items", gtfs_config::kSettingsListItemLimit);
+  const std::string list_limit =
+      fmt::format("at most {} items", gtfs_config::kSettingsListItemLimit);
   return {
-      fmt::format("| `{}` | text or null | {} | - | address the feed is published at; its path should end in "
+      fmt::format("| `{}` | text or null | {} | - | address the feed is published at; its path "
+                  "should end in "
                   "a `.zip` file name |",
                   gtfs_config::kSourceUrlKey, defaults.source_url ? *defaults.source_url : "null"),
       fmt::format("| `{}` | boolean | {} | - | turns the stop-name best-practice checks on |",
                   gtfs_config::kStopNameBestPracticesKey,
                   defaults.stop_name_best_practices ? "true" : "false"),
-      fmt::format("| `{}` | list of texts | [] | {} | route_id values exempt from the longest-headway "
-                  "check |",
-                  gtfs_config::kRuralRouteIdsKey, list_limit),
-      fmt::format("| `{}` | list of objects | [] | {} | replacements of a route's services by others "
-                  "over a date range: `route_id`, `base_service_ids`, `override_service_ids`, "
-                  "`start_date`, `end_date` (YYYYMMDD, 2000 to 2099) |",
-                  gtfs_config::kCalendarOverrideRulesKey, list_limit),
-      fmt::format("| `{}` | `\"auto\"`, `\"v3\"` or `\"v4\"` | `\"{}\"` | - | which GTFS-JP profile the "
-                  "GTFS-JP checks apply; auto follows the feed |",
-                  gtfs_config::kGtfsJpProfileKey, gtfs_config::gtfs_jp_profile_name(defaults.gtfs_jp_profile)),
-      fmt::format("| `{}` | list of rule codes | [] | {} | rules whose findings are removed from every "
-                  "result; an unknown rule or one of class SPEC ends the run with a Fatal result |",
-                  gtfs_config::kDisabledRuleIdsKey, list_limit),
-      fmt::format("| `{}` | list of rule codes | [] | {} | rules whose findings are removed from results "
-                  "of GTFS-JP feeds |",
-                  gtfs_config::kDisabledRuleIdsGtfsJpKey, list_limit),
+      fmt::format(
+          "| `{}` | list of texts | [] | {} | route_id values exempt from the longest-headway "
+          "check |",
+          gtfs_config::kRuralRouteIdsKey, list_limit),
+      fmt::format(
+          "| `{}` | list of objects | [] | {} | replacements of a route's services by others "
+          "over a date range: `route_id`, `base_service_ids`, `override_service_ids`, "
+          "`start_date`, `end_date` (YYYYMMDD, 2000 to 2099) |",
+          gtfs_config::kCalendarOverrideRulesKey, list_limit),
+      fmt::format(
+          "| `{}` | `\"auto\"`, `\"v3\"` or `\"v4\"` | `\"{}\"` | - | which GTFS-JP profile the "
+          "GTFS-JP checks apply; auto follows the feed |",
+          gtfs_config::kGtfsJpProfileKey,
+          gtfs_config::gtfs_jp_profile_name(defaults.gtfs_jp_profile)),
+      fmt::format(
+          "| `{}` | list of rule codes | [] | {} | rules whose findings are removed from every "
+          "result; an unknown rule or one of class SPEC ends the run with a Fatal result |",
+          gtfs_config::kDisabledRuleIdsKey, list_limit),
+      fmt::format(
+          "| `{}` | list of rule codes | [] | {} | rules whose findings are removed from results "
+          "of GTFS-JP feeds |",
+          gtfs_config::kDisabledRuleIdsGtfsJpKey, list_limit),
   };
 }
 
@@ -121,10 +137,12 @@ bool build_table(std::string& out, std::string& error) {
       error = fmt::format("no description for the settings key {}", field.key);
       return false;
     }
-    const double value = field.kind == NumericKind::U32 ? double(defaults.*field.u32) : defaults.*field.f64;
+    const double value =
+        field.kind == NumericKind::U32 ? double(defaults.*field.u32) : defaults.*field.f64;
     out += fmt::format("| `{}` | {} | {} | {} to {} | {} |\n", field.key,
-                       field.kind == NumericKind::U32 ? "integer" : "number", number_text(field, value),
-                       number_text(field, field.low), number_text(field, field.high), description);
+                       field.kind == NumericKind::U32 ? "integer" : "number",
+                       number_text(field, value), number_text(field, field.low),
+                       number_text(field, field.high), description);
     ++keys;
   }
   for (const auto& row : other_rows(defaults)) {
@@ -162,7 +180,8 @@ bool read_file(const std::string& path, std::string& text) {
 bool find_table(const std::string& document, std::size_t& begin, std::size_t& end) {
   begin = document.find(kBeginMarker);
   const std::size_t end_marker = document.find(kEndMarker);
-  if (begin == std::string::npos || end_marker == std::string::npos || end_marker < begin) return false;
+  if (begin == std::string::npos || end_marker == std::string::npos || end_marker < begin)
+    return false;
   end = end_marker + kEndMarker.size() + 1;  // with the line end
   return end <= document.size();
 }

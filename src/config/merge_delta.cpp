@@ -92,14 +92,16 @@ Fault apply_rural_route_ids(const JsonValue& v, ValidatorConfig& config) {
 }
 
 Fault check_override_rule(std::size_t i, const CalendarOverrideRule& rule) {
-  if (rule.route_id.empty()) return fmt::format("calendar_override_rules[{}]: route_id boş olamaz", i);
+  if (rule.route_id.empty())
+    return fmt::format("calendar_override_rules[{}]: route_id boş olamaz", i);
   if (rule.base_service_ids.empty())
     return fmt::format("calendar_override_rules[{}]: base_service_ids boş olamaz", i);
   if (rule.override_service_ids.empty())
     return fmt::format("calendar_override_rules[{}]: override_service_ids boş olamaz", i);
   static constexpr std::string_view kBadDate =
       "calendar_override_rules[{}]: {} '{}' geçerli takvim tarihi değil (YYYYMMDD, 2000-2099)";
-  if (!valid_yyyymmdd(rule.start_date)) return fmt::format(kBadDate, i, "start_date", rule.start_date);
+  if (!valid_yyyymmdd(rule.start_date))
+    return fmt::format(kBadDate, i, "start_date", rule.start_date);
   if (!valid_yyyymmdd(rule.end_date)) return fmt::format(kBadDate, i, "end_date", rule.end_date);
   if (rule.start_date > rule.end_date)
     return fmt::format("calendar_override_rules[{}]: start_date ({}) > end_date ({})", i,

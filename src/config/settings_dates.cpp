@@ -5,8 +5,8 @@
 namespace gtfs_config {
 namespace {
 
-constexpr std::uint32_t kFirstDate = 20000000;   // 2000-00-00
-constexpr std::uint32_t kDateSpan = 1000000;     // one hundred years of YYYYMMDD
+constexpr std::uint32_t kFirstDate = 20000000;  // 2000-00-00
+constexpr std::uint32_t kDateSpan = 1000000;    // one hundred years of YYYYMMDD
 
 }  // namespace
 

@@ -26,7 +26,8 @@ std::optional<std::string> check_settings_limits(const ValidatorConfig& config) 
   if (too_many(config.rural_route_ids.size())) return item_limit(kRuralRouteIdsKey);
   if (too_many(config.calendar_override_rules.size())) return item_limit(kCalendarOverrideRulesKey);
   if (too_many(config.disabled_rule_ids.size())) return item_limit(kDisabledRuleIdsKey);
-  if (too_many(config.disabled_rule_ids_gtfs_jp.size())) return item_limit(kDisabledRuleIdsGtfsJpKey);
+  if (too_many(config.disabled_rule_ids_gtfs_jp.size()))
+    return item_limit(kDisabledRuleIdsGtfsJpKey);
 
   std::uint64_t bytes = text_bytes(config.rural_route_ids) + text_bytes(config.disabled_rule_ids) +
                         text_bytes(config.disabled_rule_ids_gtfs_jp);
@@ -40,8 +41,9 @@ std::optional<std::string> check_settings_limits(const ValidatorConfig& config) 
   for (std::size_t i = 0; i < config.calendar_override_rules.size(); ++i) {
     const CalendarOverrideRule& rule = config.calendar_override_rules[i];
     if (too_many(rule.base_service_ids.size()) || too_many(rule.override_service_ids.size()))
-      return fmt::format("calendar_override_rules[{}] servis listesi {} öğelik güvenlik sınırını aşıyor",
-                         i, kSettingsListItemLimit);
+      return fmt::format(
+          "calendar_override_rules[{}] servis listesi {} öğelik güvenlik sınırını aşıyor", i,
+          kSettingsListItemLimit);
   }
   return std::nullopt;
 }

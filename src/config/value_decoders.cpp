@@ -22,7 +22,8 @@ constexpr std::array<std::string_view, kRuleFieldCount> kRuleFields = {
 constexpr std::array<std::string_view, 3> kProfileNames = {"auto", "v3", "v4"};
 
 DecodeFault invalid_type(const JsonValue& found, std::string_view what) {
-  return DecodeFault{fmt::format("invalid type: {}, expected {}", gtfs_platform::json_unexpected_text(found), what)};
+  return DecodeFault{fmt::format("invalid type: {}, expected {}",
+                                 gtfs_platform::json_unexpected_text(found), what)};
 }
 
 DecodeFault invalid_value(std::string_view found, std::string_view what) {
@@ -89,7 +90,8 @@ Decoded<CalendarOverrideRule> decode_rule(const JsonValue& value) {
   }
   if (const auto* items = value.as_array()) {
     for (std::size_t f = 0; f < kRuleFieldCount; ++f) {
-      if (f >= items->size()) return DecodeFault{fmt::format("invalid length {}, expected {}", f, kRuleTupleName)};
+      if (f >= items->size())
+        return DecodeFault{fmt::format("invalid length {}, expected {}", f, kRuleTupleName)};
       if (auto e = decode_rule_field(f, (*items)[f], rule)) return std::move(*e);
     }
     if (items->size() > kRuleFieldCount)

@@ -26,7 +26,8 @@ Decoded<std::vector<std::string>> decode_string_list(const gtfs_platform::JsonVa
 Decoded<std::vector<CalendarOverrideRule>> decode_calendar_override_rules(
     const gtfs_platform::JsonValue& value);
 
-// "auto", "v3" or "v4", or an object with one of these names as its only member and null as its value.
+// "auto", "v3" or "v4", or an object with one of these names as its only member and null as its
+// value.
 Decoded<GtfsJpProfile> decode_gtfs_jp_profile(const gtfs_platform::JsonValue& value);
 
 }  // namespace gtfs_config

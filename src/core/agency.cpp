@@ -6,9 +6,9 @@ namespace gtfs_core::agency {
 namespace {
 
 constexpr std::array<std::string_view, 13> kUnattributedReason{
-    "MissingScopeKey", "FeedLevelSummary", "UnknownAgency", "UnknownRoute", "UnknownTrip",
-    "RouteWithoutAgency", "UnknownFare", "UnknownStop", "UnknownShape", "UnknownService",
-    "UnusedEntity", "FareWithoutAgency", "AmbiguousPaddedId"};
+    "MissingScopeKey",    "FeedLevelSummary",  "UnknownAgency",    "UnknownRoute", "UnknownTrip",
+    "RouteWithoutAgency", "UnknownFare",       "UnknownStop",      "UnknownShape", "UnknownService",
+    "UnusedEntity",       "FareWithoutAgency", "AmbiguousPaddedId"};
 
 }  // namespace
 

@@ -13,14 +13,29 @@ namespace gtfs_core::agency {
 enum class Resolution : std::uint8_t { Exact = 0, Trimmed = 1 };
 enum class SharedKind : std::uint8_t { Stop = 0, Shape = 1, Service = 2 };
 enum class UnattributedReason : std::uint8_t {
-  MissingScopeKey = 0, FeedLevelSummary = 1, UnknownAgency = 2, UnknownRoute = 3, UnknownTrip = 4,
-  RouteWithoutAgency = 5, UnknownFare = 6, UnknownStop = 7, UnknownShape = 8, UnknownService = 9,
-  UnusedEntity = 10, FareWithoutAgency = 11, AmbiguousPaddedId = 12
+  MissingScopeKey = 0,
+  FeedLevelSummary = 1,
+  UnknownAgency = 2,
+  UnknownRoute = 3,
+  UnknownTrip = 4,
+  RouteWithoutAgency = 5,
+  UnknownFare = 6,
+  UnknownStop = 7,
+  UnknownShape = 8,
+  UnknownService = 9,
+  UnusedEntity = 10,
+  FareWithoutAgency = 11,
+  AmbiguousPaddedId = 12
 };
 std::string_view name(UnattributedReason r);
 
 enum class AttributionTag : std::uint8_t {
-  Direct = 0, Derived = 1, Shared = 2, Unattributed = 3, Unsupported = 4, NotApplicable = 5
+  Direct = 0,
+  Derived = 1,
+  Shared = 2,
+  Unattributed = 3,
+  Unsupported = 4,
+  NotApplicable = 5
 };
 
 // Result of attributing one notice. Ordered by tag, then payload:

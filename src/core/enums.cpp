@@ -14,15 +14,15 @@ std::string_view lookup(const std::array<std::string_view, N>& names, E v) {
 constexpr std::array<std::string_view, 5> kSeverity{"CRITICAL", "HIGH", "MEDIUM", "LOW", "INFO"};
 constexpr std::array<std::string_view, 4> kRuleClass{"SPEC", "INTEROP", "QUALITY", "ANALYTICS"};
 constexpr std::array<std::string_view, 15> kEntityType{
-    "Feed", "File", "Agency", "Stop", "Route", "Trip", "Shape", "Service",
+    "Feed", "File",     "Agency",  "Stop",  "Route",       "Trip",        "Shape", "Service",
     "Fare", "Transfer", "Pathway", "Level", "Translation", "Attribution", "Row"};
 constexpr std::array<std::string_view, 7> kFatalCode{
-    "ZipUnreadable", "Utf8Critical", "NoRequiredFiles", "CsvMalformed",
+    "ZipUnreadable",      "Utf8Critical",  "NoRequiredFiles", "CsvMalformed",
     "DecompressionLimit", "ResourceLimit", "InvalidInput"};
 constexpr std::array<std::string_view, 8> kReportId{"R1", "R2", "R3", "R4", "R5", "R7", "R8", "R9"};
 constexpr std::array<std::string_view, 10> kR9Label{
-    "blocker", "interop", "propagation", "quick-win", "quality",
-    "widespread", "analytics", "hard", "single", "high-impact"};
+    "blocker",    "interop",   "propagation", "quick-win", "quality",
+    "widespread", "analytics", "hard",        "single",    "high-impact"};
 constexpr std::array<std::string_view, 2> kStatus{"COMPLETE", "PARTIAL"};
 
 }  // namespace

@@ -8,18 +8,53 @@ namespace gtfs_core::enums {
 enum class Severity : std::uint8_t { Critical = 0, High = 1, Medium = 2, Low = 3, Info = 4 };
 enum class RuleClass : std::uint8_t { Spec = 0, Interop = 1, Quality = 2, Analytics = 3 };
 enum class EntityType : std::uint8_t {
-  Feed = 0, File = 1, Agency = 2, Stop = 3, Route = 4, Trip = 5, Shape = 6, Service = 7,
-  Fare = 8, Transfer = 9, Pathway = 10, Level = 11, Translation = 12, Attribution = 13, Row = 14
+  Feed = 0,
+  File = 1,
+  Agency = 2,
+  Stop = 3,
+  Route = 4,
+  Trip = 5,
+  Shape = 6,
+  Service = 7,
+  Fare = 8,
+  Transfer = 9,
+  Pathway = 10,
+  Level = 11,
+  Translation = 12,
+  Attribution = 13,
+  Row = 14
 };
 enum class FatalCode : std::uint8_t {
-  ZipUnreadable = 0, Utf8Critical = 1, NoRequiredFiles = 2, CsvMalformed = 3,
-  DecompressionLimit = 4, ResourceLimit = 5, InvalidInput = 6
+  ZipUnreadable = 0,
+  Utf8Critical = 1,
+  NoRequiredFiles = 2,
+  CsvMalformed = 3,
+  DecompressionLimit = 4,
+  ResourceLimit = 5,
+  InvalidInput = 6
 };
 // Report sets; there is no R6.
-enum class ReportId : std::uint8_t { R1 = 0, R2 = 1, R3 = 2, R4 = 3, R5 = 4, R7 = 5, R8 = 6, R9 = 7 };
+enum class ReportId : std::uint8_t {
+  R1 = 0,
+  R2 = 1,
+  R3 = 2,
+  R4 = 3,
+  R5 = 4,
+  R7 = 5,
+  R8 = 6,
+  R9 = 7
+};
 enum class R9Label : std::uint8_t {
-  Blocker = 0, Interop = 1, Propagation = 2, QuickWin = 3, Quality = 4, Widespread = 5,
-  Analytics = 6, Hard = 7, Single = 8, HighImpact = 9
+  Blocker = 0,
+  Interop = 1,
+  Propagation = 2,
+  QuickWin = 3,
+  Quality = 4,
+  Widespread = 5,
+  Analytics = 6,
+  Hard = 7,
+  Single = 8,
+  HighImpact = 9
 };
 enum class ValidationStatus : std::uint8_t { Complete = 0, Partial = 1 };
 

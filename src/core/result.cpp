@@ -11,7 +11,9 @@ bool contains(const std::vector<std::string>& list, std::string_view s) {
 
 }  // namespace
 
-FatalError variant(FatalError e, std::string_view v) { return param(std::move(e), kVariantParam, v); }
+FatalError variant(FatalError e, std::string_view v) {
+  return param(std::move(e), kVariantParam, v);
+}
 
 FatalError param(FatalError e, std::string_view key, std::string_view value) {
   e.params.insert_or_assign(std::string(key), std::string(value));

@@ -23,10 +23,10 @@ std::size_t text_size(const std::optional<std::string>& s) { return s ? s->size(
 
 // At least the bytes the notice takes in JSON.
 std::size_t notice_json_bound(const Notice& n) {
-  std::size_t text = n.id.size() + n.rule_id.size() + text_size(n.entity_id) + text_size(n.scope_key) +
-                     text_size(n.file) + text_size(n.field) + text_size(n.observed_value) +
-                     text_size(n.expected_value) + n.title.size() + n.message.size() +
-                     n.remediation.size() + text_size(n.service_id);
+  std::size_t text = n.id.size() + n.rule_id.size() + text_size(n.entity_id) +
+                     text_size(n.scope_key) + text_size(n.file) + text_size(n.field) +
+                     text_size(n.observed_value) + text_size(n.expected_value) + n.title.size() +
+                     n.message.size() + n.remediation.size() + text_size(n.service_id);
   std::size_t frame = kNoticeFrameBytes;
   for (const auto& b : n.blocks) {
     text += b.size();
@@ -61,7 +61,8 @@ void write_notices(JsonWriter& w, const std::vector<Notice>& notices,
   w.end_array();
 }
 
-void write_validation_result(JsonWriter& w, const ValidationResult& r, std::vector<Notice>* release);
+void write_validation_result(JsonWriter& w, const ValidationResult& r,
+                             std::vector<Notice>* release);
 
 // The outcome's text, in a buffer reserved for the notices' largest size:
 // room that is never written costs no memory, and the buffer is not copied
@@ -239,7 +240,8 @@ void write_feed_summary(JsonWriter& w, const feed_summary::FeedSummary& s) {
 
 namespace {
 
-void write_validation_result(JsonWriter& w, const ValidationResult& r, std::vector<Notice>* release) {
+void write_validation_result(JsonWriter& w, const ValidationResult& r,
+                             std::vector<Notice>* release) {
   w.begin_object();
   w.key("validation_status").string(enums::name(r.validation_status));
   if (r.partial) write_partial_report(w.key("partial"), *r.partial);

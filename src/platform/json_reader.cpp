@@ -86,10 +86,20 @@ bool is_valid_utf8(std::string_view s) {
     std::size_t n = 0;
     char32_t cp = 0;
     char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) { n = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { n = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { n = 4; cp = b0 & 0x07; min = 0x10000; }
-    else return false;
+    if ((b0 & 0xE0) == 0xC0) {
+      n = 2;
+      cp = b0 & 0x1F;
+      min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      n = 3;
+      cp = b0 & 0x0F;
+      min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      n = 4;
+      cp = b0 & 0x07;
+      min = 0x10000;
+    } else
+      return false;
     if (n > s.size() - i) return false;
     for (std::size_t k = 1; k < n; ++k) {
       const auto b = static_cast<unsigned char>(s[i + k]);
@@ -328,17 +338,36 @@ class Reader {
   void parse_escape(std::string& out) {
     const int c = next();
     switch (c) {
-      case -1: throw error(kEofString);
-      case '"': out += '"'; return;
-      case '\\': out += '\\'; return;
-      case '/': out += '/'; return;
-      case 'b': out += '\b'; return;
-      case 'f': out += '\f'; return;
-      case 'n': out += '\n'; return;
-      case 'r': out += '\r'; return;
-      case 't': out += '\t'; return;
-      case 'u': break;
-      default: throw error(kInvalidEscape);
+      case -1:
+        throw error(kEofString);
+      case '"':
+        out += '"';
+        return;
+      case '\\':
+        out += '\\';
+        return;
+      case '/':
+        out += '/';
+        return;
+      case 'b':
+        out += '\b';
+        return;
+      case 'f':
+        out += '\f';
+        return;
+      case 'n':
+        out += '\n';
+        return;
+      case 'r':
+        out += '\r';
+        return;
+      case 't':
+        out += '\t';
+        return;
+      case 'u':
+        break;
+      default:
+        throw error(kInvalidEscape);
     }
     const unsigned n1 = hex_escape();
     if (n1 >= kLowSurrogateFirst && n1 <= kLowSurrogateLast) throw error(kLoneSurrogate);
@@ -355,8 +384,8 @@ class Reader {
     }
     const unsigned n2 = hex_escape();
     if (n2 < kLowSurrogateFirst || n2 > kLowSurrogateLast) throw error(kLoneSurrogate);
-    append_utf8(out, (((n1 - kHighSurrogateFirst) << 10) | (n2 - kLowSurrogateFirst)) +
-                         kSurrogateBase);
+    append_utf8(out,
+                (((n1 - kHighSurrogateFirst) << 10) | (n2 - kLowSurrogateFirst)) + kSurrogateBase);
   }
 
   // After an optional '-'. Integers that fit stay integers; everything else is
@@ -423,7 +452,8 @@ class Reader {
         v.data = significand;
       } else if (significand == 0) {
         v.data = -0.0;
-      } else if (significand <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+      } else if (significand <=
+                 static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
         v.data = static_cast<std::int64_t>(0 - significand);
       } else {
         v.data = -static_cast<double>(significand);
@@ -473,7 +503,8 @@ class Reader {
       bool negative = false;
       if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
       std::int64_t e = 0;
-      while (k < text.size() && is_digit(text[k]) && e <= kExponentMax) e = e * 10 + (text[k++] - '0');
+      while (k < text.size() && is_digit(text[k]) && e <= kExponentMax)
+        e = e * 10 + (text[k++] - '0');
       m += negative ? -e : e;
     }
     return m;
@@ -485,19 +516,41 @@ class Reader {
     std::string found;
     const int c = peek();
     switch (c) {
-      case 'n': ++i_; parse_ident("ull"); found = "null"; break;
-      case 't': ++i_; parse_ident("rue"); found = "boolean `true`"; break;
-      case 'f': ++i_; parse_ident("alse"); found = "boolean `false`"; break;
+      case 'n':
+        ++i_;
+        parse_ident("ull");
+        found = "null";
+        break;
+      case 't':
+        ++i_;
+        parse_ident("rue");
+        found = "boolean `true`";
+        break;
+      case 'f':
+        ++i_;
+        parse_ident("alse");
+        found = "boolean `false`";
+        break;
       case '"': {
         ++i_;
         const std::string s = parse_string();
         found = "string " + quoted_form(s);
         break;
       }
-      case '[': found = "sequence"; break;
+      case '[':
+        found = "sequence";
+        break;
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': {
         if (c == '-') ++i_;
         found = json_unexpected_text(parse_number(c != '-'));
         break;

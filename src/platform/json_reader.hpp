@@ -91,5 +91,4 @@ std::string compact_json_text(const JsonValue& value);
 // boolean `true`, integer `5`, floating point `1.5`, string "a", sequence, map.
 std::string json_unexpected_text(const JsonValue& value);
 
-
 }  // namespace gtfs_platform

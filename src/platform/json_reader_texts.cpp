@@ -32,12 +32,24 @@ void append_object(std::string& out, const JsonObject& object) {
 
 void append_compact(std::string& out, const JsonValue& value) {
   switch (value.kind()) {
-    case JsonKind::Null: out += "null"; break;
-    case JsonKind::Bool: out += *value.as_bool() ? "true" : "false"; break;
-    case JsonKind::U64: append_json_uint(out, *value.as_u64()); break;
-    case JsonKind::I64: out += fmt::format("{}", *value.as_i64()); break;
-    case JsonKind::F64: out += format_echo_float(*value.as_f64()); break;
-    case JsonKind::String: append_json_string(out, *value.as_string()); break;
+    case JsonKind::Null:
+      out += "null";
+      break;
+    case JsonKind::Bool:
+      out += *value.as_bool() ? "true" : "false";
+      break;
+    case JsonKind::U64:
+      append_json_uint(out, *value.as_u64());
+      break;
+    case JsonKind::I64:
+      out += fmt::format("{}", *value.as_i64());
+      break;
+    case JsonKind::F64:
+      out += format_echo_float(*value.as_f64());
+      break;
+    case JsonKind::String:
+      append_json_string(out, *value.as_string());
+      break;
     case JsonKind::Array: {
       out += '[';
       bool first = true;
@@ -49,7 +61,9 @@ void append_compact(std::string& out, const JsonValue& value) {
       out += ']';
       break;
     }
-    case JsonKind::Object: append_object(out, *value.as_object()); break;
+    case JsonKind::Object:
+      append_object(out, *value.as_object());
+      break;
   }
 }
 
@@ -63,14 +77,22 @@ std::string compact_json_text(const JsonValue& value) {
 
 std::string json_unexpected_text(const JsonValue& value) {
   switch (value.kind()) {
-    case JsonKind::Null: return "null";
-    case JsonKind::Bool: return *value.as_bool() ? "boolean `true`" : "boolean `false`";
-    case JsonKind::U64: return fmt::format("integer `{}`", *value.as_u64());
-    case JsonKind::I64: return fmt::format("integer `{}`", *value.as_i64());
-    case JsonKind::F64: return "floating point `" + format_text_float(*value.as_f64()) + "`";
-    case JsonKind::String: return "string " + quoted_form(*value.as_string());
-    case JsonKind::Array: return "sequence";
-    case JsonKind::Object: return "map";
+    case JsonKind::Null:
+      return "null";
+    case JsonKind::Bool:
+      return *value.as_bool() ? "boolean `true`" : "boolean `false`";
+    case JsonKind::U64:
+      return fmt::format("integer `{}`", *value.as_u64());
+    case JsonKind::I64:
+      return fmt::format("integer `{}`", *value.as_i64());
+    case JsonKind::F64:
+      return "floating point `" + format_text_float(*value.as_f64()) + "`";
+    case JsonKind::String:
+      return "string " + quoted_form(*value.as_string());
+    case JsonKind::Array:
+      return "sequence";
+    case JsonKind::Object:
+      return "map";
   }
   return {};
 }

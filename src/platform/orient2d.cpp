@@ -168,17 +168,20 @@ double orient2d_adapt(PlanePoint a, PlanePoint b, PlanePoint c, double detsum) {
   TwoDoubles s = two_product(acxtail, bcy);
   TwoDoubles t = two_product(acytail, bcx);
   std::array<double, kTermLen> u = two_two_diff(s.hi, s.lo, t.hi, t.lo);
-  const std::size_t c1len = fast_expansion_sum_zeroelim(kTermLen, bexp.data(), kTermLen, u.data(), c1.data());
+  const std::size_t c1len =
+      fast_expansion_sum_zeroelim(kTermLen, bexp.data(), kTermLen, u.data(), c1.data());
 
   s = two_product(acx, bcytail);
   t = two_product(acy, bcxtail);
   u = two_two_diff(s.hi, s.lo, t.hi, t.lo);
-  const std::size_t c2len = fast_expansion_sum_zeroelim(c1len, c1.data(), kTermLen, u.data(), c2.data());
+  const std::size_t c2len =
+      fast_expansion_sum_zeroelim(c1len, c1.data(), kTermLen, u.data(), c2.data());
 
   s = two_product(acxtail, bcytail);
   t = two_product(acytail, bcxtail);
   u = two_two_diff(s.hi, s.lo, t.hi, t.lo);
-  const std::size_t dlen = fast_expansion_sum_zeroelim(c2len, c2.data(), kTermLen, u.data(), d.data());
+  const std::size_t dlen =
+      fast_expansion_sum_zeroelim(c2len, c2.data(), kTermLen, u.data(), d.data());
 
   // The largest component carries the sign of the exact sum.
   return d[dlen - 1];

@@ -41,10 +41,9 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
 void PageBuffer::reserve(std::size_t bytes) {
   if (bytes <= capacity_) return;
   const std::size_t wanted = round_up(bytes, page_size());
-  void* p = data_ == nullptr
-                ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                : mremap(data_, capacity_, wanted, MREMAP_MAYMOVE);
+  void* p = data_ == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                             : mremap(data_, capacity_, wanted, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) throw std::bad_alloc();
   // Large pages where the kernel offers them: a buffer written once from
   // start to end then takes one fault per 2 MiB instead of one per page.

@@ -23,7 +23,9 @@ class PageBuffer {
   char* data() { return data_; }
   const char* data() const { return data_; }
   std::size_t capacity() const { return capacity_; }
-  std::string_view view(std::size_t size) const { return {data_, size < capacity_ ? size : capacity_}; }
+  std::string_view view(std::size_t size) const {
+    return {data_, size < capacity_ ? size : capacity_};
+  }
   // Gives back the whole pages inside [offset, offset + length); reading them
   // afterwards yields zeros. Ranges outside the buffer are ignored.
   void release(std::size_t offset, std::size_t length);

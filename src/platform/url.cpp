@@ -97,8 +97,10 @@ std::string preprocess(std::string_view in) {
     }
     std::size_t len = 0;
     const char32_t cp = decode_utf8(in, i, len);
-    if (cp == 0xFFFD && len == 1) out += kReplacementCharacter;
-    else out.append(in.substr(i, len));
+    if (cp == 0xFFFD && len == 1)
+      out += kReplacementCharacter;
+    else
+      out.append(in.substr(i, len));
     i += len;
   }
   return out;
@@ -197,8 +199,10 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
 
       case State::SpecialAuthoritySlashes:
         state = State::SpecialAuthorityIgnoreSlashes;
-        if (c == '/' && next_is('/')) ++p;
-        else --p;
+        if (c == '/' && next_is('/'))
+          ++p;
+        else
+          --p;
         break;
 
       case State::SpecialAuthorityIgnoreSlashes:
@@ -246,15 +250,15 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
       case State::Host:
         if (!eof && c == ':' && !inside_brackets) {
           if (buffer_start == p) return std::nullopt;
-          url.host = parse_url_host(std::string_view(s).substr(buffer_start, p - buffer_start),
-                                    special);
+          url.host =
+              parse_url_host(std::string_view(s).substr(buffer_start, p - buffer_start), special);
           if (!url.host) return std::nullopt;
           state = State::Port;
           buffer_start = p + 1;
         } else if (authority_end) {
           if (special && buffer_start == p) return std::nullopt;
-          url.host = parse_url_host(std::string_view(s).substr(buffer_start, p - buffer_start),
-                                    special);
+          url.host =
+              parse_url_host(std::string_view(s).substr(buffer_start, p - buffer_start), special);
           if (!url.host) return std::nullopt;
           state = State::PathStart;
           --p;
@@ -303,7 +307,8 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
 
       case State::FileHost:
         if (eof || c == '/' || c == '\\' || c == '?' || c == '#') {
-          const std::string_view buffer = std::string_view(s).substr(buffer_start, p - buffer_start);
+          const std::string_view buffer =
+              std::string_view(s).substr(buffer_start, p - buffer_start);
           --p;
           if (is_windows_drive_letter(buffer)) {
             // "file://C:/x": the drive letter is the first path segment.
@@ -385,8 +390,9 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
           url.fragment = std::string();
           state = State::Fragment;
         } else {
-          append_percent_encoded(*url.query, static_cast<unsigned char>(c),
-                                 special ? PercentEncodeSet::SpecialQuery : PercentEncodeSet::Query);
+          append_percent_encoded(
+              *url.query, static_cast<unsigned char>(c),
+              special ? PercentEncodeSet::SpecialQuery : PercentEncodeSet::Query);
         }
         break;
 

@@ -14,13 +14,13 @@ namespace gtfs_platform {
 
 // Components of a parsed URL, each in its serialised form.
 struct ParsedUrl {
-  std::string scheme;                 // lower case, without ":"
-  std::string username;               // empty when none
-  std::string password;               // empty when none
-  std::optional<std::string> host;    // absent for a URL without host
-  std::optional<std::uint16_t> port;  // absent when not given or the scheme's default
-  std::string path;                   // "/a/b" (or the opaque path of "mailto:x")
-  bool opaque_path = false;           // the path is one opaque text, not segments
+  std::string scheme;                   // lower case, without ":"
+  std::string username;                 // empty when none
+  std::string password;                 // empty when none
+  std::optional<std::string> host;      // absent for a URL without host
+  std::optional<std::uint16_t> port;    // absent when not given or the scheme's default
+  std::string path;                     // "/a/b" (or the opaque path of "mailto:x")
+  bool opaque_path = false;             // the path is one opaque text, not segments
   std::optional<std::string> query;     // without "?"; present and empty for a bare "?"
   std::optional<std::string> fragment;  // without "#"; likewise
 };

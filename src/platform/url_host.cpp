@@ -11,8 +11,8 @@
 #include <unicode/uidna.h>
 #include <unicode/utypes.h>
 
-#include "platform/internal_error.hpp"
 #include "platform/ascii.hpp"
+#include "platform/internal_error.hpp"
 #include "platform/unicode.hpp"
 #include "platform/url_percent.hpp"
 
@@ -44,8 +44,23 @@ constexpr std::size_t kIdnaOutputSlack = 64;
 
 bool is_forbidden_host_byte(unsigned char b) {
   switch (b) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -94,16 +109,21 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view in) {
       int numbers_seen = 0;
       while (!at_end(p)) {
         if (numbers_seen > 0) {
-          if (at(p) == '.' && numbers_seen < 4) ++p;
-          else return std::nullopt;
+          if (at(p) == '.' && numbers_seen < 4)
+            ++p;
+          else
+            return std::nullopt;
         }
         if (!is_ascii_digit(at(p))) return std::nullopt;
         std::optional<unsigned> part;
         while (is_ascii_digit(at(p))) {
           const unsigned digit = static_cast<unsigned>(at(p) - '0');
-          if (!part) part = digit;
-          else if (*part == 0) return std::nullopt;  // leading zero
-          else part = *part * 10 + digit;
+          if (!part)
+            part = digit;
+          else if (*part == 0)
+            return std::nullopt;  // leading zero
+          else
+            part = *part * 10 + digit;
           if (*part > 255) return std::nullopt;
           ++p;
         }
@@ -294,9 +314,9 @@ std::optional<std::string> idna_to_ascii(std::string_view domain) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     status = U_ZERO_ERROR;
-    const std::int32_t length = uidna_nameToASCII_UTF8(
-        idna.get(), domain.data(), static_cast<std::int32_t>(domain.size()), out.data(),
-        static_cast<std::int32_t>(out.size()), &info, &status);
+    const std::int32_t length =
+        uidna_nameToASCII_UTF8(idna.get(), domain.data(), static_cast<std::int32_t>(domain.size()),
+                               out.data(), static_cast<std::int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && length > 0) {
       out.resize(static_cast<std::size_t>(length));
       continue;

@@ -21,8 +21,8 @@ bool in_path_extra(unsigned char b) {
 }
 
 bool in_userinfo_extra(unsigned char b) {
-  return in_path_extra(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' ||
-         b == '[' || b == '\\' || b == ']' || b == '^' || b == '|';
+  return in_path_extra(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || b == '[' ||
+         b == '\\' || b == ']' || b == '^' || b == '|';
 }
 
 }  // namespace
@@ -30,12 +30,18 @@ bool in_userinfo_extra(unsigned char b) {
 bool in_percent_encode_set(unsigned char b, PercentEncodeSet set) {
   if (b < 0x20 || b > 0x7E) return true;
   switch (set) {
-    case PercentEncodeSet::C0Control: return false;
-    case PercentEncodeSet::Fragment: return in_fragment_extra(b);
-    case PercentEncodeSet::Query: return in_query_extra(b);
-    case PercentEncodeSet::SpecialQuery: return in_query_extra(b) || b == '\'';
-    case PercentEncodeSet::Path: return in_path_extra(b);
-    case PercentEncodeSet::Userinfo: return in_userinfo_extra(b);
+    case PercentEncodeSet::C0Control:
+      return false;
+    case PercentEncodeSet::Fragment:
+      return in_fragment_extra(b);
+    case PercentEncodeSet::Query:
+      return in_query_extra(b);
+    case PercentEncodeSet::SpecialQuery:
+      return in_query_extra(b) || b == '\'';
+    case PercentEncodeSet::Path:
+      return in_path_extra(b);
+    case PercentEncodeSet::Userinfo:
+      return in_userinfo_extra(b);
   }
   return true;
 }

@@ -34,18 +34,17 @@ constexpr std::size_t kMaxInflateOutput = std::numeric_limits<std::uint32_t>::ma
 
 // Code page 437, bytes 0x80 to 0xFF.
 constexpr std::array<char16_t, 128> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 std::string cp437_to_utf8(std::span<const std::uint8_t> raw) {
   std::string out;
@@ -74,10 +73,14 @@ std::string decode_name(std::uint16_t flags, std::span<const std::uint8_t> raw) 
 
 std::string inflate_error_text(int rc) {
   switch (rc) {
-    case ISAL_INVALID_BLOCK: return "invalid block";
-    case ISAL_INVALID_SYMBOL: return "invalid symbol";
-    case ISAL_INVALID_LOOKBACK: return "invalid distance";
-    default: return fmt::format("decoder error {}", rc);
+    case ISAL_INVALID_BLOCK:
+      return "invalid block";
+    case ISAL_INVALID_SYMBOL:
+      return "invalid symbol";
+    case ISAL_INVALID_LOOKBACK:
+      return "invalid distance";
+    default:
+      return fmt::format("decoder error {}", rc);
   }
 }
 
@@ -95,9 +98,8 @@ std::variant<EndRecord, ZipError> read_end_record(std::span<const std::uint8_t> 
   EndRecord end{le16(b, p + kEocdTotalEntries), le32(b, p + kEocdCdOffset)};
   const bool zip64 = le16(b, p + kEocdDiskNumber) == kMarker16 ||
                      le16(b, p + kEocdCdDisk) == kMarker16 ||
-                     le16(b, p + kEocdDiskEntries) == kMarker16 ||
-                     end.entry_count == kMarker16 || le32(b, p + kEocdCdSize) == kMarker32 ||
-                     end.cd_offset == kMarker32;
+                     le16(b, p + kEocdDiskEntries) == kMarker16 || end.entry_count == kMarker16 ||
+                     le32(b, p + kEocdCdSize) == kMarker32 || end.cd_offset == kMarker32;
   if (!zip64) return end;
   if (p < kZip64LocatorSize || !has_signature(b, p - kZip64LocatorSize, kZip64LocatorSignature))
     return error("Zip64 end of central directory locator not found");
@@ -162,8 +164,8 @@ std::optional<ZipError> read_entry(std::span<const std::uint8_t> b, std::uint64_
     return error(fmt::format("central directory entry {} runs past the end of the archive", index));
   e.name = decode_name(e.flags, b.subspan(name_at, name_len));
   const auto extra = b.subspan(name_at + name_len, extra_len);
-  if (!apply_zip64_extra(extra, e, e.uncompressed_size == kMarker32,
-                         e.compressed_size == kMarker32, e.local_header_offset == kMarker32))
+  if (!apply_zip64_extra(extra, e, e.uncompressed_size == kMarker32, e.compressed_size == kMarker32,
+                         e.local_header_offset == kMarker32))
     return error(fmt::format("Zip64 extended information missing for '{}'", e.name));
   const std::uint8_t host = static_cast<std::uint8_t>(made_by >> 8);
   const std::uint32_t mode = external >> kUnixModeShift;
@@ -174,8 +176,8 @@ std::optional<ZipError> read_entry(std::span<const std::uint8_t> b, std::uint64_
   const std::uint64_t lho = e.local_header_offset;
   if (!fits(n, lho, kLocalHeaderSize) || le32(b, lho) != kLocalSignature)
     return error(fmt::format("local header of '{}' not found at byte {}", e.name, lho));
-  const std::uint64_t local_var = std::uint64_t{le16(b, lho + kLocalNameLength)} +
-                                  le16(b, lho + kLocalExtraLength);
+  const std::uint64_t local_var =
+      std::uint64_t{le16(b, lho + kLocalNameLength)} + le16(b, lho + kLocalExtraLength);
   if (!fits(n, lho + kLocalHeaderSize, local_var))
     return error(fmt::format("local header of '{}' runs past the end of the archive", e.name));
   e.data_offset = lho + kLocalHeaderSize + local_var;
@@ -187,8 +189,7 @@ std::optional<ZipError> read_entry(std::span<const std::uint8_t> b, std::uint64_
 
 // Walks every central-directory entry, handing each to visit(const ZipEntry&).
 template <class Visit>
-std::optional<ZipError> walk(std::span<const std::uint8_t> b, const EndRecord& end,
-                             Visit&& visit) {
+std::optional<ZipError> walk(std::span<const std::uint8_t> b, const EndRecord& end, Visit&& visit) {
   std::uint64_t cursor = end.cd_offset;
   ZipEntry e;
   for (std::uint64_t i = 0; i < end.entry_count; ++i) {
@@ -238,8 +239,8 @@ std::optional<std::size_t> find_entry(const ZipArchive& archive, std::string_vie
 
 ZipEntryOpen open_entry(const ZipArchive& archive, std::size_t index) {
   if (index >= archive.entries.size())
-    return error(fmt::format("entry index {} out of range ({} entries)", index,
-                             archive.entries.size()));
+    return error(
+        fmt::format("entry index {} out of range ({} entries)", index, archive.entries.size()));
   const ZipEntry& e = archive.entries[index];
   if ((e.flags & kFlagEncrypted) != 0) return error(fmt::format("'{}' is encrypted", e.name));
   if (e.method != kZipMethodStored && e.method != kZipMethodDeflate)
@@ -319,8 +320,7 @@ ZipRead ZipEntryReader::read(std::span<char> out) {
     if (s.block_state == ISAL_BLOCK_FINISH) continue;
     const bool input_left = s.avail_in > 0 || consumed_ < data_.size();
     if (!input_left) return fail("compressed data ends before the end of the deflate stream");
-    if (s.avail_in == in_before)
-      return fail("deflate stream makes no progress");
+    if (s.avail_in == in_before) return fail("deflate stream makes no progress");
   }
 }
 

@@ -10,11 +10,11 @@
 
 namespace gtfs_platform::zip_format {
 
-inline constexpr std::uint32_t kEocdSignature = 0x06054b50;        // PK 05 06
-inline constexpr std::uint32_t kCentralSignature = 0x02014b50;     // PK 01 02
-inline constexpr std::uint32_t kLocalSignature = 0x04034b50;       // PK 03 04
-inline constexpr std::uint32_t kDescriptorSignature = 0x08074b50;  // PK 07 08
-inline constexpr std::uint32_t kZip64EocdSignature = 0x06064b50;   // PK 06 06
+inline constexpr std::uint32_t kEocdSignature = 0x06054b50;          // PK 05 06
+inline constexpr std::uint32_t kCentralSignature = 0x02014b50;       // PK 01 02
+inline constexpr std::uint32_t kLocalSignature = 0x04034b50;         // PK 03 04
+inline constexpr std::uint32_t kDescriptorSignature = 0x08074b50;    // PK 07 08
+inline constexpr std::uint32_t kZip64EocdSignature = 0x06064b50;     // PK 06 06
 inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;  // PK 06 07
 
 // End of central directory record (22 bytes plus a comment of up to 65,535).

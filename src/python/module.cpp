@@ -183,7 +183,6 @@ bool convert_flag(PyObject* obj, bool& out) {
   return true;
 }
 
-
 // ---------------------------------------------------------------------------
 
 PyObject* raise_internal_error(PyObject* module, const char* what) {
@@ -192,7 +191,8 @@ PyObject* raise_internal_error(PyObject* module, const char* what) {
 }
 
 PyObject* text_to_python(const std::string& text) {
-  PyObject* result = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+  PyObject* result =
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
   if (result == nullptr) {
     PyErr_Clear();
     PyErr_SetString(PyExc_RuntimeError, "failed to serialize result: invalid UTF-8 in the result");
@@ -200,8 +200,8 @@ PyObject* text_to_python(const std::string& text) {
   return result;
 }
 
-PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
-              std::string_view config_json, bool include_name_index, std::string_view lang) {
+PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::string_view config_json,
+              bool include_name_index, std::string_view lang) {
   // The dictionaries of the output language are parsed anew on every call,
   // before the settings are merged; "tr" needs none.
   auto loaded = gtfs_core::i18n::load_translator(lang);
@@ -213,8 +213,8 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
 
   auto merged = gtfs_config::merge_delta(gtfs_config::ValidatorConfig{}, config_json);
   if (auto* error = std::get_if<std::string>(&merged)) {
-    PyObject* message = PyUnicode_DecodeUTF8(error->data(), static_cast<Py_ssize_t>(error->size()),
-                                             "replace");
+    PyObject* message =
+        PyUnicode_DecodeUTF8(error->data(), static_cast<Py_ssize_t>(error->size()), "replace");
     if (message != nullptr) {
       PyErr_SetObject(PyExc_ValueError, message);
       Py_DECREF(message);
@@ -242,10 +242,10 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today,
 }
 
 PyObject* validate(PyObject* module, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"feed", "today", "config_json", "include_name_index", "lang",
-                                   nullptr};
-  PyObject *feed_obj = nullptr, *today_obj = nullptr, *config_obj = nullptr,
-           *flag_obj = nullptr, *lang_obj = nullptr;
+  static const char* keywords[] = {"feed", "today", "config_json", "include_name_index",
+                                   "lang", nullptr};
+  PyObject *feed_obj = nullptr, *today_obj = nullptr, *config_obj = nullptr, *flag_obj = nullptr,
+           *lang_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OOO:validate", const_cast<char**>(keywords),
                                    &feed_obj, &today_obj, &config_obj, &flag_obj, &lang_obj))
     return nullptr;
@@ -256,7 +256,8 @@ PyObject* validate(PyObject* module, PyObject* args, PyObject* kwargs) {
   bool include_name_index = false;
   std::string_view lang = kDefaultLanguage;
   if (!convert_feed(feed_obj, feed) || !convert_today(today_obj, today)) return nullptr;
-  if (config_obj != nullptr && !convert_text(config_obj, "config_json", config_json)) return nullptr;
+  if (config_obj != nullptr && !convert_text(config_obj, "config_json", config_json))
+    return nullptr;
   if (flag_obj != nullptr && !convert_flag(flag_obj, include_name_index)) return nullptr;
   if (lang_obj != nullptr && !convert_text(lang_obj, "lang", lang)) return nullptr;
 
@@ -392,15 +393,8 @@ PyModuleDef_Slot module_slots[] = {{Py_mod_exec, reinterpret_cast<void*>(exec_mo
                                    {0, nullptr}};
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT,
-    kModuleName,
-    module_doc,
-    sizeof(ModuleState),
-    nullptr,
-    module_slots,
-    traverse_module,
-    clear_module,
-    free_module,
+    PyModuleDef_HEAD_INIT, kModuleName,     module_doc,   sizeof(ModuleState), nullptr,
+    module_slots,          traverse_module, clear_module, free_module,
 };
 
 }  // namespace

@@ -628,8 +628,10 @@ constexpr RuleTitle kRuleTitles[] = {
 };
 // clang-format on
 
-static_assert(std::ranges::is_sorted(kRuleTitles, {}, &RuleTitle::code), "titles must stay sorted by code");
-static_assert(std::ranges::adjacent_find(kRuleTitles, {}, &RuleTitle::code) == std::end(kRuleTitles),
+static_assert(std::ranges::is_sorted(kRuleTitles, {}, &RuleTitle::code),
+              "titles must stay sorted by code");
+static_assert(std::ranges::adjacent_find(kRuleTitles, {}, &RuleTitle::code) ==
+                  std::end(kRuleTitles),
               "a code has two titles");
 
 }  // namespace

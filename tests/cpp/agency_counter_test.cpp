@@ -31,7 +31,8 @@ Feed feed() {
                                               .agency_name = "Agency " + std::to_string(i)};
     a.row_map["agency_name"] = i == 1 ? " Agency 1 " : a.agency_name;
     f.records.agency.push_back(std::move(a));
-    f.records.routes.push_back({.route_id = "R" + std::to_string(i), .agency_id = "A" + std::to_string(i)});
+    f.records.routes.push_back(
+        {.route_id = "R" + std::to_string(i), .agency_id = "A" + std::to_string(i)});
   }
   f.trip("T0", "R0", "WK");
   f.trip("T2", "R2", "WK");
@@ -109,8 +110,7 @@ TEST(AgencyCounter, PositionsListEachAgencysNoticesOnceInOrder) {
   };
   auto b = count_agencies(notices, f.records);
   record_agency_notice_positions(b, notices, f.records);
-  EXPECT_EQ(b.notice_index_lists,
-            (std::vector<std::vector<std::uint32_t>>{{0, 2}, {3}, {0, 2}}));
+  EXPECT_EQ(b.notice_index_lists, (std::vector<std::vector<std::uint32_t>>{{0, 2}, {3}, {0, 2}}));
 }
 
 TEST(AgencyCounter, NoAgenciesLeaveEveryListEmpty) {
@@ -122,8 +122,9 @@ TEST(AgencyCounter, NoAgenciesLeaveEveryListEmpty) {
   EXPECT_TRUE(b.agency_id_list.empty());
   EXPECT_TRUE(b.trip_count_list.empty());
   EXPECT_TRUE(b.notice_index_lists.empty());
-  EXPECT_EQ(b.rules.at(kTripRule).counts,
-            (AgencyCounts{{AgencyAttribution::unattributed(UnattributedReason::RouteWithoutAgency), 1}}));
+  EXPECT_EQ(
+      b.rules.at(kTripRule).counts,
+      (AgencyCounts{{AgencyAttribution::unattributed(UnattributedReason::RouteWithoutAgency), 1}}));
 }
 
 }  // namespace

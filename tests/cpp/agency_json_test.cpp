@@ -46,11 +46,10 @@ TEST(AgencyJson, UnattributedOnlyRule) {
               {AgencyAttribution::unsupported(), 1},
               {AgencyAttribution::not_applicable(), 4}};
   b.rules["TRP_004"] = c;
-  EXPECT_EQ(written(b),
-            R"({"complete":false,"agencies":[],"rules":{"TRP_004":{"finding_count":2,)"
-            R"("affected_entity_count":5,"displayed_sample_count":2,"agency_sets":[],)"
-            R"("unattributed":{"AmbiguousPaddedId":1,"UnknownRoute":3},)"
-            R"("unsupported":1,"not_applicable":4}}})");
+  EXPECT_EQ(written(b), R"({"complete":false,"agencies":[],"rules":{"TRP_004":{"finding_count":2,)"
+                        R"("affected_entity_count":5,"displayed_sample_count":2,"agency_sets":[],)"
+                        R"("unattributed":{"AmbiguousPaddedId":1,"UnknownRoute":3},)"
+                        R"("unsupported":1,"not_applicable":4}}})");
 }
 
 TEST(AgencyJson, AgencySetsMergeDirectDerivedAndSharedInKeyOrder) {
@@ -76,14 +75,15 @@ TEST(AgencyJson, AgencySetsMergeDirectDerivedAndSharedInKeyOrder) {
 
   const auto out = written(b);
   EXPECT_LT(out.find(R"("AGN_002")"), out.find(R"("STP_001")"));
-  EXPECT_NE(out.find(R"("agency_sets":[)"
-                     R"({"agency_ids":[],"affected_entity_count":1,"trim_fallback_count":0},)"
-                     R"({"agency_ids":["A0"],"affected_entity_count":3,"trim_fallback_count":1},)"
-                     R"({"agency_ids":["A0","A1"],"affected_entity_count":8,"trim_fallback_count":0},)"
-                     R"({"agency_ids":["A0","A2"],"affected_entity_count":6,"trim_fallback_count":0},)"
-                     R"({"agency_ids":["A0",""],"affected_entity_count":1,"trim_fallback_count":0},)"
-                     R"({"agency_ids":["A1"],"affected_entity_count":4,"trim_fallback_count":4}],)"
-                     R"("unattributed":{},"unsupported":0,"not_applicable":0})"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(R"("agency_sets":[)"
+               R"({"agency_ids":[],"affected_entity_count":1,"trim_fallback_count":0},)"
+               R"({"agency_ids":["A0"],"affected_entity_count":3,"trim_fallback_count":1},)"
+               R"({"agency_ids":["A0","A1"],"affected_entity_count":8,"trim_fallback_count":0},)"
+               R"({"agency_ids":["A0","A2"],"affected_entity_count":6,"trim_fallback_count":0},)"
+               R"({"agency_ids":["A0",""],"affected_entity_count":1,"trim_fallback_count":0},)"
+               R"({"agency_ids":["A1"],"affected_entity_count":4,"trim_fallback_count":4}],)"
+               R"("unattributed":{},"unsupported":0,"not_applicable":0})"),
+      std::string::npos)
       << out;
 }

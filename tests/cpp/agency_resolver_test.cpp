@@ -24,7 +24,9 @@ using k4_support::Feed;
 constexpr auto kExact = Resolution::Exact;
 constexpr auto kTrimmed = Resolution::Trimmed;
 
-void agency(Feed& f, std::optional<std::string> id) { f.records.agency.push_back({.agency_id = id}); }
+void agency(Feed& f, std::optional<std::string> id) {
+  f.records.agency.push_back({.agency_id = id});
+}
 
 void route(Feed& f, const std::string& id, std::optional<std::string> agency_id = std::nullopt) {
   f.records.routes.push_back({.route_id = id, .agency_id = agency_id});
@@ -103,8 +105,10 @@ TEST(AgencyResolver, ColumnAndScopeKeyDecideBeforeAnyLookup) {
   agency(f, "A");
   EXPECT_EQ(by(f, "from_stop_id|to_stop_id", "S1"), AgencyAttribution::unsupported());
   EXPECT_EQ(by(f, "pathway_id", ""), AgencyAttribution::unsupported());
-  EXPECT_EQ(by(f, "stop_id", "", EntityType::Stop), unattributed(UnattributedReason::MissingScopeKey));
-  EXPECT_EQ(by(f, "stop_id", "", EntityType::Feed), unattributed(UnattributedReason::FeedLevelSummary));
+  EXPECT_EQ(by(f, "stop_id", "", EntityType::Stop),
+            unattributed(UnattributedReason::MissingScopeKey));
+  EXPECT_EQ(by(f, "stop_id", "", EntityType::Feed),
+            unattributed(UnattributedReason::FeedLevelSummary));
   const AgencyResolver resolver(f.records);
   EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", std::nullopt),
             unattributed(UnattributedReason::MissingScopeKey));
@@ -202,7 +206,9 @@ TEST(SharedEntityIndex, StopsCollectAgenciesThroughStopTimesGroupsAndParents) {
   const AgencyResolver resolver(f.records);
   EXPECT_EQ(resolver.shared(SharedKind::Stop).sets,
             (std::vector<std::vector<std::uint32_t>>{{0, 1}, {0, 2}}));
-  auto owner = [&](std::string id) { return resolver.attribute_scoped(EntityType::Stop, "stop_id", id); };
+  auto owner = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Stop, "stop_id", id);
+  };
   EXPECT_EQ(owner("P1"), AgencyAttribution::shared(SharedKind::Stop, 1));
   EXPECT_EQ(owner("P2"), AgencyAttribution::shared(SharedKind::Stop, 1));
   EXPECT_EQ(owner("Q1"), AgencyAttribution::shared(SharedKind::Stop, 0));
@@ -224,12 +230,15 @@ TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   f.records.calendar_dates.removed_dates["XM"] = {20250101};
 
   const AgencyResolver resolver(f.records);
-  auto shape = [&](std::string id) { return resolver.attribute_scoped(EntityType::Shape, "shape_id", id); };
+  auto shape = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Shape, "shape_id", id);
+  };
   auto service = [&](std::string id) {
     return resolver.attribute_scoped(EntityType::Service, "service_id", id);
   };
   EXPECT_EQ(shape("SH1"), AgencyAttribution::shared(SharedKind::Shape, 0));
-  EXPECT_EQ(shape("SH2"), AgencyAttribution::derived(1, kExact));  // used by trips, not in shapes.txt
+  EXPECT_EQ(shape("SH2"),
+            AgencyAttribution::derived(1, kExact));  // used by trips, not in shapes.txt
   EXPECT_EQ(shape("SH3"), unattributed(UnattributedReason::UnusedEntity));
   EXPECT_EQ(service("WK"), AgencyAttribution::shared(SharedKind::Service, 0));
   EXPECT_EQ(service(" SA"), AgencyAttribution::derived(1, kTrimmed));
@@ -247,9 +256,8 @@ TEST(SharedEntityIndex, OneAgencyOwnsEverythingAndNoAgencyNothing) {
     f.records.shape_ids = {"", "SH"};
     f.records.calendar.push_back({.service_id = "WK"});
     const AgencyResolver resolver(f.records);
-    for (const auto& [column, id] :
-         std::vector<std::pair<std::string, std::string>>{{"stop_id", "S1"}, {"shape_id", "SH"},
-                                                          {"service_id", "WK"}}) {
+    for (const auto& [column, id] : std::vector<std::pair<std::string, std::string>>{
+             {"stop_id", "S1"}, {"shape_id", "SH"}, {"service_id", "WK"}}) {
       const auto expected = agencies == 1 ? AgencyAttribution::derived(0, kExact)
                                           : unattributed(UnattributedReason::UnusedEntity);
       EXPECT_EQ(resolver.attribute_scoped(EntityType::Row, column, id), expected) << column;

@@ -60,8 +60,8 @@ TEST(ArchiveOpen, DiagnosesWhichPartOfARefusedArchiveIsBroken) {
     EXPECT_EQ(f.code, FatalCode::ZipUnreadable);
     EXPECT_EQ(f.message,
               "ZIP arşivi açılamadı: merkez dizin 5000. bayta işaret ediyor ama orada merkez dizin "
-              "imzası yok (EOCD " + eocd + ". baytta okunabildi). Kütüphane hatası: " +
-                  f.params.at("detail"));
+              "imzası yok (EOCD " +
+                  eocd + ". baytta okunabildi). Kütüphane hatası: " + f.params.at("detail"));
     EXPECT_EQ(f.params.at("variant"), "archive.cd_signature");
     EXPECT_EQ(f.params.at("cd_offset"), "5000");
     EXPECT_EQ(f.params.at("eocd"), eocd);
@@ -78,7 +78,8 @@ TEST(ArchiveOpen, DiagnosesWhichPartOfARefusedArchiveIsBroken) {
                                 {"variant", "archive.cd_truncated"}}));
     EXPECT_EQ(f.message, "ZIP arşivi açılamadı: merkez dizin " + cursor +
                              ". bayttan sonra okunamıyor (beklenen girdi sayısı: 3). Kütüphane "
-                             "hatası: central directory entry 2 not found at byte " + cursor);
+                             "hatası: central directory entry 2 not found at byte " +
+                             cursor);
   }
   {
     SCOPED_TRACE("local header without its signature");
@@ -104,8 +105,9 @@ TEST(ArchiveOpen, DiagnosesWhichPartOfARefusedArchiveIsBroken) {
     EXPECT_EQ(diagnosis.size(), 113u);
     EXPECT_EQ(f.params, (Params{{"detail", "data of 'a.txt' runs past the end of the archive"},
                                 {"variant", "archive.entry_data"}}));
-    EXPECT_EQ(f.message, "ZIP arşivi açılamadı: " + diagnosis +
-                             ". Kütüphane hatası: data of 'a.txt' runs past the end of the archive");
+    EXPECT_EQ(f.message,
+              "ZIP arşivi açılamadı: " + diagnosis +
+                  ". Kütüphane hatası: data of 'a.txt' runs past the end of the archive");
   }
   {
     SCOPED_TRACE("Zip64 markers are left to the generic result");
@@ -171,21 +173,36 @@ TEST(ArchiveOpen, StreamHeaderCensus) {
   const Case cases[] = {
       {"no descriptor flag", {.name = "a", .data = "abc"}, 0},
       {"no flag even with a stray descriptor",
-       {.name = "a", .data = "abc", .descriptor = Descriptor::WithSignature}, 0},
+       {.name = "a", .data = "abc", .descriptor = Descriptor::WithSignature},
+       0},
       {"flag with a matching signed descriptor",
-       {.name = "a", .data = "abc", .deflate = true, .flags = dd,
-        .descriptor = Descriptor::WithSignature}, 0},
+       {.name = "a",
+        .data = "abc",
+        .deflate = true,
+        .flags = dd,
+        .descriptor = Descriptor::WithSignature},
+       0},
       {"flag with a matching unsigned descriptor",
-       {.name = "a", .data = "abc", .flags = dd, .descriptor = Descriptor::WithoutSignature}, 0},
+       {.name = "a", .data = "abc", .flags = dd, .descriptor = Descriptor::WithoutSignature},
+       0},
       {"flag without any descriptor", {.name = "a", .data = "abc", .flags = dd}, 1},
       {"descriptor with a wrong CRC",
-       {.name = "a", .data = "abc", .flags = dd, .descriptor = Descriptor::WithSignature,
-        .descriptor_crc = 1}, 1},
+       {.name = "a",
+        .data = "abc",
+        .flags = dd,
+        .descriptor = Descriptor::WithSignature,
+        .descriptor_crc = 1},
+       1},
       {"descriptor with a wrong size",
-       {.name = "a", .data = "abc", .flags = dd, .descriptor = Descriptor::WithoutSignature,
-        .descriptor_compressed = 9}, 1},
+       {.name = "a",
+        .data = "abc",
+        .flags = dd,
+        .descriptor = Descriptor::WithoutSignature,
+        .descriptor_compressed = 9},
+       1},
       {"Zip64 sizes in the local header are not judged",
-       {.name = "a", .data = "abc", .flags = dd, .local_compressed = 0xFFFFFFFF}, 0},
+       {.name = "a", .data = "abc", .flags = dd, .local_compressed = 0xFFFFFFFF},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,8 +211,8 @@ TEST(ArchiveOpen, StreamHeaderCensus) {
     const auto built = zip_test::build({c.entry, stored("next")});
     EXPECT_EQ(k1::count_stream_header_conflicts(opened(built)), c.expected);
   }
-  const auto two = zip_test::build({{.name = "a", .data = "1", .flags = dd},
-                                    {.name = "b", .data = "2", .flags = dd}});
+  const auto two = zip_test::build(
+      {{.name = "a", .data = "1", .flags = dd}, {.name = "b", .data = "2", .flags = dd}});
   EXPECT_EQ(k1::count_stream_header_conflicts(opened(two)), 2u);
 }
 
@@ -217,23 +234,37 @@ TEST(ArchiveOpen, ReadFatalNamesTheTripOrTheReaderError) {
     Params params;
   };
   const Case cases[] = {
-      {"entry cap", dg::EntryCapTrip{12'884'901'889, 12'884'901'888}, FatalCode::DecompressionLimit,
+      {"entry cap",
+       dg::EntryCapTrip{12'884'901'889, 12'884'901'888},
+       FatalCode::DecompressionLimit,
        "'stop_times.txt' sıkıştırma koruması sınırını aştı: girdi başına açılmış-boyut sınırı "
        "aşıldı (12884901889 > 12884901888 bayt)",
-       {{"cap", "12884901888"}, {"file", "stop_times.txt"}, {"got", "12884901889"},
+       {{"cap", "12884901888"},
+        {"file", "stop_times.txt"},
+        {"got", "12884901889"},
         {"variant", "entry_cap"}}},
-      {"archive total", dg::ArchiveTotalTrip{17'179'869'190, 17'179'869'184},
+      {"archive total",
+       dg::ArchiveTotalTrip{17'179'869'190, 17'179'869'184},
        FatalCode::DecompressionLimit,
        "'stop_times.txt' sıkıştırma koruması sınırını aştı: arşiv geneli açılmış-boyut sınırı "
        "aşıldı (17179869190 > 17179869184 bayt)",
-       {{"cap", "17179869184"}, {"file", "stop_times.txt"}, {"got", "17179869190"},
+       {{"cap", "17179869184"},
+        {"file", "stop_times.txt"},
+        {"got", "17179869190"},
         {"variant", "total_cap"}}},
-      {"ratio", dg::RatioTrip{16'842'752, 102'400, 100}, FatalCode::DecompressionLimit,
+      {"ratio",
+       dg::RatioTrip{16'842'752, 102'400, 100},
+       FatalCode::DecompressionLimit,
        "'stop_times.txt' sıkıştırma koruması sınırını aştı: sıkıştırma oranı 100:1 sınırını aştı "
        "(açılmış 16842752, sıkıştırılmış 102400 bayt)",
-       {{"cap", "100"}, {"compressed", "102400"}, {"decompressed", "16842752"},
-        {"file", "stop_times.txt"}, {"variant", "ratio"}}},
-      {"reader error", dg::NotTripped{}, FatalCode::ZipUnreadable,
+       {{"cap", "100"},
+        {"compressed", "102400"},
+        {"decompressed", "16842752"},
+        {"file", "stop_times.txt"},
+        {"variant", "ratio"}}},
+      {"reader error",
+       dg::NotTripped{},
+       FatalCode::ZipUnreadable,
        "'stop_times.txt' okunamadı: CRC-32 mismatch",
        {{"detail", "CRC-32 mismatch"}, {"file", "stop_times.txt"}, {"variant", "entry_read"}}},
   };
@@ -268,19 +299,22 @@ TEST(ArchiveOpen, EntryIndexFatal) {
   const FatalError f = k1::entry_index_fatal(7, {"'x.txt' is encrypted"});
   EXPECT_EQ(f.code, FatalCode::ZipUnreadable);
   EXPECT_EQ(f.message, "ZIP dosyası okunamadı (index 7): 'x.txt' is encrypted");
-  EXPECT_EQ(f.params, (Params{{"detail", "'x.txt' is encrypted"}, {"index", "7"},
-                              {"variant", "entry_index"}}));
+  EXPECT_EQ(
+      f.params,
+      (Params{{"detail", "'x.txt' is encrypted"}, {"index", "7"}, {"variant", "entry_index"}}));
 }
 
 // Truncated and altered archives end in a fatal result or an archive whose
 // census stays inside the buffer; the diagnosis never reads out of bounds.
 TEST(ArchiveOpen, SurvivesMutatedArchives) {
-  const auto built = zip_test::build(
-      {{.name = "a.txt", .data = std::string(200, 'q'), .deflate = true, .flags = 0x0008,
-        .descriptor = zip_test::Descriptor::WithSignature},
-       {.name = "b.txt", .data = "plain", .zip64 = true},
-       {.name = "c.txt", .data = "zz", .flags = 0x0008}},
-      {.zip64_eocd = true});
+  const auto built = zip_test::build({{.name = "a.txt",
+                                       .data = std::string(200, 'q'),
+                                       .deflate = true,
+                                       .flags = 0x0008,
+                                       .descriptor = zip_test::Descriptor::WithSignature},
+                                      {.name = "b.txt", .data = "plain", .zip64 = true},
+                                      {.name = "c.txt", .data = "zz", .flags = 0x0008}},
+                                     {.zip64_eocd = true});
   auto try_one = [](const zip_test::Bytes& bytes) {
     auto r = k1::open_archive(bytes);
     if (auto* archive = std::get_if<ZipArchive>(&r)) {

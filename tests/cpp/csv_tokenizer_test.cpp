@@ -124,8 +124,8 @@ TEST(CsvTokenizer, DataRecordLimit) {
   // count and an unclosed quote in it fails the call.
   t = ok("h\nx\"y\nz", {.max_data_records = 0});
   EXPECT_EQ(t.acc.count, 1u);
-  EXPECT_TRUE(std::holds_alternative<CsvTokenizeError>(
-      tokenize_csv("h\n\"open", {.max_data_records = 0})));
+  EXPECT_TRUE(
+      std::holds_alternative<CsvTokenizeError>(tokenize_csv("h\n\"open", {.max_data_records = 0})));
 }
 
 TEST(CsvTokenizer, OpenQuoteAtTheCutOfAHeadIsATruncation) {

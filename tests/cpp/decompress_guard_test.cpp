@@ -22,8 +22,9 @@ ZipArchive open(const zip_test::Built& built) {
 
 dg::GuardedReader guard_for(const ZipArchive& archive, std::size_t index, std::uint64_t& total,
                             std::uint64_t entry_cap = dg::kTxtEntryCap) {
-  return dg::make_guarded_reader(std::get<ZipEntryReader>(gtfs_platform::open_entry(archive, index)),
-                                 total, entry_cap, archive.entries[index].compressed_size);
+  return dg::make_guarded_reader(
+      std::get<ZipEntryReader>(gtfs_platform::open_entry(archive, index)), total, entry_cap,
+      archive.entries[index].compressed_size);
 }
 
 std::string incompressible(std::size_t n) {
@@ -36,7 +37,7 @@ std::string incompressible(std::size_t n) {
 }  // namespace
 
 TEST(DecompressGuard, CapsTripOnlyWhenStrictlyExceededAndInOrder) {
-  const dg::GuardCaps caps;  // the stage's caps for .txt entries
+  const dg::GuardCaps caps;                // the stage's caps for .txt entries
   const std::uint64_t big = 1'000 * kGiB;  // compressed size that keeps the ratio test quiet
   struct Case {
     const char* what;
@@ -97,7 +98,8 @@ TEST(DecompressGuard, EntryCapOnRealReads) {
 }
 
 TEST(DecompressGuard, ArchiveTotalIsSharedAcrossEntries) {
-  auto built = zip_test::build({{.name = "a.txt", .data = "123456"}, {.name = "b.txt", .data = "1234"},
+  auto built = zip_test::build({{.name = "a.txt", .data = "123456"},
+                                {.name = "b.txt", .data = "1234"},
                                 {.name = "c.txt", .data = "1"}});
   ZipArchive archive = open(built);
   std::uint64_t total = 0;
@@ -132,7 +134,8 @@ TEST(DecompressGuard, PassesReaderErrorsThroughUntripped) {
 // same entry compressed to about 1 MiB is read whole.
 TEST(DecompressGuard, RatioOnARealDeflatedEntry) {
   const std::string zeros(39 * kMiB, '\0');
-  const std::string dense_text = incompressible(100 * 1024) + zeros + std::string(kMiB - 100 * 1024, '\0');
+  const std::string dense_text =
+      incompressible(100 * 1024) + zeros + std::string(kMiB - 100 * 1024, '\0');
   auto built = zip_test::build(
       {{.name = "dense.txt", .data = dense_text, .deflate = true},
        {.name = "loose.txt", .data = incompressible(kMiB) + zeros, .deflate = true},

@@ -101,30 +101,45 @@ TEST(Dedup, KeysFollowTheRuleMode) {
   const auto r0 = rule_with_mode(0), r1 = rule_with_mode(1), r2 = rule_with_mode(2),
              r3 = rule_with_mode(3), r4 = rule_with_mode(4);
   const std::vector<Case> cases = {
-      {0, make(r0, "1", EntityType::Stop, "s1", "a.txt"), make(r0, "2", EntityType::Route, "r9", "b.txt"), false},
-      {1, make(r1, "1", EntityType::Stop, "s1", "a.txt", 2), make(r1, "2", EntityType::Stop, "s2", "a.txt", 3), false},
-      {1, make(r1, "1", EntityType::Stop, "s1", "a.txt"), make(r1, "2", EntityType::Stop, "s1", "b.txt"), true},
-      {2, make(r2, "1", EntityType::Stop, "s1", "a.txt", 2), make(r2, "2", EntityType::Stop, "s1", "b.txt", 3), false},
+      {0, make(r0, "1", EntityType::Stop, "s1", "a.txt"),
+       make(r0, "2", EntityType::Route, "r9", "b.txt"), false},
+      {1, make(r1, "1", EntityType::Stop, "s1", "a.txt", 2),
+       make(r1, "2", EntityType::Stop, "s2", "a.txt", 3), false},
+      {1, make(r1, "1", EntityType::Stop, "s1", "a.txt"),
+       make(r1, "2", EntityType::Stop, "s1", "b.txt"), true},
+      {2, make(r2, "1", EntityType::Stop, "s1", "a.txt", 2),
+       make(r2, "2", EntityType::Stop, "s1", "b.txt", 3), false},
       {2, make(r2, "1", EntityType::Stop, "s1"), make(r2, "2", EntityType::Route, "s1"), true},
-      {3, make(r3, "1", EntityType::Row, "x", "a.txt", 7), make(r3, "2", EntityType::Row, "y", "a.txt", 70), true},
-      {3, make(r3, "1", EntityType::Row, "x", "a.txt", 7), make(r3, "2", EntityType::Row, "y", "a.txt", 7), false},
+      {3, make(r3, "1", EntityType::Row, "x", "a.txt", 7),
+       make(r3, "2", EntityType::Row, "y", "a.txt", 70), true},
+      {3, make(r3, "1", EntityType::Row, "x", "a.txt", 7),
+       make(r3, "2", EntityType::Row, "y", "a.txt", 7), false},
       {3, make(r3, "1", EntityType::Feed), make(r3, "2", EntityType::Feed), true},
       {3, make(r3, "1", EntityType::Feed), make(r3, "1", EntityType::Feed), false},
       // A file without a line is keyed by id, like a notice without a file.
-      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt"), make(r3, "2", EntityType::Trip, "t2", "a.txt"), true},
-      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt", 0), make(r3, "2", EntityType::Trip, "t2", "a.txt"), true},
-      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt"), make(r3, "1", EntityType::Trip, "t2", "a.txt"), false},
-      {4, make(r4, "1", EntityType::Row, "x", "a.txt", 5, "f1"), make(r4, "2", EntityType::Row, "x", "a.txt", 5, "f2"), true},
-      {4, make(r4, "1", EntityType::Row, "x", "a.txt", 5, "f1"), make(r4, "2", EntityType::Row, "y", "a.txt", 5, "f1"), false},
-      {4, make(r4, "1", EntityType::Row, "x", "a.txt", std::nullopt, "f1"), make(r4, "2", EntityType::Row, "y", "a.txt", std::nullopt, "f1"), true},
+      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt"),
+       make(r3, "2", EntityType::Trip, "t2", "a.txt"), true},
+      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt", 0),
+       make(r3, "2", EntityType::Trip, "t2", "a.txt"), true},
+      {3, make(r3, "1", EntityType::Trip, "t1", "a.txt"),
+       make(r3, "1", EntityType::Trip, "t2", "a.txt"), false},
+      {4, make(r4, "1", EntityType::Row, "x", "a.txt", 5, "f1"),
+       make(r4, "2", EntityType::Row, "x", "a.txt", 5, "f2"), true},
+      {4, make(r4, "1", EntityType::Row, "x", "a.txt", 5, "f1"),
+       make(r4, "2", EntityType::Row, "y", "a.txt", 5, "f1"), false},
+      {4, make(r4, "1", EntityType::Row, "x", "a.txt", std::nullopt, "f1"),
+       make(r4, "2", EntityType::Row, "y", "a.txt", std::nullopt, "f1"), true},
       // Unregistered codes dedup as mode 3.
-      {3, make("ZZZ_999", "1", EntityType::Row, "x", "a.txt", 7), make("ZZZ_999", "2", EntityType::Row, "y", "a.txt", 7), false},
-      {3, make("ZZZ_999", "1", EntityType::Row, "x", "a.txt", 7), make("ZZZ_999", "2", EntityType::Row, "y", "a.txt", 8), true},
+      {3, make("ZZZ_999", "1", EntityType::Row, "x", "a.txt", 7),
+       make("ZZZ_999", "2", EntityType::Row, "y", "a.txt", 7), false},
+      {3, make("ZZZ_999", "1", EntityType::Row, "x", "a.txt", 7),
+       make("ZZZ_999", "2", EntityType::Row, "y", "a.txt", 8), true},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];
     const auto kept = dedup_notices({c.a, c.b});
-    EXPECT_EQ(kept.size(), c.both_kept ? 2u : 1u) << "case " << i << " (mode " << int(c.mode) << ")";
+    EXPECT_EQ(kept.size(), c.both_kept ? 2u : 1u)
+        << "case " << i << " (mode " << int(c.mode) << ")";
   }
 }
 
@@ -142,11 +157,12 @@ TEST(Dedup, KeyTexts) {
 TEST(Dedup, FirstInSortOrderSurvivesAndTiesKeepStageOrder) {
   const auto r0 = rule_with_mode(0);
   // Equal in all sort keys: the earlier one (stage order) is kept.
-  auto kept = dedup_notices({make(r0, "k1-first", EntityType::Stop, "s"),
-                             make(r0, "k4-second", EntityType::Stop, "s")});
+  auto kept = dedup_notices(
+      {make(r0, "k1-first", EntityType::Stop, "s"), make(r0, "k4-second", EntityType::Stop, "s")});
   EXPECT_EQ(ids(kept), std::vector<std::string>{"k1-first"});
   // Otherwise the smallest entity_id wins.
-  kept = dedup_notices({make(r0, "big", EntityType::Stop, "s9"), make(r0, "small", EntityType::Stop, "s1")});
+  kept = dedup_notices(
+      {make(r0, "big", EntityType::Stop, "s9"), make(r0, "small", EntityType::Stop, "s1")});
   EXPECT_EQ(ids(kept), std::vector<std::string>{"small"});
 }
 
@@ -177,8 +193,14 @@ TEST(Dedup, KeysCompareAsWholeTextsHoweverTheirPartsAreCut) {
   };
   const std::vector<Case> cases = {
       // "a" 1 "b\02\0c" and "a\01\0b" 2 "c" both join to a\01\0b\02\0c.
-      {make(r4, "1", EntityType::Row, "x", "a", 1, "b\0"s "2\0c"s),
-       make(r4, "2", EntityType::Row, "x", "a\0"s "1\0b"s, 2, "c"), false},
+      {make(r4, "1", EntityType::Row, "x", "a", 1,
+            "b\0"s
+            "2\0c"s),
+       make(r4, "2", EntityType::Row, "x",
+            "a\0"s
+            "1\0b"s,
+            2, "c"),
+       false},
       // Same bytes cut elsewhere between file and field, but the line sits
       // between them: the texts differ.
       {make(r4, "1", EntityType::Row, "x", "ab", 5, "c"),

@@ -55,7 +55,8 @@ TEST(DisabledRules, CheckReportsTheFirstBadCodeOfEitherList) {
   e = check_disabled_rules(std::vector<std::string>{spec}, std::vector<std::string>{"AAA_000"});
   ASSERT_TRUE(e);
   EXPECT_EQ(e->params.at("rule_id"), spec);
-  e = check_disabled_rules(std::vector<std::string>{quality}, std::vector<std::string>{"AAA_000", spec});
+  e = check_disabled_rules(std::vector<std::string>{quality},
+                           std::vector<std::string>{"AAA_000", spec});
   ASSERT_TRUE(e);
   EXPECT_EQ(e->params.at("rule_id"), "AAA_000");
   // Codes match byte for byte.
@@ -72,7 +73,8 @@ TEST(DisabledRules, RemovalAppliesTheGtfsJpListOnlyToGtfsJpFeeds) {
     std::optional<bool> is_gtfs_jp;
     std::vector<std::string> kept;
   };
-  for (const auto& c : {Case{std::nullopt, {"2", "4"}}, Case{false, {"2", "4"}}, Case{true, {"2"}}}) {
+  for (const auto& c :
+       {Case{std::nullopt, {"2", "4"}}, Case{false, {"2", "4"}}, Case{true, {"2"}}}) {
     auto notices = joined;
     remove_disabled_rules(notices, general, jp, c.is_gtfs_jp);
     std::vector<std::string> ids;

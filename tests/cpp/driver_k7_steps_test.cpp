@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k7_reporting/service_id_fill.hpp"
 #include "pipeline/common/whitespace_flags.hpp"
+#include "pipeline/k7_reporting/service_id_fill.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_core::Notice;
@@ -34,10 +34,10 @@ TEST(ServiceIdFill, TripNoticesGetTheServiceOfTheirTrip) {
   TripInternTable intern;
   intern.service_id_pool = {"", "WEEK", "SUN", " PAD "};
   const std::vector<TripRecord> trips = {
-      trip("T1", 1), trip("T1", 2),  // the last record of a repeated trip wins
-      trip("T2", 0),                 // no service: skipped
-      trip("T3", 99),                // index outside the pool: no service
-      trip("", 3),                   // an empty trip_id is entered like any other
+      trip("T1", 1),  trip("T1", 2),  // the last record of a repeated trip wins
+      trip("T2", 0),                  // no service: skipped
+      trip("T3", 99),                 // index outside the pool: no service
+      trip("", 3),                    // an empty trip_id is entered like any other
   };
   std::vector<Notice> notices = {
       about(EntityType::Trip, "T1"),  about(EntityType::Trip, "T2"),
@@ -66,6 +66,7 @@ TEST(WhitespaceFlags, SetFlagsBecomeDetailEntries) {
   using D = gtfs_core::notice::Details;
   EXPECT_EQ(notices[0].details, (D{{"a", "1"}, {"whitespace_candidate", "true"}}));
   EXPECT_EQ(notices[1].details, (D{{"whitespace_derived", "true"}}));
-  EXPECT_EQ(notices[2].details, (D{{"whitespace_candidate", "true"}, {"whitespace_derived", "true"}}));
+  EXPECT_EQ(notices[2].details,
+            (D{{"whitespace_candidate", "true"}, {"whitespace_derived", "true"}}));
   EXPECT_FALSE(notices[3].details);
 }

@@ -29,9 +29,8 @@ TEST(FileStats, SortedByNameWithStreamedCountsSaturated) {
   EXPECT_EQ(stats[4].bytes, 123u);
   EXPECT_EQ(stats[5].rows, 0u);  // streamed file: header only so far
 
-  gtfs_pipeline::k2::RowCounts counts = {{"trips.txt", 12345},
-                                         {"stop_times.txt", 0x1'0000'0005ull},
-                                         {"shapes.txt", 7}};
+  gtfs_pipeline::k2::RowCounts counts = {
+      {"trips.txt", 12345}, {"stop_times.txt", 0x1'0000'0005ull}, {"shapes.txt", 7}};
   gtfs_pipeline::file_stats::apply_row_counts(stats, counts);
   EXPECT_EQ(stats[5].rows, 12345u);
   EXPECT_EQ(stats[3].rows, std::numeric_limits<std::uint32_t>::max());

@@ -73,7 +73,8 @@ TEST(FeedLevelAggregation, ListWithoutAggregatedRulesIsUnchanged) {
 TEST(FeedLevelAggregation, SingleMemberBecomesAggregateInItsPlace) {
   std::vector<Notice> in;
   for (int i = 0; i < 7; ++i) in.push_back(other("o" + std::to_string(i)));
-  in.push_back(make("STM_036", "k2/STM_036#4", {.entity_id = "T1", .file = "stop_times.txt", .line = 9}));
+  in.push_back(
+      make("STM_036", "k2/STM_036#4", {.entity_id = "T1", .file = "stop_times.txt", .line = 9}));
   in.push_back(other("o8"));
   const auto out = aggregate(in);
   ASSERT_EQ(out.size(), 9u);
@@ -98,25 +99,35 @@ TEST(FeedLevelAggregation, SingleMemberBecomesAggregateInItsPlace) {
 TEST(FeedLevelAggregation, PlacementOrders) {
   // Merge by position: each aggregate takes its first member's index.
   {
-    std::vector<Notice> in = {other("o0"), other("o1"),
+    std::vector<Notice> in = {other("o0"),
+                              other("o1"),
                               make("PTH_007", "P", {.entity_id = "P"}),
                               make("PTH_007", "P2", {.entity_id = "P"}),
                               other("o4"),
                               make("PTH_007", "Q", {.entity_id = "Q"}),
-                              other("o6"), other("o7")};
+                              other("o6"),
+                              other("o7")};
     EXPECT_EQ(ids(aggregate(in)), (Ids{"o0", "o1", "P", "o4", "o6", "Q", "o7"}));
   }
   // Descending key: the B aggregate lands behind x5, which followed its member.
   {
-    std::vector<Notice> in = {other("x0"), make("DQ_021", "A", {.file = "A"}), other("x2"),
-                              make("DQ_021", "B", {.file = "B"}), make("DQ_021", "A2", {.file = "A"}),
+    std::vector<Notice> in = {other("x0"),
+                              make("DQ_021", "A", {.file = "A"}),
+                              other("x2"),
+                              make("DQ_021", "B", {.file = "B"}),
+                              make("DQ_021", "A2", {.file = "A"}),
                               other("x5")};
     EXPECT_EQ(ids(aggregate(in)), (Ids{"x0", "A", "x2", "x5", "B"}));
   }
   {
-    std::vector<Notice> in = {other("x0"), other("x1"), other("x2"),
-                              make("ARC_012", "R", {.file = "routes.txt"}), other("x4"), other("x5"),
-                              make("ARC_012", "A", {.file = "agency.txt"}), other("x7")};
+    std::vector<Notice> in = {other("x0"),
+                              other("x1"),
+                              other("x2"),
+                              make("ARC_012", "R", {.file = "routes.txt"}),
+                              other("x4"),
+                              other("x5"),
+                              make("ARC_012", "A", {.file = "agency.txt"}),
+                              other("x7")};
     EXPECT_EQ(ids(aggregate(in)), (Ids{"x0", "x1", "x2", "R", "x4", "x5", "A", "x7"}));
   }
   // End dates d1 < d2 < d3 with members at 0 (d3), 1 (d1), 2 (d2).
@@ -129,7 +140,8 @@ TEST(FeedLevelAggregation, PlacementOrders) {
     EXPECT_EQ(ids(out), (Ids{"d3", "d1", "A", "d2"}));
     EXPECT_EQ(out[0].observed_value, "20250303");
     EXPECT_EQ(out[0].expected_value, "e3");
-    EXPECT_EQ(out[0].message, "calendar.txt içinde 1 servisinin end_date değeri 20250303 tarihinde sona eriyor.");
+    EXPECT_EQ(out[0].message,
+              "calendar.txt içinde 1 servisinin end_date değeri 20250303 tarihinde sona eriyor.");
   }
 }
 
@@ -167,7 +179,8 @@ TEST(FeedLevelAggregation, PerFileGroupsAndExamples) {
   std::sort(std::begin(by_file), std::end(by_file),
             [](const Notice* a, const Notice* b) { return *a->file < *b->file; });
   EXPECT_EQ(by_file[0]->file, "routes.txt");
-  EXPECT_EQ(by_file[1]->details, (Details{{"affected_duplicates", "3"}, {"example_keys", "K1 | K2"}}));
+  EXPECT_EQ(by_file[1]->details,
+            (Details{{"affected_duplicates", "3"}, {"example_keys", "K1 | K2"}}));
   const Notice& unknown = *by_file[2];
   EXPECT_EQ(unknown.file, "unknown file");
   EXPECT_EQ(unknown.entity_id, "unknown file");
@@ -179,13 +192,15 @@ TEST(FeedLevelAggregation, PerFileGroupsAndExamples) {
 
   std::vector<Notice> cld;
   for (std::uint64_t line : {12, 5, 40, 5, 9, 100, 7})
-    cld.push_back(make("CLD_003", "c" + std::to_string(line), {.file = "calendar_dates.txt", .line = line}));
+    cld.push_back(
+        make("CLD_003", "c" + std::to_string(line), {.file = "calendar_dates.txt", .line = line}));
   cld.push_back(make("CLD_003", "nofile", {.line = 3}));
   const auto c = aggregate(cld);
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].details, (Details{{"affected_rows", "8"}, {"example_lines", "3, 5, 7, 9, 12"}}));
   EXPECT_EQ(c[0].field, "exception_type");
-  EXPECT_EQ(c[0].message, "calendar_dates.txt içinde 8 satırda exception_type eksik veya geçersiz.");
+  EXPECT_EQ(c[0].message,
+            "calendar_dates.txt içinde 8 satırda exception_type eksik veya geçersiz.");
 }
 
 TEST(FeedLevelAggregation, ArcKeepsRowKindsApart) {
@@ -194,11 +209,10 @@ TEST(FeedLevelAggregation, ArcKeepsRowKindsApart) {
     n.severity = s;
     return n;
   };
-  const auto out = aggregate({arc("c5", Severity::Critical, "stops.txt", 5),
-                              arc("i7", Severity::Info, "stops.txt", 7),
-                              arc("c9", Severity::Critical, "stops.txt", 9),
-                              arc("c3", Severity::Critical, "stops.txt", 3),
-                              arc("u", Severity::Critical, std::nullopt, 2)});
+  const auto out = aggregate(
+      {arc("c5", Severity::Critical, "stops.txt", 5), arc("i7", Severity::Info, "stops.txt", 7),
+       arc("c9", Severity::Critical, "stops.txt", 9), arc("c3", Severity::Critical, "stops.txt", 3),
+       arc("u", Severity::Critical, std::nullopt, 2)});
   // Keys (stops.txt, CRITICAL) < (stops.txt, INFO) < (unknown file, CRITICAL) are put
   // back highest first at their first positions 4, 1 and 0 of a list without
   // other notices.
@@ -216,7 +230,8 @@ TEST(FeedLevelAggregation, ArcKeepsRowKindsApart) {
 
 TEST(FeedLevelAggregation, PerTripAndPathwayAggregates) {
   std::vector<Notice> in = {
-      make("STM_008", "t1a", {.entity_id = "T1", .file = "stop_times.txt", .line = 4, .field = "arrival_time"}),
+      make("STM_008", "t1a",
+           {.entity_id = "T1", .file = "stop_times.txt", .line = 4, .field = "arrival_time"}),
       make("STM_008", "t2", {.entity_id = "T2", .line = 8}),
       make("STM_008", "t1b", {.entity_id = "T1", .line = 5}),
       make("STM_008", "t1c", {.entity_id = "T1", .line = 6}),
@@ -237,11 +252,11 @@ TEST(FeedLevelAggregation, PerTripAndPathwayAggregates) {
   EXPECT_EQ(out[1].line, 8u);
   EXPECT_EQ(out[1].details, (Details{{"affected_segments", "1"}}));
 
-  const auto stm047 = aggregate({make("STM_047", "a", {.entity_id = "T", .field = "A|B"}),
-                                 make("STM_047", "b", {.entity_id = "T", .field = "B"}),
-                                 make("STM_047", "c", {.entity_id = "T", .field = ""}),
-                                 make("STM_047", "d", {.entity_id = "T", .field = "A"}),
-                                 make("STM_047", "e", {})});
+  const auto stm047 =
+      aggregate({make("STM_047", "a", {.entity_id = "T", .field = "A|B"}),
+                 make("STM_047", "b", {.entity_id = "T", .field = "B"}),
+                 make("STM_047", "c", {.entity_id = "T", .field = ""}),
+                 make("STM_047", "d", {.entity_id = "T", .field = "A"}), make("STM_047", "e", {})});
   ASSERT_EQ(stm047.size(), 2u);
   EXPECT_EQ(stm047[0].entity_id, "T");
   EXPECT_EQ(stm047[0].field, "|A|B");
@@ -308,26 +323,40 @@ TEST(FeedLevelAggregation, FeedWideExamples) {
   };
   const std::vector<Case> cases = {
       {"STP_005",
-       {{.entity_id = "s9"}, {.entity_id = "s10"}, {.entity_id = "s2"}, {.entity_id = "s2"},
-        {.entity_id = "s1"}, {.entity_id = "s3"}, {.entity_id = "s4"}},
+       {{.entity_id = "s9"},
+        {.entity_id = "s10"},
+        {.entity_id = "s2"},
+        {.entity_id = "s2"},
+        {.entity_id = "s1"},
+        {.entity_id = "s3"},
+        {.entity_id = "s4"}},
        {{"affected_stops", "7"}, {"example_stop_ids", "s1, s10, s2, s3, s4"}}},
       {"STP_042", {{}, {}}, {{"affected_stops", "2"}}},
       {"STP_042", {{.entity_id = ""}}, {{"affected_stops", "1"}, {"example_stop_ids", ""}}},
-      {"STP_042", {{.entity_id = "b"}, {.entity_id = ""}},
+      {"STP_042",
+       {{.entity_id = "b"}, {.entity_id = ""}},
        {{"affected_stops", "2"}, {"example_stop_ids", ", b"}}},
-      {"TRN_001", {{.observed = "Y"}, {.observed = "X"}, {.observed = "Y"}},
+      {"TRN_001",
+       {{.observed = "Y"}, {.observed = "X"}, {.observed = "Y"}},
        {{"affected_rows", "3"}, {"example_table_names", "X, Y"}}},
-      {"TRF_019", {{.entity_id = "t", .observed = "3"}, {.entity_id = "u", .observed = "0"}},
+      {"TRF_019",
+       {{.entity_id = "t", .observed = "3"}, {.entity_id = "u", .observed = "0"}},
        {{"affected_transfers", "2"}, {"example_route_types", "0, 3"}}},
-      {"GGL_001", {{.observed = "5"}, {.observed = "4"}, {.observed = "5"}},
+      {"GGL_001",
+       {{.observed = "5"}, {.observed = "4"}, {.observed = "5"}},
        {{"affected_transfers", "3"}, {"transfer_types", "4, 5"}}},
       {"GGL_001",
-       {{.observed = "1"}, {.observed = "2"}, {.observed = "3"}, {.observed = "4"},
-        {.observed = "5"}, {.observed = "6"}},
+       {{.observed = "1"},
+        {.observed = "2"},
+        {.observed = "3"},
+        {.observed = "4"},
+        {.observed = "5"},
+        {.observed = "6"}},
        {{"affected_transfers", "6"}, {"transfer_types", "1, 2, 3, 4, 5, 6"}}},
       {"GGL_001", {{}}, {{"affected_transfers", "1"}, {"transfer_types", ""}}},
       {"FAR_010",
-       {{.observed = "F1", .expected = "F2"}, {.observed = "F2", .expected = "F1"},
+       {{.observed = "F1", .expected = "F2"},
+        {.observed = "F2", .expected = "F1"},
         {.observed = "F1"}},
        {{"affected_rows", "3"}, {"example_fares", "F1 ↔ F2, F2 ↔ F1"}}},
   };
@@ -359,7 +388,8 @@ TEST(FeedLevelAggregation, FeedWideExamples) {
 TEST(FeedLevelAggregation, FeedWideAggregateDropsMemberDetails) {
   std::vector<Notice> in = {make("SHP_005", "a", {.entity_id = "SH"})};
   in[0].details = Details{{"whitespace_join_file", "shapes.txt"}, {"x", "y"}};
-  EXPECT_EQ(aggregate(in)[0].details, (Details{{"affected_shapes", "1"}, {"example_shapes", "SH"}}));
+  EXPECT_EQ(aggregate(in)[0].details,
+            (Details{{"affected_shapes", "1"}, {"example_shapes", "SH"}}));
 }
 
 TEST(FeedLevelAggregation, EveryEndDateAggregateSurvivesDedup) {

@@ -27,12 +27,22 @@ TEST(FieldParsersNumbers, UnsignedInteger) {
     std::optional<std::uint32_t> want;
   };
   const Case cases[] = {
-      {"0", 0},           {"+7", 7},          {"0007", 7},
-      {"4294967295", 4294967295u},            {"00000000000000000004294967295", 4294967295u},
-      {"4294967296", {}}, {"99999999999999999999", {}},
-      {"-0", {}},         {"-1", {}},         {"+", {}},
-      {"", {}},           {" 1", {}},         {"1 ", {}},
-      {"1.0", {}},        {"++1", {}},        {"1e3", {}},
+      {"0", 0},
+      {"+7", 7},
+      {"0007", 7},
+      {"4294967295", 4294967295u},
+      {"00000000000000000004294967295", 4294967295u},
+      {"4294967296", {}},
+      {"99999999999999999999", {}},
+      {"-0", {}},
+      {"-1", {}},
+      {"+", {}},
+      {"", {}},
+      {" 1", {}},
+      {"1 ", {}},
+      {"1.0", {}},
+      {"++1", {}},
+      {"1e3", {}},
       {"\xd9\xa3", {}},  // ARABIC-INDIC DIGIT THREE is not an ASCII digit
   };
   for (const auto& c : cases) EXPECT_EQ(parse_unsigned_integer(c.text), c.want) << c.text;
@@ -161,13 +171,14 @@ TEST(FieldParsersDates, CalendarRule) {
     bool want;
   };
   const Case cases[] = {
-      {2024, 2, 29, true},  {2023, 2, 29, false}, {1900, 2, 29, false}, {2000, 2, 29, true},
-      {2100, 2, 29, false}, {0, 2, 29, true},     {2023, 2, 28, true},  {2024, 4, 31, false},
-      {2024, 12, 31, true}, {2024, 1, 32, false}, {2024, 0, 1, false},  {2024, 13, 1, false},
+      {2024, 2, 29, true},  {2023, 2, 29, false}, {1900, 2, 29, false},      {2000, 2, 29, true},
+      {2100, 2, 29, false}, {0, 2, 29, true},     {2023, 2, 28, true},       {2024, 4, 31, false},
+      {2024, 12, 31, true}, {2024, 1, 32, false}, {2024, 0, 1, false},       {2024, 13, 1, false},
       {2024, 1, 0, false},  {9999, 12, 31, true}, {4294967295u, 1, 1, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(gtfs_platform::is_valid_calendar_date(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(gtfs_platform::is_valid_calendar_date(c.y, c.m, c.d), c.want)
+        << c.y << "-" << c.m << "-" << c.d;
   }
 }
 
@@ -208,8 +219,11 @@ TEST(FieldParsersTimes, GtfsTime) {
     GtfsTime want;
   };
   const Good good[] = {
-      {"25:30:00", {25, 30, 0}}, {"8:05:09", {8, 5, 9}},       {"00:00:00", {0, 0, 0}},
-      {"123:59:59", {123, 59, 59}}, {"4294967295:00:00", {4294967295u, 0, 0}},
+      {"25:30:00", {25, 30, 0}},
+      {"8:05:09", {8, 5, 9}},
+      {"00:00:00", {0, 0, 0}},
+      {"123:59:59", {123, 59, 59}},
+      {"4294967295:00:00", {4294967295u, 0, 0}},
   };
   for (const auto& g : good) {
     EXPECT_EQ(parse_gtfs_time(row_with(g.raw), "c").value, g.want) << g.raw;
@@ -228,12 +242,22 @@ TEST(FieldParsersTimes, GtfsTime) {
     std::string prefix;
   };
   const Bad bad[] = {
-      {"08:05", form},          {"08:05:00:00", form},      {"080500", form},
-      {"08:5:09", digits},      {"08:05:9", digits},        {":05:09", digits},
-      {"-1:05:09", digits},     {"08:05:09 ", digits},      {" 08:05:09", digits},
-      {"+8:05:09", digits},     {"08:005:09", digits},      {"4294967296:00:00", hours},
-      {"99999999999999999999:00:00", hours},                {"08:60:00", range},
-      {"08:00:60", range},      {"4294967296:60:00", hours},  // hours are checked first
+      {"08:05", form},
+      {"08:05:00:00", form},
+      {"080500", form},
+      {"08:5:09", digits},
+      {"08:05:9", digits},
+      {":05:09", digits},
+      {"-1:05:09", digits},
+      {"08:05:09 ", digits},
+      {" 08:05:09", digits},
+      {"+8:05:09", digits},
+      {"08:005:09", digits},
+      {"4294967296:00:00", hours},
+      {"99999999999999999999:00:00", hours},
+      {"08:60:00", range},
+      {"08:00:60", range},
+      {"4294967296:60:00", hours},  // hours are checked first
   };
   for (const auto& b : bad) {
     const auto out = parse_gtfs_time(one_cell("arrival_time", b.raw), "arrival_time");
@@ -251,15 +275,33 @@ TEST(FieldParsersCurrency, CodesAndMinorUnits) {
     std::optional<std::uint8_t> minor;
   };
   const Case cases[] = {
-      {"USD", true, 2}, {"EUR", true, 2}, {"JPY", true, 0}, {"KWD", true, 3},
-      {"CLF", true, 4}, {"UYW", true, 4}, {"AED", true, 2}, {"ZWG", true, 2},
-      {"XAD", true, 2}, {"XCG", true, 2}, {"VED", true, 2}, {"XAU", true, {}},
-      {"XXX", true, {}}, {"XDR", true, {}},
+      {"USD", true, 2},
+      {"EUR", true, 2},
+      {"JPY", true, 0},
+      {"KWD", true, 3},
+      {"CLF", true, 4},
+      {"UYW", true, 4},
+      {"AED", true, 2},
+      {"ZWG", true, 2},
+      {"XAD", true, 2},
+      {"XCG", true, 2},
+      {"VED", true, 2},
+      {"XAU", true, {}},
+      {"XXX", true, {}},
+      {"XDR", true, {}},
       // Withdrawn codes are unknown.
-      {"BGN", false, {}}, {"ANG", false, {}}, {"CUC", false, {}}, {"HRK", false, {}},
-      {"SLL", false, {}}, {"ZWL", false, {}},
-      {"usd", false, {}}, {"US", false, {}}, {"USDX", false, {}}, {"", false, {}},
-      {"AAA", false, {}}, {"ZZZ", false, {}},
+      {"BGN", false, {}},
+      {"ANG", false, {}},
+      {"CUC", false, {}},
+      {"HRK", false, {}},
+      {"SLL", false, {}},
+      {"ZWL", false, {}},
+      {"usd", false, {}},
+      {"US", false, {}},
+      {"USDX", false, {}},
+      {"", false, {}},
+      {"AAA", false, {}},
+      {"ZZZ", false, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_iso4217(c.code), c.known) << c.code;
@@ -268,7 +310,9 @@ TEST(FieldParsersCurrency, CodesAndMinorUnits) {
   // is_iso4217 takes the code as given; the minor-unit lookup trims it.
   EXPECT_FALSE(is_iso4217(" USD"));
   EXPECT_EQ(iso4217_minor_unit(" JPY "), 0);
-  EXPECT_EQ(iso4217_minor_unit("\xe3\x80\x80" "EUR\t"), 2);  // IDEOGRAPHIC SPACE
+  EXPECT_EQ(iso4217_minor_unit("\xe3\x80\x80"
+                               "EUR\t"),
+            2);  // IDEOGRAPHIC SPACE
 }
 
 TEST(FieldParsersCurrency, AmountDecimals) {
@@ -278,13 +322,13 @@ TEST(FieldParsersCurrency, AmountDecimals) {
     bool want;
   };
   const Case cases[] = {
-      {"1.50", "USD", true},   {"1.5", "USD", false},    {"100", "JPY", true},
-      {"100.0", "JPY", false}, {"1.500", "KWD", true},   {"1.50", "KWD", false},
+      {"1.50", "USD", true},   {"1.5", "USD", false},     {"100", "JPY", true},
+      {"100.0", "JPY", false}, {"1.500", "KWD", true},    {"1.50", "KWD", false},
       {"100", "USD", false},   {" 1.50 ", " USD ", true}, {"1.5e3", "KWD", true},
-      {"1.5e3", "USD", false}, {"abc", "USD", true},     {"", "USD", true},
-      {"   ", "USD", true},    {"1.5", "US", true},      {"1.5", "USDX", true},
-      {"1.5", "XAU", true},    {"1.5", "BGN", true},     {"1.5", "usd", true},
-      {"inf", "JPY", true},    {"inf", "USD", false},    {"1,50", "USD", true},
+      {"1.5e3", "USD", false}, {"abc", "USD", true},      {"", "USD", true},
+      {"   ", "USD", true},    {"1.5", "US", true},       {"1.5", "USDX", true},
+      {"1.5", "XAU", true},    {"1.5", "BGN", true},      {"1.5", "usd", true},
+      {"inf", "JPY", true},    {"inf", "USD", false},     {"1,50", "USD", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(amount_has_iso4217_decimals(c.amount, c.currency), c.want)
@@ -303,8 +347,8 @@ TEST(FieldParsersText, Email) {
       {"info@example.com", true},
       {"first.last+tag@example.co.uk", true},
       {"o'brien!#$%&*/=?^_`{|}~-@example.org", true},
-      {"\xc3\xa7\x61\x67@example.com", true},           // non-ASCII local part
-      {"info@m\xc3\xbcnchen.de", true},                 // non-ASCII domain label
+      {"\xc3\xa7\x61\x67@example.com", true},  // non-ASCII local part
+      {"info@m\xc3\xbcnchen.de", true},        // non-ASCII domain label
       {"info@xn--mnchen-3ya.de", true},
       {"info@1example.com", true},
       // Cyrillic domain and top-level label
@@ -354,23 +398,25 @@ TEST(FieldParsersText, Phone) {
   };
   const Case cases[] = {
       {"12345", true},
-      {"1234", false},                // four alphanumerics
-      {"ABCDE", false},               // no digit
-      {"0800 flowers", true},         // one trailing letter group, any case
+      {"1234", false},         // four alphanumerics
+      {"ABCDE", false},        // no digit
+      {"0800 flowers", true},  // one trailing letter group, any case
       {"0800 FLOWERS", true},
-      {"0800 FLOW ERS", true},        // two capital groups
-      {"0800 flow ers", false},       // two groups, not capitals
+      {"0800 FLOW ERS", true},   // two capital groups
+      {"0800 flow ers", false},  // two groups, not capitals
       {"0800 Flow ERS", false},
-      {"CALL 0800 1234", false},      // letters before digits
+      {"CALL 0800 1234", false},  // letters before digits
       {"0800 CALL 1234", false},
-      {"0800/1234", false},           // slash not allowed
-      {" 0800 1234 ", true},          // trimmed first
+      {"0800/1234", false},   // slash not allowed
+      {" 0800 1234 ", true},  // trimmed first
       {"+1 (555) 123-4567", true},
       {"+90.212.555.12.12", true},
-      {"0800FLOWERS", true},          // a mixed group holds a digit
+      {"0800FLOWERS", true},  // a mixed group holds a digit
       {"FLOWERS0800 CALL", true},
-      {"0800\t1234", false},          // only the plain space separates
-      {"0800\xc2\xa0" "1234", false},  // NO-BREAK SPACE inside
+      {"0800\t1234", false},  // only the plain space separates
+      {"0800\xc2\xa0"
+       "1234",
+       false},                                              // NO-BREAK SPACE inside
       {"\xd9\xa0\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4", false},  // Arabic-Indic digits
       {"", false},
       {"   ", false},
@@ -403,7 +449,7 @@ TEST(FieldParsersText, Bcp47) {
       {"ar-aao-abc-def-ghi", false},  // a fourth is not taken
       {"abcd", true},                 // 2 to 8 letters
       {"abcdefgh-Latn", true},
-      {"abcde-abc", false},           // no extended language after 5 letters
+      {"abcde-abc", false},  // no extended language after 5 letters
       {"en-a-bbb-b-ccc", true},
       {"en-US-u-ca-gregory", true},
       {"en-x-a-b", true},
@@ -414,8 +460,8 @@ TEST(FieldParsersText, Bcp47) {
       {"i", false},
       {"en-a", false},
       {"en-a-bbb-a-ccc", false},
-      {"en-a-bbb-A-ccc", false},      // singletons compare case-insensitively
-      {"en-a-x-y", false},            // singleton without subtag
+      {"en-a-bbb-A-ccc", false},  // singletons compare case-insensitively
+      {"en-a-x-y", false},        // singleton without subtag
       {"abcdefghi", false},
       {"en--US", false},
       {"en-", false},
@@ -423,7 +469,7 @@ TEST(FieldParsersText, Bcp47) {
       {"en_US", false},
       {"en-US-x", false},
       {"e1", false},
-      {"en-US-US", false},            // region only once
+      {"en-US-US", false},  // region only once
       {"en-Latn-Latn", false},
       {"en-abcdefghi", false},
       {"en-" + std::string(97, 'a'), false},
@@ -500,8 +546,8 @@ TEST(FieldParsersFeedInfo, DateFieldReportsBadCells) {
   };
   const Bad bad[] = {
       {"20240230", "20240230", "'feed_start_date' takvimde olmayan tarih: 20240230", false},
-      {"2024-02-29", "2024-02-29",
-       "'feed_start_date' için YYYYMMDD bekleniyor, alınan: 2024-02-29", false},
+      {"2024-02-29", "2024-02-29", "'feed_start_date' için YYYYMMDD bekleniyor, alınan: 2024-02-29",
+       false},
       // Not retried trimmed: reported with the trimmed cell as observed value,
       // and marked as caused by the padding only.
       {" 20240105 ", "20240105", "'feed_start_date' için YYYYMMDD bekleniyor, alınan:  20240105 ",
@@ -552,8 +598,7 @@ TEST(FieldParsersAttributions, RoleEnum) {
     std::uint32_t counter = 0;
     const RowMap row{{"attribution_id", "A1"}, {"is_operator", c.cell}};
     const auto value = gtfs_pipeline::k2::attributions::parse_role_enum(
-        row, notices, counter, "ATR_005", "is_operator", std::string("A1"), 7,
-        "attributions.txt");
+        row, notices, counter, "ATR_005", "is_operator", std::string("A1"), 7, "attributions.txt");
     EXPECT_EQ(value, c.value) << c.cell;
     if (c.observed == nullptr) {
       EXPECT_TRUE(notices.empty()) << c.cell;

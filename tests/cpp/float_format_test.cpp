@@ -35,7 +35,7 @@ TEST(FloatFormat, JsonForm) {
       {0.0, "0.0"},
       {-0.0, "-0.0"},
       {-181.5, "-181.5"},
-      {1e-5, "0.00001"},              // lowest positional exponent
+      {1e-5, "0.00001"},  // lowest positional exponent
       {9.99e-6, "9.99e-6"},
       {2.5e-7, "2.5e-7"},
       {1e16, "1e+16"},

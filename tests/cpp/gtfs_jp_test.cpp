@@ -9,16 +9,17 @@
 #include "pipeline/k2/gtfs_jp/gtfs_jp_files.hpp"
 
 using gtfs_pipeline::k1_parse::RawFile;
-using gtfs_pipeline::k2::EntityRecords;
 using gtfs_pipeline::k2::detect_gtfs_jp;
+using gtfs_pipeline::k2::EntityRecords;
 using namespace gtfs_pipeline::k2::gtfs_jp;
 
 namespace {
 
 // Rows with the record numbers the archive stage kept (gaps where it dropped
 // records). Cells are literals, so they outlive the table.
-RawFile file_with_lines(std::vector<std::string> headers,
-                        const std::vector<std::pair<std::vector<std::string_view>, std::uint64_t>>& rows) {
+RawFile file_with_lines(
+    std::vector<std::string> headers,
+    const std::vector<std::pair<std::vector<std::string_view>, std::uint64_t>>& rows) {
   RawFile f;
   f.headers = std::move(headers);
   for (const auto& [cells, line] : rows) f.rows.push_back(cells, line);
@@ -26,7 +27,7 @@ RawFile file_with_lines(std::vector<std::string> headers,
 }
 
 gtfs_pipeline::k2::agency::AgencyRecord agency(std::string name, std::string tz,
-                                                std::optional<std::string> lang) {
+                                               std::optional<std::string> lang) {
   gtfs_pipeline::k2::agency::AgencyRecord a;
   a.agency_name = std::move(name);
   a.agency_timezone = std::move(tz);
@@ -66,7 +67,10 @@ TEST(GtfsJp, DetectionClauses) {
       {"feed_lang JA-jp", [](EntityRecords& r) { r.feed_info = {feed_lang("JA-jp")}; }, true},
       {"feed_lang jpn", [](EntityRecords& r) { r.feed_info = {feed_lang("jpn")}; }, false},
       {"only the first feed_info counts",
-       [](EntityRecords& r) { r.feed_info = {feed_lang("en"), feed_lang("ja")}; }, false},
+       [](EntityRecords& r) {
+         r.feed_info = {feed_lang("en"), feed_lang("ja")};
+       },
+       false},
       {"translation ja-HRKT", [](EntityRecords& r) { r.translations = {translation("ja-HRKT")}; },
        true},
       {"translation ja", [](EntityRecords& r) { r.translations = {translation("ja")}; }, false},
@@ -83,7 +87,10 @@ TEST(GtfsJp, DetectionClauses) {
       {"agency name with half-width katakana",
        [](EntityRecords& r) { r.agency = {agency("Bus ｶ", "", std::nullopt)}; }, true},
       {"stop name in katakana",
-       [](EntityRecords& r) { r.stops = {stop(std::nullopt), stop("バス停")}; }, true},
+       [](EntityRecords& r) {
+         r.stops = {stop(std::nullopt), stop("バス停")};
+       },
+       true},
       {"stop name in Latin letters", [](EntityRecords& r) { r.stops = {stop("Central")}; }, false},
   };
   for (const auto& c : cases) {

@@ -19,7 +19,9 @@ TEST(Haversine, KnownDistances) {
 
 TEST(Haversine, AntipodalPointsGiveHalfCircumferenceNotNan) {
   const double half = 12742.0 * std::numbers::pi / 2.0;
-  const struct { double lat1, lon1, lat2, lon2; } cases[] = {
+  const struct {
+    double lat1, lon1, lat2, lon2;
+  } cases[] = {
       {0.0, 0.0, 0.0, 180.0},
       {90.0, 0.0, -90.0, 0.0},
       {45.0, 10.0, -45.0, -170.0},

@@ -40,16 +40,15 @@ Notice make_notice(std::string rule, notice::Details details) {
 }  // namespace
 
 TEST(I18nTemplate, FillsPlaceholdersInOnePass) {
-  struct Case { const char* tmpl; const char* out; } cases[] = {
-      {"x{a}y", "xAy"},
-      {"{missing} gone", " gone"},
-      {"{}", "{}"},
-      {"{x y}", "{x y}"},
-      {"{{a}}", "{A}"},
-      {"open {a", "open {a"},
-      {"{\xC3\xA9_1}", "E"},  // Unicode letters count as name characters
-      {"{a}{a}", "AA"},
-      {"no braces", "no braces"},
+  struct Case {
+    const char* tmpl;
+    const char* out;
+  } cases[] = {
+      {"x{a}y", "xAy"}, {"{missing} gone", " gone"}, {"{}", "{}"},          {"{x y}", "{x y}"},
+      {"{{a}}", "{A}"}, {"open {a", "open {a"},      {"{\xC3\xA9_1}", "E"},  // Unicode letters
+                                                                             // count as name
+                                                                             // characters
+      {"{a}{a}", "AA"}, {"no braces", "no braces"},
   };
   for (const auto& c : cases) EXPECT_EQ(fill_template(c.tmpl, fixed), c.out) << c.tmpl;
 }
@@ -62,18 +61,19 @@ TEST(I18nTranslate, KeyOrderIsVariantThenProfileThenRule) {
                     {"JPN_028", "plain 028"}},
                    {{"STM_047.missing_arrival", "Add arrival_time."}, {"STM_047", "generic"}},
                    {{"STM_047", "Title"}});
-  std::vector<Notice> ns{make_notice("STM_047", {{"message_variant", "missing_arrival"}}),
-                         make_notice("JPN_008", {{"jp_profile", "V3"}}),
-                         make_notice("JPN_028", {{"jp_profile", "v4"}, {"message_variant", "aggregate"}}),
-                         make_notice("ZZZ_001", {})};
+  std::vector<Notice> ns{
+      make_notice("STM_047", {{"message_variant", "missing_arrival"}}),
+      make_notice("JPN_008", {{"jp_profile", "V3"}}),
+      make_notice("JPN_028", {{"jp_profile", "v4"}, {"message_variant", "aggregate"}}),
+      make_notice("ZZZ_001", {})};
   translate_notices(t, ns);
   EXPECT_EQ(ns[0].title, "Title");
   EXPECT_EQ(ns[0].message, "Trip 'T1' at 7: arrival missing.");
   EXPECT_EQ(ns[0].remediation, "Add arrival_time.");
-  EXPECT_EQ(ns[1].message, "v3 reading");       // profile lower-cased
-  EXPECT_EQ(ns[1].title, "tr-title");           // no title entry: unchanged
-  EXPECT_EQ(ns[2].message, "plain 028");        // JPN_028.v4.aggregate and JPN_028.v4 absent
-  EXPECT_EQ(ns[3].message, "tr-message");       // nothing found: Turkish stays
+  EXPECT_EQ(ns[1].message, "v3 reading");  // profile lower-cased
+  EXPECT_EQ(ns[1].title, "tr-title");      // no title entry: unchanged
+  EXPECT_EQ(ns[2].message, "plain 028");   // JPN_028.v4.aggregate and JPN_028.v4 absent
+  EXPECT_EQ(ns[3].message, "tr-message");  // nothing found: Turkish stays
   EXPECT_EQ(ns[3].remediation, "tr-remediation");
 }
 
@@ -100,11 +100,13 @@ TEST(I18nTranslate, DetailsShadowFieldsAndFallbackNeedsNonEmptyMap) {
 
 TEST(I18nTranslate, FatalUsesCodeAndVariantOnly) {
   Translator t;
-  t.primary.fatal_messages = TextMap{
-      {"ResourceLimit.zip_entries", "The ZIP central directory exceeds the {limit}-entry safety limit."},
-      {"ZipUnreadable", "code alone"}};
-  auto limit = result::param(result::variant(result::FatalError(FatalCode::ResourceLimit, "tr"), "zip_entries"),
-                             "limit", std::uint64_t{100000});
+  t.primary.fatal_messages =
+      TextMap{{"ResourceLimit.zip_entries",
+               "The ZIP central directory exceeds the {limit}-entry safety limit."},
+              {"ZipUnreadable", "code alone"}};
+  auto limit = result::param(
+      result::variant(result::FatalError(FatalCode::ResourceLimit, "tr"), "zip_entries"), "limit",
+      std::uint64_t{100000});
   t.translate_fatal(limit);
   EXPECT_EQ(limit.message, "The ZIP central directory exceeds the 100000-entry safety limit.");
 
@@ -114,14 +116,18 @@ TEST(I18nTranslate, FatalUsesCodeAndVariantOnly) {
 }
 
 TEST(I18nDictionary, ParseErrorsNameTheLanguage) {
-  struct Case { const char* doc; const char* error; } cases[] = {
+  struct Case {
+    const char* doc;
+    const char* error;
+  } cases[] = {
       {"", "embedded 'fr' locale is not readable: EOF while parsing a value at line 1 column 0"},
       {R"({"messages":{},"remediations":{},"titles":{}})",
        "embedded 'fr' locale is not readable: missing field `fatal_messages`"},
       {R"({"messages":{},"messages":{},"remediations":{},"titles":{},"fatal_messages":{}})",
        "embedded 'fr' locale is not readable: duplicate field `messages`"},
       {R"([{},{},{}])",
-       "embedded 'fr' locale is not readable: invalid length 3, expected struct Dictionary with 4 elements"},
+       "embedded 'fr' locale is not readable: invalid length 3, expected struct Dictionary with 4 "
+       "elements"},
   };
   for (const auto& c : cases) {
     auto parsed = parse_dictionary(c.doc, "fr");

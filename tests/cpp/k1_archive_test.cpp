@@ -34,18 +34,20 @@ const std::string kCalendar =
 
 // The five required files and calendar.txt, at the root or below prefix.
 std::vector<TestEntry> feed(const std::string& prefix = "") {
-  return {stored(prefix + "agency.txt", kAgency),  stored(prefix + "stops.txt", kStops),
-          stored(prefix + "routes.txt", kRoutes),  stored(prefix + "trips.txt", kTrips),
-          stored(prefix + "stop_times.txt", kStopTimes),
-          stored(prefix + "calendar.txt", kCalendar)};
+  return {
+      stored(prefix + "agency.txt", kAgency),        stored(prefix + "stops.txt", kStops),
+      stored(prefix + "routes.txt", kRoutes),        stored(prefix + "trips.txt", kTrips),
+      stored(prefix + "stop_times.txt", kStopTimes), stored(prefix + "calendar.txt", kCalendar)};
 }
 
 std::vector<TestEntry> with(std::vector<TestEntry> entries, const std::vector<TestEntry>& more) {
   for (const auto& e : more) {
     const auto it = std::find_if(entries.begin(), entries.end(),
                                  [&](const TestEntry& x) { return x.name == e.name; });
-    if (it != entries.end()) *it = e;
-    else entries.push_back(e);
+    if (it != entries.end())
+      *it = e;
+    else
+      entries.push_back(e);
   }
   return entries;
 }
@@ -113,14 +115,14 @@ TEST(K1Archive, CleanFeedAtTheRoot) {
 }
 
 TEST(K1Archive, FilesBelowOneFolderAreReadUnderTheirShortNames) {
-  const K1Result r = parse_ok(with(feed("feed/"), {stored("feed/", ""),
-                                                   stored("__MACOSX/feed/._stops.txt", "x")}));
+  const K1Result r = parse_ok(
+      with(feed("feed/"), {stored("feed/", ""), stored("__MACOSX/feed/._stops.txt", "x")}));
   EXPECT_EQ(r.partial.root_structural_errors,
             Strings{"GTFS dosyaları ZIP kökünde değil; kök öneki 'feed/'"});
-  EXPECT_EQ(findings(r), (Strings{"ARC_024 feed/agency.txt", "ARC_024 feed/stops.txt",
-                                  "ARC_024 feed/routes.txt", "ARC_024 feed/trips.txt",
-                                  "ARC_024 feed/stop_times.txt", "ARC_024 feed/calendar.txt",
-                                  "ARC_006 calendar.txt"}));
+  EXPECT_EQ(findings(r),
+            (Strings{"ARC_024 feed/agency.txt", "ARC_024 feed/stops.txt", "ARC_024 feed/routes.txt",
+                     "ARC_024 feed/trips.txt", "ARC_024 feed/stop_times.txt",
+                     "ARC_024 feed/calendar.txt", "ARC_006 calendar.txt"}));
   const Notice* moved = find(r, "ARC_024", "feed/stops.txt");
   EXPECT_EQ(moved->entity_id, "feed/stops.txt");
   EXPECT_EQ(moved->observed_value, "feed/stops.txt");
@@ -177,8 +179,7 @@ TEST(K1Archive, LayoutAnalysis) {
   };
   const std::string deep =
       "GTFS .txt dosyaları birden fazla/derin alt dizinde bulundu; kök keşfi güvenli değil";
-  const Strings required = {"agency.txt", "stops.txt", "routes.txt", "trips.txt",
-                            "stop_times.txt"};
+  const Strings required = {"agency.txt", "stops.txt", "routes.txt", "trips.txt", "stop_times.txt"};
   auto below = [&](const std::string& folder, Strings more = {}) {
     for (const auto& f : required) more.push_back(folder + f);
     return more;
@@ -187,8 +188,7 @@ TEST(K1Archive, LayoutAnalysis) {
       {required, {}, {}},
       {below("", {"docs/readme.md", "__MACOSX/._stops.txt", "__MACOSX"}), {}, {}},
       {below("", {"docs/notes.txt"}), {}, deep},
-      {below("feed/", {"feed/", "docs/readme.md", "__MACOSX/feed/._stops.txt"}),
-       "feed/",
+      {below("feed/", {"feed/", "docs/readme.md", "__MACOSX/feed/._stops.txt"}), "feed/",
        "GTFS dosyaları ZIP kökünde değil; kök öneki 'feed/'"},
       {below("feed/", {"feed/extra/notes.txt"}), {}, deep},
       {below("feed/", {"other/notes.txt"}), {}, deep},
@@ -215,9 +215,9 @@ TEST(K1Archive, ByteOrderMarkIsRemovedAndReported) {
 TEST(K1Archive, InvalidUtf8MakesTheFileUnavailable) {
   K1Result r = parse_ok(with(feed(), {stored("stops.txt", "stop_id\n\xC3(\n"),
                                       stored("levels.txt", "\xEF\xBB\xBFlevel_id\n\xFF\n")}));
-  EXPECT_EQ(findings(r), (Strings{"ARC_002 stops.txt", "ARC_006 calendar.txt", "ARC_006 levels.txt",
-                                  "ARC_010 levels.txt", "ARC_002 levels.txt",
-                                  "ARC_003 levels.txt"}));
+  EXPECT_EQ(findings(r),
+            (Strings{"ARC_002 stops.txt", "ARC_006 calendar.txt", "ARC_006 levels.txt",
+                     "ARC_010 levels.txt", "ARC_002 levels.txt", "ARC_003 levels.txt"}));
   EXPECT_EQ(r.partial.unavailable_files, (Strings{"stops.txt", "levels.txt"}));
   EXPECT_FALSE(r.files.contains("stops.txt"));
   EXPECT_TRUE(r.present_files.contains("stops.txt"));
@@ -229,9 +229,8 @@ TEST(K1Archive, LoneCarriageReturns) {
   const K1Result r = parse_ok(with(feed(), {stored("stops.txt", "stop_id\r\ns1\r\ns2\r"),
                                             stored("routes.txt", "route_id,route_type\r\nr1,3\r\n"),
                                             stored("agency.txt", "agency_name\rA\n")}));
-  EXPECT_EQ(findings(r),
-            (Strings{"ARC_026 agency.txt", "ARC_025 agency.txt", "ARC_025 agency.txt",
-                     "ARC_026 stops.txt", "ARC_006 calendar.txt"}));
+  EXPECT_EQ(findings(r), (Strings{"ARC_026 agency.txt", "ARC_025 agency.txt", "ARC_025 agency.txt",
+                                  "ARC_026 stops.txt", "ARC_006 calendar.txt"}));
   const Notice* cr = find(r, "ARC_026", "stops.txt");
   EXPECT_EQ(cr->observed_value, "CR not followed by LF");
   EXPECT_EQ(cr->message, "'stops.txt' CRLF veya LF dışında satır sonu içeriyor.");
@@ -239,7 +238,8 @@ TEST(K1Archive, LoneCarriageReturns) {
 }
 
 TEST(K1Archive, UnclosedQuoteMakesTheFileUnavailable) {
-  const K1Result r = parse_ok(with(feed(), {stored("routes.txt", "route_id,route_type\n\"r1,3\n")}));
+  const K1Result r =
+      parse_ok(with(feed(), {stored("routes.txt", "route_id,route_type\n\"r1,3\n")}));
   EXPECT_EQ(findings(r), (Strings{"ARC_013 routes.txt", "ARC_006 calendar.txt"}));
   const Notice* n = find(r, "ARC_013");
   EXPECT_EQ(n->observed_value, "Kapanmamış tırnak işareti (unclosed quote)");
@@ -250,8 +250,9 @@ TEST(K1Archive, UnclosedQuoteMakesTheFileUnavailable) {
 }
 
 TEST(K1Archive, EmptyAndHeaderOnlyFiles) {
-  K1Result r = parse_ok(with(feed(), {stored("stops.txt", ""), stored("routes.txt", "route_id,route_type\n\n"),
-                                      stored("fare_rules.txt", "fare_id\n")}));
+  K1Result r = parse_ok(
+      with(feed(), {stored("stops.txt", ""), stored("routes.txt", "route_id,route_type\n\n"),
+                    stored("fare_rules.txt", "fare_id\n")}));
   EXPECT_EQ(findings(r),
             (Strings{"ARC_006 calendar.txt", "ARC_006 fare_rules.txt", "ARC_009 fare_rules.txt",
                      "ARC_035 stops.txt", "ARC_035 routes.txt"}));
@@ -284,8 +285,8 @@ TEST(K1Archive, CalendarPairExemption) {
 
   // calendar_dates.txt is header-only by the lines of its head.
   const std::string header = "service_id,date,exception_type\n";
-  r = parse_ok(with(without(feed(), "calendar.txt"),
-                    {stored("calendar_dates.txt", header + "  \r\n\n")}));
+  r = parse_ok(
+      with(without(feed(), "calendar.txt"), {stored("calendar_dates.txt", header + "  \r\n\n")}));
   EXPECT_TRUE(find(r, "ARC_009", "calendar_dates.txt"));
   EXPECT_TRUE(r.files.contains("calendar_dates.txt"));
   // Data lines after LF, CRLF or CR line ends: not header-only.
@@ -299,12 +300,13 @@ TEST(K1Archive, CalendarPairExemption) {
 }
 
 TEST(K1Archive, CustomFileGivesItsColumnNames) {
-  const K1Result r = parse_ok(with(feed(), {stored("extra.txt", "\xEF\xBB\xBF" "a, b\n1,2\n"),
+  const K1Result r = parse_ok(with(feed(), {stored("extra.txt",
+                                                   "\xEF\xBB\xBF"
+                                                   "a, b\n1,2\n"),
                                             stored("broken.txt", "a,\"b\n")}));
   EXPECT_EQ(findings(r),
             (Strings{"ARC_006 calendar.txt", "ARC_007 extra.txt", "ARC_007 broken.txt"}));
-  EXPECT_EQ(r.custom_file_headers,
-            (std::map<std::string, Strings>{{"extra.txt", {"a", "b"}}}));
+  EXPECT_EQ(r.custom_file_headers, (std::map<std::string, Strings>{{"extra.txt", {"a", "b"}}}));
   EXPECT_FALSE(r.files.contains("extra.txt"));
   EXPECT_TRUE(r.present_files.contains("broken.txt"));
   EXPECT_TRUE(r.partial.unavailable_files.empty());
@@ -313,7 +315,8 @@ TEST(K1Archive, CustomFileGivesItsColumnNames) {
 TEST(K1Archive, FeedLevelCompletionChecks) {
   const K1Result r = parse_ok(
       with(without(feed(), "calendar.txt"),
-           {stored("translations.txt", "table_name,field_name,language,translation\nstops,stop_name,en,One\n")}));
+           {stored("translations.txt",
+                   "table_name,field_name,language,translation\nstops,stop_name,en,One\n")}));
   EXPECT_EQ(findings(r), (Strings{"ARC_006 translations.txt", "ARC_008 -", "ARC_031 -"}));
   const Notice* n = find(r, "ARC_031");
   EXPECT_EQ(n->entity_type, gtfs_core::EntityType::Feed);
@@ -359,8 +362,8 @@ TEST(K1Archive, UsableLocationsExemptStops) {
   const std::string geojson =
       R"({"type":"FeatureCollection","features":[{"type":"Feature","id":"z1","properties":{},)"
       R"("geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,1],[0,0]]]}}]})";
-  const K1Result r = parse_ok(with(without(feed(), "stops.txt"),
-                                   {stored("locations.geojson", geojson)}));
+  const K1Result r =
+      parse_ok(with(without(feed(), "stops.txt"), {stored("locations.geojson", geojson)}));
   EXPECT_TRUE(r.geojson_ok);
   EXPECT_FALSE(find(r, "ARC_004"));
   EXPECT_TRUE(r.location_ids.contains("z1"));
@@ -439,9 +442,9 @@ TEST(K1Archive, QuotedFieldOpenWhereTheHeadIsCutIsNotAnError) {
 TEST(K1Archive, LargeFileSizeSaturates) {
   // 5 GiB of shapes rows, read only to 16 MiB; the size no longer wraps.
   const std::string row(1024 * 1024 - 1, '0');
-  const K1Result r = parse_ok(with(
-      feed(), {large("shapes.txt", "shape_id,shape_pt_lat,shape_pt_lon,shape_pt_sequence\n",
-                     row + "\n", 5 * 1024)}));
+  const K1Result r = parse_ok(
+      with(feed(), {large("shapes.txt", "shape_id,shape_pt_lat,shape_pt_lon,shape_pt_sequence\n",
+                          row + "\n", 5 * 1024)}));
   EXPECT_EQ(r.files.at("shapes.txt").size, 4294967295u);
   const std::uint64_t total = 53 + 5ull * 1024 * 1024 * 1024;
   EXPECT_EQ(find(r, "ARC_011", "shapes.txt")->observed_value, std::to_string(total) + " bytes");

@@ -74,9 +74,7 @@ TEST(K1HeaderCheck, FindingsComeInStepOrder) {
       {"stops.txt",
        {"stop_id", "\xC2\xA0"},
        {"ARC_014 \xC2\xA0=\"\\u{a0}\"", "ARC_019 -=(boş)", "ARC_017 ="}},
-      {"stops.txt",
-       {"stop_id", "", "", ""},
-       {"ARC_019 -=(boş)", "ARC_015 =", "ARC_017 ="}},
+      {"stops.txt", {"stop_id", "", "", ""}, {"ARC_019 -=(boş)", "ARC_015 =", "ARC_017 ="}},
       {"stops.txt", {"stop_id", "stop_id", "jp_stop_note"}, {"ARC_015 stop_id=stop_id"}},
       {"stops.txt", {"Stop_Id"}, {"ARC_017 Stop_Id=Stop_Id", "ARC_025 stop_id="}},
       // A second byte-order mark is not white space and hides the name.
@@ -91,7 +89,8 @@ TEST(K1HeaderCheck, FindingsComeInStepOrder) {
       {"agency_jp.txt", {"agency_id"}, {}},
       {"calendar_dates.txt", {"service_id", "date"}, {"ARC_025 exception_type="}},
   };
-  for (const auto& c : cases) EXPECT_EQ(summary(check(c.key, c.cells).notices), c.expected) << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(summary(check(c.key, c.cells).notices), c.expected) << c.key;
 }
 
 TEST(K1HeaderCheck, ColumnTables) {
@@ -115,10 +114,10 @@ TEST(K1QuotedForm, EscapesInvisibleAndAmbiguousCharacters) {
       {"a b", "\"a b\""},
       {"q\"\\", "\"q\\\"\\\\\""},
       {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
-      {"\xC2\xA0x", "\"\\u{a0}x\""},                    // no-break space (Zs)
-      {"\xE2\x80\x8B", "\"\\u{200b}\""},                // zero width space (Cf)
-      {"\xE3\x80\x80", "\"\\u{3000}\""},                // ideographic space
-      {"e\xCC\x81", "\"e\\u{301}\""},                   // combining acute (Grapheme_Extend)
+      {"\xC2\xA0x", "\"\\u{a0}x\""},      // no-break space (Zs)
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},  // zero width space (Cf)
+      {"\xE3\x80\x80", "\"\\u{3000}\""},  // ideographic space
+      {"e\xCC\x81", "\"e\\u{301}\""},     // combining acute (Grapheme_Extend)
       {"\x07", "\"\\u{7}\""},
       {"\xEF\xBB\xBF", "\"\\u{feff}\""},
       {"ü漢字", "\"ü漢字\""},

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 #include "pipeline/k1_parse/checks/row_checks.hpp"
+#include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 
 namespace {
 
@@ -35,7 +35,8 @@ Checked run_rows(std::string_view key, std::string_view text, std::uint32_t max_
 
 std::vector<std::string> codes(const std::vector<Notice>& ns) {
   std::vector<std::string> out;
-  for (const auto& n : ns) out.push_back(n.rule_id + "@" + (n.line ? std::to_string(*n.line) : "-"));
+  for (const auto& n : ns)
+    out.push_back(n.rule_id + "@" + (n.line ? std::to_string(*n.line) : "-"));
   return out;
 }
 
@@ -155,9 +156,8 @@ TEST(K1RowChecks, ProblemCharactersReportedOncePerFile) {
 
 TEST(K1RowChecks, ProblemCharacterRanges) {
   const std::vector<std::pair<std::string, std::optional<char32_t>>> cases = {
-      {"\x1F", 0x1F},           {"\x7F", 0x7F},       {"\xEE\x80\x80", 0xE000},
-      {"\xEF\xBF\xBD", 0xFFFD}, {"\xC2\x80", {}},     {"\t\v\f", {}},
-      {"\xEF\xBB\xBF", {}},     {"漢字ü", {}},
+      {"\x1F", 0x1F},   {"\x7F", 0x7F}, {"\xEE\x80\x80", 0xE000}, {"\xEF\xBF\xBD", 0xFFFD},
+      {"\xC2\x80", {}}, {"\t\v\f", {}}, {"\xEF\xBB\xBF", {}},     {"漢字ü", {}},
   };
   for (const auto& [value, expected] : cases) {
     const std::vector<Cell> cells = {"x", value};
@@ -169,8 +169,9 @@ TEST(K1RowChecks, ProblemCharacterRanges) {
 }
 
 TEST(K1RowChecks, PaddedValuesSummary) {
-  const Checked c = run_rows("fare_attributes.txt",
-                             "fare_id,price,stop_id\nf1, 12.5,s1\nf2,3,s2 \nf3,4,s3\nf4,5,\xC2\xA0s4\n");
+  const Checked c =
+      run_rows("fare_attributes.txt",
+               "fare_id,price,stop_id\nf1, 12.5,s1\nf2,3,s2 \nf3,4,s3\nf4,5,\xC2\xA0s4\n");
   ASSERT_EQ(codes(c.notices), (std::vector<std::string>{"DQ_016@2"}));
   const Notice& n = c.notices[0];
   EXPECT_EQ(n.field, "price, stop_id");
@@ -200,8 +201,8 @@ TEST(K1RowChecks, PaddedValueDetailsWithoutIdentityOrNumbers) {
 }
 
 TEST(K1RowChecks, SummariesFollowTheRowFindingsInOrder) {
-  const Checked c = run_rows("routes.txt",
-                             "route_id,route_desc\n1, a\n2,<b>x</b>\n\n3,a\"b\n4,&amp;\n", 3);
+  const Checked c =
+      run_rows("routes.txt", "route_id,route_desc\n1, a\n2,<b>x</b>\n\n3,a\"b\n4,&amp;\n", 3);
   EXPECT_EQ(codes(c.notices),
             (std::vector<std::string>{"DQ_016@2", "ARC_032@3", "ARC_033@4", "ARC_022@-"}));
   const Notice& html = c.notices[1];

@@ -18,7 +18,7 @@ TEST(K1Utf8Text, Validity) {
       {"\xED\xA0\x80", false},      // surrogate
       {"\xF4\x90\x80\x80", false},  // above U+10FFFF
       {"abcdefgh\xFF", false},
-      {"\xE2\x82", false},          // incomplete at the end
+      {"\xE2\x82", false},  // incomplete at the end
   };
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
 }
@@ -30,7 +30,10 @@ TEST(K1Utf8Text, TruncatesOnlyAnIncompleteFinalSequence) {
       {"ab\xC3", "ab"},
       {"ab\xE2\x82\xAC", "ab\xE2\x82\xAC"},  // complete
       {"ab\xE0\x80", "ab\xE0\x80"},          // cannot become valid
-      {"\xFF" "ab\xE2\x82", "\xFF" "ab\xE2\x82"},  // invalid before the end
+      {"\xFF"
+       "ab\xE2\x82",
+       "\xFF"
+       "ab\xE2\x82"},  // invalid before the end
       {"ab\xF5", "ab\xF5"},
   };
   for (auto [in, out] : cases) {

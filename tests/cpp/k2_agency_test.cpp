@@ -20,7 +20,7 @@ using Cells = std::map<std::string, std::string>;
 
 namespace {
 
-const Strings kHeader = {"agency_id",    "agency_name",     "agency_url",
+const Strings kHeader = {"agency_id",       "agency_name",  "agency_url",
                          "agency_timezone", "agency_lang",  "agency_phone",
                          "agency_fare_url", "agency_email", "cemv_support"};
 
@@ -69,8 +69,7 @@ TEST(K2Agency, ValidRowGivesNoFindingAndKeepsEachFieldInItsForm) {
 }
 
 TEST(K2Agency, MissingColumnsGiveEmptyFieldsAndNoFinding) {
-  const auto result =
-      validate_agency(raw_file_from_cells("agency.txt", {"agency_id"}, {{"A1"}}));
+  const auto result = validate_agency(raw_file_from_cells("agency.txt", {"agency_id"}, {{"A1"}}));
   ASSERT_EQ(result.records.size(), 1u);
   const auto& r = result.records[0];
   EXPECT_EQ(r.agency_name, "");
@@ -89,8 +88,7 @@ TEST(K2Agency, AgencyIdRequiredOnlyWithSeveralRowsAtTheRecordNumbersOfK1) {
 
   const auto file = raw_file_with_lines(
       "agency.txt", kHeader,
-      {row_with({{"agency_id", ""}, {"agency_name", ""}}), row_with({{"agency_id", ""}})},
-      {2, 5});
+      {row_with({{"agency_id", ""}, {"agency_name", ""}}), row_with({{"agency_id", ""}})}, {2, 5});
   const auto result = validate_agency(file);
   ASSERT_EQ(rule_ids(result.notices), (Strings{"AGN_014", "AGN_002", "AGN_014"}));
   const Notice& first = result.notices[0];
@@ -141,52 +139,120 @@ TEST_P(K2AgencyCells, Findings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, K2AgencyCells,
     ::testing::Values(
-        CellCase{"padded_url", {{"agency_url", " https://metro.example/"}}, {"AGN_003"},
-                 " https://metro.example/", std::nullopt, "agency_url geçerli bir URL değil."},
-        CellCase{"blank_url", {{"agency_url", "  "}}, {"AGN_003"}, "", std::nullopt,
+        CellCase{"padded_url",
+                 {{"agency_url", " https://metro.example/"}},
+                 {"AGN_003"},
+                 " https://metro.example/",
+                 std::nullopt,
+                 "agency_url geçerli bir URL değil."},
+        CellCase{"blank_url",
+                 {{"agency_url", "  "}},
+                 {"AGN_003"},
+                 "",
+                 std::nullopt,
                  "agency_url zorunludur."},
-        CellCase{"http_url", {{"agency_url", "http://metro.example/"}}, {"AGN_015"},
-                 "http://metro.example/", "https://",
+        CellCase{"http_url",
+                 {{"agency_url", "http://metro.example/"}},
+                 {"AGN_015"},
+                 "http://metro.example/",
+                 "https://",
                  "agency_url güvensiz 'http://' kullanıyor — 'https://' önerilir."},
-        CellCase{"http_in_capitals", {{"agency_url", "HTTP://metro.example/"}}, {},
-                 std::nullopt, std::nullopt, ""},
-        CellCase{"placeholder_phone", {{"agency_phone", "+1 (888) 281-2681"}}, {"AGN_016"},
-                 "+1 (888) 281-2681", std::nullopt,
+        CellCase{"http_in_capitals",
+                 {{"agency_url", "HTTP://metro.example/"}},
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 ""},
+        CellCase{"placeholder_phone",
+                 {{"agency_phone", "+1 (888) 281-2681"}},
+                 {"AGN_016"},
+                 "+1 (888) 281-2681",
+                 std::nullopt,
                  "agency_phone '+1 (888) 281-2681' bilinen bir yer-tutucu/hizmet-dışı numara — "
                  "gerçek iletişim numarası olmayabilir."},
-        CellCase{"placeholder_phone_dots", {{"agency_phone", "888.281.2681"}}, {"AGN_016"},
-                 "888.281.2681", std::nullopt,
+        CellCase{"placeholder_phone_dots",
+                 {{"agency_phone", "888.281.2681"}},
+                 {"AGN_016"},
+                 "888.281.2681",
+                 std::nullopt,
                  "agency_phone '888.281.2681' bilinen bir yer-tutucu/hizmet-dışı numara — "
                  "gerçek iletişim numarası olmayabilir."},
-        CellCase{"placeholder_plus_digit", {{"agency_phone", "888.281.26815"}}, {},
-                 std::nullopt, std::nullopt, ""},
-        CellCase{"bad_phone", {{"agency_phone", "call the office"}}, {"AGN_007"},
-                 "call the office", std::nullopt,
+        CellCase{"placeholder_plus_digit",
+                 {{"agency_phone", "888.281.26815"}},
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 ""},
+        CellCase{"bad_phone",
+                 {{"agency_phone", "call the office"}},
+                 {"AGN_007"},
+                 "call the office",
+                 std::nullopt,
                  "agency_phone 'call the office' geçerli bir telefon numarası formatında "
                  "değil."},
-        CellCase{"lower_case_zone", {{"agency_timezone", "europe/istanbul"}}, {"AGN_004"},
-                 "europe/istanbul", std::nullopt,
+        CellCase{"lower_case_zone",
+                 {{"agency_timezone", "europe/istanbul"}},
+                 {"AGN_004"},
+                 "europe/istanbul",
+                 std::nullopt,
                  "agency_timezone 'europe/istanbul' geçerli bir IANA saat dilimi değil."},
-        CellCase{"blank_zone", {{"agency_timezone", ""}}, {"AGN_004"}, "", std::nullopt,
+        CellCase{"blank_zone",
+                 {{"agency_timezone", ""}},
+                 {"AGN_004"},
+                 "",
+                 std::nullopt,
                  "agency_timezone zorunludur."},
-        CellCase{"padded_lang", {{"agency_lang", " tr"}}, {"AGN_006"}, " tr", std::nullopt,
+        CellCase{"padded_lang",
+                 {{"agency_lang", " tr"}},
+                 {"AGN_006"},
+                 " tr",
+                 std::nullopt,
                  "agency_lang ' tr' geçerli bir BCP-47 dil kodu değil."},
-        CellCase{"padded_fare_url", {{"agency_fare_url", " https://metro.example/f"}},
-                 {"AGN_008"}, " https://metro.example/f", std::nullopt,
-                 "agency_fare_url geçerli bir URL değil.", true},
-        CellCase{"bad_fare_url", {{"agency_fare_url", "fares"}}, {"AGN_008"}, "fares",
-                 std::nullopt, "agency_fare_url geçerli bir URL değil."},
-        CellCase{"padded_email", {{"agency_email", "info@metro.example "}}, {"AGN_009"},
-                 "info@metro.example ", std::nullopt,
-                 "agency_email geçerli bir e-posta adresi değil.", true},
-        CellCase{"bad_email", {{"agency_email", "info@"}}, {"AGN_009"}, "info@", std::nullopt,
+        CellCase{"padded_fare_url",
+                 {{"agency_fare_url", " https://metro.example/f"}},
+                 {"AGN_008"},
+                 " https://metro.example/f",
+                 std::nullopt,
+                 "agency_fare_url geçerli bir URL değil.",
+                 true},
+        CellCase{"bad_fare_url",
+                 {{"agency_fare_url", "fares"}},
+                 {"AGN_008"},
+                 "fares",
+                 std::nullopt,
+                 "agency_fare_url geçerli bir URL değil."},
+        CellCase{"padded_email",
+                 {{"agency_email", "info@metro.example "}},
+                 {"AGN_009"},
+                 "info@metro.example ",
+                 std::nullopt,
+                 "agency_email geçerli bir e-posta adresi değil.",
+                 true},
+        CellCase{"bad_email",
+                 {{"agency_email", "info@"}},
+                 {"AGN_009"},
+                 "info@",
+                 std::nullopt,
                  "agency_email geçerli bir e-posta adresi değil."},
-        CellCase{"cemv_3", {{"cemv_support", "3"}}, {"AGN_012"}, "3", "0, 1 or 2",
+        CellCase{"cemv_3",
+                 {{"cemv_support", "3"}},
+                 {"AGN_012"},
+                 "3",
+                 "0, 1 or 2",
                  "cemv_support 0, 1 veya 2 olmalıdır."},
-        CellCase{"cemv_text", {{"cemv_support", "x"}}, {"AGN_012"}, "x", "0, 1 or 2",
+        CellCase{"cemv_text",
+                 {{"cemv_support", "x"}},
+                 {"AGN_012"},
+                 "x",
+                 "0, 1 or 2",
                  "'cemv_support' için u32 bekleniyor, alınan: x"},
-        CellCase{"cemv_padded", {{"cemv_support", " 1"}}, {"AGN_012"}, "1", "0, 1 or 2",
-                 "'cemv_support' için u32 bekleniyor, alınan:  1", true}),
+        CellCase{"cemv_padded",
+                 {{"cemv_support", " 1"}},
+                 {"AGN_012"},
+                 "1",
+                 "0, 1 or 2",
+                 "'cemv_support' için u32 bekleniyor, alınan:  1",
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(K2Agency, CemvSupportKeptAboveTwoAndDroppedWhenUnparsable) {
@@ -202,8 +268,7 @@ TEST(K2Agency, FindingsOfOneRowComeInStepOrder) {
                                {"agency_fare_url", "x"},
                                {"agency_email", "y"},
                                {"cemv_support", "9"}});
-  EXPECT_EQ(rule_ids(result.notices),
-            (Strings{"AGN_003", "AGN_015", "AGN_016", "AGN_004", "AGN_006", "AGN_008", "AGN_009",
-                     "AGN_012"}));
+  EXPECT_EQ(rule_ids(result.notices), (Strings{"AGN_003", "AGN_015", "AGN_016", "AGN_004",
+                                               "AGN_006", "AGN_008", "AGN_009", "AGN_012"}));
   EXPECT_EQ(result.notices.back().id, "k2/AGN_012#8");
 }

@@ -50,9 +50,9 @@ TEST(K2Areas, StopAreas) {
 
 TEST(K2Areas, LocationGroupsAndHeaderFlag) {
   using gtfs_pipeline::k2::location_groups::validate_location_groups;
-  const auto groups = validate_location_groups(raw_file_with_lines(
-      "location_groups.txt", {"location_group_id", "location_group_name"},
-      {{" G1 ", "Zone"}, {"", ""}}, {2, 4}));
+  const auto groups = validate_location_groups(
+      raw_file_with_lines("location_groups.txt", {"location_group_id", "location_group_name"},
+                          {{" G1 ", "Zone"}, {"", ""}}, {2, 4}));
   EXPECT_TRUE(groups.has_group_id);
   ASSERT_EQ(groups.records.size(), 2u);
   EXPECT_EQ(groups.records[0].location_group_id, " G1 ");
@@ -65,8 +65,8 @@ TEST(K2Areas, LocationGroupsAndHeaderFlag) {
   EXPECT_TRUE(header_only.records.empty());
 
   // The flag compares header cells exactly.
-  EXPECT_FALSE(validate_location_groups(raw_file_from_cells("location_groups.txt",
-                                                            {"Location_group_id"}, {{"G1"}}))
+  EXPECT_FALSE(validate_location_groups(
+                   raw_file_from_cells("location_groups.txt", {"Location_group_id"}, {{"G1"}}))
                    .has_group_id);
 }
 
@@ -81,8 +81,8 @@ TEST(K2Areas, LocationGroupStopsAndHeaderFlags) {
   EXPECT_EQ(full.records[0].stop_id, " S1 ");
   EXPECT_EQ(full.records[0].line, 7u);
 
-  const auto no_stop = validate_location_group_stops(raw_file_from_cells(
-      "location_group_stops.txt", {"location_group_id"}, {{"G1"}, {"G2"}}));
+  const auto no_stop = validate_location_group_stops(
+      raw_file_from_cells("location_group_stops.txt", {"location_group_id"}, {{"G1"}, {"G2"}}));
   EXPECT_TRUE(no_stop.has_group_id);
   EXPECT_FALSE(no_stop.has_stop_id);
   ASSERT_EQ(no_stop.records.size(), 2u);

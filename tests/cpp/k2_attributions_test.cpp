@@ -18,24 +18,32 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Strings kHeader = {"attribution_id", "organization_name", "is_producer", "is_operator",
-                         "is_authority",   "attribution_url",   "attribution_email",
-                         "agency_id",      "route_id",          "trip_id"};
+const Strings kHeader = {
+    "attribution_id",  "organization_name", "is_producer", "is_operator", "is_authority",
+    "attribution_url", "attribution_email", "agency_id",   "route_id",    "trip_id"};
 
 Strings row(std::string id, std::string producer = "1", std::string op = "0",
             std::string authority = "0") {
-  return {std::move(id), " Org ", std::move(producer), std::move(op), std::move(authority),
-          "https://example.com", "info@example.com", "A1", "", " "};
+  return {std::move(id),
+          " Org ",
+          std::move(producer),
+          std::move(op),
+          std::move(authority),
+          "https://example.com",
+          "info@example.com",
+          "A1",
+          "",
+          " "};
 }
 
 }  // namespace
 
 TEST(K2Attributions, RowsWithoutIdAreSummarisedAtTheFirstRecordNumber) {
   // K1 kept records 2..9 except 5; those without attribution_id are 4, 6 and 9.
-  const auto file = raw_file_with_lines(
-      "attributions.txt", kHeader,
-      {row("a1"), row("a2"), row(""), row(" "), row("a5"), row("a6"), row("")},
-      {2, 3, 4, 6, 7, 8, 9});
+  const auto file =
+      raw_file_with_lines("attributions.txt", kHeader,
+                          {row("a1"), row("a2"), row(""), row(" "), row("a5"), row("a6"), row("")},
+                          {2, 3, 4, 6, 7, 8, 9});
   const auto result = validate_attributions(file);
   ASSERT_EQ(rule_ids(result.notices), Strings{"ATR_001"});
   const auto& n = result.notices[0];
@@ -66,10 +74,10 @@ TEST(K2Attributions, RowsWithoutIdAreSummarisedAtTheFirstRecordNumber) {
 TEST(K2Attributions, Roles) {
   const auto result = validate_attributions(raw_file_from_cells(
       "attributions.txt", kHeader,
-      {row("a1", "2", "0", "0"),   // out of range: reported, kept, counts as without role
-       row("a2", "0", "1", ""),    // operator only: has a role
-       row("a3", "", " 1", "x"),   // padded 1 is not a value; x is not a number
-       row("a4", "", "", "")}));   // no role at all
+      {row("a1", "2", "0", "0"),  // out of range: reported, kept, counts as without role
+       row("a2", "0", "1", ""),   // operator only: has a role
+       row("a3", "", " 1", "x"),  // padded 1 is not a value; x is not a number
+       row("a4", "", "", "")}));  // no role at all
   ASSERT_EQ(rule_ids(result.notices), (Strings{"ATR_004", "ATR_005", "ATR_006", "ATR_003"}));
 
   const auto& range = result.notices[0];
@@ -127,8 +135,8 @@ TEST(K2Attributions, NameAndContacts) {
   EXPECT_EQ(result.records[0].organization_name, "");
 
   // Without the organization_name column nothing is reported about it.
-  const auto no_name = validate_attributions(raw_file_from_cells(
-      "attributions.txt", {"attribution_id", "is_producer"}, {{"a1", "1"}}));
+  const auto no_name = validate_attributions(
+      raw_file_from_cells("attributions.txt", {"attribution_id", "is_producer"}, {{"a1", "1"}}));
   EXPECT_TRUE(no_name.notices.empty());
   EXPECT_EQ(no_name.records.at(0).organization_name, "");
 

@@ -19,12 +19,18 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Strings kHeader = {"booking_rule_id",           "booking_type",
-                         "prior_notice_duration_min", "prior_notice_duration_max",
-                         "prior_notice_last_day",     "prior_notice_last_time",
-                         "prior_notice_start_day",    "prior_notice_start_time",
-                         "prior_notice_service_id",   "booking_url",
-                         "info_url",                  "phone_number"};
+const Strings kHeader = {"booking_rule_id",
+                         "booking_type",
+                         "prior_notice_duration_min",
+                         "prior_notice_duration_max",
+                         "prior_notice_last_day",
+                         "prior_notice_last_time",
+                         "prior_notice_start_day",
+                         "prior_notice_start_time",
+                         "prior_notice_service_id",
+                         "booking_url",
+                         "info_url",
+                         "phone_number"};
 
 // One row of rule "B" in a file whose only other columns are the given ones.
 gtfs_pipeline::k1_parse::RawFile file_of(const std::map<std::string, std::string>& set) {
@@ -104,9 +110,9 @@ TEST(K2BookingRules, BookingTypeMatrix) {
 // The texts filled from the row: the booking type as a number (its cell as
 // observed value), the start-day context of each type, the two days.
 TEST(K2BookingRules, MatrixTexts) {
-  const auto result = validate(
-      {{"B0", "+0", "", "", "1", "", "2", "", "WK", "", "", ""},
-       {"B1", "01", "30", "60", "3", "17:00:00", "1", "08:00:00", "", "", "", ""}});
+  const auto result =
+      validate({{"B0", "+0", "", "", "1", "", "2", "", "WK", "", "", ""},
+                {"B1", "01", "30", "60", "3", "17:00:00", "1", "08:00:00", "", "", "", ""}});
   ASSERT_EQ(rule_ids(result.notices),
             (Strings{"BKR_004", "BKR_014", "BKR_001", "BKR_001", "BKR_010", "BKR_001", "BKR_001",
                      "BKR_024", "BKR_011"}));
@@ -145,7 +151,8 @@ TEST(K2BookingRules, PriorNoticeValues) {
       {{{"prior_notice_duration_min", "0"}}, {"BKR_006"}, {"0"}},
       {{{"prior_notice_duration_min", "-5"}}, {"BKR_006"}, {"-5"}},
       {{{"prior_notice_duration_min", "1.5"}}, {"BKR_023", "BKR_006"}, {"1.5", "1.5"}},
-      {{{"prior_notice_duration_max", "9223372036854775808"}}, {"BKR_023"},
+      {{{"prior_notice_duration_max", "9223372036854775808"}},
+       {"BKR_023"},
        {"9223372036854775808"}},
       {{{"prior_notice_last_day", "3"},
         {"prior_notice_start_day", "1"},
@@ -162,8 +169,7 @@ TEST(K2BookingRules, PriorNoticeValues) {
       {{{"prior_notice_last_time", "17:00:00"}}, {"BKR_013"}, {"17:00:00"}},
       {{{"prior_notice_start_time", "8:00"}},
        {"BKR_025", "BKR_003"},
-       {"'prior_notice_start_time' için HH:MM:SS bekleniyor, alınan: 8:00",
-        "8:00"}},
+       {"'prior_notice_start_time' için HH:MM:SS bekleniyor, alınan: 8:00", "8:00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.set));
@@ -179,10 +185,13 @@ TEST(K2BookingRules, IdentifiersAndContacts) {
   const auto result = validate_booking_rules(raw_file_from_cells(
       "booking_rules.txt",
       {"booking_rule_id", "prior_notice_duration_min", "booking_url", "info_url", "phone_number"},
-      {{"B"}, {"B"}, {" B", "x"}, {"  "},
+      {{"B"},
+       {"B"},
+       {" B", "x"},
+       {"  "},
        {"", "", "ftp://x", "https://example.com/info", "call us"}}));
-  ASSERT_EQ(rule_ids(result.notices), (Strings{"BKR_019", "BKR_023", "BKR_006", "BKR_019",
-                                               "BKR_020", "BKR_022"}));
+  ASSERT_EQ(rule_ids(result.notices),
+            (Strings{"BKR_019", "BKR_023", "BKR_006", "BKR_019", "BKR_020", "BKR_022"}));
   for (const auto& n : result.notices) EXPECT_EQ(n.entity_type, EntityType::Row);
   EXPECT_EQ(messages(result.notices),
             (Strings{"booking_rule_id 'B' yineleniyor; bu alan dosyanın birincil anahtarıdır.",
@@ -207,8 +216,8 @@ TEST(K2BookingRules, IdentifiersAndContacts) {
 }
 
 TEST(K2BookingRules, Records) {
-  const auto result = validate(
-      {{" B1 ", "+1", "30", "", "x", " 8:00 ", "-2", "", " WK ", "", "", ""}, {}});
+  const auto result =
+      validate({{" B1 ", "+1", "30", "", "x", " 8:00 ", "-2", "", " WK ", "", "", ""}, {}});
   ASSERT_EQ(result.records.size(), 2u);
   const auto& r = result.records[0];
   EXPECT_EQ(r.booking_rule_id, " B1 ");

@@ -50,8 +50,8 @@ TEST(K2CalendarDates, IndexOfAddedAndRemovedDates) {
   EXPECT_EQ(x.removed_dates.at(" S1"), (Dates{20240102}));  // untrimmed ids are their own key
   EXPECT_EQ(x.first_line.at(" S1"), 7U);
   EXPECT_FALSE(x.rows_per_service.contains(""));
-  EXPECT_EQ(codes_at(r.notices), (Strings{"CLD_002@5", "CLD_003@6", "CLD_001@8", "CLD_002@8",
-                                          "CLD_003@8", "DQ_016@4"}));
+  EXPECT_EQ(codes_at(r.notices),
+            (Strings{"CLD_002@5", "CLD_003@6", "CLD_001@8", "CLD_002@8", "CLD_003@8", "DQ_016@4"}));
   EXPECT_EQ(r.notices[0].message, "'2024-01-01' YYYYMMDD formatında değil.");
   EXPECT_EQ(r.notices[0].observed_value, "2024-01-01");
   EXPECT_EQ(r.notices[0].entity_id, "S2");

@@ -19,7 +19,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Strings kHeader = {"service_id", "monday",   "tuesday", "wednesday", "thursday",
+const Strings kHeader = {"service_id", "monday",   "tuesday", "wednesday",  "thursday",
                          "friday",     "saturday", "sunday",  "start_date", "end_date"};
 
 // A valid row with one cell replaced.
@@ -33,9 +33,9 @@ Strings row_with(std::size_t column, std::string cell) {
 
 TEST(K2Calendar, FindingsOfOneRowInOrderWithRecordNumbersFromK1) {
   // Record 7: K1 dropped records before it.
-  const auto file = raw_file_with_lines(
-      "calendar.txt", kHeader,
-      {{"S1", "2", "0", "0", "0", "0", "0", "0", "20240301", "20240229"}}, {7});
+  const auto file =
+      raw_file_with_lines("calendar.txt", kHeader,
+                          {{"S1", "2", "0", "0", "0", "0", "0", "0", "20240301", "20240229"}}, {7});
   const auto result = validate_calendar(file);
   ASSERT_EQ(rule_ids(result.notices), (Strings{"CAL_002", "CAL_006", "CAL_005"}));
   for (const auto& n : result.notices) {
@@ -127,8 +127,9 @@ TEST(K2Calendar, NoWeeklyDay) {
 }
 
 TEST(K2Calendar, ServiceIdBlankOrMissing) {
-  const auto spaces = validate_calendar(raw_file_from_cells(
-      "calendar.txt", kHeader, {{"  ", "0", "0", "0", "0", "0", "0", "0", "20240101", "20240101"}}));
+  const auto spaces = validate_calendar(
+      raw_file_from_cells("calendar.txt", kHeader,
+                          {{"  ", "0", "0", "0", "0", "0", "0", "0", "20240101", "20240101"}}));
   ASSERT_EQ(rule_ids(spaces.notices), (Strings{"CAL_022", "CAL_006"}));
   const auto& cal022 = spaces.notices[0];
   EXPECT_EQ(cal022.entity_id, std::nullopt);
@@ -175,8 +176,8 @@ TEST(K2Calendar, DateCells) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
-    const auto result =
-        validate_calendar(raw_file_from_cells("calendar.txt", kHeader, {row_with(c.column, c.cell)}));
+    const auto result = validate_calendar(
+        raw_file_from_cells("calendar.txt", kHeader, {row_with(c.column, c.cell)}));
     ASSERT_EQ(rule_ids(result.notices), Strings{c.rule});
     const auto& n = result.notices[0];
     EXPECT_EQ(n.field, c.column == 8 ? "start_date" : "end_date");
@@ -190,8 +191,8 @@ TEST(K2Calendar, DateCells) {
 
   // Missing date columns give nothing.
   const Strings header(kHeader.begin(), kHeader.begin() + 8);
-  const auto no_dates = validate_calendar(raw_file_from_cells(
-      "calendar.txt", header, {{"S1", "1", "0", "0", "0", "0", "0", "0"}}));
+  const auto no_dates = validate_calendar(
+      raw_file_from_cells("calendar.txt", header, {{"S1", "1", "0", "0", "0", "0", "0", "0"}}));
   EXPECT_TRUE(no_dates.notices.empty());
   EXPECT_EQ(no_dates.records.at(0).start_date, std::nullopt);
 }

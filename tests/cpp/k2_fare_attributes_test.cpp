@@ -80,8 +80,8 @@ TEST(K2FareAttributes, FindingTextsAndOrder) {
       raw_file_from_cells("fare_attributes.txt", kHeader,
                           {{"  ", "-3", "eur", "", "9", "", "x", "-0.5"}}),
       false);
-  ASSERT_EQ(rule_ids(result.notices), (Strings{"FAR_012", "FAR_002", "GGL_002", "FAR_003",
-                                               "FAR_011", "FAR_005", "FAR_006"}));
+  ASSERT_EQ(rule_ids(result.notices),
+            (Strings{"FAR_012", "FAR_002", "GGL_002", "FAR_003", "FAR_011", "FAR_005", "FAR_006"}));
   EXPECT_EQ(messages(result.notices),
             (Strings{"fare_id zorunludur.", "price negatif olamaz.",
                      "ic_price '-0.5' geçersiz: -1 veya sıfır/pozitif (>= 0) bir değer olmalıdır.",
@@ -112,7 +112,8 @@ TEST(K2FareAttributes, FindingTextsAndOrder) {
 TEST(K2FareAttributes, DecimalsSummary) {
   const auto result = validate_fare_attributes_inner(
       raw_file_with_lines("fare_attributes.txt", kHeader,
-                          {row_with(kPrice, "2.50"), row_with(kCurrency, "eur"),
+                          {row_with(kPrice, "2.50"),
+                           row_with(kCurrency, "eur"),
                            {"F2", "1.5", "USD", "0", "", "", "", ""},
                            {"F3", "150.00", "JPY", "0", "", "", "", ""},
                            {"F4", "1e3", "USD", "0", "", "", "", ""},
@@ -136,10 +137,9 @@ TEST(K2FareAttributes, DecimalsSummary) {
 }
 
 TEST(K2FareAttributes, WhitespaceRootCountsPaddedValues) {
-  const auto file = raw_file_from_cells(
-      "fare_attributes.txt", kHeader,
-      {{"F1", " 1.50", "EUR", " 1", " 2", "", "", ""},
-       {"F2", " -1.50", "EUR", " 7", "0", "", "", ""}});
+  const auto file = raw_file_from_cells("fare_attributes.txt", kHeader,
+                                        {{"F1", " 1.50", "EUR", " 1", " 2", "", "", ""},
+                                         {"F2", " -1.50", "EUR", " 7", "0", "", "", ""}});
 
   const auto root = validate_fare_attributes_inner(file, true);
   // Row 2: the negative price and payment method 7 fail once trimmed too.

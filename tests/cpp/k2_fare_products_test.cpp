@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "k2_small_file_support.hpp"
+#include "pipeline/k2/small_files/rider_categories.hpp"
 #include "pipeline/k2/tables/fare_media.hpp"
 #include "pipeline/k2/tables/fare_products.hpp"
-#include "pipeline/k2/small_files/rider_categories.hpp"
 
 using gtfs_core::EntityType;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;
@@ -25,9 +25,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Strings kCategoryHeader = {"rider_category_id", "rider_category_name",
-                                 "is_default_fare_category", "min_age", "max_age",
-                                 "eligibility_url"};
+const Strings kCategoryHeader = {
+    "rider_category_id", "rider_category_name", "is_default_fare_category", "min_age",
+    "max_age",           "eligibility_url"};
 
 }  // namespace
 
@@ -41,29 +41,67 @@ TEST(K2RiderCategories, RowFindings) {
   const Case cases[] = {
       {"valid", {"RC1", "Adult", "1", "18", "64", "https://example.com/a"}, {}},
       {"equal ages", {"RC1", "Adult", "0", "18", "18", ""}, {}},
-      {"blank name", {"RC1", " ", "", "", "", ""}, {"RCT_002"}, "rider_category_name",
-       std::nullopt, "dolu", "rider_category_name zorunludur."},
-      {"default 2", {"RC1", "A", "2", "", "", ""}, {"RCT_003"}, "is_default_fare_category", "2",
-       "0 or 1", "is_default_fare_category geçerli bir enum değeri değil."},
-      {"default abc", {"RC1", "A", "abc", "", "", ""}, {"RCT_003"}, "is_default_fare_category",
-       "abc", "0 or 1", "'is_default_fare_category' için u32 bekleniyor, alınan: abc"},
-      {"max below min", {"RC1", "A", "", "65", "12", ""}, {"RCT_005"}, "max_age", "12", ">= 65",
+      {"blank name",
+       {"RC1", " ", "", "", "", ""},
+       {"RCT_002"},
+       "rider_category_name",
+       std::nullopt,
+       "dolu",
+       "rider_category_name zorunludur."},
+      {"default 2",
+       {"RC1", "A", "2", "", "", ""},
+       {"RCT_003"},
+       "is_default_fare_category",
+       "2",
+       "0 or 1",
+       "is_default_fare_category geçerli bir enum değeri değil."},
+      {"default abc",
+       {"RC1", "A", "abc", "", "", ""},
+       {"RCT_003"},
+       "is_default_fare_category",
+       "abc",
+       "0 or 1",
+       "'is_default_fare_category' için u32 bekleniyor, alınan: abc"},
+      {"max below min",
+       {"RC1", "A", "", "65", "12", ""},
+       {"RCT_005"},
+       "max_age",
+       "12",
+       ">= 65",
        "max_age (12) min_age (65) değerinden küçük olamaz."},
-      {"unparsable min", {"RC1", "A", "", "-1", "12", ""}, {"RCT_004"}, "min_age", "-1", ">= 0",
+      {"unparsable min",
+       {"RC1", "A", "", "-1", "12", ""},
+       {"RCT_004"},
+       "min_age",
+       "-1",
+       ">= 0",
        "'min_age' için u32 bekleniyor, alınan: -1"},
-      {"unparsable max", {"RC1", "A", "", "3", "1.5", ""}, {"RCT_004"}, "max_age", "1.5", ">= 0",
+      {"unparsable max",
+       {"RC1", "A", "", "3", "1.5", ""},
+       {"RCT_004"},
+       "max_age",
+       "1.5",
+       ">= 0",
        "'max_age' için u32 bekleniyor, alınan: 1.5"},
-      {"bad url", {"RC1", "A", "", "", "", "ftp://example.com"}, {"RCT_007"}, "eligibility_url",
-       "ftp://example.com", std::nullopt, "eligibility_url geçerli bir URL değil."},
-      {"padded url is checked raw", {"RC1", "A", "", "", "", " https://example.com "},
-       {"RCT_007"}, "eligibility_url", " https://example.com ", std::nullopt,
+      {"bad url",
+       {"RC1", "A", "", "", "", "ftp://example.com"},
+       {"RCT_007"},
+       "eligibility_url",
+       "ftp://example.com",
+       std::nullopt,
+       "eligibility_url geçerli bir URL değil."},
+      {"padded url is checked raw",
+       {"RC1", "A", "", "", "", " https://example.com "},
+       {"RCT_007"},
+       "eligibility_url",
+       " https://example.com ",
+       std::nullopt,
        "eligibility_url geçerli bir URL değil."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto result =
-        validate_rider_categories(raw_file_from_cells("rider_categories.txt", kCategoryHeader,
-                                                      {c.row}));
+    const auto result = validate_rider_categories(
+        raw_file_from_cells("rider_categories.txt", kCategoryHeader, {c.row}));
     ASSERT_EQ(rule_ids(result.notices), c.codes);
     ASSERT_EQ(result.records.size(), 1u);
     if (c.codes.empty()) continue;
@@ -81,12 +119,12 @@ TEST(K2RiderCategories, RowFindings) {
 }
 
 TEST(K2RiderCategories, RecordsAndIdentifiers) {
-  const auto result = validate_rider_categories(raw_file_with_lines(
-      "rider_categories.txt", kCategoryHeader,
-      {{"  ", "Senior", "2", "65", "12", ""},
-       {"", "Child", " 1 ", "x", "12", "no url"},
-       {" RC3 ", " Kid ", "", "", "", " http://example.com/x"}},
-      {2, 4, 7}));
+  const auto result = validate_rider_categories(
+      raw_file_with_lines("rider_categories.txt", kCategoryHeader,
+                          {{"  ", "Senior", "2", "65", "12", ""},
+                           {"", "Child", " 1 ", "x", "12", "no url"},
+                           {" RC3 ", " Kid ", "", "", "", " http://example.com/x"}},
+                          {2, 4, 7}));
   ASSERT_EQ(rule_ids(result.notices),
             (Strings{"RCT_003", "RCT_005", "RCT_003", "RCT_004", "RCT_007", "RCT_007"}));
   // An identifier of blanks counts as given.
@@ -148,14 +186,30 @@ TEST(K2FareMedia, TypeAndName) {
       {"named card", {"M1", "2", "Card"}, {}, std::nullopt, std::nullopt, 2},
       {"cEMV needs no name", {"M1", "3", ""}, {}, std::nullopt, std::nullopt, 3},
       {"type 7 without name", {"M1", "7", ""}, {"FMD_002"}, "7", kBadEnum, 7},
-      {"blank type", {"M1", " ", "Card"}, {"FMD_002"}, std::nullopt,
-       "fare_media_type zorunludur.", std::nullopt},
-      {"unparsable type", {"M1", "x", "Card"}, {"FMD_002"}, "x",
-       "'fare_media_type' için u32 bekleniyor, alınan: x", std::nullopt},
-      {"app without name", {"M1", "4", ""}, {"FMD_003"}, std::nullopt,
-       "fare_media_type=4 (mobil uygulama) için fare_media_name tavsiye edilir.", 4},
-      {"card with blank name", {"M1", "+2", "  "}, {"FMD_003"}, std::nullopt,
-       "fare_media_type=2 (fiziksel transit kartı) için fare_media_name tavsiye edilir.", 2},
+      {"blank type",
+       {"M1", " ", "Card"},
+       {"FMD_002"},
+       std::nullopt,
+       "fare_media_type zorunludur.",
+       std::nullopt},
+      {"unparsable type",
+       {"M1", "x", "Card"},
+       {"FMD_002"},
+       "x",
+       "'fare_media_type' için u32 bekleniyor, alınan: x",
+       std::nullopt},
+      {"app without name",
+       {"M1", "4", ""},
+       {"FMD_003"},
+       std::nullopt,
+       "fare_media_type=4 (mobil uygulama) için fare_media_name tavsiye edilir.",
+       4},
+      {"card with blank name",
+       {"M1", "+2", "  "},
+       {"FMD_003"},
+       std::nullopt,
+       "fare_media_type=2 (fiziksel transit kartı) için fare_media_name tavsiye edilir.",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,7 +225,9 @@ TEST(K2FareMedia, TypeAndName) {
     EXPECT_EQ(n.message, c.message);
     if (c.codes[0] == "FMD_002") {
       EXPECT_EQ(n.field, "fare_media_type");
-      EXPECT_EQ(n.expected_value, "0\xE2\x80\x93" "4");
+      EXPECT_EQ(n.expected_value,
+                "0\xE2\x80\x93"
+                "4");
     } else {
       EXPECT_EQ(n.field, "fare_media_name");
       EXPECT_EQ(n.expected_value, std::nullopt);
@@ -182,9 +238,9 @@ TEST(K2FareMedia, TypeAndName) {
 }
 
 TEST(K2FareMedia, RecordsAndMissingTypeColumn) {
-  const auto result = validate_fare_media(raw_file_with_lines(
-      "fare_media.txt", {"fare_media_id", "fare_media_name"}, {{" M1 ", " Pass "}, {"", ""}},
-      {3, 8}));
+  const auto result = validate_fare_media(
+      raw_file_with_lines("fare_media.txt", {"fare_media_id", "fare_media_name"},
+                          {{" M1 ", " Pass "}, {"", ""}}, {3, 8}));
   EXPECT_TRUE(result.notices.empty());
   ASSERT_EQ(result.records.size(), 2u);
   EXPECT_EQ(result.records[0].fare_media_id, " M1 ");
@@ -217,30 +273,85 @@ TEST(K2FareProducts, AmountAndCurrency) {
   const Case cases[] = {
       {"valid", "1.50", "EUR", {}, std::nullopt, std::nullopt, std::nullopt, 1.5},
       {"signed exponent", "-1.5e0", "XAU", {}, std::nullopt, std::nullopt, std::nullopt, -1.5},
-      {"blank amount", "  ", "EUR", {"FPD_002"}, std::nullopt, "sayısal değer",
-       "amount zorunludur.", std::nullopt},
-      {"inf", "inf", "XAU", {"FPD_002"}, "inf", std::nullopt,
-       "'amount' için sonlu bir f64 bekleniyor, alınan: inf", std::nullopt},
-      {"NaN", "NaN", "XAU", {"FPD_002"}, "NaN", std::nullopt,
-       "'amount' için sonlu bir f64 bekleniyor, alınan: NaN", std::nullopt},
-      {"overflow", "1e999", "XAU", {"FPD_002"}, "1e999", std::nullopt,
-       "'amount' için sonlu bir f64 bekleniyor, alınan: 1e999", std::nullopt},
-      {"padded amount", " 1.50 ", "EUR", {"FPD_002"}, "1.50", std::nullopt,
-       "'amount' için sonlu bir f64 bekleniyor, alınan:  1.50 ", std::nullopt, true},
-      {"text amount", "1,50", "EUR", {"FPD_002"}, "1,50", std::nullopt,
-       "'amount' için sonlu bir f64 bekleniyor, alınan: 1,50", std::nullopt},
-      {"lower-case currency", "1.50", "eur", {"FPD_003"}, "eur", "ISO 4217",
-       "currency geçerli bir ISO 4217 kodu değil.", 1.5},
-      {"retired currency", "1.50", " BGN ", {"FPD_003"}, "BGN", "ISO 4217",
-       "currency geçerli bir ISO 4217 kodu değil.", 1.5},
-      {"blank currency", "1.50", "", {"FPD_003"}, "", "ISO 4217",
-       "currency geçerli bir ISO 4217 kodu değil.", 1.5},
+      {"blank amount",
+       "  ",
+       "EUR",
+       {"FPD_002"},
+       std::nullopt,
+       "sayısal değer",
+       "amount zorunludur.",
+       std::nullopt},
+      {"inf",
+       "inf",
+       "XAU",
+       {"FPD_002"},
+       "inf",
+       std::nullopt,
+       "'amount' için sonlu bir f64 bekleniyor, alınan: inf",
+       std::nullopt},
+      {"NaN",
+       "NaN",
+       "XAU",
+       {"FPD_002"},
+       "NaN",
+       std::nullopt,
+       "'amount' için sonlu bir f64 bekleniyor, alınan: NaN",
+       std::nullopt},
+      {"overflow",
+       "1e999",
+       "XAU",
+       {"FPD_002"},
+       "1e999",
+       std::nullopt,
+       "'amount' için sonlu bir f64 bekleniyor, alınan: 1e999",
+       std::nullopt},
+      {"padded amount",
+       " 1.50 ",
+       "EUR",
+       {"FPD_002"},
+       "1.50",
+       std::nullopt,
+       "'amount' için sonlu bir f64 bekleniyor, alınan:  1.50 ",
+       std::nullopt,
+       true},
+      {"text amount",
+       "1,50",
+       "EUR",
+       {"FPD_002"},
+       "1,50",
+       std::nullopt,
+       "'amount' için sonlu bir f64 bekleniyor, alınan: 1,50",
+       std::nullopt},
+      {"lower-case currency",
+       "1.50",
+       "eur",
+       {"FPD_003"},
+       "eur",
+       "ISO 4217",
+       "currency geçerli bir ISO 4217 kodu değil.",
+       1.5},
+      {"retired currency",
+       "1.50",
+       " BGN ",
+       {"FPD_003"},
+       "BGN",
+       "ISO 4217",
+       "currency geçerli bir ISO 4217 kodu değil.",
+       1.5},
+      {"blank currency",
+       "1.50",
+       "",
+       {"FPD_003"},
+       "",
+       "ISO 4217",
+       "currency geçerli bir ISO 4217 kodu değil.",
+       1.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto result = validate_fare_products(raw_file_from_cells(
-        "fare_products.txt", {"fare_product_id", "amount", "currency"},
-        {{"P1", c.amount, c.currency}}));
+    const auto result = validate_fare_products(
+        raw_file_from_cells("fare_products.txt", {"fare_product_id", "amount", "currency"},
+                            {{"P1", c.amount, c.currency}}));
     ASSERT_EQ(rule_ids(result.notices), c.codes);
     EXPECT_EQ(result.records.at(0).amount, c.kept);
     if (c.codes.empty()) continue;
@@ -289,11 +400,13 @@ TEST(K2FareProducts, RecordsAndMissingColumns) {
 
 TEST(K2FareProducts, DecimalPlacesSummarisedOncePerFile) {
   const Strings header = {"fare_product_id", "amount", "currency"};
-  const auto result = validate_fare_products(raw_file_with_lines(
-      "fare_products.txt", header,
-      {{"P1", "3.00", "EUR"}, {"P2", " 1 ", "EUR"}, {"P3", "2.5", "EUR"}, {"P4", "100", "JPY"},
-       {"P5", "100.0", "XAU"}},
-      {2, 4, 5, 6, 7}));
+  const auto result = validate_fare_products(raw_file_with_lines("fare_products.txt", header,
+                                                                 {{"P1", "3.00", "EUR"},
+                                                                  {"P2", " 1 ", "EUR"},
+                                                                  {"P3", "2.5", "EUR"},
+                                                                  {"P4", "100", "JPY"},
+                                                                  {"P5", "100.0", "XAU"}},
+                                                                 {2, 4, 5, 6, 7}));
   // The padded amount also gets its row finding, before the summary.
   ASSERT_EQ(rule_ids(result.notices), (Strings{"FPD_002", "FPD_007"}));
   const auto& n = result.notices[1];

@@ -42,7 +42,8 @@ TEST(K2FareRules, SelectorsKeepTheirCellsAndBlankOnesAreAbsent) {
 }
 
 TEST(K2FareRules, MissingColumnsAndEmptyFiles) {
-  const auto no_selectors = validate_fare_rules(raw_file_from_cells("fare_rules.txt", {"fare_id"}, {{"F1"}}));
+  const auto no_selectors =
+      validate_fare_rules(raw_file_from_cells("fare_rules.txt", {"fare_id"}, {{"F1"}}));
   ASSERT_EQ(no_selectors.size(), 1u);
   EXPECT_EQ(no_selectors[0].route_id, std::nullopt);
 

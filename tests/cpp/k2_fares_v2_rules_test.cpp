@@ -24,19 +24,23 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Strings kLegHeader = {"leg_group_id",           "network_id",           "from_area_id",
-                            "to_area_id",             "from_timeframe_group_id",
-                            "to_timeframe_group_id", "fare_product_id",      "rule_priority"};
+const Strings kLegHeader = {"leg_group_id",
+                            "network_id",
+                            "from_area_id",
+                            "to_area_id",
+                            "from_timeframe_group_id",
+                            "to_timeframe_group_id",
+                            "fare_product_id",
+                            "rule_priority"};
 
-const Strings kTransferHeader = {"from_leg_group_id",   "to_leg_group_id", "fare_product_id",
-                                 "fare_transfer_type",  "duration_limit_type",
-                                 "duration_limit",      "transfer_count"};
+const Strings kTransferHeader = {"from_leg_group_id",  "to_leg_group_id",     "fare_product_id",
+                                 "fare_transfer_type", "duration_limit_type", "duration_limit",
+                                 "transfer_count"};
 
-Strings transfer_row(std::string type, std::string limit_type, std::string limit,
-                     std::string count, std::string from = "A", std::string to = "A") {
-  return {std::move(from),       std::move(to),    "P",
-          std::move(type),       std::move(limit_type),
-          std::move(limit),      std::move(count)};
+Strings transfer_row(std::string type, std::string limit_type, std::string limit, std::string count,
+                     std::string from = "A", std::string to = "A") {
+  return {std::move(from),  std::move(to),   "P", std::move(type), std::move(limit_type),
+          std::move(limit), std::move(count)};
 }
 
 // "RULE observed" of each notice.
@@ -51,13 +55,13 @@ Strings rules_and_observed(const std::vector<gtfs_core::Notice>& notices) {
 }  // namespace
 
 TEST(K2FareLegRules, RecordsAndRulePriority) {
-  const auto result = validate_fare_leg_rules(raw_file_with_lines(
-      "fare_leg_rules.txt", kLegHeader,
-      {{" L1 ", "N", "", "  ", "TF", "", " P1 ", "-1"},
-       {"  ", "", "", "", "", "", "  ", ""},
-       {"L2", "", "", "", "", "", "P", " 5"},
-       {"L3", "", "", "", "", "", "P", "+7"}},
-      {2, 4, 5, 6}));
+  const auto result =
+      validate_fare_leg_rules(raw_file_with_lines("fare_leg_rules.txt", kLegHeader,
+                                                  {{" L1 ", "N", "", "  ", "TF", "", " P1 ", "-1"},
+                                                   {"  ", "", "", "", "", "", "  ", ""},
+                                                   {"L2", "", "", "", "", "", "P", " 5"},
+                                                   {"L3", "", "", "", "", "", "P", "+7"}},
+                                                  {2, 4, 5, 6}));
   ASSERT_EQ(rule_ids(result.notices), (Strings{"FLG_007", "FLG_007"}));
   const auto& negative = result.notices[0];
   EXPECT_EQ(negative.id, "k2/FLG_007#1");

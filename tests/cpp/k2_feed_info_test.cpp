@@ -24,8 +24,8 @@ const Strings kHeader = {"feed_publisher_name", "feed_publisher_url", "feed_lang
                          "feed_version",        "feed_contact_email", "feed_contact_url"};
 
 Strings valid_row() {
-  return {" Transit Co ",     "https://example.com", "en", "", "20240101", "20241231",
-          " v1 ", "ops@example.com", "https://example.com/contact"};
+  return {" Transit Co ",    "https://example.com",        "en", "", "20240101", "20241231", " v1 ",
+          "ops@example.com", "https://example.com/contact"};
 }
 
 Strings row_with(std::size_t column, std::string cell) {
@@ -37,7 +37,8 @@ Strings row_with(std::size_t column, std::string cell) {
 }  // namespace
 
 TEST(K2FeedInfo, ValidRowKeepsItsValues) {
-  const auto result = validate_feed_info(raw_file_from_cells("feed_info.txt", kHeader, {valid_row()}));
+  const auto result =
+      validate_feed_info(raw_file_from_cells("feed_info.txt", kHeader, {valid_row()}));
   EXPECT_TRUE(result.notices.empty());
   ASSERT_EQ(result.records.size(), 1u);
   const auto& r = result.records[0];
@@ -53,7 +54,8 @@ TEST(K2FeedInfo, ValidRowKeepsItsValues) {
 }
 
 TEST(K2FeedInfo, BlankRowInOrderAtTheRecordNumberFromK1) {
-  const auto file = raw_file_with_lines("feed_info.txt", kHeader, {Strings(kHeader.size(), " ")}, {5});
+  const auto file =
+      raw_file_with_lines("feed_info.txt", kHeader, {Strings(kHeader.size(), " ")}, {5});
   const auto result = validate_feed_info(file);
   ASSERT_EQ(rule_ids(result.notices),
             (Strings{"FIN_001", "FIN_002", "FIN_003", "FIN_014", "FIN_007"}));
@@ -128,8 +130,8 @@ TEST(K2FeedInfo, ValueChecks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
-    const auto result =
-        validate_feed_info(raw_file_from_cells("feed_info.txt", kHeader, {row_with(c.column, c.cell)}));
+    const auto result = validate_feed_info(
+        raw_file_from_cells("feed_info.txt", kHeader, {row_with(c.column, c.cell)}));
     ASSERT_EQ(rule_ids(result.notices), Strings{c.rule});
     const auto& n = result.notices[0];
     EXPECT_EQ(n.field, kHeader[c.column]);

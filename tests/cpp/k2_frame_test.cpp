@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k2/k2.hpp"
 #include "pipeline/k2/frame/row_limit.hpp"
+#include "pipeline/k2/k2.hpp"
 
-using gtfs_pipeline::k1_parse::RawFileMap;
 using gtfs_pipeline::k1_parse::raw_file_from_cells;
+using gtfs_pipeline::k1_parse::RawFileMap;
 using gtfs_pipeline::k2::K2Result;
-using gtfs_pipeline::k2::RowCounts;
 using gtfs_pipeline::k2::row_limit_notices;
+using gtfs_pipeline::k2::RowCounts;
 
 namespace {
 
@@ -141,7 +141,8 @@ TEST(K2Frame, RowLimitFindingsSortedByFileName) {
   EXPECT_EQ(n.field, std::nullopt);
   EXPECT_EQ(n.observed_value, "4294967296");
   EXPECT_EQ(n.expected_value, std::nullopt);
-  EXPECT_EQ(n.message, "'stop_times.txt' dosyasında 4294967296 satır var; 10 satır sınırını aşıyor.");
+  EXPECT_EQ(n.message,
+            "'stop_times.txt' dosyasında 4294967296 satır var; 10 satır sınırını aşıyor.");
   EXPECT_EQ(n.remediation, "Dosyayı küçük parçalara bölün veya gereksiz satırları kaldırın.");
 
   EXPECT_TRUE(row_limit_notices({{"trips.txt", 10}}, 10).empty());

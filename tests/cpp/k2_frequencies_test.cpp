@@ -59,14 +59,14 @@ TEST(K2Frequencies, RowFindings) {
 }
 
 TEST(K2Frequencies, FindingTexts) {
-  const auto result = validate_frequencies(raw_file_with_lines(
-      "frequencies.txt", kHeader,
-      {{"", "8:00", "09:00:00", "abc", ""},
-       {"T1", "08:00:00", "09:00:00", "600", "1"},
-       {"T2", "06:00:00", "07:00:00", "30", "3"}},
-      {2, 5, 7}));
-  ASSERT_EQ(rule_ids(result.notices), (Strings{"FRQ_001", "FRQ_002", "FRQ_004", "FRQ_012",
-                                               "FRQ_009", "FRQ_007"}));
+  const auto result =
+      validate_frequencies(raw_file_with_lines("frequencies.txt", kHeader,
+                                               {{"", "8:00", "09:00:00", "abc", ""},
+                                                {"T1", "08:00:00", "09:00:00", "600", "1"},
+                                                {"T2", "06:00:00", "07:00:00", "30", "3"}},
+                                               {2, 5, 7}));
+  ASSERT_EQ(rule_ids(result.notices),
+            (Strings{"FRQ_001", "FRQ_002", "FRQ_004", "FRQ_012", "FRQ_009", "FRQ_007"}));
   for (const auto& n : result.notices) EXPECT_EQ(n.entity_type, EntityType::Trip);
   EXPECT_EQ(messages(result.notices),
             (Strings{"trip_id zorunludur.", "'start_time' için HH:MM:SS bekleniyor, alınan: 8:00",
@@ -99,10 +99,10 @@ TEST(K2Frequencies, FindingTexts) {
 TEST(K2Frequencies, HugeHoursDoNotWrapSeconds) {
   // 1193047 h is past 2^32 seconds: wrapped to 32 bits the start would lie
   // before the end and the period would look valid.
-  const auto result = validate_frequencies(raw_file_from_cells(
-      "frequencies.txt", kHeader,
-      {{"T", "1193047:00:00", "1193046:00:00", "600", ""},
-       {"T", "4294967295:00:00", "4294967295:59:59", "3599", "1"}}));
+  const auto result = validate_frequencies(
+      raw_file_from_cells("frequencies.txt", kHeader,
+                          {{"T", "1193047:00:00", "1193046:00:00", "600", ""},
+                           {"T", "4294967295:00:00", "4294967295:59:59", "3599", "1"}}));
   EXPECT_EQ(rule_ids(result.notices), (Strings{"FRQ_005", "FRQ_012"}));
 }
 
@@ -112,12 +112,12 @@ TEST(K2Frequencies, OverlappingPeriods) {
       {{"T", "06:00:00", "08:00:00", "600", ""},
        {"U", "07:00:00", "08:00:00", "600", ""},
        {"T", "07:00:00", "07:30:00", "600", ""},
-       {"T", " 07:45:00", "09:00:00", "600", ""},   // bad time: out of the pass
-       {"T", "07:45:00", "09:00:00", "600", ""},    // before the running end 08:00
-       {"U", "07:00:00", "07:10:00", "600", ""},    // same start: the later row
-       {"U ", "07:00:00", "08:00:00", "600", ""},   // another trip
-       {"T", "10:00:00", "09:00:00", "600", ""},    // end before start: out of the pass
-       {"U", "08:00:00", "09:00:00", "600", ""}},   // starts where the others end
+       {"T", " 07:45:00", "09:00:00", "600", ""},  // bad time: out of the pass
+       {"T", "07:45:00", "09:00:00", "600", ""},   // before the running end 08:00
+       {"U", "07:00:00", "07:10:00", "600", ""},   // same start: the later row
+       {"U ", "07:00:00", "08:00:00", "600", ""},  // another trip
+       {"T", "10:00:00", "09:00:00", "600", ""},   // end before start: out of the pass
+       {"U", "08:00:00", "09:00:00", "600", ""}},  // starts where the others end
       {2, 3, 4, 6, 7, 8, 9, 10, 11});
   const auto result = validate_frequencies(file);
   std::vector<std::uint64_t> overlap_lines;
@@ -139,8 +139,8 @@ TEST(K2Frequencies, OverlappingPeriods) {
 }
 
 TEST(K2Frequencies, HeaderOnlyAndMissingColumns) {
-  EXPECT_TRUE(validate_frequencies(raw_file_from_cells("frequencies.txt", kHeader, {}))
-                  .records.empty());
+  EXPECT_TRUE(
+      validate_frequencies(raw_file_from_cells("frequencies.txt", kHeader, {})).records.empty());
   // Absent columns are not reported; the record keeps what there is.
   const auto result = validate_frequencies(
       raw_file_from_cells("frequencies.txt", {"trip_id", "headway_secs"}, {{" T ", "+90"}}));

@@ -37,15 +37,14 @@ Strings observed_values(const std::vector<gtfs_core::Notice>& notices) {
 
 const Strings kLevelHeader = {"level_id", "level_index", "level_name"};
 
-const Strings kPathwayHeader = {"pathway_id",     "from_stop_id", "to_stop_id",
-                                "pathway_mode",   "is_bidirectional", "length",
-                                "traversal_time", "stair_count",  "max_slope",
-                                "min_width",      "signposted_as"};
+const Strings kPathwayHeader = {
+    "pathway_id",     "from_stop_id", "to_stop_id", "pathway_mode", "is_bidirectional", "length",
+    "traversal_time", "stair_count",  "max_slope",  "min_width",    "signposted_as"};
 
 // A complete escalator row P1 from S1 to S2, with the given cells replaced.
 Strings pathway_row(const Cells& changes) {
-  Cells cells = {{"pathway_id", "P1"},   {"from_stop_id", "S1"},    {"to_stop_id", "S2"},
-                 {"pathway_mode", "4"},  {"is_bidirectional", "0"}, {"traversal_time", "30"}};
+  Cells cells = {{"pathway_id", "P1"},  {"from_stop_id", "S1"},    {"to_stop_id", "S2"},
+                 {"pathway_mode", "4"}, {"is_bidirectional", "0"}, {"traversal_time", "30"}};
   for (const auto& [column, value] : changes) cells[column] = value;
   Strings row;
   for (const auto& column : kPathwayHeader) row.push_back(cells.count(column) ? cells[column] : "");
@@ -69,22 +68,35 @@ TEST(K2Levels, RowFindings) {
   };
   const Case cases[] = {
       {{"L1", "-1.5", "Zemin"}, {}, {}, {}},
-      {{"L1", "2 ", "Zemin"}, {"LVL_002"}, {"2"},
+      {{"L1", "2 ", "Zemin"},
+       {"LVL_002"},
+       {"2"},
        {"'level_index' için sonlu bir f64 bekleniyor, alınan: 2 "}},
-      {{"L1", "inf", "Zemin"}, {"LVL_002"}, {"inf"},
+      {{"L1", "inf", "Zemin"},
+       {"LVL_002"},
+       {"inf"},
        {"'level_index' için sonlu bir f64 bekleniyor, alınan: inf"}},
-      {{"L1", "nan", "Zemin"}, {"LVL_002"}, {"nan"},
+      {{"L1", "nan", "Zemin"},
+       {"LVL_002"},
+       {"nan"},
        {"'level_index' için sonlu bir f64 bekleniyor, alınan: nan"}},
-      {{"L1", "1e999", "Zemin"}, {"LVL_002"}, {"1e999"},
+      {{"L1", "1e999", "Zemin"},
+       {"LVL_002"},
+       {"1e999"},
        {"'level_index' için sonlu bir f64 bekleniyor, alınan: 1e999"}},
       {{"L1", " ", "Zemin"}, {"LVL_007"}, {""}, {"level_index zorunludur."}},
       {{"L1", "0", " "}, {"LVL_003"}, {""}, {"level_name önerilen ancak eksik."}},
-      {{"L1", "0", repeat("a", 256)}, {"LVL_005"}, {"256 karakter"},
+      {{"L1", "0", repeat("a", 256)},
+       {"LVL_005"},
+       {"256 karakter"},
        {"'L1' katmanının level_name değeri 256 karakter — 255 sınırını aşıyor."}},
       // 255 two-byte letters are 255 characters.
       {{"L1", "0", repeat("ğ", 255)}, {}, {}, {}},
-      {{"  ", "0", repeat("a", 300)}, {"LVL_008", "LVL_005"}, {"", "300 karakter"},
-       {"level_id zorunludur.", "'  ' katmanının level_name değeri 300 karakter — 255 sınırını aşıyor."}},
+      {{"  ", "0", repeat("a", 300)},
+       {"LVL_008", "LVL_005"},
+       {"", "300 karakter"},
+       {"level_id zorunludur.",
+        "'  ' katmanının level_name değeri 300 karakter — 255 sınırını aşıyor."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.cells));
@@ -127,7 +139,8 @@ TEST(K2Levels, RecordsAndNoticeFields) {
   EXPECT_EQ(result.notices[3].id, "k2/LVL_003#4");
 
   // Missing columns: no level_id or level_index findings, LVL_003 on every row.
-  const auto name_only = validate_levels(raw_file_from_cells("levels.txt", {"level_id"}, {{"L1"}, {"L2"}}));
+  const auto name_only =
+      validate_levels(raw_file_from_cells("levels.txt", {"level_id"}, {{"L1"}, {"L2"}}));
   EXPECT_EQ(rule_ids(name_only.notices), (Strings{"LVL_003", "LVL_003"}));
   EXPECT_EQ(name_only.records.at(1).level_index, std::nullopt);
 }
@@ -145,42 +158,71 @@ TEST(K2Pathways, RowFindings) {
       {{{"pathway_mode", "+7"}, {"length", "3"}}, {}, {}, {}},
       {{{"pathway_mode", "8"}}, {"PTH_004"}, {"8"}, {"pathway_mode geçerli bir değer değil."}},
       {{{"pathway_mode", " "}}, {"PTH_023"}, {""}, {"pathway_mode zorunludur."}},
-      {{{"is_bidirectional", "2"}}, {"PTH_005"}, {"2"}, {"is_bidirectional geçerli bir değer değil."}},
-      {{{"is_bidirectional", "yes"}}, {"PTH_005"}, {"yes"},
+      {{{"is_bidirectional", "2"}},
+       {"PTH_005"},
+       {"2"},
+       {"is_bidirectional geçerli bir değer değil."}},
+      {{{"is_bidirectional", "yes"}},
+       {"PTH_005"},
+       {"yes"},
        {"'is_bidirectional' için u32 bekleniyor, alınan: yes"}},
       {{{"is_bidirectional", ""}}, {"PTH_024"}, {""}, {"is_bidirectional zorunludur."}},
       {{{"length", "-0"}}, {}, {}, {}},
       {{{"length", "-2.50"}}, {"PTH_006"}, {"-2.5"}, {"length alanı negatif olamaz."}},
-      {{{"length", "inf"}}, {"PTH_006"}, {"inf"},
+      {{{"length", "inf"}},
+       {"PTH_006"},
+       {"inf"},
        {"'length' için sonlu bir f64 bekleniyor, alınan: inf"}},
       {{{"traversal_time", "0"}}, {"PTH_007"}, {"0"}, {"traversal_time alanı pozitif olmalıdır."}},
-      {{{"traversal_time", "-5"}}, {"PTH_007"}, {"-5"},
+      {{{"traversal_time", "-5"}},
+       {"PTH_007"},
+       {"-5"},
        {"'traversal_time' için u32 bekleniyor, alınan: -5"}},
       {{{"min_width", "0"}}, {"PTH_010"}, {"0"}, {"min_width alanı pozitif olmalıdır."}},
       {{{"min_width", "-0"}}, {"PTH_010"}, {"-0"}, {"min_width alanı pozitif olmalıdır."}},
-      {{{"min_width", "0x1"}}, {"PTH_010"}, {"0x1"},
+      {{{"min_width", "0x1"}},
+       {"PTH_010"},
+       {"0x1"},
        {"'min_width' için sonlu bir f64 bekleniyor, alınan: 0x1"}},
-      {{{"from_stop_id", " "}, {"to_stop_id", ""}}, {"PTH_021", "PTH_022"}, {"", ""},
+      {{{"from_stop_id", " "}, {"to_stop_id", ""}},
+       {"PTH_021", "PTH_022"},
+       {"", ""},
        {"from_stop_id zorunludur.", "to_stop_id zorunludur."}},
       {{{"from_stop_id", "A"}, {"to_stop_id", "A "}}, {}, {}, {}},
-      {{{"from_stop_id", "A"}, {"to_stop_id", "A"}}, {"PTH_011"}, {"A"},
+      {{{"from_stop_id", "A"}, {"to_stop_id", "A"}},
+       {"PTH_011"},
+       {"A"},
        {"from_stop_id ve to_stop_id aynı."}},
-      {{{"pathway_mode", "7"}, {"is_bidirectional", "1"}, {"length", "3"}}, {"PTH_016"},
-       {"pathway_mode=7, is_bidirectional=1"}, {"Çıkış kapısı geçitleri çift yönlü olamaz."}},
-      {{{"max_slope", "0.08"}}, {"PTH_028"}, {"0.08"},
+      {{{"pathway_mode", "7"}, {"is_bidirectional", "1"}, {"length", "3"}},
+       {"PTH_016"},
+       {"pathway_mode=7, is_bidirectional=1"},
+       {"Çıkış kapısı geçitleri çift yönlü olamaz."}},
+      {{{"max_slope", "0.08"}},
+       {"PTH_028"},
+       {"0.08"},
        {"max_slope yalnızca pathway_mode 1 veya 3 için geçerlidir."}},
-      {{{"pathway_mode", "x"}, {"max_slope", "0.08"}}, {"PTH_004", "PTH_028"}, {"x", "0.08"},
+      {{{"pathway_mode", "x"}, {"max_slope", "0.08"}},
+       {"PTH_004", "PTH_028"},
+       {"x", "0.08"},
        {"'pathway_mode' için u32 bekleniyor, alınan: x",
         "max_slope yalnızca pathway_mode 1 veya 3 için geçerlidir."}},
       {{{"pathway_mode", "3"}, {"max_slope", "0.1e1"}}, {}, {}, {}},
-      {{{"max_slope", "steep"}}, {"PTH_017"}, {"steep"},
+      {{{"max_slope", "steep"}},
+       {"PTH_017"},
+       {"steep"},
        {"'max_slope' için sonlu bir f64 bekleniyor, alınan: steep"}},
       {{{"stair_count", "-12"}}, {}, {}, {}},
-      {{{"stair_count", "0"}}, {"PTH_027"}, {"0"},
+      {{{"stair_count", "0"}},
+       {"PTH_027"},
+       {"0"},
        {"stair_count sıfır olamaz — pozitif değer yukarı, negatif aşağı yönü gösterir."}},
-      {{{"stair_count", "2147483648"}}, {"PTH_027"}, {"2147483648"},
+      {{{"stair_count", "2147483648"}},
+       {"PTH_027"},
+       {"2147483648"},
        {"'stair_count' için i32 bekleniyor, alınan: 2147483648"}},
-      {{{"signposted_as", repeat("a", 260)}}, {"PTH_018"}, {"260 karakter"},
+      {{{"signposted_as", repeat("a", 260)}},
+       {"PTH_018"},
+       {"260 karakter"},
        {"signposted_as alanı 260 karakter uzunluğunda; önerilen maksimum 255."}},
       {{{"signposted_as", repeat("ı", 200)}}, {}, {}, {}},
   };
@@ -197,8 +239,8 @@ TEST(K2Pathways, RowFindings) {
 TEST(K2Pathways, EnumeratedColumnsAndModeRules) {
   // A padded mode fails its parser and is not kept, yet the mode rules read
   // it as 3: the moving walkway misses its traversal time.
-  const auto result = validate_pathways(pathways_file({{{"pathway_mode", " 3"},
-                                                        {"traversal_time", ""}}}));
+  const auto result =
+      validate_pathways(pathways_file({{{"pathway_mode", " 3"}, {"traversal_time", ""}}}));
   ASSERT_EQ(rule_ids(result.notices), (Strings{"PTH_004", "PTH_029"}));
   const auto& mode = result.notices[0];
   EXPECT_EQ(mode.entity_type, EntityType::Pathway);
@@ -212,8 +254,8 @@ TEST(K2Pathways, EnumeratedColumnsAndModeRules) {
   EXPECT_TRUE(mode.whitespace_derived);
   EXPECT_EQ(result.records.at(0).pathway_mode, std::nullopt);
 
-  const auto out_of_table = validate_pathways(pathways_file({{{"pathway_mode", "8"}},
-                                                             {{"is_bidirectional", "+01"}}}));
+  const auto out_of_table =
+      validate_pathways(pathways_file({{{"pathway_mode", "8"}}, {{"is_bidirectional", "+01"}}}));
   EXPECT_EQ(out_of_table.records.at(0).pathway_mode, 8u);
   EXPECT_EQ(out_of_table.records.at(1).is_bidirectional, 1u);
   EXPECT_EQ(out_of_table.notices.at(0).expected_value, "1, 2, 3, 4, 5, 6, 7");
@@ -225,12 +267,16 @@ TEST(K2Pathways, EnumeratedColumnsAndModeRules) {
 }
 
 TEST(K2Pathways, RecordsAndNoticeFields) {
-  const auto file = raw_file_with_lines(
-      "pathways.txt", kPathwayHeader,
-      {pathway_row({{"pathway_id", " "}, {"length", "-1"}, {"stair_count", "5"},
-                    {"max_slope", "0.5"}, {"min_width", "1.25"}, {"traversal_time", "0"}}),
-       pathway_row({{"pathway_id", "P2"}, {"from_stop_id", " S1"}})},
-      {3, 8});
+  const auto file =
+      raw_file_with_lines("pathways.txt", kPathwayHeader,
+                          {pathway_row({{"pathway_id", " "},
+                                        {"length", "-1"},
+                                        {"stair_count", "5"},
+                                        {"max_slope", "0.5"},
+                                        {"min_width", "1.25"},
+                                        {"traversal_time", "0"}}),
+                           pathway_row({{"pathway_id", "P2"}, {"from_stop_id", " S1"}})},
+                          {3, 8});
   const auto result = validate_pathways(file);
   ASSERT_EQ(rule_ids(result.notices), (Strings{"PTH_020", "PTH_006", "PTH_007", "PTH_028"}));
   const auto& r = result.records.at(0);
@@ -297,9 +343,8 @@ TEST(K2Pathways, Summaries) {
       {{"pathway_id", "F"}, {"pathway_mode", "6"}},
       {{"pathway_id", "G"}, {"pathway_mode", "1"}, {"length", "x"}, {"max_slope", "x"}},
   }));
-  EXPECT_EQ(rule_ids(all.notices),
-            (Strings{"PTH_027", "PTH_027", "PTH_007", "PTH_006", "PTH_017", "PTH_009", "PTH_008",
-                     "PTH_029", "PTH_025"}));
+  EXPECT_EQ(rule_ids(all.notices), (Strings{"PTH_027", "PTH_027", "PTH_007", "PTH_006", "PTH_017",
+                                            "PTH_009", "PTH_008", "PTH_029", "PTH_025"}));
   Strings details;
   for (std::size_t i = 5; i < all.notices.size(); ++i) {
     const auto& d = *all.notices[i].details;
@@ -309,7 +354,8 @@ TEST(K2Pathways, Summaries) {
   EXPECT_EQ(all.notices[6].message, "2 merdiven geçidinde (pathway_mode=2) stair_count eksik.");
 
   // Counted rows without an id give no example list.
-  const auto anonymous = validate_pathways(pathways_file({{{"pathway_id", ""}, {"pathway_mode", "2"}}}));
+  const auto anonymous =
+      validate_pathways(pathways_file({{{"pathway_id", ""}, {"pathway_mode", "2"}}}));
   ASSERT_EQ(rule_ids(anonymous.notices), (Strings{"PTH_020", "PTH_008"}));
   EXPECT_EQ(anonymous.notices[1].details, (gtfs_core::notice::Details{{"affected_pathways", "1"}}));
 }

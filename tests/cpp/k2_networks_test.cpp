@@ -14,9 +14,9 @@ using gtfs_pipeline::k1_parse::raw_file_from_cells;
 using k2_small_file_support::raw_file_with_lines;
 
 TEST(K2Networks, IdentifiersAsReadNamesTrimmed) {
-  const auto records = gtfs_pipeline::k2::networks::validate_networks(raw_file_with_lines(
-      "networks.txt", {"network_id", "network_name"}, {{" N1 ", " Metro "}, {"N2", " \t"}},
-      {2, 6}));
+  const auto records = gtfs_pipeline::k2::networks::validate_networks(
+      raw_file_with_lines("networks.txt", {"network_id", "network_name"},
+                          {{" N1 ", " Metro "}, {"N2", " \t"}}, {2, 6}));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].network_id, " N1 ");
   EXPECT_EQ(records[0].network_name, "Metro");

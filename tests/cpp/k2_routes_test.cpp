@@ -40,8 +40,10 @@ Strings route_row(const Cells& changes) {
 gtfs_pipeline::k1_parse::RawFile named_routes(const std::vector<Strings>& routes) {
   std::vector<Strings> rows;
   for (const auto& r : routes) {
-    rows.push_back(route_row({{"route_id", r.at(0)}, {"route_short_name", r.at(1)},
-                              {"route_long_name", r.at(2)}, {"route_type", r.at(3)},
+    rows.push_back(route_row({{"route_id", r.at(0)},
+                              {"route_short_name", r.at(1)},
+                              {"route_long_name", r.at(2)},
+                              {"route_type", r.at(3)},
                               {"agency_id", r.at(4)}}));
   }
   return raw_file_from_cells("routes.txt", kHeader, rows);
@@ -65,58 +67,96 @@ TEST(K2Routes, RowFindings) {
   const std::string twelve = "ABCDEFGHIJKL";
   const Case cases[] = {
       {{{"route_short_name", twelve}, {"route_long_name", "Long"}}, {}, {}, {}},
-      {{{"route_short_name", twelve}}, {"RTS_021"}, {"12"},
+      {{{"route_short_name", twelve}},
+       {"RTS_021"},
+       {"12"},
        {"'R1' hattının route_short_name değeri 12 karakter; Google Transit 6 karakteri tavsiye "
         "ediyor."}},
-      {{{"route_short_name", twelve + "M"}, {"route_long_name", "Long"}}, {"RTS_010"}, {"13"},
+      {{{"route_short_name", twelve + "M"}, {"route_long_name", "Long"}},
+       {"RTS_010"},
+       {"13"},
        {"'R1' hattının route_short_name değeri 13 karakter; kısa isimler 12 karakteri "
         "aşmamalıdır."}},
-      {{{"route_short_name", twelve + "M"}}, {"RTS_010"}, {"13"},
+      {{{"route_short_name", twelve + "M"}},
+       {"RTS_010"},
+       {"13"},
        {"'R1' hattının route_short_name değeri 13 karakter; kısa isimler 12 karakteri "
         "aşmamalıdır."}},
       // Six letters of two bytes each are six characters.
       {{{"route_short_name", "ÇĞİÖŞÜ"}}, {}, {}, {}},
-      {{{"route_short_name", ""}, {"route_long_name", repeat("ş", 101)}}, {"RTS_011"}, {"101"},
+      {{{"route_short_name", ""}, {"route_long_name", repeat("ş", 101)}},
+       {"RTS_011"},
+       {"101"},
        {"'R1' hattının route_long_name değeri 101 karakter; 100 karakteri aşıyor."}},
       {{{"route_short_name", " "}}, {"RTS_003"}, {}, {}},
-      {{{"route_type", "715"}}, {"RTS_030"}, {"715"},
+      {{{"route_type", "715"}},
+       {"RTS_030"},
+       {"715"},
        {"route_type 715 çekirdek GTFS enum'unda yok; genişletilmiş (HVT) hat tipi."}},
-      {{{"route_type", "8"}}, {"RTS_004"}, {"8"}, {"route_type 8 geçerli bir GTFS hat tipi değil."}},
-      {{{"route_type", "1800"}}, {"RTS_004"}, {"1800"},
+      {{{"route_type", "8"}},
+       {"RTS_004"},
+       {"8"},
+       {"route_type 8 geçerli bir GTFS hat tipi değil."}},
+      {{{"route_type", "1800"}},
+       {"RTS_004"},
+       {"1800"},
        {"route_type 1800 geçerli bir GTFS hat tipi değil."}},
-      {{{"route_type", "-1"}}, {"RTS_004"}, {"-1"}, {"'route_type' için u32 bekleniyor, alınan: -1"}},
+      {{{"route_type", "-1"}},
+       {"RTS_004"},
+       {"-1"},
+       {"'route_type' için u32 bekleniyor, alınan: -1"}},
       {{{"route_type", " "}}, {"RTS_004"}, {""}, {"route_type zorunludur."}},
-      {{{"route_url", "www.example.com"}}, {"RTS_005"}, {"www.example.com"},
+      {{{"route_url", "www.example.com"}},
+       {"RTS_005"},
+       {"www.example.com"},
        {"route_url geçerli bir URL değil."}},
-      {{{"route_color", "FFFFFF"}, {"route_text_color", "FFFFFF"}}, {"RTS_008"}, {"1.00"},
+      {{{"route_color", "FFFFFF"}, {"route_text_color", "FFFFFF"}},
+       {"RTS_008"},
+       {"1.00"},
        {"route_text_color ile route_color arasındaki kontrast oranı düşük (1.00)."}},
       {{{"route_color", "000000"}, {"route_text_color", "ffffff"}}, {}, {}, {}},
       // 3.03 passes; 2.995 is below the limit although it shows as 3.00.
       {{{"route_color", "949494"}, {"route_text_color", "FFFFFF"}}, {}, {}, {}},
-      {{{"route_color", "959595"}, {"route_text_color", "FFFFFF"}}, {"RTS_008"}, {"3.00"},
+      {{{"route_color", "959595"}, {"route_text_color", "FFFFFF"}},
+       {"RTS_008"},
+       {"3.00"},
        {"route_text_color ile route_color arasındaki kontrast oranı düşük (3.00)."}},
-      {{{"route_color", "#FF0000"}, {"route_text_color", "FFFFFF"}}, {"RTS_006"}, {"#FF0000"},
+      {{{"route_color", "#FF0000"}, {"route_text_color", "FFFFFF"}},
+       {"RTS_006"},
+       {"#FF0000"},
        {"route_color 6 karakterli hex renk kodu olmalıdır."}},
-      {{{"route_color", "FFFFFF"}, {"route_text_color", "FFFFF"}}, {"RTS_007"}, {"FFFFF"},
+      {{{"route_color", "FFFFFF"}, {"route_text_color", "FFFFF"}},
+       {"RTS_007"},
+       {"FFFFF"},
        {"route_text_color 6 karakterli hex renk kodu olmalıdır."}},
-      {{{"continuous_pickup", "5"}, {"continuous_drop_off", "x"}}, {"RTS_013", "RTS_018"},
+      {{{"continuous_pickup", "5"}, {"continuous_drop_off", "x"}},
+       {"RTS_013", "RTS_018"},
        {"5", "x"},
        {"continuous_pickup alanı 0, 1, 2 veya 3 olmalıdır.",
         "'continuous_drop_off' için u32 bekleniyor, alınan: x"}},
-      {{{"route_sort_order", "-1"}}, {"RTS_029"}, {"-1"},
+      {{{"route_sort_order", "-1"}},
+       {"RTS_029"},
+       {"-1"},
        {"'route_sort_order' için u32 bekleniyor, alınan: -1"}},
       {{{"route_long_name", "Kadıköy"}, {"route_desc", "KADIKÖY "}}, {}, {}, {}},
-      {{{"route_long_name", "Merkez Hattı"}, {"route_desc", "MERKEZ hattı"}}, {"RTS_023"},
-       {"MERKEZ hattı"}, {"'R1' hattının route_desc değeri route_long_name ile aynı: 'MERKEZ hattı'."}},
-      {{{"route_long_name", "10"}, {"route_desc", "10"}}, {"RTS_023"}, {"10"},
+      {{{"route_long_name", "Merkez Hattı"}, {"route_desc", "MERKEZ hattı"}},
+       {"RTS_023"},
+       {"MERKEZ hattı"},
+       {"'R1' hattının route_desc değeri route_long_name ile aynı: 'MERKEZ hattı'."}},
+      {{{"route_long_name", "10"}, {"route_desc", "10"}},
+       {"RTS_023"},
+       {"10"},
        {"'R1' hattının route_desc değeri route_long_name, route_short_name ile aynı: '10'."}},
       {{{"cemv_support", "3"}}, {"RTS_024"}, {"3"}, {"cemv_support 0, 1 veya 2 olmalıdır."}},
-      {{{"cemv_support", "yes"}}, {"RTS_024"}, {"yes"},
+      {{{"cemv_support", "yes"}},
+       {"RTS_024"},
+       {"yes"},
        {"'cemv_support' için u32 bekleniyor, alınan: yes"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.cells));
-    const auto result = validate_routes(raw_file_from_cells("routes.txt", kHeader, {route_row(c.cells)}));
+    const auto result =
+        validate_routes(raw_file_from_cells("routes.txt", kHeader, {route_row(c.cells)}));
     EXPECT_EQ(rule_ids(result.notices), c.rules);
     Strings observed;
     for (const auto& n : result.notices)
@@ -130,14 +170,21 @@ TEST(K2Routes, RowFindings) {
 }
 
 TEST(K2Routes, RecordsKeepValuesTheRulesReject) {
-  const auto result = validate_routes(raw_file_from_cells(
-      "routes.txt", kHeader,
-      {route_row({{"route_id", " R1 "}, {"agency_id", " A1"}, {"route_short_name", " 10 "},
-                  {"route_long_name", "  "}, {"route_desc", " Ring "}, {"route_type", "1800"},
-                  {"route_url", "bad url"}, {"route_color", "#FF0000"},
-                  {"route_text_color", "fff"}, {"route_sort_order", "+4"},
-                  {"continuous_pickup", "5"}, {"continuous_drop_off", "x"},
-                  {"network_id", " N1 "}, {"cemv_support", "7"}})}));
+  const auto result = validate_routes(raw_file_from_cells("routes.txt", kHeader,
+                                                          {route_row({{"route_id", " R1 "},
+                                                                      {"agency_id", " A1"},
+                                                                      {"route_short_name", " 10 "},
+                                                                      {"route_long_name", "  "},
+                                                                      {"route_desc", " Ring "},
+                                                                      {"route_type", "1800"},
+                                                                      {"route_url", "bad url"},
+                                                                      {"route_color", "#FF0000"},
+                                                                      {"route_text_color", "fff"},
+                                                                      {"route_sort_order", "+4"},
+                                                                      {"continuous_pickup", "5"},
+                                                                      {"continuous_drop_off", "x"},
+                                                                      {"network_id", " N1 "},
+                                                                      {"cemv_support", "7"}})}));
   const auto& r = result.records.at(0);
   EXPECT_EQ(r.route_id, " R1 ");
   EXPECT_EQ(r.agency_id, " A1");
@@ -175,7 +222,8 @@ TEST(K2Routes, NoticeFields) {
        route_row({{"route_id", "R3"}, {"route_short_name", "11"}, {"continuous_pickup", "4"}})},
       {2, 5, 9});
   const auto result = validate_routes(file);
-  ASSERT_EQ(rule_ids(result.notices), (Strings{"RTS_031", "RTS_003", "RTS_004", "RTS_023", "RTS_013"}));
+  ASSERT_EQ(rule_ids(result.notices),
+            (Strings{"RTS_031", "RTS_003", "RTS_004", "RTS_023", "RTS_013"}));
   for (const auto& n : result.notices) {
     EXPECT_EQ(n.entity_type, EntityType::Route);
     EXPECT_EQ(n.file, "routes.txt");
@@ -219,16 +267,16 @@ TEST(K2Routes, NoticeFields) {
 
 TEST(K2Routes, MissingColumnsAndHeaderOnly) {
   EXPECT_TRUE(validate_routes(raw_file_from_cells("routes.txt", kHeader, {})).records.empty());
-  const auto result = validate_routes(
-      raw_file_from_cells("routes.txt", {"route_short_name"}, {{"1"}}));
+  const auto result =
+      validate_routes(raw_file_from_cells("routes.txt", {"route_short_name"}, {{"1"}}));
   EXPECT_EQ(rule_ids(result.notices), (Strings{"RTS_031", "RTS_004"}));
   EXPECT_EQ(messages(result.notices)[1], "route_type zorunludur.");
   EXPECT_EQ(result.records.at(0).route_id, "");
 }
 
 TEST(K2RouteNames, SameNamesTypeAndAgency) {
-  const auto result = validate_routes(named_routes({{"R1", "10", "Kadıköy", "3", "A"},
-                                                    {"R2", "10", "Kadıköy", "3", "A"}}));
+  const auto result = validate_routes(
+      named_routes({{"R1", "10", "Kadıköy", "3", "A"}, {"R2", "10", "Kadıköy", "3", "A"}}));
   ASSERT_EQ(rule_ids(result.notices), (Strings{"RTS_019"}));
   const auto& n = result.notices[0];
   EXPECT_EQ(n.id, "k2/RTS_019#1");
@@ -251,7 +299,7 @@ TEST(K2RouteNames, SameNamesTypeAndAgency) {
                   .notices.empty());
   // Names compare trimmed and without letter case; the agency only trimmed.
   EXPECT_EQ(rule_ids(validate_routes(named_routes({{"R1", "10", "KADIKÖY", "3", "A"},
-                                                    {"R2", " 10", "kadiköy", "3", " A "}}))
+                                                   {"R2", " 10", "kadiköy", "3", " A "}}))
                          .notices),
             Strings{"RTS_019"});
 }
@@ -313,9 +361,8 @@ TEST(K2RouteNames, OrderAndNumbering) {
 TEST(K2RouteNames, ShownNameComesFromTheFirstRecordOfTheRouteId) {
   // R1 repeats: the group of "10" starts at the second R1 row, whose names
   // are shown from the first R1 row.
-  const auto result = validate_routes(named_routes({{"R1", "Ana", "", "3", ""},
-                                                    {"R1", "10", "A", "3", ""},
-                                                    {"R2", "10", "B", "3", ""}}));
+  const auto result = validate_routes(named_routes(
+      {{"R1", "Ana", "", "3", ""}, {"R1", "10", "A", "3", ""}, {"R2", "10", "B", "3", ""}}));
   ASSERT_EQ(rule_ids(result.notices), (Strings{"RTS_026"}));
   EXPECT_EQ(result.notices[0].line, 3u);
   EXPECT_EQ(result.notices[0].observed_value, "Ana");

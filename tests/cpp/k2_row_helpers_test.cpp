@@ -111,11 +111,11 @@ TEST(K2Notice, ScopeKeyFromTheAttributionColumns) {
   };
   const std::vector<Case> cases = {
       {"TRF_004", {" A ", "B"}, "e", true, "A|B"},
-      {"TRF_004", {"A", "  "}, "e", true, "e"},           // one column blank
+      {"TRF_004", {"A", "  "}, "e", true, "e"},  // one column blank
       {"TRF_004", {"A", "  "}, std::nullopt, true, std::nullopt},
-      {"TRF_004", {"A"}, "e", true, "e"},                  // short row: blank
-      {"TRF_004", {"A", "B"}, "e", false, "e"},            // no row map
-      {"STP_004", {"A", "B"}, "e", true, std::nullopt},    // rule without a column
+      {"TRF_004", {"A"}, "e", true, "e"},                // short row: blank
+      {"TRF_004", {"A", "B"}, "e", false, "e"},          // no row map
+      {"STP_004", {"A", "B"}, "e", true, std::nullopt},  // rule without a column
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.cells.size());
@@ -135,33 +135,39 @@ TEST(K2Notice, ScopeKeyFromTheAttributionColumns) {
 }
 
 TEST(K2Notice, ThePlaceNamesEntityFileAndLineAndLendsItsRowMap) {
-  const RowMap row = row_of({"from_stop_id", "to_stop_id", "min_transfer_time"},
-                            {" A ", "B", " 90 "});
+  const RowMap row =
+      row_of({"from_stop_id", "to_stop_id", "min_transfer_time"}, {" A ", "B", " 90 "});
   std::uint32_t counter = 0;
-  const Notice n = make_k2_notice_at(
-      counter,
-      {.entity_type = EntityType::Row, .entity_id = "e", .file = "transfers.txt", .line = 4,
-       .row = &row},
-      {.code = "TRF_004",
-       .entity_type = EntityType::Stop,  // the place's entity, file and line win
-       .entity_id = "other",
-       .file = "other.txt",
-       .line = 99,
-       .field = "min_transfer_time",
-       .observed = " 90 ",
-       .message = "'min_transfer_time' için u32 bekleniyor, alınan:  90 ",
-       .remediation = "r"});
+  const Notice n =
+      make_k2_notice_at(counter,
+                        {.entity_type = EntityType::Row,
+                         .entity_id = "e",
+                         .file = "transfers.txt",
+                         .line = 4,
+                         .row = &row},
+                        {.code = "TRF_004",
+                         .entity_type = EntityType::Stop,  // the place's entity, file and line win
+                         .entity_id = "other",
+                         .file = "other.txt",
+                         .line = 99,
+                         .field = "min_transfer_time",
+                         .observed = " 90 ",
+                         .message = "'min_transfer_time' için u32 bekleniyor, alınan:  90 ",
+                         .remediation = "r"});
   EXPECT_EQ(n.id, "k2/TRF_004#1");
   EXPECT_EQ(n.entity_type, EntityType::Row);
   EXPECT_EQ(n.entity_id, "e");
   EXPECT_EQ(n.file, "transfers.txt");
   EXPECT_EQ(n.line, 4u);
-  EXPECT_EQ(n.scope_key, "A|B");     // from the place's row map
+  EXPECT_EQ(n.scope_key, "A|B");      // from the place's row map
   EXPECT_TRUE(n.whitespace_derived);  // " 90 " passes once trimmed
 
-  const Notice bare = make_k2_notice_at(
-      counter, {.entity_type = EntityType::File, .file = "transfers.txt"},
-      {.code = "TRF_004", .field = "min_transfer_time", .observed = " 90 ", .message = "geçersiz."});
+  const Notice bare =
+      make_k2_notice_at(counter, {.entity_type = EntityType::File, .file = "transfers.txt"},
+                        {.code = "TRF_004",
+                         .field = "min_transfer_time",
+                         .observed = " 90 ",
+                         .message = "geçersiz."});
   EXPECT_EQ(bare.id, "k2/TRF_004#2");
   EXPECT_EQ(bare.entity_id, std::nullopt);
   EXPECT_EQ(bare.line, std::nullopt);
@@ -182,12 +188,14 @@ TEST(K2Notice, UnregisteredCodeThrowsBeforeNumbering) {
 
 TEST(K2Notice, WhitespaceMarkNeedsAPhraseARowAndAField) {
   const RowMap row = row_of({"stop_lat"}, {" 41.5 "});
-  EXPECT_TRUE(type_failure("STP_004", row, "stop_lat", " 41.5 ", "stop_lat geçersiz.")
-                  .whitespace_derived);
+  EXPECT_TRUE(
+      type_failure("STP_004", row, "stop_lat", " 41.5 ", "stop_lat geçersiz.").whitespace_derived);
   EXPECT_TRUE(type_failure("STP_004", row, "stop_lat", "41.5", "x sayı olarak okunamıyor")
                   .whitespace_derived);
-  EXPECT_FALSE(type_failure("STP_004", row, "stop_lat", " 41.5 ", "enlem eksik").whitespace_derived);
-  EXPECT_FALSE(type_failure("STP_004", row, "stop_lat", "x", "stop_lat geçersiz.").whitespace_derived);
+  EXPECT_FALSE(
+      type_failure("STP_004", row, "stop_lat", " 41.5 ", "enlem eksik").whitespace_derived);
+  EXPECT_FALSE(
+      type_failure("STP_004", row, "stop_lat", "x", "stop_lat geçersiz.").whitespace_derived);
 
   std::uint32_t counter = 0;
   const Notice no_row = make_k2_notice(counter, {.code = "STP_004",
@@ -245,10 +253,10 @@ TEST(K2Notice, WhitespaceOnlyParserFailureByColumnType) {
       {"STP_004", "stair_count", " -3 ", true},
       {"STP_004", "stair_count", " 0 ", false},
       {"STP_004", "stair_count", " - ", false},
-      {"STP_004", "stop_name", " Ana Cadde ", true},  // no type: passes
+      {"STP_004", "stop_name", " Ana Cadde ", true},   // no type: passes
       {"RTS_004", "stop_name", " Ana Cadde ", false},  // route_type check under RTS_004
       {"RTS_004", "stop_name", " 3 ", true},
-      {"STP_004", "stop_name", "   ", false},  // blank once trimmed
+      {"STP_004", "stop_name", "   ", false},    // blank once trimmed
       {"STP_004", "stop_name", "plain", false},  // nothing to trim
   };
   for (const auto& c : cases) {
@@ -346,8 +354,8 @@ TEST(K2Notice, Arc013UnclosedStream) {
 }
 
 TEST(K2RowMap, WhitespaceTrimmedServiceDate) {
-  const RowMap row = row_of({"padded", "plain", "bad", "blank"},
-                            {" 20240105 ", "20240105", " 20240230 ", "  "});
+  const RowMap row =
+      row_of({"padded", "plain", "bad", "blank"}, {" 20240105 ", "20240105", " 20240230 ", "  "});
   const auto padded = whitespace_trimmed_service_date(row, "padded");
   ASSERT_TRUE(padded.has_value());
   EXPECT_EQ(*padded, (ServiceDate{2024, 1, 5}));

@@ -59,24 +59,24 @@ TEST(K2Shapes, PointsAndInternedShapeIds) {
 
 TEST(K2Shapes, RowFindingsInStepOrder) {
   const auto r = validate(
-      ",,,,\n"                       // 2: all blank -> ARC_018, no point
-      ",91,-181,x,abc\n"             // 3
-      "A,NaN,inf,-1,-0.5\n"          // 4
-      "A,1e400,1,3,\n"               // 5
-      "A,1,1,+3,\n"                  // 6: repeat of 3
-      "A,1,1,3,\n"                   // 7: another repeat
-      ",1,1,4294967296,\n"           // 8
-      ",1,1,4294967295,\n"           // 9: the largest value is kept
-      "B,1,1,1.5,\n"                 // 10
-      "B,1,1,1.5,\n"                 // 11: invalid twice: no repeat
-      ",1,1,7,\n"                    // 12
-      ",1,1,7,\n"                    // 13: empty ids share one set
-      "C,1\n");                      // 14: short row
+      ",,,,\n"               // 2: all blank -> ARC_018, no point
+      ",91,-181,x,abc\n"     // 3
+      "A,NaN,inf,-1,-0.5\n"  // 4
+      "A,1e400,1,3,\n"       // 5
+      "A,1,1,+3,\n"          // 6: repeat of 3
+      "A,1,1,3,\n"           // 7: another repeat
+      ",1,1,4294967296,\n"   // 8
+      ",1,1,4294967295,\n"   // 9: the largest value is kept
+      "B,1,1,1.5,\n"         // 10
+      "B,1,1,1.5,\n"         // 11: invalid twice: no repeat
+      ",1,1,7,\n"            // 12
+      ",1,1,7,\n"            // 13: empty ids share one set
+      "C,1\n");              // 14: short row
   EXPECT_EQ(codes_at(r.notices),
-            (Strings{"ARC_018@2", "SHP_001@3", "SHP_004@3", "SHP_002@3", "SHP_003@3",
-                     "SHP_021@3", "SHP_004@4", "SHP_002@4", "SHP_003@4", "SHP_021@4",
-                     "SHP_002@5", "SHP_008@6", "SHP_008@7", "SHP_001@8", "SHP_004@8",
-                     "SHP_001@9", "SHP_004@10", "SHP_004@11", "SHP_001@12", "SHP_001@13",
+            (Strings{"ARC_018@2",  "SHP_001@3",  "SHP_004@3",  "SHP_002@3",  "SHP_003@3",
+                     "SHP_021@3",  "SHP_004@4",  "SHP_002@4",  "SHP_003@4",  "SHP_021@4",
+                     "SHP_002@5",  "SHP_008@6",  "SHP_008@7",  "SHP_001@8",  "SHP_004@8",
+                     "SHP_001@9",  "SHP_004@10", "SHP_004@11", "SHP_001@12", "SHP_001@13",
                      "SHP_008@13", "ARC_012@14", "SHP_004@14", "SHP_003@14"}));
   const auto& n = r.notices;
   EXPECT_FALSE(n[1].entity_id);
@@ -110,12 +110,11 @@ TEST(K2Shapes, RowFindingsInStepOrder) {
 
 TEST(K2Shapes, MissingColumnsAndCharacterChecks) {
   // No shape_pt_lat column: NaN latitudes without SHP_002.
-  const auto r = validate("A,1,1\x01,x\tq\nA\x02\n",
-                          {"shape_id", "shape_pt_lon", "shape_pt_sequence", "note"},
-                          "shape_id,shape_pt_lon,shape_pt_sequence,note\n");
-  EXPECT_EQ(codes_at(r.notices),
-            (Strings{"ARC_021@2", "ARC_030@2", "SHP_004@2", "ARC_012@3", "SHP_004@3",
-                     "SHP_003@3"}));
+  const auto r =
+      validate("A,1,1\x01,x\tq\nA\x02\n", {"shape_id", "shape_pt_lon", "shape_pt_sequence", "note"},
+               "shape_id,shape_pt_lon,shape_pt_sequence,note\n");
+  EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_021@2", "ARC_030@2", "SHP_004@2", "ARC_012@3",
+                                          "SHP_004@3", "SHP_003@3"}));
   EXPECT_TRUE(std::isnan(r.points.at(0).shape_pt_lat));
 }
 
@@ -165,6 +164,6 @@ TEST(K2Shapes, SequenceSetStaysExactInAnyOrder) {
   std::vector<bool> inserted;
   for (const auto v : values)
     inserted.push_back(gtfs_pipeline::k2::shapes::insert_sequence(set, v));
-  EXPECT_EQ(inserted, (std::vector<bool>{true, true, true, false, true, false, false, true, true,
-                                         false}));
+  EXPECT_EQ(inserted,
+            (std::vector<bool>{true, true, true, false, true, false, false, true, true, false}));
 }

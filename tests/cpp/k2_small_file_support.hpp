@@ -16,9 +16,11 @@ namespace k2_small_file_support {
 inline gtfs_pipeline::k1_parse::RawFile raw_file_with_lines(
     std::string name, std::vector<std::string> headers,
     const std::vector<std::vector<std::string>>& rows, const std::vector<std::uint64_t>& lines) {
-  auto file = gtfs_pipeline::k1_parse::raw_file_from_cells(std::move(name), std::move(headers), rows);
+  auto file =
+      gtfs_pipeline::k1_parse::raw_file_from_cells(std::move(name), std::move(headers), rows);
   gtfs_pipeline::k1_parse::RecordTable renumbered;
-  for (std::size_t i = 0; i < file.rows.size(); ++i) renumbered.push_back(file.rows[i], lines.at(i));
+  for (std::size_t i = 0; i < file.rows.size(); ++i)
+    renumbered.push_back(file.rows[i], lines.at(i));
   file.rows = std::move(renumbered);
   return file;
 }

@@ -11,10 +11,17 @@ using namespace st_test;
 
 namespace {
 
-const std::vector<std::string> kHeaders = {
-    "trip_id",        "stop_id",           "arrival_time",        "departure_time",
-    "stop_sequence",  "continuous_pickup", "shape_dist_traveled", "stop_headsign",
-    "location_id",    "start_pickup_drop_off_window", "end_pickup_drop_off_window"};
+const std::vector<std::string> kHeaders = {"trip_id",
+                                           "stop_id",
+                                           "arrival_time",
+                                           "departure_time",
+                                           "stop_sequence",
+                                           "continuous_pickup",
+                                           "shape_dist_traveled",
+                                           "stop_headsign",
+                                           "location_id",
+                                           "start_pickup_drop_off_window",
+                                           "end_pickup_drop_off_window"};
 
 // Trips interleaved across the file, order findings that span any cut,
 // records without trip id, characters reported once per file, quoting
@@ -29,11 +36,11 @@ std::string mixed_body() {
   b += "\n";
   b += "B,S3,\"08:1\n0:00\",08:10:00,4,,,,,,\n";  // a line break in a quoted value
   b += "A,S3\x01,08:20:00,08:20:00,2,,2,,,,\n";   // ARC_021; A goes back to 2
-  b += ",S8,,,3,,,,,,\n";                       // empty trip goes back too
+  b += ",S8,,,3,,,,,,\n";                         // empty trip goes back too
   b += "C,S1,23:50:00,23:50:00,4294967295,,,,,,\n";
   b += "C,S2,00:10:00,00:10:00,1,,,A*B,,,\n";
-  b += "B,S4\"q,08:30:00,08:30:00,6,,,,,,\n";   // quoting fault
-  b += "D, S1 ,08:00:00,08:00:00,1,,,,,,\n";     // padding
+  b += "B,S4\"q,08:30:00,08:30:00,6,,,,,,\n";  // quoting fault
+  b += "D, S1 ,08:00:00,08:00:00,1,,,,,,\n";   // padding
   for (int i = 0; i < 60; ++i)
     b += "E" + std::to_string(i % 7) + ",S" + std::to_string(i % 5) + ",09:00:00,09:00:00," +
          std::to_string(60 - i) + ",7,,,,,\n";
@@ -43,7 +50,7 @@ std::string mixed_body() {
   b += "G,\"a\tb\",,,1,,,,,,\n";                 // ARC_030
   b += "A,\"x\"y,08:40:00,08:40:00,9,,4,,,,\n";  // the other quoting fault
   b += "H,S1,07:00:00,07:00:00,1,,,,,,\n";
-  b += "H,\"S2\t,07:00:00";                      // ends inside quotes
+  b += "H,\"S2\t,07:00:00";  // ends inside quotes
   return b;
 }
 
@@ -94,8 +101,9 @@ TEST(StopTimesChunking, EveryCutGivesTheResultOfOnePass) {
 TEST(StopTimesChunking, RandomRecordsGiveTheSameResultForAnyCut) {
   const RawFile file = header_file(kHeaders);
   const std::vector<std::string> cells = {
-      "T1", "T2", "", "", "S1", " S2 ", "5", "3", "4294967295", "23:50:00", "00:10:00", "x",
-      "\"q\"\"\"", "\"a\nb\"", "a\"b", "-1.5", "9", "2", "\"un", "\x01", "08:00:00"};
+      "T1",   "T2",         "",         "",         "S1",   " S2 ",      "5",
+      "3",    "4294967295", "23:50:00", "00:10:00", "x",    "\"q\"\"\"", "\"a\nb\"",
+      "a\"b", "-1.5",       "9",        "2",        "\"un", "\x01",      "08:00:00"};
   const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\n"};
   std::mt19937 rng(3);
   for (int round = 0; round < 150; ++round) {
@@ -151,10 +159,31 @@ TEST(StopTimesChunking, ALargeFileParsedInParallelMatchesOnePass) {
 TEST(StopTimesChunking, PlainLinesAndReaderRecordsAgreeWithTheReaderAlone) {
   const RawFile file = header_file(kHeaders);
   const st::StopTimesColumns columns = st::find_columns(file);
-  const std::vector<std::string> cells = {
-      "T1", "T2", "", "S1", " S2 ", "5", "3", "4294967295", "23:50:00", "x", "\"q\"\"\"",
-      "\"a\nb\"", "a\"b", "\"x\"y", "\xc3\xbc", "\xff", "-1.5", "9", "\"un", "\x01", "a\tb",
-      "\x7f", "\xee\x80\x80", "\xef\xac\x81", "08:00:00,08:00:00,S1,S2,S3,S4"};
+  const std::vector<std::string> cells = {"T1",
+                                          "T2",
+                                          "",
+                                          "S1",
+                                          " S2 ",
+                                          "5",
+                                          "3",
+                                          "4294967295",
+                                          "23:50:00",
+                                          "x",
+                                          "\"q\"\"\"",
+                                          "\"a\nb\"",
+                                          "a\"b",
+                                          "\"x\"y",
+                                          "\xc3\xbc",
+                                          "\xff",
+                                          "-1.5",
+                                          "9",
+                                          "\"un",
+                                          "\x01",
+                                          "a\tb",
+                                          "\x7f",
+                                          "\xee\x80\x80",
+                                          "\xef\xac\x81",
+                                          "08:00:00,08:00:00,S1,S2,S3,S4"};
   const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\n", "\r\r\n", ""};
   std::mt19937 rng(5);
   for (int round = 0; round < 300; ++round) {
@@ -170,8 +199,10 @@ TEST(StopTimesChunking, PlainLinesAndReaderRecordsAgreeWithTheReaderAlone) {
     }
     SCOPED_TRACE(testing::PrintToString(body));
     const st::ChunkSpan span{0, body.size(), 2};
-    st::StChunk split = st::parse_stop_times_chunk(span, st::ChunkInputs{body, columns, false, std::nullopt});
-    st::StChunk read = st::parse_stop_times_chunk(span, st::ChunkInputs{body, columns, false, UINT64_MAX});
+    st::StChunk split =
+        st::parse_stop_times_chunk(span, st::ChunkInputs{body, columns, false, std::nullopt});
+    st::StChunk read =
+        st::parse_stop_times_chunk(span, st::ChunkInputs{body, columns, false, UINT64_MAX});
     const auto a = st::finalize_stop_times(st::FinalizeInput{file, {}, true}, std::move(split));
     const auto b = st::finalize_stop_times(st::FinalizeInput{file, {}, true}, std::move(read));
     EXPECT_EQ(notices_json(a.notices), notices_json(b.notices));

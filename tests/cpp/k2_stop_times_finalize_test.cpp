@@ -70,7 +70,7 @@ TEST(StopTimesFinalize, RepeatedSequencesAndDistancesThatDoNotGrow) {
   const std::vector<std::string> headers = {"trip_id", "stop_id", "stop_sequence",
                                             "shape_dist_traveled"};
   const auto result = validate(header_file(headers),
-                               "Z,S,1,0\nZ,S,1,0\nZ,S,1,5\n"             // two STM_032
+                               "Z,S,1,0\nZ,S,1,0\nZ,S,1,5\n"              // two STM_032
                                "Y,S,1,10\nY,S,2,10\nY,S,3,\nY,S,4,9.5\n"  // one STM_056
                                "X,S,1,2.5\n");
   EXPECT_EQ(rule_ids(result.notices),
@@ -150,9 +150,9 @@ TEST(StopTimesFinalize, HeldBackFindingsAboveFiftyBecomeOneSummary) {
     EXPECT_EQ(s.message,
               "51 stop_times satırında continuous_pickup alanı 0-3 dışında — aynı enum ihlali "
               "yüksek hacimde tekrarlanıyor.");
-    EXPECT_EQ(s.details, (gtfs_core::notice::Details{
-                             {"affected_rows", "51"},
-                             {"example_trips", "T100, T50, T51, T52, T53"}}));
+    EXPECT_EQ(s.details,
+              (gtfs_core::notice::Details{{"affected_rows", "51"},
+                                          {"example_trips", "T100, T50, T51, T52, T53"}}));
     // The summary takes the number after all the row findings (51 + STM_046 +
     // STM_019).
     EXPECT_EQ(s.id, "k2/STM_018#54");
@@ -167,9 +167,8 @@ TEST(StopTimesFinalize, HeldBackFindingsAboveFiftyBecomeOneSummary) {
 }
 
 TEST(StopTimesFinalize, FileLevelFindingsComeAfterTheRowsInTheirOrder) {
-  const auto result = validate(
-      header_file({"trip_id", "stop_id", "stop_sequence", "timepoint"}),
-      "T,S,1,\nT,S\"x,2,0\nT, S ,3,0\n,S,4,0\nT,\"open,5,0\n");
+  const auto result = validate(header_file({"trip_id", "stop_id", "stop_sequence", "timepoint"}),
+                               "T,S,1,\nT,S\"x,2,0\nT, S ,3,0\n,S,4,0\nT,\"open,5,0\n");
   EXPECT_EQ(rule_ids(result.notices),
             (std::vector<std::string>{"STM_046", "ARC_012", "ARC_030", "STM_005", "ARC_013",
                                       "ARC_033", "DQ_016", "STM_050"}));
@@ -187,9 +186,11 @@ TEST(StopTimesFinalize, EntriesThatCannotBeReadOrHoldNoData) {
     std::string text;
     std::vector<std::string> rules;
   } empty_cases[] = {
-      {"header only, no line break", "trip_id,stop_id,arrival_time,departure_time,stop_sequence",
+      {"header only, no line break",
+       "trip_id,stop_id,arrival_time,departure_time,stop_sequence",
        {"ARC_035"}},
-      {"header and a line break", "trip_id,stop_id,arrival_time,departure_time,stop_sequence\n",
+      {"header and a line break",
+       "trip_id,stop_id,arrival_time,departure_time,stop_sequence\n",
        {"ARC_035"}},
       {"empty entry", "", {"ARC_035"}},
       {"a lone quote is a blank line", "trip_id\n\"", {"ARC_035"}},
@@ -234,10 +235,9 @@ TEST(StopTimesFinalize, EntriesThatCannotBeReadOrHoldNoData) {
 
 TEST(StopTimesFinalize, LineEndsOfEveryKindAndBlankLinesBeforeTheHeader) {
   const RawFile file = header_file({"trip_id", "stop_id", "stop_sequence"});
-  for (const std::string text :
-       {"trip_id,stop_id,stop_sequence\rT,A,1\rT,B,2\r",
-        "trip_id,stop_id,stop_sequence\r\nT,A,1\r\n\r\nT,B,2",
-        "\n\ntrip_id,stop_id,stop_sequence\nT,A,1\n\nT,B,2\n"}) {
+  for (const std::string text : {"trip_id,stop_id,stop_sequence\rT,A,1\rT,B,2\r",
+                                 "trip_id,stop_id,stop_sequence\r\nT,A,1\r\n\r\nT,B,2",
+                                 "\n\ntrip_id,stop_id,stop_sequence\nT,A,1\n\nT,B,2\n"}) {
     SCOPED_TRACE(testing::PrintToString(text));
     const auto result = validate_text(file, text);
     EXPECT_TRUE(result.notices.empty()) << notices_json(result.notices);

@@ -10,12 +10,21 @@ using namespace st_test;
 
 namespace {
 
-const std::vector<std::string> kFlex = {
-    "trip_id",           "stop_id",           "arrival_time",
-    "departure_time",    "stop_sequence",     "pickup_type",
-    "drop_off_type",     "continuous_pickup", "continuous_drop_off",
-    "start_pickup_drop_off_window", "end_pickup_drop_off_window", "location_id",
-    "location_group_id", "pickup_booking_rule_id", "drop_off_booking_rule_id"};
+const std::vector<std::string> kFlex = {"trip_id",
+                                        "stop_id",
+                                        "arrival_time",
+                                        "departure_time",
+                                        "stop_sequence",
+                                        "pickup_type",
+                                        "drop_off_type",
+                                        "continuous_pickup",
+                                        "continuous_drop_off",
+                                        "start_pickup_drop_off_window",
+                                        "end_pickup_drop_off_window",
+                                        "location_id",
+                                        "location_group_id",
+                                        "pickup_booking_rule_id",
+                                        "drop_off_booking_rule_id"};
 
 // One record of `headers` with the named cells filled; trip T, sequence 1
 // and a booking rule unless given.
@@ -56,30 +65,34 @@ TEST(StopTimesFlex, WhichRulesEachRowGives) {
     std::vector<std::string> rules;
   } cases[] = {
       {"a clean flexible row", w, {}},
-      {"times beside a window", with(w, {{"arrival_time", "08:00:00"}, {"departure_time", "08:00:00"}}),
+      {"times beside a window",
+       with(w, {{"arrival_time", "08:00:00"}, {"departure_time", "08:00:00"}}),
        {"STM_037"}},
-      {"only a departure beside a window", with(w, {{"departure_time", "08:00:00"}}),
+      {"only a departure beside a window",
+       with(w, {{"departure_time", "08:00:00"}}),
        {"STM_034", "STM_037"}},
-      {"an unparsable arrival is no time", with(w, {{"arrival_time", "x"}}),
+      {"an unparsable arrival is no time",
+       with(w, {{"arrival_time", "x"}}),
        {"STM_003", "STM_034"}},
       {"empty pickup_type implies 0", with(w, {{"pickup_type", ""}}), {"STM_051"}},
       {"pickup_type 3", with(w, {{"pickup_type", "3"}}), {"STM_051"}},
       {"drop_off_type 3 is allowed", with(w, {{"drop_off_type", "3"}}), {}},
       {"drop_off_type 0", with(w, {{"drop_off_type", "0"}}), {"STM_052"}},
       {"continuous 1 and empty", with(w, {{"continuous_pickup", "1"}}), {}},
-      {"continuous 0 and 2", with(w, {{"continuous_pickup", "0"}, {"continuous_drop_off", "2"}}),
+      {"continuous 0 and 2",
+       with(w, {{"continuous_pickup", "0"}, {"continuous_drop_off", "2"}}),
        {"STM_054", "STM_055"}},
-      {"continuous 7 is only the enum finding", with(w, {{"continuous_pickup", "7"}}),
-       {"STM_018"}},
+      {"continuous 7 is only the enum finding", with(w, {{"continuous_pickup", "7"}}), {"STM_018"}},
       {"start after end", window("10:00:00", "09:00:00"), {"STM_038"}},
       {"equal windows", window("09:00:00", "09:00:00"), {"STM_038"}},
       {"unparsable window still counts as given",
-       with(window("25:00", ""), {{"arrival_time", "1:00:00"}, {"departure_time", "1:00:00"},
-                                  {"pickup_type", ""}}),
+       with(window("25:00", ""),
+            {{"arrival_time", "1:00:00"}, {"departure_time", "1:00:00"}, {"pickup_type", ""}}),
        {"STM_058", "STM_037", "STM_051", "STM_039"}},
       {"location without windows", {{"location_id", "Z"}}, {"STM_039"}},
       {"window without booking rules", with(w, {{"pickup_booking_rule_id", ""}}), {"STM_040"}},
-      {"stop and location group", with(w, {{"stop_id", "S"}, {"location_group_id", "G"}}),
+      {"stop and location group",
+       with(w, {{"stop_id", "S"}, {"location_group_id", "G"}}),
        {"STM_041"}},
       {"no window: pickup 0 is fine", {{"stop_id", "S"}, {"pickup_type", "0"}}, {}},
   };
@@ -93,10 +106,12 @@ TEST(StopTimesFlex, WhichRulesEachRowGives) {
 TEST(StopTimesFlex, NoticeTexts) {
   const auto result = validate(
       header_file(kFlex),
-      row_of(kFlex, with(window("10:00:00", "09:00:00"),
-                         {{"stop_id", "S"}, {"location_group_id", "G"}, {"pickup_type", ""},
-                          {"arrival_time", "1:00:00"}, {"departure_time", "1:00:00"},
-                          {"pickup_booking_rule_id", ""}})));
+      row_of(kFlex, with(window("10:00:00", "09:00:00"), {{"stop_id", "S"},
+                                                          {"location_group_id", "G"},
+                                                          {"pickup_type", ""},
+                                                          {"arrival_time", "1:00:00"},
+                                                          {"departure_time", "1:00:00"},
+                                                          {"pickup_booking_rule_id", ""}})));
   ASSERT_EQ(rule_ids(result.notices),
             (std::vector<std::string>{"STM_037", "STM_051", "STM_038", "STM_040", "STM_041"}));
   const auto& n = result.notices;
@@ -113,8 +128,7 @@ TEST(StopTimesFlex, NoticeTexts) {
   EXPECT_EQ(n[3].field, "pickup_booking_rule_id");
   EXPECT_EQ(n[4].field, "stop_id|location_id|location_group_id");
   EXPECT_EQ(n[4].observed_value, "Z");
-  EXPECT_EQ(n[4].message,
-            "trip_id 'T' stop_id ve location_id/group_id aynı anda tanımlı olamaz.");
+  EXPECT_EQ(n[4].message, "trip_id 'T' stop_id ve location_id/group_id aynı anda tanımlı olamaz.");
 }
 
 TEST(StopTimesFlex, OnlyALocationColumnEnablesTheBlock) {
@@ -133,11 +147,13 @@ TEST(StopTimesFlex, OnlyALocationColumnEnablesTheBlock) {
 TEST(StopTimesFlex, SideRecordsOfStoredRows) {
   const std::string body =
       row_of(kFlex, with(window("08:00:00", "25:00"), {{"pickup_type", "4"}})) +  // row 2
-      row_of(kFlex, {{"stop_id", "S"}, {"pickup_type", "1"},
-                     {"pickup_booking_rule_id", ""}}) +                            // row 3: none
-      row_of(kFlex, with(window("08:00:00", "09:00:00"), {{"trip_id", ""}})) +     // row 4: unstored
-      row_of(kFlex, {{"stop_id", "S"}, {"start_pickup_drop_off_window", "x"},
-                     {"pickup_booking_rule_id", ""}});                             // row 5: none
+      row_of(kFlex, {{"stop_id", "S"},
+                     {"pickup_type", "1"},
+                     {"pickup_booking_rule_id", ""}}) +                         // row 3: none
+      row_of(kFlex, with(window("08:00:00", "09:00:00"), {{"trip_id", ""}})) +  // row 4: unstored
+      row_of(kFlex, {{"stop_id", "S"},
+                     {"start_pickup_drop_off_window", "x"},
+                     {"pickup_booking_rule_id", ""}});  // row 5: none
   const auto result = validate(header_file(kFlex), body);
   const auto& flex = result.index.flex;
   ASSERT_EQ(flex.size(), 1u);

@@ -91,8 +91,8 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
       std::string seq = std::to_string(pick == 0 ? k - 1 : k);  // order findings now and then
       std::string time = pick == 1 ? "8:0" : "08:" + std::to_string(10 + k) + ":00";
       const std::string headsign = pick == 2 ? "\"Nord\nSud\"" : pick == 3 ? "A*B" : "";
-      body += id + ",S" + std::to_string(rng() % 300) + "," + time + "," + time + "," + seq +
-              "," + headsign + "," + (pick == 4 ? "7" : "1") + (k % 5 == 0 ? "\r\n" : "\n");
+      body += id + ",S" + std::to_string(rng() % 300) + "," + time + "," + time + "," + seq + "," +
+              headsign + "," + (pick == 4 ? "7" : "1") + (k % 5 == 0 ? "\r\n" : "\n");
       if (pick == 5) body += "\n";
     }
   }
@@ -103,8 +103,8 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
   const std::string notices = notices_json(whole.notices);
   const std::string index = index_digest(whole.index);
 
-  for (const std::uint64_t claimed : {std::uint64_t{text.size()}, std::uint64_t{1000},
-                                      std::uint64_t{text.size()} * 3}) {
+  for (const std::uint64_t claimed :
+       {std::uint64_t{text.size()}, std::uint64_t{1000}, std::uint64_t{text.size()} * 3}) {
     SCOPED_TRACE(claimed);
     zip_test::Entry e;
     e.name = "stop_times.txt";
@@ -125,8 +125,7 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
   bad.data = text;
   bad.deflate = true;
   bad.crc = 12345;
-  const auto unread = st::validate_stop_times(file, zip_test::build({bad}).bytes, false,
-                                                          nullptr);
+  const auto unread = st::validate_stop_times(file, zip_test::build({bad}).bytes, false, nullptr);
   EXPECT_TRUE(unread.unavailable);
   EXPECT_EQ(rule_ids(unread.notices), (std::vector<std::string>{"ARC_009"}));
   EXPECT_TRUE(unread.index.rows.empty());

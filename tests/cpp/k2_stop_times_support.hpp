@@ -183,9 +183,8 @@ inline std::string index_digest(const st::StopTimesIndex& x) {
          (v->start_pickup_drop_off_window ? "start" : "-"));
   for (const auto& [k, v] : std::map(x.no_service.begin(), x.no_service.end()))
     line("no_service " + std::to_string(k) + " " + std::to_string(v));
-  line("records " + std::to_string(x.record_count) + " shifted " +
-       std::to_string(x.shifted_trips) + " headsign_column " +
-       std::to_string(x.has_stop_headsign));
+  line("records " + std::to_string(x.record_count) + " shifted " + std::to_string(x.shifted_trips) +
+       " headsign_column " + std::to_string(x.has_stop_headsign));
   return out;
 }
 

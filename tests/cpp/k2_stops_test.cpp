@@ -25,10 +25,11 @@ using Details = gtfs_core::notice::Details;
 
 namespace {
 
-const Strings kHeader = {"stop_id",       "stop_code",     "stop_name",   "stop_desc",
-                         "stop_lat",      "stop_lon",      "zone_id",     "location_type",
-                         "wheelchair_boarding", "stop_access", "platform_code",
-                         "tts_stop_name", "stop_timezone", "stop_url",    "level_id"};
+const Strings kHeader = {"stop_id",       "stop_code",     "stop_name",
+                         "stop_desc",     "stop_lat",      "stop_lon",
+                         "zone_id",       "location_type", "wheelchair_boarding",
+                         "stop_access",   "platform_code", "tts_stop_name",
+                         "stop_timezone", "stop_url",      "level_id"};
 
 // Row i of a valid file (stop S{i}, code C{i}) with some cells replaced; a
 // column missing from `header` is left out.
@@ -86,20 +87,19 @@ TEST(K2Stops, HeaderOnlyGivesOnlyStp018) {
 }
 
 TEST(K2Stops, ValidRowKeepsEachFieldInItsForm) {
-  const auto file = raw_file_with_lines(
-      "stops.txt", kHeader,
-      {stop_row(1, {{"stop_code", " C1 "},
-                    {"stop_name", " Gar "},
-                    {"stop_lat", "-90"},
-                    {"stop_lon", "180"},
-                    {"location_type", "+1"},
-                    {"wheelchair_boarding", "+1"},
-                    {"stop_access", "2"},
-                    {"tts_stop_name", " gar "},
-                    {"stop_timezone", " Europe/Paris "},
-                    {"stop_url", "https://stops.example/1"},
-                    {"level_id", " L1 "}})},
-      {9});
+  const auto file = raw_file_with_lines("stops.txt", kHeader,
+                                        {stop_row(1, {{"stop_code", " C1 "},
+                                                      {"stop_name", " Gar "},
+                                                      {"stop_lat", "-90"},
+                                                      {"stop_lon", "180"},
+                                                      {"location_type", "+1"},
+                                                      {"wheelchair_boarding", "+1"},
+                                                      {"stop_access", "2"},
+                                                      {"tts_stop_name", " gar "},
+                                                      {"stop_timezone", " Europe/Paris "},
+                                                      {"stop_url", "https://stops.example/1"},
+                                                      {"level_id", " L1 "}})},
+                                        {9});
   const auto result = validate_stops(file);
   EXPECT_TRUE(result.notices.empty());
   ASSERT_EQ(result.records.size(), 1u);
@@ -121,7 +121,8 @@ TEST(K2Stops, ValidRowKeepsEachFieldInItsForm) {
 }
 
 TEST(K2Stops, RepeatedStopCodeNamesTheFirstStop) {
-  const auto result = validate({{{"stop_code", "A1"}}, {{"stop_code", "A1"}}, {{"stop_code", " A1"}}});
+  const auto result =
+      validate({{{"stop_code", "A1"}}, {{"stop_code", "A1"}}, {{"stop_code", " A1"}}});
   const auto found = with_code(result.notices, "STP_039");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0]->message, "stop_code 'A1' hem 'S1' hem 'S2' duraklarında kullanılıyor.");
@@ -161,22 +162,24 @@ TEST_P(K2StopsLengths, CountCharactersNotBytes) {
                                    c.column, *c.observed, limit));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, K2StopsLengths,
-    ::testing::Values(LengthCase{"stop_code", repeat("a", 51), "51"},
-                      LengthCase{"stop_code", repeat("a", 50), std::nullopt},
-                      LengthCase{"stop_code", repeat("ş", 26), std::nullopt},
-                      LengthCase{"stop_name", repeat("b", 101), "101"},
-                      LengthCase{"stop_name", repeat("ğ", 51), std::nullopt},
-                      LengthCase{"stop_name", repeat("ğ", 101), "101"}),
-    [](const auto& info) {
-      // Column, length in characters and whether the text is plain ASCII.
-      const std::string& value = info.param.value;
-      const auto chars = std::count_if(value.begin(), value.end(),
-                                       [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
-      const bool ascii = static_cast<std::size_t>(chars) == value.size();
-      return fmt::format("{}_{}_chars_{}", info.param.column, chars, ascii ? "ascii" : "multibyte");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, K2StopsLengths,
+                         ::testing::Values(LengthCase{"stop_code", repeat("a", 51), "51"},
+                                           LengthCase{"stop_code", repeat("a", 50), std::nullopt},
+                                           LengthCase{"stop_code", repeat("ş", 26), std::nullopt},
+                                           LengthCase{"stop_name", repeat("b", 101), "101"},
+                                           LengthCase{"stop_name", repeat("ğ", 51), std::nullopt},
+                                           LengthCase{"stop_name", repeat("ğ", 101), "101"}),
+                         [](const auto& info) {
+                           // Column, length in characters and whether the text is plain ASCII.
+                           const std::string& value = info.param.value;
+                           const auto chars =
+                               std::count_if(value.begin(), value.end(), [](char ch) {
+                                 return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+                               });
+                           const bool ascii = static_cast<std::size_t>(chars) == value.size();
+                           return fmt::format("{}_{}_chars_{}", info.param.column, chars,
+                                              ascii ? "ascii" : "multibyte");
+                         });
 
 TEST(K2Stops, HeldBackMissingCodesStaySingleUpToFiftyWhenCodesArePartlyUsed) {
   auto rows = stops_without_code(50);
@@ -213,8 +216,8 @@ TEST(K2Stops, MissingCodesBecomeOneSummary) {
   EXPECT_EQ(n.message,
             "51 durakta stop_code eksik (feed'de stop_code kısmen kullanılıyor) — yolcular bu "
             "durakları kısa kodla tanıyamaz.");
-  EXPECT_EQ(n.details, (Details{{"affected_stops", "51"},
-                                {"example_stops", "S1, S2, S3, S4, S5"}}));
+  EXPECT_EQ(n.details,
+            (Details{{"affected_stops", "51"}, {"example_stops", "S1, S2, S3, S4, S5"}}));
 
   // Two and no code anywhere: the second text; one alone stays single.
   const auto none = validate(stops_without_code(2));
@@ -292,15 +295,13 @@ TEST_P(K2StopsLocationType, DecidesWhatTheStopMustHave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, K2StopsLocationType,
-    ::testing::Values(
-        LocationCase{"", {"STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}},
-        LocationCase{"0", {"STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}},
-        LocationCase{"1", {"STP_003", "STP_006", "STP_007", "STP_022"}},
-        LocationCase{"2", {"STP_003", "STP_006", "STP_007"}},
-        LocationCase{"3", {}},
-        LocationCase{"4", {}},
-        LocationCase{"7", {"STP_008"}},
-        LocationCase{"x", {"STP_008", "STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}}),
+    ::testing::Values(LocationCase{"", {"STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}},
+                      LocationCase{"0", {"STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}},
+                      LocationCase{"1", {"STP_003", "STP_006", "STP_007", "STP_022"}},
+                      LocationCase{"2", {"STP_003", "STP_006", "STP_007"}}, LocationCase{"3", {}},
+                      LocationCase{"4", {}}, LocationCase{"7", {"STP_008"}},
+                      LocationCase{
+                          "x", {"STP_008", "STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}}),
     [](const auto& info) {
       const std::string& type = info.param.location_type;
       return "location_type_" + (type.empty() ? std::string("blank") : type);
@@ -353,51 +354,128 @@ TEST_P(K2StopsCells, Findings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, K2StopsCells,
     ::testing::Values(
-        CellCase{"padded_lat", {{"stop_lat", " 41.0"}}, {"STP_004"}, "41.0", "[-90, 90]",
-                 "'stop_lat' için sonlu bir f64 bekleniyor, alınan:  41.0", true},
-        CellCase{"lat_nan", {{"stop_lat", "nan"}}, {"STP_004"}, "nan", "[-90, 90]",
+        CellCase{"padded_lat",
+                 {{"stop_lat", " 41.0"}},
+                 {"STP_004"},
+                 "41.0",
+                 "[-90, 90]",
+                 "'stop_lat' için sonlu bir f64 bekleniyor, alınan:  41.0",
+                 true},
+        CellCase{"lat_nan",
+                 {{"stop_lat", "nan"}},
+                 {"STP_004"},
+                 "nan",
+                 "[-90, 90]",
                  "'stop_lat' için sonlu bir f64 bekleniyor, alınan: nan"},
-        CellCase{"lat_inf", {{"stop_lat", "-inf"}}, {"STP_004"}, "-inf", "[-90, 90]",
+        CellCase{"lat_inf",
+                 {{"stop_lat", "-inf"}},
+                 {"STP_004"},
+                 "-inf",
+                 "[-90, 90]",
                  "'stop_lat' için sonlu bir f64 bekleniyor, alınan: -inf"},
-        CellCase{"lat_overflow", {{"stop_lat", "1e999"}}, {"STP_004"}, "1e999", "[-90, 90]",
+        CellCase{"lat_overflow",
+                 {{"stop_lat", "1e999"}},
+                 {"STP_004"},
+                 "1e999",
+                 "[-90, 90]",
                  "'stop_lat' için sonlu bir f64 bekleniyor, alınan: 1e999"},
-        CellCase{"lat_95", {{"stop_lat", "95"}}, {"STP_003"}, "95", "[-90, 90]",
+        CellCase{"lat_95",
+                 {{"stop_lat", "95"}},
+                 {"STP_003"},
+                 "95",
+                 "[-90, 90]",
                  "stop_lat 95 değeri [-90, 90] aralığı dışında."},
-        CellCase{"lon_text", {{"stop_lon", "east"}}, {"STP_005"}, "east", "[-180, 180]",
+        CellCase{"lon_text",
+                 {{"stop_lon", "east"}},
+                 {"STP_005"},
+                 "east",
+                 "[-180, 180]",
                  "'stop_lon' için sonlu bir f64 bekleniyor, alınan: east"},
-        CellCase{"lon_out", {{"stop_lon", "-200.5"}}, {"STP_005"}, "-200.5", "[-180, 180]",
+        CellCase{"lon_out",
+                 {{"stop_lon", "-200.5"}},
+                 {"STP_005"},
+                 "-200.5",
+                 "[-180, 180]",
                  "stop_lon -200.5 değeri [-180, 180] aralığı dışında."},
-        CellCase{"lon_blank", {{"stop_lon", " "}}, {"STP_007"}, "", "[-180, 180]",
+        CellCase{"lon_blank",
+                 {{"stop_lon", " "}},
+                 {"STP_007"},
+                 "",
+                 "[-180, 180]",
                  "'S1' durağı için boylam (stop_lon) zorunludur."},
-        CellCase{"same_desc", {{"stop_name", "Merkez"}, {"stop_desc", "MERKEZ"}}, {"STP_031"},
-                 "MERKEZ", std::nullopt,
+        CellCase{"same_desc",
+                 {{"stop_name", "Merkez"}, {"stop_desc", "MERKEZ"}},
+                 {"STP_031"},
+                 "MERKEZ",
+                 std::nullopt,
                  "'S1' durağının stop_name ve stop_desc değerleri aynı: 'Merkez'."},
-        CellCase{"other_desc", {{"stop_name", "Merkez"}, {"stop_desc", "Merkez durağı"}}, {},
-                 std::nullopt, std::nullopt, ""},
+        CellCase{"other_desc",
+                 {{"stop_name", "Merkez"}, {"stop_desc", "Merkez durağı"}},
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 ""},
         // Each character is lowered on its own: a final capital sigma gives σ, not ς.
-        CellCase{"sigma_per_char", {{"stop_name", "ΟΔΟΣ"}, {"stop_desc", "οδοσ"}}, {"STP_031"},
-                 "οδοσ", std::nullopt,
+        CellCase{"sigma_per_char",
+                 {{"stop_name", "ΟΔΟΣ"}, {"stop_desc", "οδοσ"}},
+                 {"STP_031"},
+                 "οδοσ",
+                 std::nullopt,
                  "'S1' durağının stop_name ve stop_desc değerleri aynı: 'ΟΔΟΣ'."},
-        CellCase{"final_sigma", {{"stop_name", "ΟΔΟΣ"}, {"stop_desc", "οδος"}}, {}, std::nullopt,
-                 std::nullopt, ""},
-        CellCase{"expanding_lower", {{"stop_name", "İzmir"}, {"stop_desc", "i̇zmir"}}, {"STP_031"},
-                 "i̇zmir", std::nullopt,
+        CellCase{"final_sigma",
+                 {{"stop_name", "ΟΔΟΣ"}, {"stop_desc", "οδος"}},
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 ""},
+        CellCase{"expanding_lower",
+                 {{"stop_name", "İzmir"}, {"stop_desc", "i̇zmir"}},
+                 {"STP_031"},
+                 "i̇zmir",
+                 std::nullopt,
                  "'S1' durağının stop_name ve stop_desc değerleri aynı: 'İzmir'."},
-        CellCase{"bad_zone", {{"stop_timezone", "Europe/Nowhere"}}, {"STP_014"},
-                 "Europe/Nowhere", std::nullopt,
+        CellCase{"bad_zone",
+                 {{"stop_timezone", "Europe/Nowhere"}},
+                 {"STP_014"},
+                 "Europe/Nowhere",
+                 std::nullopt,
                  "stop_timezone 'Europe/Nowhere' geçerli bir IANA saat dilimi değil."},
-        CellCase{"wheelchair_minus", {{"wheelchair_boarding", "-1"}}, {"STP_013"}, "-1",
-                 "0, 1 or 2", "'wheelchair_boarding' için u32 bekleniyor, alınan: -1"},
-        CellCase{"wheelchair_3", {{"wheelchair_boarding", "3"}}, {"STP_013"}, "3", "0, 1 or 2",
+        CellCase{"wheelchair_minus",
+                 {{"wheelchair_boarding", "-1"}},
+                 {"STP_013"},
+                 "-1",
+                 "0, 1 or 2",
+                 "'wheelchair_boarding' için u32 bekleniyor, alınan: -1"},
+        CellCase{"wheelchair_3",
+                 {{"wheelchair_boarding", "3"}},
+                 {"STP_013"},
+                 "3",
+                 "0, 1 or 2",
                  "wheelchair_boarding 0, 1 veya 2 olmalıdır."},
-        CellCase{"access_3", {{"stop_access", "3"}}, {"STP_024"}, "3", "0–2",
+        CellCase{"access_3",
+                 {{"stop_access", "3"}},
+                 {"STP_024"},
+                 "3",
+                 "0–2",
                  "'S1' durağında stop_access '3' geçersiz."},
-        CellCase{"access_text", {{"stop_access", "yes"}}, {"STP_024"}, "yes", "0–2",
+        CellCase{"access_text",
+                 {{"stop_access", "yes"}},
+                 {"STP_024"},
+                 "yes",
+                 "0–2",
                  "'stop_access' için u32 bekleniyor, alınan: yes"},
-        CellCase{"tts_markup", {{"tts_stop_name", "<b>Gar</b>"}}, {"STP_023"}, "<b>Gar</b>",
-                 std::nullopt, "'S1' durağının tts_stop_name değeri '<' veya '>' karakteri içeriyor."},
-        CellCase{"bad_url", {{"stop_url", " https://stops.example/1"}}, {"STP_042"},
-                 " https://stops.example/1", std::nullopt, "stop_url geçerli bir URL değil."}),
+        CellCase{"tts_markup",
+                 {{"tts_stop_name", "<b>Gar</b>"}},
+                 {"STP_023"},
+                 "<b>Gar</b>",
+                 std::nullopt,
+                 "'S1' durağının tts_stop_name değeri '<' veya '>' karakteri içeriyor."},
+        CellCase{"bad_url",
+                 {{"stop_url", " https://stops.example/1"}},
+                 {"STP_042"},
+                 " https://stops.example/1",
+                 std::nullopt,
+                 "stop_url geçerli bir URL değil."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(K2Stops, OutOfRangeCoordinatesAreKeptUnparsableOnesDropped) {
@@ -438,9 +516,9 @@ TEST(K2Stops, BlankAndPaddedStopIds) {
 }
 
 TEST(K2Stops, ShortRowReadsMissingCellsAsEmpty) {
-  const auto result =
-      validate_stops(raw_file_from_cells("stops.txt", {"stop_id", "stop_name", "stop_lat"},
-                                         {{"S1"}}));
+  const auto result = validate_stops(
+      raw_file_from_cells("stops.txt", {"stop_id", "stop_name", "stop_lat"}, {{"S1"}}));
   // stop_name and stop_lat are present but blank; stop_lon is absent from the header.
-  EXPECT_EQ(rule_ids(result.notices), (Strings{"STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}));
+  EXPECT_EQ(rule_ids(result.notices),
+            (Strings{"STP_003", "STP_006", "STP_007", "STP_022", "STP_033"}));
 }

@@ -79,16 +79,16 @@ TEST(StreamedReader, CutsRecordsInTheFeedDialect) {
   const std::vector<Case> cases = {
       {"a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}, false},
       {"a\r\nb\rc", {{"a"}, {"b"}, {"c"}}, false},  // CR LF, lone CR, no final break
-      {"a\r", {{"a"}}, false},                        // CR as the last byte
-      {"\n\nx\n", {{""}, {""}, {"x"}}, false},        // blank lines are one empty field
+      {"a\r", {{"a"}}, false},                      // CR as the last byte
+      {"\n\nx\n", {{""}, {""}, {"x"}}, false},      // blank lines are one empty field
       {"  \n", {{"  "}}, false},
       {"a,,\n", {{"a", "", ""}}, false},
       {"\"a,b\"\"\r\nc\",d\n", {{"a,b\"\r\nc", "d"}}, false},  // commas, quotes, breaks inside
       {"\"\",x\n", {{"", "x"}}, false},
       {"\"a\"\rb\n", {{"a"}, {"b"}}, false},  // closing quote then CR
-      {"\"a\"", {{"a"}}, false},             // closing quote at the end of data
-      {"x,\"ab", {{"x", "ab"}}, true},       // data ends inside quotes
-      {"x\n\"", {{"x"}, {""}}, true},        // a lone opening quote is an empty record
+      {"\"a\"", {{"a"}}, false},              // closing quote at the end of data
+      {"x,\"ab", {{"x", "ab"}}, true},        // data ends inside quotes
+      {"x\n\"", {{"x"}, {""}}, true},         // a lone opening quote is an empty record
       {"", {}, false},
   };
   for (const auto& c : cases) {
@@ -157,10 +157,16 @@ TEST(StreamedReader, AReadFailureDropsTheRecordItCut) {
 }
 
 TEST(StreamedReader, DecodingRepairsOnlyInvalidFields) {
-  streamed::CsvRecord record{"ok\xff" "b\xC3\xA9", {2, 4, 6}};
+  streamed::CsvRecord record{
+      "ok\xff"
+      "b\xC3\xA9",
+      {2, 4, 6}};
   streamed::DecodedRecord decoded;
   streamed::decode_record(record, decoded);
-  EXPECT_EQ(decoded.fields, (std::vector<std::string_view>{"ok", "\xEF\xBF\xBD" "b", "\xC3\xA9"}));
+  EXPECT_EQ(decoded.fields, (std::vector<std::string_view>{"ok",
+                                                           "\xEF\xBF\xBD"
+                                                           "b",
+                                                           "\xC3\xA9"}));
   EXPECT_EQ(decoded.fields[0].data(), record.bytes.data());  // valid fields are not copied
 }
 
@@ -186,8 +192,8 @@ FrameRun run(const gtfs_pipeline::k1_parse::RawFile& file, std::span<const std::
 
 TEST(StreamedFrame, SkipsBlankLinesAndTheHeaderAndNumbersDataRecords) {
   // The header record itself is skipped whatever it holds: the RawFile's names are used.
-  const auto feed = one_file_feed("trips.txt", {"trip_id", "x"},
-                                  "\n\r\nIGNORED,\"h\"x\n\na,1\n   \n\nb,2\r\n\n");
+  const auto feed =
+      one_file_feed("trips.txt", {"trip_id", "x"}, "\n\r\nIGNORED,\"h\"x\n\na,1\n   \n\nb,2\r\n\n");
   const auto r = run(feed.file, feed.bytes());
   EXPECT_FALSE(r.outcome.open_failure);
   EXPECT_FALSE(r.outcome.read_error);
@@ -247,8 +253,8 @@ TEST(StreamedFrame, ByteBudgetCapsTheReadAndIsLowered) {
 
 TEST(StreamedFrame, ReadErrorsEndTheDataAndAreReturned) {
   // CRC mismatch: found at the entry's end, after the last record.
-  const auto crc = k2_streamed_support::crc_mismatch_feed("trips.txt", {"trip_id"},
-                                                          "trip_id\nT1\nT2");
+  const auto crc =
+      k2_streamed_support::crc_mismatch_feed("trips.txt", {"trip_id"}, "trip_id\nT1\nT2");
   auto r = run(crc.file, crc.bytes());
   ASSERT_TRUE(r.outcome.read_error);
   EXPECT_NE(r.outcome.read_error->find("CRC-32 mismatch"), std::string::npos);
@@ -306,9 +312,8 @@ TEST(StreamedChecks, PerRecordFindings) {
   streamed::check_bad_char_once(s.sink(), arc021, Fields{"\x02"}, 13);
   streamed::check_bad_whitespace_once(s.sink(), arc030, Fields{"a\tb"}, 14);
   streamed::check_bad_whitespace_once(s.sink(), arc030, Fields{"\n"}, 15);
-  EXPECT_EQ(codes_at(s.notices),
-            (Strings{"ARC_012@5", "ARC_012@6", "ARC_034@8", "ARC_018@10", "ARC_021@12",
-                     "ARC_030@14"}));
+  EXPECT_EQ(codes_at(s.notices), (Strings{"ARC_012@5", "ARC_012@6", "ARC_034@8", "ARC_018@10",
+                                          "ARC_021@12", "ARC_030@14"}));
   EXPECT_EQ(s.notices[0].severity, Severity::Info);  // short row
   EXPECT_NE(s.notices[1].severity, Severity::Info);
   EXPECT_EQ(s.notices[0].message,
@@ -352,8 +357,7 @@ TEST(StreamedChecks, FileFindings) {
   EXPECT_EQ(s.notices[3].field, "shape_id");
   EXPECT_EQ(s.notices[3].observed_value, "1 rows");
   EXPECT_TRUE(s.notices[3].details);
-  EXPECT_EQ(s.notices[5].observed_value,
-            "1 rows · " + std::string(kKindTextAfterClosingQuote));
+  EXPECT_EQ(s.notices[5].observed_value, "1 rows · " + std::string(kKindTextAfterClosingQuote));
   EXPECT_EQ(s.notices[5].message,
             "'shapes.txt' RFC 4180'e uymuyor: kapanış tırnağından sonra karakter var (1 "
             "satırda; ilk örnek: 'ex').");
@@ -372,10 +376,10 @@ TEST(StreamedChecks, CharacterFindingsAtAnyPlaceOfALongField) {
       {"\x01", {"ARC_021"}},
       {"\x7f", {"ARC_021"}},
       {"\t", {"ARC_030"}},
-      {"\xee\x80\x80", {"ARC_021"}},          // U+E000
-      {"\xef\xbf\xb0", {"ARC_021"}},          // U+FFF0
-      {"\xef\xac\x81", {}},                   // U+FB01: looked at, not reported
-      {" ~\x80\xed\x9f\xbf\xc3\xbc", {}},     // near the sought bytes only
+      {"\xee\x80\x80", {"ARC_021"}},       // U+E000
+      {"\xef\xbf\xb0", {"ARC_021"}},       // U+FFF0
+      {"\xef\xac\x81", {}},                // U+FB01: looked at, not reported
+      {" ~\x80\xed\x9f\xbf\xc3\xbc", {}},  // near the sought bytes only
   };
   for (const Case& c : cases) {
     for (std::size_t at = 0; at <= 20; ++at) {
@@ -385,8 +389,8 @@ TEST(StreamedChecks, CharacterFindingsAtAnyPlaceOfALongField) {
       std::vector<gtfs_core::Notice> notices;
       std::uint32_t counter = 0;
       bool arc021 = false, arc030 = false;
-      s::check_characters_once(s::NoticeSink{"trips.txt", notices, counter}, arc021, arc030,
-                               fields, 7);
+      s::check_characters_once(s::NoticeSink{"trips.txt", notices, counter}, arc021, arc030, fields,
+                               7);
       std::vector<std::string> codes;
       for (const auto& n : notices) codes.push_back(n.rule_id);
       EXPECT_EQ(codes, c.codes);

@@ -42,8 +42,8 @@ TEST(K2Timeframes, RowFindings) {
       {{"G", "23:00:00", "24:00:00", "S"}, {}},
       {{"G", "23:00:00", "24:00:01", "S"}, {"TFR_006 end_time"}},
       {{"G", "25:00:00", "26:00:00", "S"}, {"TFR_006 start_time", "TFR_006 end_time"}},
-      {{"G", "26:00:00", "25:00:00", "S"}, {"TFR_006 start_time", "TFR_006 end_time",
-                                            "TFR_004 end_time"}},
+      {{"G", "26:00:00", "25:00:00", "S"},
+       {"TFR_006 start_time", "TFR_006 end_time", "TFR_004 end_time"}},
       {{"G", " 08:00:00", "09:00:00", "S"}, {"TFR_003 start_time"}},
       // Completeness looks at blankness only.
       {{"G", "8h", "", "S"}, {"TFR_003 start_time", "TFR_007 end_time"}},
@@ -60,8 +60,8 @@ TEST(K2Timeframes, RowFindings) {
 
 TEST(K2Timeframes, FindingTexts) {
   const auto result = validate_timeframes(raw_file_with_lines(
-      "timeframes.txt", kHeader,
-      {{"  ", "08:00:00", "", "S"}, {"G", " 8:00:00", "25:00:00", "S"}}, {3, 5}));
+      "timeframes.txt", kHeader, {{"  ", "08:00:00", "", "S"}, {"G", " 8:00:00", "25:00:00", "S"}},
+      {3, 5}));
   ASSERT_EQ(rule_ids(result.notices), (Strings{"TFR_001", "TFR_007", "TFR_003", "TFR_006"}));
   for (const auto& n : result.notices) EXPECT_EQ(n.entity_type, EntityType::Row);
   EXPECT_EQ(messages(result.notices),
@@ -97,12 +97,12 @@ TEST(K2Timeframes, OverlapsBetweenStartNeighbours) {
       "timeframes.txt", kHeader,
       {{"G", "09:00:00", "11:00:00", "S"},
        {"G", "08:00:00", "10:00:00", "S"},
-       {"G", "10:00:00", "12:00:00", "T"},   // other service
-       {"G", "11:00:00", "12:00:00", "S"},   // starts where 09-11 ends
-       {"", "00:00:00", "00:01:40", "S"},    // 0-100 s
-       {"", "00:00:30", "00:00:40", "S"},    // 30-40 s, inside 0-100 but not a neighbour
-       {"", "00:00:10", "00:00:20", "S"},    // 10-20 s
-       {"H", "12:00:00", "09:00:00", "S"},   // reversed, still takes part
+       {"G", "10:00:00", "12:00:00", "T"},  // other service
+       {"G", "11:00:00", "12:00:00", "S"},  // starts where 09-11 ends
+       {"", "00:00:00", "00:01:40", "S"},   // 0-100 s
+       {"", "00:00:30", "00:00:40", "S"},   // 30-40 s, inside 0-100 but not a neighbour
+       {"", "00:00:10", "00:00:20", "S"},   // 10-20 s
+       {"H", "12:00:00", "09:00:00", "S"},  // reversed, still takes part
        {"H", "11:00:00", "13:00:00", "S"}},
       {2, 3, 4, 5, 6, 7, 8, 9, 10}));
   std::vector<const gtfs_core::Notice*> overlaps;

@@ -36,24 +36,37 @@ TEST(K2Transfers, RowFindings) {
     std::optional<std::uint32_t> transfer_type;
   };
   const Case cases[] = {
-      {row("S1", "S2", "2", ""), {"TRF_005"},
-       {"transfer_type=2 için min_transfer_time zorunludur."}, 2},
-      {row("S1", "S2", "2", "abc"), {"TRF_005", "TRF_005"},
+      {row("S1", "S2", "2", ""),
+       {"TRF_005"},
+       {"transfer_type=2 için min_transfer_time zorunludur."},
+       2},
+      {row("S1", "S2", "2", "abc"),
+       {"TRF_005", "TRF_005"},
        {"'min_transfer_time' için u32 bekleniyor, alınan: abc",
-        "transfer_type=2 için min_transfer_time zorunludur."}, 2},
-      {row("", " ", "4", ""), {"GGL_001"},
-       {"transfer_type=4 (in-seat aktarma) Google Transit tarafından yoksayılıyor."}, 4},
-      {row("S1", "", "7", ""), {"TRF_004", "TRF_002"},
-       {"transfer_type '7' geçersiz.", "to_stop_id zorunludur."}, 7},
-      {row("S1", "S2", " 1", "60"), {"TRF_004"},
-       {"'transfer_type' için u32 bekleniyor, alınan:  1"}, std::nullopt},
+        "transfer_type=2 için min_transfer_time zorunludur."},
+       2},
+      {row("", " ", "4", ""),
+       {"GGL_001"},
+       {"transfer_type=4 (in-seat aktarma) Google Transit tarafından yoksayılıyor."},
+       4},
+      {row("S1", "", "7", ""),
+       {"TRF_004", "TRF_002"},
+       {"transfer_type '7' geçersiz.", "to_stop_id zorunludur."},
+       7},
+      {row("S1", "S2", " 1", "60"),
+       {"TRF_004"},
+       {"'transfer_type' için u32 bekleniyor, alınan:  1"},
+       std::nullopt},
       {row(" ", "S2", "", ""), {"TRF_001"}, {"from_stop_id zorunludur."}, std::nullopt},
-      {row("S1", "S2", "1", "-5"), {"TRF_005"},
-       {"'min_transfer_time' için u32 bekleniyor, alınan: -5"}, 1},
+      {row("S1", "S2", "1", "-5"),
+       {"TRF_005"},
+       {"'min_transfer_time' için u32 bekleniyor, alınan: -5"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cells[2] + "/" + c.cells[3]);
-    const auto result = validate_transfers(raw_file_from_cells("transfers.txt", kHeader, {c.cells}));
+    const auto result =
+        validate_transfers(raw_file_from_cells("transfers.txt", kHeader, {c.cells}));
     EXPECT_EQ(rule_ids(result.notices), c.rules);
     EXPECT_EQ(messages(result.notices), c.messages);
     EXPECT_EQ(result.records.at(0).transfer_type, c.transfer_type);
@@ -129,8 +142,8 @@ TEST(K2Transfers, Records) {
   EXPECT_EQ(r.to_route_id, std::nullopt);
 
   // Without stop columns nothing is said about them.
-  const auto no_stops = validate_transfers(
-      raw_file_from_cells("transfers.txt", {"transfer_type"}, {{"0"}}));
+  const auto no_stops =
+      validate_transfers(raw_file_from_cells("transfers.txt", {"transfer_type"}, {{"0"}}));
   EXPECT_TRUE(no_stops.notices.empty());
   EXPECT_EQ(no_stops.records.at(0).from_stop_id, "");
 }

@@ -28,13 +28,13 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Strings kHeader = {"table_name",    "field_name",  "language", "translation",
-                         "record_id",     "record_sub_id", "field_value"};
+const Strings kHeader = {"table_name", "field_name",    "language",   "translation",
+                         "record_id",  "record_sub_id", "field_value"};
 
 // One row of kHeader.
 struct Row {
   std::string table, field, language = "en", translation = "T", record_id = {}, sub_id = {},
-      value = {};
+                            value = {};
 };
 
 gtfs_pipeline::k1_parse::RawFile file_of(const std::vector<Row>& rows,
@@ -107,7 +107,8 @@ TEST(K2Translations, RowChecks) {
       {"valid by record_id", {"stops", "stop_name", "en", "T", "S1"}, {}},
       {"valid by field_value", {"stops", "stop_name", "en", "T", "", "", "Central"}, {}},
       {"capitalised table", {"Stops", "stop_name", "en", "T"}, {"TRN_001"}},
-      {"file name as table", {"stops.txt", "stop_lat", "en", "T", "S1", "2", "v"},
+      {"file name as table",
+       {"stops.txt", "stop_lat", "en", "T", "S1", "2", "v"},
        {"TRN_001", "TRN_009", "TRN_014"}},
       {"empty table", {"", "stop_name", "en", "T", "S1"}, {"TRN_001"}},
       {"field of no column", {"stops", "route_id", "en", "T", "S1"}, {"TRN_002"}},
@@ -117,20 +118,22 @@ TEST(K2Translations, RowChecks) {
       {"empty language", {"stops", "stop_name", "", "T", "S1"}, {"TRN_003"}},
       {"blank translation", {"stops", "stop_name", "en", "  ", "S1"}, {"TRN_008"}},
       {"no record", {"stops", "stop_name", "en", "T", " ", "", " "}, {"TRN_015"}},
-      {"record_id and field_value", {"stops", "stop_name", "en", "T", "S1", "", "v"},
-       {"TRN_009"}},
+      {"record_id and field_value", {"stops", "stop_name", "en", "T", "S1", "", "v"}, {"TRN_009"}},
       {"feed_info needs no record", {"feed_info", "feed_publisher_name", "en", "T"}, {}},
-      {"feed_info with field_value", {"feed_info", "feed_publisher_name", "en", "T", "", "", "v"},
+      {"feed_info with field_value",
+       {"feed_info", "feed_publisher_name", "en", "T", "", "", "v"},
        {"TRN_013"}},
-      {"feed_info with record_sub_id", {"feed_info", "feed_version", "en", "T", "", "1"},
+      {"feed_info with record_sub_id",
+       {"feed_info", "feed_version", "en", "T", "", "1"},
        {"TRN_013", "TRN_014"}},
-      {"stop_times without sub id", {"stop_times", "stop_headsign", "en", "T", "T1"},
-       {"TRN_017"}},
+      {"stop_times without sub id", {"stop_times", "stop_headsign", "en", "T", "T1"}, {"TRN_017"}},
       {"stop_times with sub id", {"stop_times", "stop_headsign", "en", "T", "T1", "3"}, {}},
-      {"sub id outside stop_times", {"routes", "route_long_name", "en", "T", "R1", "2"},
+      {"sub id outside stop_times",
+       {"routes", "route_long_name", "en", "T", "R1", "2"},
        {"TRN_014"}},
       {"sub id none", {"routes", "route_long_name", "en", "T", "R1", " NONE "}, {}},
-      {"all at once", {"stops", "stop_lat", "x_y", "", "S1", "1", "v"},
+      {"all at once",
+       {"stops", "stop_lat", "x_y", "", "S1", "1", "v"},
        {"TRN_003", "TRN_008", "TRN_009", "TRN_011", "TRN_014"}},
   };
   for (const auto& c : cases) {
@@ -148,16 +151,15 @@ TEST(K2Translations, NoneAsSubIdIsStrictOnlyForGtfsJpV4) {
 
 TEST(K2Translations, NoticeContents) {
   // Record numbers 3, 5 and 9: K1 dropped records in between.
-  const auto file = raw_file_with_lines(
-      "translations.txt", kHeader,
-      {{"Stops", "stop_name", "en_US", "", " S1 ", "2", " v "},
-       {"stop_times", "stop_sequence", "en", "T", " T1 ", "", ""},
-       {"feed_info", "feed_version", "en", "T", "", " x ", ""}},
-      {3, 5, 9});
+  const auto file = raw_file_with_lines("translations.txt", kHeader,
+                                        {{"Stops", "stop_name", "en_US", "", " S1 ", "2", " v "},
+                                         {"stop_times", "stop_sequence", "en", "T", " T1 ", "", ""},
+                                         {"feed_info", "feed_version", "en", "T", "", " x ", ""}},
+                                        {3, 5, 9});
   const auto result = validate_translations(file, false, GtfsJpProfile::Auto);
-  ASSERT_EQ(rule_ids(result.notices), (Strings{"TRN_001", "TRN_003", "TRN_008", "TRN_009",
-                                               "TRN_014", "TRN_011", "TRN_017", "TRN_013",
-                                               "TRN_014"}));
+  ASSERT_EQ(rule_ids(result.notices),
+            (Strings{"TRN_001", "TRN_003", "TRN_008", "TRN_009", "TRN_014", "TRN_011", "TRN_017",
+                     "TRN_013", "TRN_014"}));
   struct Expected {
     std::uint64_t line;
     std::optional<std::string> entity_id, scope_key, field, observed, expected;
@@ -216,12 +218,12 @@ TEST(K2Translations, NoticeContents) {
 }
 
 TEST(K2Translations, RecordsKeepEveryRow) {
-  const auto file = raw_file_with_lines(
-      "translations.txt", kHeader,
-      {{" stops ", " stop_name ", " fr ", " Gare ", " S1 ", "", " Central "},
-       {"Stops", "x", "??", "", "  ", " 2 ", "   "},
-       {"stops"}},  // short row: the missing cells read as empty
-      {2, 4, 6});
+  const auto file =
+      raw_file_with_lines("translations.txt", kHeader,
+                          {{" stops ", " stop_name ", " fr ", " Gare ", " S1 ", "", " Central "},
+                           {"Stops", "x", "??", "", "  ", " 2 ", "   "},
+                           {"stops"}},  // short row: the missing cells read as empty
+                          {2, 4, 6});
   const auto result = validate_translations(file, false, GtfsJpProfile::Auto);
   ASSERT_EQ(result.records.size(), 3u);
   const auto& a = result.records[0];
@@ -256,8 +258,8 @@ TEST(K2Translations, MissingColumnsSkipTheirChecks) {
   EXPECT_EQ(result.records[1].table_name, "");
 
   // A known table without a field_name column: no TRN_002, no TRN_011.
-  const auto no_field = raw_file_from_cells("translations.txt", {"table_name", "record_id"},
-                                            {{"stops", "S1"}});
+  const auto no_field =
+      raw_file_from_cells("translations.txt", {"table_name", "record_id"}, {{"stops", "S1"}});
   EXPECT_TRUE(validate_translations(no_field, false, GtfsJpProfile::Auto).notices.empty());
 
   const auto header_only = raw_file_from_cells("translations.txt", kHeader, {});
@@ -284,8 +286,8 @@ TEST(K2Translations, ReadingLanguageSignal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows.back().back());
-    EXPECT_EQ(has_reading_language_translation(
-                  raw_file_from_cells("translations.txt", c.header, c.rows)),
-              c.signal);
+    EXPECT_EQ(
+        has_reading_language_translation(raw_file_from_cells("translations.txt", c.header, c.rows)),
+        c.signal);
   }
 }

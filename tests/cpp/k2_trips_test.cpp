@@ -18,10 +18,20 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Strings kHeader = {"route_id",     "service_id",    "trip_id",      "trip_headsign",
-                         "trip_short_name", "direction_id", "block_id",   "shape_id",
-                         "wheelchair_accessible", "bikes_allowed", "cars_allowed",
-                         "safe_duration_factor", "safe_duration_offset", "jp_trip_desc"};
+const Strings kHeader = {"route_id",
+                         "service_id",
+                         "trip_id",
+                         "trip_headsign",
+                         "trip_short_name",
+                         "direction_id",
+                         "block_id",
+                         "shape_id",
+                         "wheelchair_accessible",
+                         "bikes_allowed",
+                         "cars_allowed",
+                         "safe_duration_factor",
+                         "safe_duration_offset",
+                         "jp_trip_desc"};
 
 std::string header_line(const Strings& header) {
   std::string out;
@@ -58,7 +68,7 @@ TEST(K2Trips, RecordsInternTextColumnsInOrderOfFirstAppearance) {
   const auto& t = r.intern;
   EXPECT_EQ(t.route_id_pool, (Strings{"", "R1", "R2", " "}));  // untrimmed; spaces are a value
   EXPECT_EQ(t.service_id_pool, (Strings{"", "S1", "S2"}));
-  EXPECT_EQ(t.shape_id_pool, (Strings{"", "SH1"}));            // trimmed; blank is 0
+  EXPECT_EQ(t.shape_id_pool, (Strings{"", "SH1"}));  // trimmed; blank is 0
   EXPECT_EQ(t.trip_headsign_pool, (Strings{"", "Head"}));
   EXPECT_EQ(t.block_id_pool, (Strings{"", "B1"}));
   EXPECT_EQ(t.jp_office_id_pool, (Strings{""}));
@@ -90,16 +100,16 @@ TEST(K2Trips, RowFindingsInStepOrder) {
   // One row with every finding, then value cases one per row.
   const auto r = validate(
       ",,,,123456789012345678901,x,,,y,3,4,inf,1,5\n"  // row 2
-      "R,S,A,, ,2,,,3,z,-1,NaN,,\n"                      // row 3
-      "R,S,B,,ééééééééééééééééééé é,+01,,,,,,,,\n"      // row 4: 21 characters
+      "R,S,A,, ,2,,,3,z,-1,NaN,,\n"                    // row 3
+      "R,S,B,,ééééééééééééééééééé é,+01,,,,,,,,\n"     // row 4: 21 characters
       "R,S,C,, éééééééééééééééééééé , 1 ,,,,,,,,\n"    // row 5: 20 characters once trimmed
       "R,S,D,,,4294967296,,,,,,,,\n"
       "R,S,E,,,1.0,,,,,,,,\n");
   EXPECT_EQ(codes_at(r.notices),
             (Strings{"TRP_001@2", "TRP_031@2", "TRP_035@2", "TRP_014@2", "TRP_005@2", "TRP_006@2",
-                     "TRP_007@2", "TRP_032@2", "TRP_034@2", "TRP_005@3", "TRP_006@3",
-                     "TRP_007@3", "TRP_032@3", "TRP_034@3", "TRP_014@4", "TRP_005@6",
-                     "TRP_005@7", "DQ_016@3", "TRP_021@4"}));
+                     "TRP_007@2", "TRP_032@2", "TRP_034@2", "TRP_005@3", "TRP_006@3", "TRP_007@3",
+                     "TRP_032@3", "TRP_034@3", "TRP_014@4", "TRP_005@6", "TRP_005@7", "DQ_016@3",
+                     "TRP_021@4"}));
   const auto& n = r.notices;
   EXPECT_FALSE(n[0].entity_id);
   EXPECT_EQ(n[0].observed_value, "");
@@ -151,8 +161,9 @@ TEST(K2Trips, BikesAllowedSummary) {
       {"R,S,,,,,,,,x\nR,S,\nR,S,A,,,,,,,1\n", "1/2", 3,
        "2 seferin 1 tanesinde bikes_allowed belirtilmemiş (50%)."},
       // Exactly as many examples as missing trips: no ellipsis; 1/8 = 12.5 rounds to even.
-      {"R,S,A\n" + std::string("R,S,B,,,,,,,1\n") + "R,S,C,,,,,,,1\nR,S,D,,,,,,,1\nR,S,E,,,,,,,1\n"
-       "R,S,F,,,,,,,1\nR,S,G,,,,,,,1\nR,S,H,,,,,,,1\n",
+      {"R,S,A\n" + std::string("R,S,B,,,,,,,1\n") +
+           "R,S,C,,,,,,,1\nR,S,D,,,,,,,1\nR,S,E,,,,,,,1\n"
+           "R,S,F,,,,,,,1\nR,S,G,,,,,,,1\nR,S,H,,,,,,,1\n",
        "1/8", 2, "8 seferin 1 tanesinde bikes_allowed belirtilmemiş (12%). Örnek seferler: A."},
       // No trip has a value: no line, no examples.
       {"R,S,A\nR,S,B\n", "2/2", std::nullopt,
@@ -181,8 +192,8 @@ TEST(K2Trips, EndOfFileFindingsInOrder) {
       "R,S,\"T3");
   // The short rows 4 and 5 are folded into the first ARC_012, of row 2, and
   // keep their numbers: DQ_016 is the fifth finding.
-  EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_012@2", "ARC_034@3", "DQ_016@4", "TRP_021",
-                                          "ARC_013", "ARC_033@4"}));
+  EXPECT_EQ(codes_at(r.notices),
+            (Strings{"ARC_012@2", "ARC_034@3", "DQ_016@4", "TRP_021", "ARC_013", "ARC_033@4"}));
   EXPECT_EQ(r.notices[0].severity, Severity::Info);
   ASSERT_TRUE(r.notices[0].folded);
   EXPECT_EQ(r.notices[0].folded->count, 2U);
@@ -210,8 +221,8 @@ TEST(K2Trips, EmptyFileAndUnreadableEntries) {
 
   // A read failure after rows: ARC_009 with the reader's text, the rows read
   // so far stand, the file is unavailable and it is not called empty.
-  const auto bad = k2_streamed_support::crc_mismatch_feed("trips.txt", {"trip_id"},
-                                                          "trip_id\nT1\nT2\n");
+  const auto bad =
+      k2_streamed_support::crc_mismatch_feed("trips.txt", {"trip_id"}, "trip_id\nT1\nT2\n");
   r = validate_trips(bad.file, bad.bytes(), nullptr);
   EXPECT_EQ(codes_at(r.notices), (Strings{"ARC_009", "TRP_021"}));
   EXPECT_NE(r.notices[0].message.find("'trips.txt' ZIP girdisi okunamadı: CRC-32 mismatch"),

@@ -236,13 +236,13 @@ TEST(EntityMap, ShapePointsInSequenceOrderAndShapesInFileOrder) {
                               .shape_pt_sequence = sequence,
                               .line = static_cast<std::uint32_t>(records.shapes.size() + 2)});
   };
-  point(1, 5);   // row 0: B
-  point(2, 1);   // row 1: A
-  point(1, 2);   // row 2: B
-  point(0, 1);   // row 3: empty shape_id, left out
-  point(1, 2);   // row 4: B, equal sequence keeps file order
-  point(9, 1);   // row 5: outside the pool, left out
-  point(1, 0);   // row 6: B
+  point(1, 5);  // row 0: B
+  point(2, 1);  // row 1: A
+  point(1, 2);  // row 2: B
+  point(0, 1);  // row 3: empty shape_id, left out
+  point(1, 2);  // row 4: B, equal sequence keeps file order
+  point(9, 1);  // row 5: outside the pool, left out
+  point(1, 0);  // row 6: B
   const auto k3 = build(records);
   const auto& table = k3.entity_map.shape_points;
   ASSERT_EQ(table.size(), 2u);  // GHOST has no points

@@ -6,17 +6,17 @@
 #include "k4_support.hpp"
 
 using namespace k4_support;
-using gtfs_pipeline::k2::common::RowMap;
 using gtfs_pipeline::k2::common::GtfsTime;
+using gtfs_pipeline::k2::common::RowMap;
 
 TEST(AgencyReferences, LanguagesTimeZonesAndMissingAgencyIds) {
   Feed feed;
   feed.records.feed_info.push_back({.feed_lang = "tr"});
   auto& agency = feed.records.agency;
-  agency.push_back({.agency_id = "A1", .agency_timezone = "Europe/Istanbul",
-                    .agency_lang = "TR", .line = 2});
-  agency.push_back({.agency_id = "A2", .agency_timezone = " Europe/Berlin ",
-                    .agency_lang = "tr ", .line = 3});
+  agency.push_back(
+      {.agency_id = "A1", .agency_timezone = "Europe/Istanbul", .agency_lang = "TR", .line = 2});
+  agency.push_back(
+      {.agency_id = "A2", .agency_timezone = " Europe/Berlin ", .agency_lang = "tr ", .line = 3});
   // Not a time-zone name as spelled; no language.
   agency.push_back({.agency_timezone = "europe/istanbul", .line = 4});
   agency.push_back({.agency_id = "A4", .agency_lang = "EN", .line = 5});
@@ -44,8 +44,8 @@ TEST(AgencyReferences, LanguagesTimeZonesAndMissingAgencyIds) {
                  "3 routes", "dolu",
                  "Feed'de 4 işletici var; 3 hatta agency_id belirtilmemiş — hangi işleticinin "
                  "çalıştırdığı belirlenemiyor."},
-                {"AGN_011", EntityType::Feed, nullopt, "fare_attributes.txt", nullopt,
-                 "agency_id", "2 ücret", "dolu",
+                {"AGN_011", EntityType::Feed, nullopt, "fare_attributes.txt", nullopt, "agency_id",
+                 "2 ücret", "dolu",
                  "Feed'de 4 işletici var; 2 ücret kaydında agency_id belirtilmemiş — hangi "
                  "işleticinin ücreti olduğu belirlenemiyor."},
             }));
@@ -115,8 +115,8 @@ TEST(StopReferences, EveryRuleInStopOrder) {
   const std::string remedy_parent = "Geçerli bir stop_id'yi parent_station olarak kullanın.";
   const auto k4 = feed.run();
   EXPECT_EQ(
-      rows(k4.notices, {"STP_009", "STP_010", "STP_011", "STP_036", "STP_012", "STP_021",
-                        "STP_015", "STP_026", "STP_043", "STP_032"}),
+      rows(k4.notices, {"STP_009", "STP_010", "STP_011", "STP_036", "STP_012", "STP_021", "STP_015",
+                        "STP_026", "STP_043", "STP_032"}),
       (std::vector<Row>{
           {"STP_012", EntityType::Stop, "ST", "stops.txt", 2, "location_type", "1", "0 or empty",
            "stop_id 'ST' stop_times'ta kullanılıyor ama location_type=1 (sadece 0 veya boş "
@@ -126,8 +126,8 @@ TEST(StopReferences, EveryRuleInStopOrder) {
           {"STP_021", EntityType::Stop, "BA1", "stops.txt", 6, "parent_station",
            "ST (location_type=1)", "location_type=0",
            "Boarding area 'BA1' için parent_station 'ST' platform (location_type=0) olmalı."},
-          {"STP_009", EntityType::Stop, "BA2", "stops.txt", 7, "parent_station", "GHOST",
-           nullopt, "parent_station 'GHOST' stops.txt'te tanımlı değil."},
+          {"STP_009", EntityType::Stop, "BA2", "stops.txt", 7, "parent_station", "GHOST", nullopt,
+           "parent_station 'GHOST' stops.txt'te tanımlı değil."},
           {"STP_011", EntityType::Stop, "G1", "stops.txt", 8, "parent_station", nullopt,
            "must be set", "location_type=3 olan durak için parent_station zorunludur."},
           {"STP_036", EntityType::Stop, "ST2", "stops.txt", 9, "parent_station", "ST",
@@ -144,8 +144,8 @@ TEST(StopReferences, EveryRuleInStopOrder) {
           {"STP_043", EntityType::Stop, "SA2", "stops.txt", 13, "stop_access", "1", "(boş)",
            "stop_access yalnız üst istasyonu olan platformlarda kullanılabilir (parent_station "
            "boş)."},
-          {"STP_032", EntityType::Stop, "PW1", "stops.txt", 15, "parent_station", nullopt,
-           nullopt, "'PW1' platformu pathway ağına bağlı ama parent_station tanımlı değil."},
+          {"STP_032", EntityType::Stop, "PW1", "stops.txt", 15, "parent_station", nullopt, nullopt,
+           "'PW1' platformu pathway ağına bağlı ama parent_station tanımlı değil."},
       }));
   EXPECT_EQ(k4.notices[3].remediation, remedy_parent);
 
@@ -168,10 +168,16 @@ TEST(RouteReferences, AgenciesTripsAndContinuousStoppingOnFlexibleRoutes) {
   routes.push_back({.route_id = "R2", .agency_id = "B", .line = 3});
   routes.push_back({.route_id = "R3", .agency_id = "A", .route_short_name = "3", .line = 4});
   routes.push_back({.route_id = "R4", .agency_id = "A", .line = 5});
-  routes.push_back({.route_id = "R5", .agency_id = "A", .continuous_pickup = 1u,
-                    .continuous_drop_off = 0u, .line = 6});
-  routes.push_back({.route_id = "R6", .agency_id = "A", .continuous_pickup = 5u,
-                    .continuous_drop_off = 2u, .line = 7});
+  routes.push_back({.route_id = "R5",
+                    .agency_id = "A",
+                    .continuous_pickup = 1u,
+                    .continuous_drop_off = 0u,
+                    .line = 6});
+  routes.push_back({.route_id = "R6",
+                    .agency_id = "A",
+                    .continuous_pickup = 5u,
+                    .continuous_drop_off = 2u,
+                    .line = 7});
   routes.push_back({.route_id = "", .agency_id = "Z", .line = 8});
   feed.trip("T1", "R1");
   feed.trip("T2", "R2");

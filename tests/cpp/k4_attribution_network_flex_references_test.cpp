@@ -30,8 +30,8 @@ TEST(AttributionReferences, UndeclaredTargetsAndRowsNamingSeveral) {
   feed.records.agency.push_back({.agency_id = "A1"});
   feed.records.routes.push_back({.route_id = "R1"});
   auto& a = feed.records.attributions;
-  a.push_back({.attribution_id = "AT1", .agency_id = "A9", .route_id = "R9", .trip_id = "T9",
-               .line = 4});
+  a.push_back(
+      {.attribution_id = "AT1", .agency_id = "A9", .route_id = "R9", .trip_id = "T9", .line = 4});
   a.push_back({.agency_id = " A1", .line = 5});
   a.push_back({.agency_id = "A1", .route_id = "R1", .line = 7});
   a.push_back({.trip_id = "T9", .line = 9});
@@ -40,12 +40,12 @@ TEST(AttributionReferences, UndeclaredTargetsAndRowsNamingSeveral) {
             (std::vector<Row>{
                 {"ATR_010", EntityType::Attribution, "AT1", "attributions.txt", 4, "agency_id",
                  "A9", nullopt, "'A9' işletici kodu agency.txt'te tanımlı değil."},
-                {"ATR_011", EntityType::Attribution, "AT1", "attributions.txt", 4, "route_id",
-                 "R9", nullopt, "'R9' hattı routes.txt'te tanımlı değil."},
+                {"ATR_011", EntityType::Attribution, "AT1", "attributions.txt", 4, "route_id", "R9",
+                 nullopt, "'R9' hattı routes.txt'te tanımlı değil."},
                 {"ATR_012", EntityType::Attribution, "AT1", "attributions.txt", 4, "trip_id", "T9",
                  nullopt, "'T9' sefer kodu trips.txt'te tanımlı değil."},
-                {"ATR_010", EntityType::Attribution, nullopt, "attributions.txt", 5,
-                 "agency_id", " A1", nullopt, "' A1' işletici kodu agency.txt'te tanımlı değil."},
+                {"ATR_010", EntityType::Attribution, nullopt, "attributions.txt", 5, "agency_id",
+                 " A1", nullopt, "' A1' işletici kodu agency.txt'te tanımlı değil."},
                 {"ATR_012", EntityType::Attribution, nullopt, "attributions.txt", 9, "trip_id",
                  "T9", nullopt, "'T9' sefer kodu trips.txt'te tanımlı değil."},
                 {"ATR_009", EntityType::File, nullopt, "attributions.txt", 4,
@@ -88,36 +88,41 @@ TEST(FareLegJoinReferences, NetworksAndStopPairs) {
   feed.records.stops.push_back({.stop_id = "E1", .location_type = 2u});
   auto& j = feed.records.fare_leg_join_rules;
   j.push_back({.from_network_id = "", .to_network_id = "", .line = 2});
-  j.push_back({.from_network_id = "NR", .to_network_id = "N9", .from_stop_id = "",
-               .to_stop_id = "S1", .line = 3});
-  j.push_back({.from_network_id = "NR", .to_network_id = "NR", .from_stop_id = "E1",
-               .to_stop_id = "S9", .line = 4});
-  EXPECT_EQ(of(feed.run().notices, {"FLJ_001", "FLJ_002", "FLJ_003", "FLJ_004"}),
-            (std::vector<Row>{
-                {"FLJ_001", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 2,
-                 "from_network_id", "", nullopt,
-                 "fare_leg_join_rules.txt satırında from_network_id zorunludur."},
-                {"FLJ_002", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 2,
-                 "to_network_id", "", nullopt,
-                 "fare_leg_join_rules.txt satırında to_network_id zorunludur."},
-                {"FLJ_002", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 3,
-                 "to_network_id", "N9", nullopt,
-                 "'N9' ağ kodu networks.txt/routes.txt içinde tanımlı değil."},
-                {"FLJ_003", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 3,
-                 "from_stop_id", "", nullopt,
-                 "to_stop_id tanımlıyken from_stop_id da zorunludur."},
-                {"FLJ_003", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 4,
-                 "from_stop_id", "E1", "location_type 0 or 1",
-                 "'E1' bir durak veya istasyon değil (location_type=2)."},
-                {"FLJ_004", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 4, "to_stop_id",
-                 "S9", nullopt, "'S9' durağı stops.txt'te tanımlı değil."},
-            }));
+  j.push_back({.from_network_id = "NR",
+               .to_network_id = "N9",
+               .from_stop_id = "",
+               .to_stop_id = "S1",
+               .line = 3});
+  j.push_back({.from_network_id = "NR",
+               .to_network_id = "NR",
+               .from_stop_id = "E1",
+               .to_stop_id = "S9",
+               .line = 4});
+  EXPECT_EQ(
+      of(feed.run().notices, {"FLJ_001", "FLJ_002", "FLJ_003", "FLJ_004"}),
+      (std::vector<Row>{
+          {"FLJ_001", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 2, "from_network_id", "",
+           nullopt, "fare_leg_join_rules.txt satırında from_network_id zorunludur."},
+          {"FLJ_002", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 2, "to_network_id", "",
+           nullopt, "fare_leg_join_rules.txt satırında to_network_id zorunludur."},
+          {"FLJ_002", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 3, "to_network_id", "N9",
+           nullopt, "'N9' ağ kodu networks.txt/routes.txt içinde tanımlı değil."},
+          {"FLJ_003", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 3, "from_stop_id", "",
+           nullopt, "to_stop_id tanımlıyken from_stop_id da zorunludur."},
+          {"FLJ_003", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 4, "from_stop_id", "E1",
+           "location_type 0 or 1", "'E1' bir durak veya istasyon değil (location_type=2)."},
+          {"FLJ_004", EntityType::Row, nullopt, "fare_leg_join_rules.txt", 4, "to_stop_id", "S9",
+           nullopt, "'S9' durağı stops.txt'te tanımlı değil."},
+      }));
 }
 
 LocationGeometry square(double west, double south, double size) {
   LocationGeometry g;
-  g.rings.push_back({{west, south}, {west + size, south}, {west + size, south + size},
-                     {west, south + size}, {west, south}});
+  g.rings.push_back({{west, south},
+                     {west + size, south},
+                     {west + size, south + size},
+                     {west, south + size},
+                     {west, south}});
   g.min_lon = west;
   g.min_lat = south;
   g.max_lon = west + size;
@@ -163,9 +168,10 @@ gtfs_pipeline::k4_cross_ref::K4Result run_with_zones(
   }
   const gtfs_pipeline::recovery::FileAvailability availability{feed.unavailable, nullptr};
   const gtfs_pipeline::WhitespaceRoots roots;
-  return gtfs_pipeline::k4_cross_ref::check_cross_references(
-      {.records = feed.records, .entity_map = k3.entity_map, .availability = availability,
-       .whitespace_roots = roots});
+  return gtfs_pipeline::k4_cross_ref::check_cross_references({.records = feed.records,
+                                                              .entity_map = k3.entity_map,
+                                                              .availability = availability,
+                                                              .whitespace_roots = roots});
 }
 
 StopTimeFlex window(const std::string& zone, std::uint32_t from, std::uint32_t to,
@@ -207,8 +213,9 @@ TEST(FlexZoneOverlap, FirstConflictingPairOfEachTripInTripOrder) {
                                         {"Z2", square(5, 5, 10)},
                                         {"Z3", square(50, 50, 1)},
                                         {"Z4", square(2, 2, 1)}});
-  const std::string tail = " eşzamanlı örtüşüyor: geojson geometrileri kesişiyor, pickup/drop-off "
-                           "pencereleri çakışıyor ve ikisi de aynı hizmeti sunuyor.";
+  const std::string tail =
+      " eşzamanlı örtüşüyor: geojson geometrileri kesişiyor, pickup/drop-off "
+      "pencereleri çakışıyor ve ikisi de aynı hizmeti sunuyor.";
   EXPECT_EQ(of(k4.notices, {"STM_060"}),
             (std::vector<Row>{
                 {"STM_060", EntityType::Trip, "B", "stop_times.txt", 5, "location_id",

@@ -49,18 +49,19 @@ std::vector<Row> calendar_rows(const Feed& feed) {
 TEST(CalendarReferences, ExpiredUnusedAndNeverRunningServices) {
   Feed feed = calendar_feed();
   const auto k4 = feed.run();
-  EXPECT_EQ(rows(k4.notices, {"CAL_009", "CAL_011", "CAL_018", "CLD_004"}),
-            (std::vector<Row>{
-                {"CAL_009", EntityType::Feed, nullopt, "calendar.txt", nullopt, nullopt, "4",
-                 nullopt, "Feed'deki tüm calendar.txt servislerinin end_date'i geçmişte kaldı (4 "
-                          "servis)."},
-                {"CAL_011", EntityType::Service, "OFF", "calendar.txt", 3, "service_id", "OFF",
-                 nullopt, "'OFF' takvimi hiçbir sefer tarafından kullanılmıyor."},
-                {"CAL_018", EntityType::Service, "OFF", "calendar.txt", 3,
-                 "monday|tuesday|wednesday|thursday|friday|saturday|sunday", nullopt, nullopt,
-                 "'OFF' takviminde haftanın tüm günleri pasif (0) ve calendar_dates.txt'te aktif "
-                 "gün (exception_type=1) de tanımlı değil; bu servis hiç çalışmaz."},
-            }));
+  EXPECT_EQ(
+      rows(k4.notices, {"CAL_009", "CAL_011", "CAL_018", "CLD_004"}),
+      (std::vector<Row>{
+          {"CAL_009", EntityType::Feed, nullopt, "calendar.txt", nullopt, nullopt, "4", nullopt,
+           "Feed'deki tüm calendar.txt servislerinin end_date'i geçmişte kaldı (4 "
+           "servis)."},
+          {"CAL_011", EntityType::Service, "OFF", "calendar.txt", 3, "service_id", "OFF", nullopt,
+           "'OFF' takvimi hiçbir sefer tarafından kullanılmıyor."},
+          {"CAL_018", EntityType::Service, "OFF", "calendar.txt", 3,
+           "monday|tuesday|wednesday|thursday|friday|saturday|sunday", nullopt, nullopt,
+           "'OFF' takviminde haftanın tüm günleri pasif (0) ve calendar_dates.txt'te aktif "
+           "gün (exception_type=1) de tanımlı değil; bu servis hiç çalışmaz."},
+      }));
   for (const auto& n : k4.notices) {
     if (n.rule_id == "CAL_011") {
       EXPECT_EQ(n.remediation, "Kullanılmayan servisi silin veya bir sefere atayın.");
@@ -106,15 +107,14 @@ TEST(CalendarDateReferences, ServicesOfTripsWithoutAddedDatesInFirstTripOrder) {
     return std::string("calendar.txt yok; service_id '") + id +
            "' için exception_type=1 (aktif gün) kaydı bulunamadı.";
   };
-  EXPECT_EQ(calendar_rows(feed),
-            (std::vector<Row>{
-                {"CLD_004", EntityType::Service, "REM", "calendar_dates.txt", 7, "service_id",
-                 "REM", nullopt, msg("REM")},
-                {"CLD_004", EntityType::Service, "", "calendar_dates.txt", nullopt, "service_id",
-                 "", nullopt, msg("")},
-                {"CLD_004", EntityType::Service, "NONE", "calendar_dates.txt", nullopt,
-                 "service_id", "NONE", nullopt, msg("NONE")},
-            }));
+  EXPECT_EQ(calendar_rows(feed), (std::vector<Row>{
+                                     {"CLD_004", EntityType::Service, "REM", "calendar_dates.txt",
+                                      7, "service_id", "REM", nullopt, msg("REM")},
+                                     {"CLD_004", EntityType::Service, "", "calendar_dates.txt",
+                                      nullopt, "service_id", "", nullopt, msg("")},
+                                     {"CLD_004", EntityType::Service, "NONE", "calendar_dates.txt",
+                                      nullopt, "service_id", "NONE", nullopt, msg("NONE")},
+                                 }));
 
   // A readable calendar.txt with records, or an unreadable one: nothing.
   Feed with_calendar = feed;
@@ -136,11 +136,25 @@ TEST(FrequencyReferences, UndeclaredTripsAndTripsWithoutStopTimes) {
   frequencies.push_back({.trip_id = "", .line = 5});
   frequencies.push_back({.trip_id = "T2", .line = 6});
   const auto no_stops = [](std::uint64_t line) {
-    return Row{"TRP_017", EntityType::Trip, "T2", "frequencies.txt", line, "trip_id", "T2",
-               nullopt, "'T2' frekans tabanlı seferin stop_times.txt'te durağı tanımlanmamış."};
+    return Row{"TRP_017",
+               EntityType::Trip,
+               "T2",
+               "frequencies.txt",
+               line,
+               "trip_id",
+               "T2",
+               nullopt,
+               "'T2' frekans tabanlı seferin stop_times.txt'te durağı tanımlanmamış."};
   };
-  const Row undeclared{"FRQ_001", EntityType::Trip, "GHOST", "frequencies.txt", 2, "trip_id",
-                       "GHOST", nullopt, "'GHOST' sefer kodu trips.txt'te tanımlı değil."};
+  const Row undeclared{"FRQ_001",
+                       EntityType::Trip,
+                       "GHOST",
+                       "frequencies.txt",
+                       2,
+                       "trip_id",
+                       "GHOST",
+                       nullopt,
+                       "'GHOST' sefer kodu trips.txt'te tanımlı değil."};
   EXPECT_EQ(rows(feed.run().notices, {"FRQ_001", "TRP_017"}),
             (std::vector<Row>{undeclared, no_stops(4), no_stops(6)}));
 

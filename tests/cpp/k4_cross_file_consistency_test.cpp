@@ -54,10 +54,12 @@ TEST(CrossFileConsistency, TripsShapesAndRoutesWithoutStopTimes) {
   const auto k4 = feed.run();
   const auto missing = of(k4.notices, {"XFL_002"});
   EXPECT_EQ(ids(missing), (std::vector<std::string>{"T1", "T4"}));
-  EXPECT_EQ(missing[0].message, "'R1' hattının seferi tanımlanmış ama çalışma saatleri "
-                                "girilmemiş (stop_times.txt'te kayıt yok).");
-  EXPECT_EQ(missing[1].message, "'R1' hattının 'Hill' istikametli seferi tanımlanmış ama "
-                                "çalışma saatleri girilmemiş (stop_times.txt'te kayıt yok).");
+  EXPECT_EQ(missing[0].message,
+            "'R1' hattının seferi tanımlanmış ama çalışma saatleri "
+            "girilmemiş (stop_times.txt'te kayıt yok).");
+  EXPECT_EQ(missing[1].message,
+            "'R1' hattının 'Hill' istikametli seferi tanımlanmış ama "
+            "çalışma saatleri girilmemiş (stop_times.txt'te kayıt yok).");
   const auto single = of(k4.notices, {"STM_033"});
   ASSERT_EQ(ids(single), (std::vector<std::string>{"T2"}));
   EXPECT_EQ(single[0].expected_value, "≥ 2");
@@ -79,7 +81,8 @@ TEST(CrossFileConsistency, TripsShapesAndRoutesWithoutStopTimes) {
 
 TEST(CrossFileConsistency, ShapeUsedInBothDirections) {
   Feed feed;
-  for (int i = 1; i <= 7; ++i) feed.trip("O" + std::to_string(i), "R" + std::to_string(i), "WK", "SH");
+  for (int i = 1; i <= 7; ++i)
+    feed.trip("O" + std::to_string(i), "R" + std::to_string(i), "WK", "SH");
   feed.trip("I1", "R1", "", "SH");
   feed.trip("X1", "R1", "WK", "SX");  // one direction only
   feed.trip("X2", "R1", "WK", "SX");  // direction 2 counts for nothing
@@ -93,12 +96,13 @@ TEST(CrossFileConsistency, ShapeUsedInBothDirections) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].entity_id, "SH");
   EXPECT_EQ(found[0].file, "trips.txt");
-  EXPECT_EQ(*found[0].details, (gtfs_core::notice::Details{{"bwd_deps", "25:00"},
-                                                            {"bwd_routes", "R1"},
-                                                            {"bwd_services", "—"},
-                                                            {"fwd_deps", "—"},
-                                                            {"fwd_routes", "R1, R2, R3, R4, R5 (+2)"},
-                                                            {"fwd_services", "WK"}}));
+  EXPECT_EQ(*found[0].details,
+            (gtfs_core::notice::Details{{"bwd_deps", "25:00"},
+                                        {"bwd_routes", "R1"},
+                                        {"bwd_services", "—"},
+                                        {"fwd_deps", "—"},
+                                        {"fwd_routes", "R1, R2, R3, R4, R5 (+2)"},
+                                        {"fwd_services", "WK"}}));
   EXPECT_EQ(found[0].message,
             "shape_id 'SH' hem gidiş (yön 0) hem dönüş (yön 1) seferlerinde kullanılıyor. Gidiş → "
             "hat R1, R2, R3, R4, R5 (+2), takvim WK, kalkış —; Dönüş → hat R1, takvim —, kalkış "
@@ -111,8 +115,8 @@ TEST(CrossFileConsistency, RequiredIdentifiersCarryTheFileStageTag) {
   feed.records.areas.back().row_map["area_id"] = "  ";
   feed.records.areas.push_back({.area_id = "", .line = 3});  // no area_id column
   feed.records.calendar.push_back({.service_id = "WK", .line = 2});
-  for (const char* day : {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday",
-                          "sunday"})
+  for (const char* day :
+       {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"})
     feed.records.calendar.back().row_map[day] = "1";
   feed.records.calendar.back().row_map["monday"] = "";
   feed.records.calendar.back().row_map["sunday"] = " ";
@@ -125,17 +129,17 @@ TEST(CrossFileConsistency, RequiredIdentifiersCarryTheFileStageTag) {
   feed.records.location_group_stops_has_stop_id = true;
 
   const auto k4 = feed.run();
-  const auto found = of(k4.notices, {"ARS_002", "CAL_025", "SAR_003", "SAR_004", "XFL_032",
-                                     "XFL_033", "XFL_034"});
+  const auto found =
+      of(k4.notices, {"ARS_002", "CAL_025", "SAR_003", "SAR_004", "XFL_032", "XFL_033", "XFL_034"});
   std::vector<std::string> got;
   for (const auto& n : found)
     got.push_back(n.id.substr(0, 3) + n.rule_id + " " + n.field.value_or("") + " " +
                   std::to_string(n.line.value_or(0)));
   // In group order; the required-field rules are tagged k2, the location-group ones k4.
-  EXPECT_EQ(got, (std::vector<std::string>{
-                     "k2/ARS_002 area_id 2", "k2/CAL_025 monday 2", "k2/CAL_025 sunday 2",
-                     "k4/XFL_032 location_group_id 2", "k4/XFL_034 stop_id 2",
-                     "k2/SAR_003 area_id 4", "k2/SAR_004 stop_id 4"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"k2/ARS_002 area_id 2", "k2/CAL_025 monday 2",
+                                           "k2/CAL_025 sunday 2", "k4/XFL_032 location_group_id 2",
+                                           "k4/XFL_034 stop_id 2", "k2/SAR_003 area_id 4",
+                                           "k2/SAR_004 stop_id 4"}));
   EXPECT_EQ(found[0].observed_value, "");
   EXPECT_EQ(found[0].expected_value, "(dolu)");
   EXPECT_EQ(found[0].entity_type, EntityType::Row);
@@ -163,10 +167,9 @@ TEST(CrossFileConsistency, PathwayEndpoints) {
   for (const auto& n : of(k4.notices, {"PTH_002", "PTH_003", "PTH_030", "PTH_031", "PTH_026"}))
     got.push_back(n.rule_id + " " + n.entity_id.value_or("") + " " + n.field.value_or("") + " " +
                   n.observed_value.value_or(""));
-  EXPECT_EQ(got, (std::vector<std::string>{
-                     "PTH_002 W1 from_stop_id X1", "PTH_003 W1 to_stop_id X2",
-                     "PTH_030 W3 to_stop_id P", "PTH_031 W2 from_stop_id Q",
-                     "PTH_026 W2 to_stop_id ST"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"PTH_002 W1 from_stop_id X1", "PTH_003 W1 to_stop_id X2",
+                                           "PTH_030 W3 to_stop_id P", "PTH_031 W2 from_stop_id Q",
+                                           "PTH_026 W2 to_stop_id ST"}));
   const auto station = of(k4.notices, {"PTH_026"});
   EXPECT_EQ(station[0].expected_value, "location_type 0, 2, 3 or 4");
 
@@ -207,8 +210,8 @@ TEST(CrossFileConsistency, ServicesNamespacesAndNetworks) {
   std::vector<std::string> order;
   for (const auto& n : of(k4.notices, {"XFL_006", "XFL_016", "XFL_031", "XFL_019"}))
     order.push_back(n.rule_id);
-  EXPECT_EQ(order, (std::vector<std::string>{"XFL_006", "XFL_016", "XFL_031", "XFL_031",
-                                             "XFL_019"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"XFL_006", "XFL_016", "XFL_031", "XFL_031", "XFL_019"}));
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ gtfs_pipeline::k4_cross_ref::K4Result run_with_roots(const Feed& feed,
   auto k3 = gtfs_pipeline::k3_entity_graph::build(feed.records);
   const gtfs_pipeline::recovery::FileAvailability availability{feed.unavailable, nullptr};
   return gtfs_pipeline::k4_cross_ref::check_cross_references({.records = feed.records,
-                                                             .entity_map = k3.entity_map,
-                                                             .availability = availability,
-                                                             .whitespace_roots = roots});
+                                                              .entity_map = k3.entity_map,
+                                                              .availability = availability,
+                                                              .whitespace_roots = roots});
 }
 
 TEST(FareAttributeReferences, PaddedAgencyIsCountedOnlyInAWhitespaceRoot) {
@@ -72,8 +72,8 @@ TEST(FareAttributeReferences, MissingAgencyIdsAreCountedOnceForOneAgency) {
             (std::vector<Row>{
                 {"FAR_008", EntityType::Fare, "F1", "fare_attributes.txt", 2, "agency_id", "A9",
                  nullopt, "'A9' işletici kodu agency.txt'te tanımlı değil."},
-                {"FIN_013", EntityType::Feed, nullopt, "fare_attributes.txt", nullopt,
-                 "agency_id", "3 missing records", "dolu",
+                {"FIN_013", EntityType::Feed, nullopt, "fare_attributes.txt", nullopt, "agency_id",
+                 "3 missing records", "dolu",
                  "3 ücret tarifesinde agency_id eksik; tek kuruluşta önerilir."},
             }));
   feed.records.agency.push_back({.agency_id = "A2"});
@@ -88,26 +88,29 @@ TEST(LevelReferences, LevelsNoStopNames) {
   feed.records.levels.push_back({.level_id = "L2", .line = 3});
   feed.records.levels.push_back({.level_id = "", .line = 4});
   feed.records.pathways.push_back({.pathway_id = "W1", .from_stop_id = "L2", .to_stop_id = "S1"});
-  EXPECT_EQ(of(feed.run().notices, {"LVL_004"}),
-            (std::vector<Row>{{"LVL_004", EntityType::Level, "L2", "levels.txt", 3, "level_id",
-                               "L2", nullopt,
-                               "level_id 'L2' hiçbir durak tarafından referans edilmiyor."}}));
+  EXPECT_EQ(
+      of(feed.run().notices, {"LVL_004"}),
+      (std::vector<Row>{{"LVL_004", EntityType::Level, "L2", "levels.txt", 3, "level_id", "L2",
+                         nullopt, "level_id 'L2' hiçbir durak tarafından referans edilmiyor."}}));
 }
 
 TranslationRecord translation(std::string table, std::string field, std::string language,
                               std::string text, std::optional<std::string> record_id,
                               std::optional<std::string> sub_id = std::nullopt,
                               std::optional<std::string> value = std::nullopt) {
-  return {.table_name = std::move(table), .field_name = std::move(field),
-          .language = std::move(language), .translation = std::move(text),
-          .record_id = std::move(record_id), .record_sub_id = std::move(sub_id),
+  return {.table_name = std::move(table),
+          .field_name = std::move(field),
+          .language = std::move(language),
+          .translation = std::move(text),
+          .record_id = std::move(record_id),
+          .record_sub_id = std::move(sub_id),
           .field_value = std::move(value)};
 }
 
 TEST(TranslationReferences, StopTimesRowsBySequence) {
   // Trip T1 has the stop_sequences 1, 2 and 5.
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"5", false}, {"+5", false}, {"005", false}, {"3", true}, {"-1", true},
+      {"5", false},  {"+5", false}, {"005", false},       {"3", true},          {"-1", true},
       {"5.0", true}, {"abc", true}, {"4294967295", true}, {"99999999999", true}};
   for (const auto& [sub_id, reported] : cases) {
     Feed feed;
@@ -127,17 +130,17 @@ TEST(TranslationReferences, RecordsLanguageAndRepeatedKeys) {
   feed.records.feed_info.push_back({.feed_lang = "tr"});
   feed.records.stops.push_back({.stop_id = "S1"});
   auto& t = feed.records.translations;
-  t.push_back(translation("stops", "stop_name", "en", "x", "S1"));       // 2
-  t.push_back(translation("stops", "stop_name", "en", "y", "S1"));       // 3: differs
-  t.push_back(translation("stops", "stop_name", "en", "y", "S1"));       // 4: differs from x
-  t.push_back(translation("stops", "stop_name", "en", "z", "GONE"));     // 5: no such stop
-  t.push_back(translation("shapes", "shape_id", "en", "z", "GONE"));     // 6: not covered
+  t.push_back(translation("stops", "stop_name", "en", "x", "S1"));    // 2
+  t.push_back(translation("stops", "stop_name", "en", "y", "S1"));    // 3: differs
+  t.push_back(translation("stops", "stop_name", "en", "y", "S1"));    // 4: differs from x
+  t.push_back(translation("stops", "stop_name", "en", "z", "GONE"));  // 5: no such stop
+  t.push_back(translation("shapes", "shape_id", "en", "z", "GONE"));  // 6: not covered
   t.push_back(translation("feed_info", "feed_publisher_name", "en", "p", std::nullopt));  // 7
   t.push_back(translation("feed_info", "feed_publisher_name", "en", "p", std::nullopt));  // 8
   t.push_back(translation("routes", "route_long_name", "en", "r", std::nullopt));  // 9: no key
   t.push_back(translation("routes", "route_long_name", "en", "r", std::nullopt));  // 10
-  t.push_back(translation("stops", "stop_name", "TR", "a", "S1"));       // 11: letter case counts
-  t.push_back(translation("stops", "stop_name", "tr", "a", "S1"));       // 12: feed language
+  t.push_back(translation("stops", "stop_name", "TR", "a", "S1"));  // 11: letter case counts
+  t.push_back(translation("stops", "stop_name", "tr", "a", "S1"));  // 12: feed language
   for (std::size_t i = 0; i < t.size(); ++i) t[i].line = i + 2;
 
   const auto k4 = feed.run();
@@ -145,22 +148,22 @@ TEST(TranslationReferences, RecordsLanguageAndRepeatedKeys) {
   const std::string differs =
       "table_name='stops', field_name='stop_name', language='en' kombinasyonu farklı çeviri "
       "değerleriyle tekrarlanıyor; hangisinin geçerli olduğu belirsiz.";
-  EXPECT_EQ(of(k4.notices, {"TRN_004", "TRN_005", "TRN_006", "TRN_007"}),
-            (std::vector<Row>{
-                {"TRN_006", EntityType::Translation, nullopt, "translations.txt", 3, fields,
-                 "stops/stop_name/en", nullopt, differs},
-                {"TRN_006", EntityType::Translation, nullopt, "translations.txt", 4, fields,
-                 "stops/stop_name/en", nullopt, differs},
-                {"TRN_004", EntityType::Translation, "GONE", "translations.txt", 5, "record_id",
-                 "GONE", nullopt, "record_id 'GONE' table_name='stops' tablosunda bulunamadı."},
-                {"TRN_005", EntityType::Translation, nullopt, "translations.txt", 8, fields,
-                 "feed_info/feed_publisher_name/en", nullopt,
-                 "table_name='feed_info', field_name='feed_publisher_name', language='en' için "
-                 "aynı çeviri değeri ('p') birden çok satırda tekrarlanıyor."},
-                {"TRN_007", EntityType::Translation, "S1", "translations.txt", 12, "language",
-                 "tr", "≠ tr",
-                 "Çeviri dili 'tr' feed_lang 'tr' ile aynı — orijinal dilde çeviri gereksiz."},
-            }));
+  EXPECT_EQ(
+      of(k4.notices, {"TRN_004", "TRN_005", "TRN_006", "TRN_007"}),
+      (std::vector<Row>{
+          {"TRN_006", EntityType::Translation, nullopt, "translations.txt", 3, fields,
+           "stops/stop_name/en", nullopt, differs},
+          {"TRN_006", EntityType::Translation, nullopt, "translations.txt", 4, fields,
+           "stops/stop_name/en", nullopt, differs},
+          {"TRN_004", EntityType::Translation, "GONE", "translations.txt", 5, "record_id", "GONE",
+           nullopt, "record_id 'GONE' table_name='stops' tablosunda bulunamadı."},
+          {"TRN_005", EntityType::Translation, nullopt, "translations.txt", 8, fields,
+           "feed_info/feed_publisher_name/en", nullopt,
+           "table_name='feed_info', field_name='feed_publisher_name', language='en' için "
+           "aynı çeviri değeri ('p') birden çok satırda tekrarlanıyor."},
+          {"TRN_007", EntityType::Translation, "S1", "translations.txt", 12, "language", "tr",
+           "≠ tr", "Çeviri dili 'tr' feed_lang 'tr' ile aynı — orijinal dilde çeviri gereksiz."},
+      }));
   const auto id_of = [](const std::vector<Notice>& notices, std::string_view code) {
     for (const auto& n : notices)
       if (n.rule_id == code) return n.id;
@@ -193,7 +196,7 @@ TEST(TranslationReferences, WhichTablesAreCovered) {
   };
   EXPECT_EQ(lookup("stops", "S1"), RecordLookup::Missing);
   EXPECT_EQ(lookup("calendar_dates", "WK"), RecordLookup::Missing);
-  EXPECT_EQ(lookup("attributions", "AT1"), RecordLookup::Missing);  // covered, even empty
+  EXPECT_EQ(lookup("attributions", "AT1"), RecordLookup::Missing);       // covered, even empty
   EXPECT_EQ(lookup("location_groups", "G1"), RecordLookup::NotCovered);  // no ids
   EXPECT_EQ(lookup("areas", "AR1"), RecordLookup::Found);
   EXPECT_EQ(lookup("areas", "AR2"), RecordLookup::Missing);

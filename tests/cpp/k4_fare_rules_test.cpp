@@ -27,7 +27,8 @@ TEST(K4FareRules, FaresWithoutRulesGiveOnlyTheMissingRulesFinding) {
   fare(r, "C", 3.0);
   const auto out = run(r);
   ASSERT_EQ(codes(out), Strings{"FRL_006"});
-  EXPECT_EQ(out[0].message, "fare_attributes.txt'te 3 ücret tarifesi tanımlı ama fare_rules.txt kaydı yok.");
+  EXPECT_EQ(out[0].message,
+            "fare_attributes.txt'te 3 ücret tarifesi tanımlı ama fare_rules.txt kaydı yok.");
   EXPECT_EQ(out[0].file, "fare_rules.txt");
   EXPECT_EQ(out[0].id, "k4/FRL_006#1");
 
@@ -42,12 +43,12 @@ TEST(K4FareRules, EveryKindInItsOrder) {
   route(r, "R3");
   stop(r, "S1", "Z1");
   rule(r, "A", "R2", {}, {}, {}, 2);
-  rule(r, "X", "R9", {}, {}, {}, 5);            // undefined fare, undefined route
-  rule(r, "A", {}, {}, {}, {}, 6);               // no selector
-  rule(r, "X", {}, "Q", {}, {}, 9);              // undefined origin zone
-  rule(r, "B", {}, "Q", "Q", {}, 12);            // zone used as origin and destination
-  rule(r, "A", {}, {}, {}, {}, 13);              // no selector again, same fare: no conflict
-  rule(r, "B", {}, {}, {}, {}, 14);              // no selector, other fare: conflict
+  rule(r, "X", "R9", {}, {}, {}, 5);   // undefined fare, undefined route
+  rule(r, "A", {}, {}, {}, {}, 6);     // no selector
+  rule(r, "X", {}, "Q", {}, {}, 9);    // undefined origin zone
+  rule(r, "B", {}, "Q", "Q", {}, 12);  // zone used as origin and destination
+  rule(r, "A", {}, {}, {}, {}, 13);    // no selector again, same fare: no conflict
+  rule(r, "B", {}, {}, {}, {}, 14);    // no selector, other fare: conflict
   const auto out = run(r);
   ASSERT_EQ(codes(out), (Strings{"FRL_002", "FRL_007", "FRL_007", "FRL_007", "FRL_001", "FRL_001",
                                  "FRL_003", "FRL_004", "FRL_008", "FAR_010"}));
@@ -68,7 +69,8 @@ TEST(K4FareRules, EveryKindInItsOrder) {
   EXPECT_EQ(out[5].line, 5u);
   EXPECT_EQ(detail(out[5], "affected_rows"), "2");
   EXPECT_EQ(out[5].message,
-            "'X' ücret tarifesi fare_attributes.txt'te tanımlı değil (2 fare_rules satırında kullanılıyor).");
+            "'X' ücret tarifesi fare_attributes.txt'te tanımlı değil (2 fare_rules satırında "
+            "kullanılıyor).");
 
   // The zone tally keeps its first row's fare and line.
   EXPECT_EQ(out[6].entity_id, "X");
@@ -76,7 +78,8 @@ TEST(K4FareRules, EveryKindInItsOrder) {
   EXPECT_EQ(out[6].field, "origin_id");
   EXPECT_EQ(detail(out[6], "affected_rows"), "2");
   EXPECT_EQ(out[6].message,
-            "origin_id 'Q' stops.txt'te tanımlı bir zone_id değil (2 fare_rules satırında kullanılıyor).");
+            "origin_id 'Q' stops.txt'te tanımlı bir zone_id değil (2 fare_rules satırında "
+            "kullanılıyor).");
   EXPECT_EQ(out[7].entity_id, "B");
   EXPECT_EQ(detail(out[7], "affected_rows"), "1");
 
@@ -87,7 +90,8 @@ TEST(K4FareRules, EveryKindInItsOrder) {
   EXPECT_EQ(out[9].entity_id, "B");
   EXPECT_EQ(out[9].expected_value, "A");
   EXPECT_EQ(out[9].line, 14u);
-  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].id.substr(out[i].id.find('#')), "#" + std::to_string(i + 1));
+  for (std::size_t i = 0; i < out.size(); ++i)
+    EXPECT_EQ(out[i].id.substr(out[i].id.find('#')), "#" + std::to_string(i + 1));
 }
 
 TEST(K4FareRules, LaterConflictsAreReportedAgainstTheFirstFare) {
@@ -102,9 +106,10 @@ TEST(K4FareRules, LaterConflictsAreReportedAgainstTheFirstFare) {
   EXPECT_EQ(out[1].line, 5u);
   EXPECT_EQ(out[1].observed_value, "C");
   EXPECT_EQ(out[1].expected_value, "A");
-  EXPECT_EQ(out[1].message,
-            "Ücret tarifesi 'C' için tanımlanan kural, 'A' ile çakışıyor — aynı koşul kümesine birden "
-            "fazla tarife uygulanıyor.");
+  EXPECT_EQ(
+      out[1].message,
+      "Ücret tarifesi 'C' için tanımlanan kural, 'A' ile çakışıyor — aynı koşul kümesine birden "
+      "fazla tarife uygulanıyor.");
 }
 
 TEST(K4FareRules, PaddedReferencesAreReportedAsWhitespaceCandidates) {

@@ -54,8 +54,10 @@ TEST(K4FareZoneCoverage, ReportsServedPairsNoPricedRuleCovers) {
   EXPECT_EQ(detail(n, "example_pairs"), examples);
   EXPECT_EQ(detail(n, "missing_pairs"), "2");
   EXPECT_EQ(n.details->size(), 2u);
-  EXPECT_EQ(n.message, "Seferlerin gerçekten bağladığı 2 kalkış-varış bölge çifti için ücret kuralı yok "
-                       "(örnekler: " + examples + ").");
+  EXPECT_EQ(n.message,
+            "Seferlerin gerçekten bağladığı 2 kalkış-varış bölge çifti için ücret kuralı yok "
+            "(örnekler: " +
+                examples + ").");
 }
 
 TEST(K4FareZoneCoverage, CasesThatChangeWhatIsServedOrCovered) {
@@ -68,14 +70,20 @@ TEST(K4FareZoneCoverage, CasesThatChangeWhatIsServedOrCovered) {
   };
   const std::vector<Case> cases = {
       {"no boarding at Z1",
-       [](auto& r) { r.stop_times_index.no_service[r.stop_times_index.rows[0].row] = k2::stop_times::kNoPickup; },
+       [](auto& r) {
+         r.stop_times_index.no_service[r.stop_times_index.rows[0].row] = k2::stop_times::kNoPickup;
+       },
        "1: " + z23},
       {"no alighting at Z3",
-       [](auto& r) { r.stop_times_index.no_service[r.stop_times_index.rows[2].row] = k2::stop_times::kNoDropOff; },
+       [](auto& r) {
+         r.stop_times_index.no_service[r.stop_times_index.rows[2].row] = k2::stop_times::kNoDropOff;
+       },
        "none"},
-      {"zero price counts", [](auto& r) { r.fare_attributes[0].price = 0.0; }, "2: " + z13 + "; " + z23},
+      {"zero price counts", [](auto& r) { r.fare_attributes[0].price = 0.0; },
+       "2: " + z13 + "; " + z23},
       {"negative price is not priced", [](auto& r) { r.fare_attributes[0].price = -1.0; }, "none"},
-      {"unknown currency is not priced", [](auto& r) { r.fare_attributes[0].currency_type = "XXX"; }, "none"},
+      {"unknown currency is not priced",
+       [](auto& r) { r.fare_attributes[0].currency_type = "XXX"; }, "none"},
       {"a second row prices the fare",
        [](auto& r) {
          r.fare_attributes[0].price.reset();
@@ -86,7 +94,8 @@ TEST(K4FareZoneCoverage, CasesThatChangeWhatIsServedOrCovered) {
       {"containment rule without route", [](auto& r) { rule(r, "A", {}, {}, {}, "Z1"); }, "none"},
       {"containment rule on the route", [](auto& r) { rule(r, "A", "R1", {}, {}, "Z1"); }, "none"},
       {"origin-only rule on every route", [](auto& r) { rule(r, "A", {}, "Z2"); }, "1: " + z13},
-      {"padded origin covers nothing", [](auto& r) { rule(r, "A", {}, " Z2"); }, "2: " + z13 + "; " + z23},
+      {"padded origin covers nothing", [](auto& r) { rule(r, "A", {}, " Z2"); },
+       "2: " + z13 + "; " + z23},
       {"stop without zone makes the route zone-less",
        [](auto& r) {
          stop(r, "S4", "");
@@ -124,8 +133,9 @@ TEST(K4FareZoneCoverage, SameZoneTwiceIsAPairAndExamplesAreTheFiveSmallest) {
   const auto out = run(r);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].observed_value, "7");
-  EXPECT_EQ(detail(out[0], "example_pairs"),
-            "route_id=R1, origin_id=Z1, destination_id=Z1; route_id=R2, origin_id=Z1, destination_id=Z2; "
-            "route_id=R2, origin_id=Z1, destination_id=Z3; route_id=R2, origin_id=Z2, destination_id=Z1; "
-            "route_id=R2, origin_id=Z2, destination_id=Z3");
+  EXPECT_EQ(
+      detail(out[0], "example_pairs"),
+      "route_id=R1, origin_id=Z1, destination_id=Z1; route_id=R2, origin_id=Z1, destination_id=Z2; "
+      "route_id=R2, origin_id=Z1, destination_id=Z3; route_id=R2, origin_id=Z2, destination_id=Z1; "
+      "route_id=R2, origin_id=Z2, destination_id=Z3");
 }

@@ -36,7 +36,8 @@ void category(k2::EntityRecords& r, std::string id, std::optional<std::uint32_t>
   r.rider_categories.push_back(std::move(c));
 }
 
-k2::fare_leg_rules::FareLegRuleRecord& leg(k2::EntityRecords& r, std::string product_id, Opt group) {
+k2::fare_leg_rules::FareLegRuleRecord& leg(k2::EntityRecords& r, std::string product_id,
+                                           Opt group) {
   k2::fare_leg_rules::FareLegRuleRecord l;
   l.fare_product_id = std::move(product_id);
   l.leg_group_id = std::move(group);
@@ -52,7 +53,7 @@ TEST(K4FaresV2, UndeclaredReferencesInFileOrder) {
   category(r, "adult", 1);
   product(r, "P1", "adult", "card");  // fare_media.txt missing
   product(r, "P2", " adult");
-  auto& l1 = leg(r, "   ", {});       // blank product: required and undeclared
+  auto& l1 = leg(r, "   ", {});  // blank product: required and undeclared
   l1.from_area_id = "A9";
   l1.to_area_id = "A9";
   leg(r, "P1", "G1").network_id = "N1";
@@ -68,9 +69,9 @@ TEST(K4FaresV2, UndeclaredReferencesInFileOrder) {
   timeframe.timeframe_group_id = "TF";
   timeframe.service_id = "WK";
   const auto out = run(r);
-  ASSERT_EQ(codes(out), (Strings{"FPD_004", "FPD_005", "FLG_008", "FLG_001", "FLG_003", "FLG_004",
-                                 "FLG_002", "FLG_008", "FTR_003", "FTR_004", "SAR_002", "XFL_022",
-                                 "TFR_002"}));
+  ASSERT_EQ(codes(out),
+            (Strings{"FPD_004", "FPD_005", "FLG_008", "FLG_001", "FLG_003", "FLG_004", "FLG_002",
+                     "FLG_008", "FTR_003", "FTR_004", "SAR_002", "XFL_022", "TFR_002"}));
   EXPECT_EQ(out[0].observed_value, "card");
   EXPECT_EQ(out[0].entity_id, "P1");
   EXPECT_EQ(out[0].message, "'card' odeme araci fare_media.txt te tanimli degil.");
@@ -102,7 +103,8 @@ TEST(K4DefaultRiderCategory, PerProductFindings) {
   EXPECT_EQ(none[0].expected_value, "1");
   EXPECT_EQ(none[0].line, 2u);
   EXPECT_EQ(none[0].message,
-            "'P1' ucret urununde 2 uygun yolcu kategorisi var ancak hicbiri varsayilan degil; tam olarak 1 olmali.");
+            "'P1' ucret urununde 2 uygun yolcu kategorisi var ancak hicbiri varsayilan degil; tam "
+            "olarak 1 olmali.");
 
   k2::EntityRecords two;
   category(two, "adult", 1);
@@ -116,7 +118,8 @@ TEST(K4DefaultRiderCategory, PerProductFindings) {
   ASSERT_EQ(codes(out), Strings{"RCT_006"});
   EXPECT_EQ(out[0].entity_id, "P");
   EXPECT_EQ(out[0].observed_value, "2");
-  EXPECT_EQ(out[0].message, "'P' ucret urunu 2 varsayilan yolcu kategorisine bagli; en fazla 1 olmali.");
+  EXPECT_EQ(out[0].message,
+            "'P' ucret urunu 2 varsayilan yolcu kategorisine bagli; en fazla 1 olmali.");
 }
 
 TEST(K4DefaultRiderCategory, FeedWithoutDefaultsGetsOneFinding) {
@@ -133,10 +136,11 @@ TEST(K4DefaultRiderCategory, FeedWithoutDefaultsGetsOneFinding) {
   EXPECT_EQ(detail(out[0], "affected_products"), "7");
   EXPECT_EQ(detail(out[0], "example_products"), "P1, P2, P3, P4, P5");
   EXPECT_EQ(detail(out[0], "resolving_categories"), "adult, child");
-  EXPECT_EQ(out[0].message,
-            "Feed'de hicbir rider_category varsayilan degil: 7 ucret urununun her birinde tam olarak 1 "
-            "varsayilan kategori olmali. Su kategorilerden BIRINI is_default_fare_category=1 yapmak "
-            "bulgularin tamamini kapatir: adult, child.");
+  EXPECT_EQ(
+      out[0].message,
+      "Feed'de hicbir rider_category varsayilan degil: 7 ucret urununun her birinde tam olarak 1 "
+      "varsayilan kategori olmali. Su kategorilerden BIRINI is_default_fare_category=1 yapmak "
+      "bulgularin tamamini kapatir: adult, child.");
 
   k2::EntityRecords apart;
   for (const auto* c : {"a", "b", "c", "d"}) category(apart, c);
@@ -172,8 +176,8 @@ TEST(K4FaresV2, NothingIsUndeclaredWhileADeclaringFileFailedToLoad) {
     gtfs_pipeline::k4_cross_ref::check_fare_rules(FaresInput{r, map, a}, out, counter);
     return codes(out);
   };
-  EXPECT_EQ(reported({}), (Strings{"FPD_004", "FPD_005", "FLG_001", "FLG_002", "TFR_002", "FRL_002",
-                                   "FRL_001"}));
+  EXPECT_EQ(reported({}),
+            (Strings{"FPD_004", "FPD_005", "FLG_001", "FLG_002", "TFR_002", "FRL_002", "FRL_001"}));
   EXPECT_EQ(reported({"fare_media.txt", "route_networks.txt", "calendar_dates.txt",
                       "fare_attributes.txt"}),
             (Strings{"FPD_005", "FLG_001", "FRL_002"}));

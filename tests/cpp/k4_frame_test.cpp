@@ -56,8 +56,8 @@ TEST(K4Frame, NoticeNumbersRunAcrossSteps) {
   feed.records.routes.push_back({.route_id = "R", .agency_id = "A", .line = 2});
   feed.records.routes.push_back({.route_id = "R2", .line = 3});  // no agency_id
   feed.trip("T1", "R");
-  feed.trip("T2", "R9");                     // undeclared route
-  feed.stop_times("GHOST", {}, 2);           // undeclared trip
+  feed.trip("T2", "R9");            // undeclared route
+  feed.stop_times("GHOST", {}, 2);  // undeclared trip
   feed.stop_times("T1", {}, 3);
   feed.stop_times("T2", {}, 4);
   const auto k4 = feed.run();
@@ -73,7 +73,7 @@ TEST(K4Frame, WhitespaceCandidateLooksAtEveryPiece) {
     bool candidate;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, false}, {"T1", false},       {" T1", true},  {"T1\t", true},
+      {std::nullopt, false}, {"T1", false},       {" T1", true},   {"T1\t", true},
       {"a| b", true},        {"a||b", false},     {"a|b|", false}, {" ", true},
       {"|", false},          {"a\u00a0|b", true}, {"", false},     {"in ner", false},
   };

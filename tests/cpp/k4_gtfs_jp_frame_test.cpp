@@ -65,10 +65,12 @@ TEST(K4GtfsJp, ReservedNamespaceFollowsTheProfile) {
   EXPECT_EQ(summary(v3), (Strings{"agency_jp.txt:jp_extra", "stops.txt:jp_parent_route_id",
                                   "stops_jp.txt:<file>", "stops_jp.txt:jp_x"}));
   EXPECT_EQ(v3[2].expected_value, "custom file name must not end with '_jp'");
-  EXPECT_EQ(v3[2].message, "GTFS-JP reserved namespace: custom file 'stops_jp.txt' uses the reserved suffix.");
+  EXPECT_EQ(v3[2].message,
+            "GTFS-JP reserved namespace: custom file 'stops_jp.txt' uses the reserved suffix.");
   EXPECT_EQ(v3[2].line, 1u);
   EXPECT_EQ(v3[3].expected_value, "custom field must not start with 'jp_'");
-  EXPECT_EQ(v3[3].message, "GTFS-JP reserved namespace: custom field 'jp_x' in 'stops_jp.txt' is reserved.");
+  EXPECT_EQ(v3[3].message,
+            "GTFS-JP reserved namespace: custom field 'jp_x' in 'stops_jp.txt' is reserved.");
 
   EXPECT_EQ(summary(only(run_jp(feed, Profile::V4), "JPN_033")),
             (Strings{"agency_jp.txt:jp_extra", "jp.txt:<file>", "stops.txt:jpx_note",
@@ -80,7 +82,8 @@ TEST(K4GtfsJp, EveryNoticeCarriesTheProfile) {
   feed.feed_info.clear();
   feed.translations.clear();
   feed.fare_attributes[0].currency_type = "USD";
-  for (const auto& [p, name] : {std::pair{Profile::Auto, "auto"}, {Profile::V3, "v3"}, {Profile::V4, "v4"}}) {
+  for (const auto& [p, name] :
+       {std::pair{Profile::Auto, "auto"}, {Profile::V3, "v3"}, {Profile::V4, "v4"}}) {
     const auto out = run_jp(feed, p);
     ASSERT_FALSE(out.empty());
     for (const auto& n : out) EXPECT_EQ(detail(n, "jp_profile"), name) << n.rule_id;

@@ -17,7 +17,8 @@ Strings lines_and_observed(const Notices& out) {
   return s;
 }
 
-k2::office_jp::OfficeJpRecord office(std::string id, std::uint64_t line, Opt url = {}, Opt phone = {}) {
+k2::office_jp::OfficeJpRecord office(std::string id, std::uint64_t line, Opt url = {},
+                                     Opt phone = {}) {
   k2::office_jp::OfficeJpRecord o;
   o.office_id = std::move(id);
   o.office_name = "Office";
@@ -52,7 +53,8 @@ TEST(K4GtfsJpFiles, OfficesAndTheirReferences) {
   const auto refs = only(out, "JPN_002");
   ASSERT_EQ(refs.size(), 2u);
   EXPECT_EQ(refs[0].file, "trips.txt");
-  EXPECT_EQ(refs[0].message, "'T1' seferindeki jp_office_id ('O2') office_jp.txt'te tanımlı değil.");
+  EXPECT_EQ(refs[0].message,
+            "'T1' seferindeki jp_office_id ('O2') office_jp.txt'te tanımlı değil.");
   EXPECT_EQ(refs[1].file, "routes.txt");
 
   EXPECT_EQ(ids_of(only(out, "JPN_005")), Strings{" O2"});
@@ -125,7 +127,8 @@ TEST(K4GtfsJpProfile, V4RequiredFieldsAreMergedPerFileAndField) {
   EXPECT_EQ(out[0].entity_id, "1234567890123");
   EXPECT_EQ(out[0].line, 2u);
   EXPECT_EQ(out[0].observed_value, "1");
-  EXPECT_EQ(out[0].message, "GTFS-JP v4'te agency.txt içindeki agency_lang alanı 1 kayıtta eksik veya boş.");
+  EXPECT_EQ(out[0].message,
+            "GTFS-JP v4'te agency.txt içindeki agency_lang alanı 1 kayıtta eksik veya boş.");
   EXPECT_EQ(detail(out[0], "example_record_ids"), "1234567890123");
   EXPECT_EQ(out[1].field, "feed_start_date");
   EXPECT_EQ(out[2].field, "location_type");
@@ -134,7 +137,8 @@ TEST(K4GtfsJpProfile, V4RequiredFieldsAreMergedPerFileAndField) {
   EXPECT_EQ(out[2].entity_id, std::nullopt);
   EXPECT_EQ(out[2].observed_value, "120");
   EXPECT_EQ(detail(out[2], "example_record_ids"), "S0, S1, S2, S3, S4");
-  EXPECT_EQ(out[2].remediation, "stops.txt içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun.");
+  EXPECT_EQ(out[2].remediation,
+            "stops.txt içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun.");
   // The merged notice keeps its first candidate's number; dropped numbers are not reused.
   EXPECT_EQ(out[0].id, "k4/JPN_022#1");
   EXPECT_EQ(out[1].id, "k4/JPN_022#122");
@@ -173,8 +177,9 @@ TEST(K4GtfsJpProfile, LanguageZoneCurrencyAndRouteType) {
   ASSERT_EQ(currency.size(), 2u);
   EXPECT_EQ(currency[0].observed_value, "EUR");
   EXPECT_EQ(currency[1].entity_id, "U0");
-  EXPECT_EQ(currency[1].message, "Açık GTFS-JP profilinde currency_type değeri JPY olmalıdır; 5 ücret kaydı "
-                                 "'USD' kullanıyor. Örnekler: U0, U1, U2.");
+  EXPECT_EQ(currency[1].message,
+            "Açık GTFS-JP profilinde currency_type değeri JPY olmalıdır; 5 ücret kaydı "
+            "'USD' kullanıyor. Örnekler: U0, U1, U2.");
   EXPECT_EQ(detail(currency[1], "affected_records"), "5");
   EXPECT_EQ(detail(currency[1], "message_variant"), "aggregate");
 
@@ -242,8 +247,9 @@ TEST(K4GtfsJpProfile, StopsOfZoneFareRoutesNeedAZone) {
   EXPECT_EQ(out[0].entity_id, "10");
   EXPECT_EQ(out[1].entity_id, "9");
   EXPECT_EQ(detail(out[0], "example_route_ids"), "10, 11, 12, 13, 14");
-  EXPECT_EQ(out[0].message, "GTFS-JP: '10' durağı bölgeye bağlı ücret kullanılan hatlarda (10, 11, 12, 13, "
-                            "14) hizmet görüyor ancak zone_id eksik.");
+  EXPECT_EQ(out[0].message,
+            "GTFS-JP: '10' durağı bölgeye bağlı ücret kullanılan hatlarda (10, 11, 12, 13, "
+            "14) hizmet görüyor ancak zone_id eksik.");
   EXPECT_EQ(detail(out[0], "jp_profile"), "v3");
   EXPECT_TRUE(only(run_jp(r, Profile::Auto), "JPN_031").empty());
   EXPECT_TRUE(only(run_jp(r, Profile::V3, {.unavailable = {"routes.txt"}}), "JPN_031").empty());
@@ -276,9 +282,10 @@ TEST(K4GtfsJpFiles, NothingIsUndeclaredWhileADeclaringFileFailedToLoad) {
     return s;
   };
   EXPECT_EQ(relevant(run_jp(r, Profile::Auto)), codes_seen);
-  const auto out = run_jp(r, Profile::Auto, {.present = nullptr,
-                                             .unavailable = {"agency.txt", "routes.txt",
-                                                             "pattern_jp.txt", "stops.txt"}});
+  const auto out =
+      run_jp(r, Profile::Auto,
+             {.present = nullptr,
+              .unavailable = {"agency.txt", "routes.txt", "pattern_jp.txt", "stops.txt"}});
   // The unknown column is still reported; the unknown stop is not.
   EXPECT_EQ(relevant(out), Strings{"JPN_019"});
 }

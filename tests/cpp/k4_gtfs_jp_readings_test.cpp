@@ -25,16 +25,17 @@ TEST(K4GtfsJpReadings, NamesInJapaneseNeedAKanaReading) {
   auto r = clean_jp_feed();
   r.translations.push_back(translation("stops", "stop_name", "JA-HRKT", "えき", {}, {}, "新宿駅"));
   r.translations.push_back(translation("Stops", "stop_name", "ja-Hrkt", "しぶや", "S4"));
-  named_stop(r, "S2", "東京駅", "+1");       // covered by record id? no: S2 has no row
+  named_stop(r, "S2", "東京駅", "+1");        // covered by record id? no: S2 has no row
   named_stop(r, "S3", "新宿駅", " 0 ");       // covered by field value
-  named_stop(r, "S4", "渋谷");               // table name compares exactly
-  named_stop(r, "S5", "Ueno");               // no Japanese script
-  named_stop(r, "S6", "品川", "2");          // not a stop or station
+  named_stop(r, "S4", "渋谷");                // table name compares exactly
+  named_stop(r, "S5", "Ueno");                // no Japanese script
+  named_stop(r, "S6", "品川", "2");           // not a stop or station
   named_stop(r, "S7", "上野", std::nullopt);  // no location_type column
   r.translations.push_back(translation("stops", "stop_name", "ja-Hrkt", "とうきょう", "S2"));
   const auto stops = only(run_jp(r, Profile::V3), "JPN_001");
   EXPECT_EQ(ids(stops), (Strings{"S4", "S7"}));
-  EXPECT_EQ(stops[0].message, "'S4' durağının adı ('渋谷') için kana (ja-Hrkt) okuması eksik — GTFS-JP'de zorunlu.");
+  EXPECT_EQ(stops[0].message,
+            "'S4' durağının adı ('渋谷') için kana (ja-Hrkt) okuması eksik — GTFS-JP'de zorunlu.");
   EXPECT_EQ(stops[0].expected_value, "ja-Hrkt");
   EXPECT_EQ(stops[0].observed_value, std::nullopt);
 
@@ -46,8 +47,9 @@ TEST(K4GtfsJpReadings, NamesInJapaneseNeedAKanaReading) {
   ASSERT_EQ(v4.size(), 2u);
   EXPECT_EQ(v4[0].field, "route_long_name");
   EXPECT_EQ(v4[1].field, "route_short_name");
-  EXPECT_EQ(v4[0].message, "'R1' hattının route_long_name değeri ('東京線') için kana (ja-Hrkt) okuması "
-                           "eksik — seçilen GTFS-JP profilinde önerilen.");
+  EXPECT_EQ(v4[0].message,
+            "'R1' hattının route_long_name değeri ('東京線') için kana (ja-Hrkt) okuması "
+            "eksik — seçilen GTFS-JP profilinde önerilen.");
 
   auto trips = clean_jp_feed();
   trip(trips, "T1", "").trip_headsign_idx = intern(trips.trip_intern.trip_headsign_pool, "渋谷");
@@ -55,8 +57,9 @@ TEST(K4GtfsJpReadings, NamesInJapaneseNeedAKanaReading) {
   trips.translations.push_back(translation("trips", "trip_headsign", "ja-Hrkt", "しぶや", "T2"));
   const auto headsigns = only(run_jp(trips, Profile::V3), "JPN_009");
   EXPECT_EQ(ids(headsigns), Strings{"T1"});
-  EXPECT_EQ(headsigns[0].message, "'T1' seferinin trip_headsign'ı ('渋谷') için kana (ja-Hrkt) okuması "
-                                  "eksik — seçilen GTFS-JP profilinde zorunlu.");
+  EXPECT_EQ(headsigns[0].message,
+            "'T1' seferinin trip_headsign'ı ('渋谷') için kana (ja-Hrkt) okuması "
+            "eksik — seçilen GTFS-JP profilinde zorunlu.");
 
   auto agencies = clean_jp_feed();
   agency(agencies, {}, "都バス");
@@ -64,9 +67,11 @@ TEST(K4GtfsJpReadings, NamesInJapaneseNeedAKanaReading) {
   const auto agency_notes = only(run_jp(agencies, Profile::Auto), "JPN_010");
   ASSERT_EQ(agency_notes.size(), 1u);
   EXPECT_EQ(agency_notes[0].entity_id, "都バス");
-  EXPECT_EQ(agency_notes[0].message, "'都バス' işleticisinin adı için kana (ja-Hrkt) okuması eksik — "
-                                     "seçilen GTFS-JP profilinde beklenen.");
-  agencies.translations.push_back(translation("agency", "agency_name", "ja-Hrkt", "とばす", {}, {}, "都バス"));
+  EXPECT_EQ(agency_notes[0].message,
+            "'都バス' işleticisinin adı için kana (ja-Hrkt) okuması eksik — "
+            "seçilen GTFS-JP profilinde beklenen.");
+  agencies.translations.push_back(
+      translation("agency", "agency_name", "ja-Hrkt", "とばす", {}, {}, "都バス"));
   EXPECT_TRUE(only(run_jp(agencies, Profile::Auto), "JPN_010").empty());
 }
 
@@ -75,8 +80,9 @@ TEST(K4GtfsJpReadings, NoReadingIsMissingWhileTranslationsFailedToLoad) {
   r.translations.clear();
   named_stop(r, "S2", "東京駅");
   EXPECT_EQ(codes(run_jp(r, Profile::Auto)), (Strings{"JPN_001", "JPN_004"}));
-  EXPECT_EQ(codes(run_jp(r, Profile::Auto, {.present = nullptr, .unavailable = {"translations.txt"}})),
-            Strings{"JPN_004"});
+  EXPECT_EQ(
+      codes(run_jp(r, Profile::Auto, {.present = nullptr, .unavailable = {"translations.txt"}})),
+      Strings{"JPN_004"});
 }
 
 TEST(K4GtfsJpReadings, UntranslatedSourceValuesAreGroupedPerValue) {
@@ -111,16 +117,19 @@ TEST(K4GtfsJpReadings, UntranslatedSourceValuesAreGroupedPerValue) {
   const auto ja = only(out, "JPN_030");
   ASSERT_EQ(ja.size(), 1u);
   EXPECT_EQ(ja[0].file, "feed_info.txt");
-  EXPECT_EQ(ja[0].message, "GTFS-JP V3: feed_info.feed_publisher_name = '東京交通' için zorunlu language=ja "
-                           "çevirisi eksik — 1 satırı etkiliyor. Örnekler: line=2.");
+  EXPECT_EQ(ja[0].message,
+            "GTFS-JP V3: feed_info.feed_publisher_name = '東京交通' için zorunlu language=ja "
+            "çevirisi eksik — 1 satırı etkiliyor. Örnekler: line=2.");
   EXPECT_EQ(detail(ja[0], "missing_languages"), "ja");
   // Key order puts feed_info before stop_times.
   EXPECT_LT(std::find_if(out.begin(), out.end(), [](auto& x) { return x.rule_id == "JPN_030"; }),
             std::find_if(out.begin(), out.end(), [](auto& x) { return x.rule_id == "JPN_028"; }));
 
   // Under v4 only the ja-Hrkt reading of stop headsigns is asked for, by record with its sequence.
-  r.translations.push_back(translation("stop_times", "stop_headsign", "ja-Hrkt", "しぶや", "T1", "1"));
-  r.translations.push_back(translation("stop_times", "stop_headsign", "ja-Hrkt", "しぶや", "T1", "02"));
+  r.translations.push_back(
+      translation("stop_times", "stop_headsign", "ja-Hrkt", "しぶや", "T1", "1"));
+  r.translations.push_back(
+      translation("stop_times", "stop_headsign", "ja-Hrkt", "しぶや", "T1", "02"));
   const auto v4 = only(run_jp(r, Profile::V4), "JPN_029");
   ASSERT_EQ(v4.size(), 1u);
   EXPECT_EQ(detail(v4[0], "affected_records"), "11");
@@ -149,7 +158,8 @@ TEST(K4GtfsJpReadings, KanaRowsMustPointAtRealRecordsAndFields) {
       {translation("stop_times", "stop_headsign", "ja-Hrkt", "え", "T1", "+3"), true, true},
       {translation("stop_times", "stop_headsign", "ja-Hrkt", "え", "T1", "4"), false, false},
       {translation("stop_times", "stop_headsign", "ja-Hrkt", "え", "T1", "-3"), false, false},
-      {translation("stop_times", "stop_headsign", "ja-Hrkt", "え", "T1", "4294967295"), false, false},
+      {translation("stop_times", "stop_headsign", "ja-Hrkt", "え", "T1", "4294967295"), false,
+       false},
       {translation("stop_times", "stop_headsign", "ja-Hrkt", "え", {}, "3"), false, false},
       {translation("stops", "stop_colour", "ja", "x", "S1"), true, true},
   };
@@ -170,9 +180,11 @@ TEST(K4GtfsJpReadings, KanaRowsMustPointAtRealRecordsAndFields) {
 TEST(K4GtfsJpReadings, KanaReadingsMustBeFilledConsistentAndInKana) {
   auto r = clean_jp_feed();
   r.translations.clear();
-  const Strings readings = {"とうきょう", "トウキョウ", "とうきょう", "ひがし", " ", "東京", "ﾄｳｷｮｳ", "とうきょう "};
+  const Strings readings = {"とうきょう", "トウキョウ", "とうきょう", "ひがし",
+                            " ",          "東京",       "ﾄｳｷｮｳ",      "とうきょう "};
   for (std::size_t i = 0; i < readings.size(); ++i)
-    r.translations.push_back(translation("stops", "stop_name", "ja-Hrkt", readings[i], "S1", {}, {}, i + 2));
+    r.translations.push_back(
+        translation("stops", "stop_name", "ja-Hrkt", readings[i], "S1", {}, {}, i + 2));
   const auto out = only(run_jp(r, Profile::Auto), "JPN_021");
   Strings seen;
   for (const auto& n : out) seen.push_back(std::to_string(*n.line) + ":" + *n.expected_value);

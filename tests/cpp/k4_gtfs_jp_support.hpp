@@ -46,7 +46,8 @@ inline k2::agency_jp::AgencyJpRecord agency_jp_row(Opt id, std::uint64_t line) {
   return a;
 }
 
-inline k2::routes_jp::RouteJpRecord routes_jp_row(std::string id, std::uint64_t line, Opt date = {}) {
+inline k2::routes_jp::RouteJpRecord routes_jp_row(std::string id, std::uint64_t line,
+                                                  Opt date = {}) {
   k2::routes_jp::RouteJpRecord r;
   r.route_id = std::move(id);
   r.route_update_date = std::move(date);
@@ -54,7 +55,8 @@ inline k2::routes_jp::RouteJpRecord routes_jp_row(std::string id, std::uint64_t 
   return r;
 }
 
-inline k2::pattern_jp::PatternJpRecord pattern_row(std::string id, std::uint64_t line, Opt date = {}) {
+inline k2::pattern_jp::PatternJpRecord pattern_row(std::string id, std::uint64_t line,
+                                                   Opt date = {}) {
   k2::pattern_jp::PatternJpRecord p;
   p.jp_pattern_id = std::move(id);
   p.route_update_date = std::move(date);

@@ -26,8 +26,8 @@ gtfs_pipeline::k2::stops::StopRecord stop(const std::string& id, const std::stri
                                           std::optional<std::uint32_t> type,
                                           std::optional<double> lat = std::nullopt,
                                           std::optional<double> lon = std::nullopt) {
-  gtfs_pipeline::k2::stops::StopRecord s{.stop_lat = lat, .stop_lon = lon, .stop_id = id,
-                                         .location_type = type};
+  gtfs_pipeline::k2::stops::StopRecord s{
+      .stop_lat = lat, .stop_lon = lon, .stop_id = id, .location_type = type};
   s.row_map["parent_station"] = parent;
   return s;
 }
@@ -36,12 +36,14 @@ gtfs_pipeline::k2::pathways::PathwayRecord pathway(const std::string& id, const 
                                                    const std::string& to,
                                                    std::optional<double> length = std::nullopt,
                                                    std::optional<std::uint32_t> mode = 1u) {
-  return {.pathway_id = id, .from_stop_id = from, .to_stop_id = to, .pathway_mode = mode,
+  return {.pathway_id = id,
+          .from_stop_id = from,
+          .to_stop_id = to,
+          .pathway_mode = mode,
           .length = length};
 }
 
-std::string pth_014_message(const std::string& id, const std::string& from,
-                            const std::string& to) {
+std::string pth_014_message(const std::string& id, const std::string& from, const std::string& to) {
   return "pathway_id '" + id + "' farklı istasyonlar arası bağlantı kuruyor (from_station='" +
          from + "', to_station='" + to + "').";
 }
@@ -60,33 +62,39 @@ TEST(PathwayReferences, StationsFurtherApartThanATransfer) {
   stops.push_back(stop("E1", "S1", 2u, 0.0, 0.0));
   stops.push_back(stop("X", "", 0u, 0.0, 0.0));
   auto& p = feed.records.pathways;
-  p.push_back(pathway("W1", "P1", "P2"));          // 450 m: reported
-  p.push_back(pathway("W2", "P1", "P3"));          // 150 m: fine
-  p.push_back(pathway("W3", "P1", "P2", 250.0));   // the length decides: fine
-  p.push_back(pathway("W4", "P1", "P3", 301.0));   // the length decides: reported
-  p.push_back(pathway("W5", "P1", "P2", -5.0));    // unusable length: 450 m decides
-  p.push_back(pathway("W6", "E1", "P2"));          // from an entrance: passed over
-  p.push_back(pathway("W7", "X", "P2"));           // X has no station
-  p.push_back(pathway("W8", "S1", "S2"));          // stations without coordinates
-  p.push_back(pathway("W9", "P1", "P1b"));         // one station (parent trimmed)
-  p.push_back(pathway("", "P1", "P2"));            // no pathway_id
+  p.push_back(pathway("W1", "P1", "P2"));         // 450 m: reported
+  p.push_back(pathway("W2", "P1", "P3"));         // 150 m: fine
+  p.push_back(pathway("W3", "P1", "P2", 250.0));  // the length decides: fine
+  p.push_back(pathway("W4", "P1", "P3", 301.0));  // the length decides: reported
+  p.push_back(pathway("W5", "P1", "P2", -5.0));   // unusable length: 450 m decides
+  p.push_back(pathway("W6", "E1", "P2"));         // from an entrance: passed over
+  p.push_back(pathway("W7", "X", "P2"));          // X has no station
+  p.push_back(pathway("W8", "S1", "S2"));         // stations without coordinates
+  p.push_back(pathway("W9", "P1", "P1b"));        // one station (parent trimmed)
+  p.push_back(pathway("", "P1", "P2"));           // no pathway_id
   for (std::size_t i = 0; i < p.size(); ++i) p[i].line = i + 2;
 
   const auto k4 = feed.run();
   const auto expect = [](const std::string& id, std::uint64_t line, const std::string& to) {
-    return Row{"PTH_014", EntityType::Pathway, id, "pathways.txt", line,
-               "from_stop_id|to_stop_id", "from_station=S1, to_station=" + to,
-               "must be within the same station", pth_014_message(id, "S1", to)};
+    return Row{"PTH_014",
+               EntityType::Pathway,
+               id,
+               "pathways.txt",
+               line,
+               "from_stop_id|to_stop_id",
+               "from_station=S1, to_station=" + to,
+               "must be within the same station",
+               pth_014_message(id, "S1", to)};
   };
   EXPECT_EQ(of(k4.notices, {"PTH_014"}),
-            (std::vector<Row>{expect("W1", 2, "S2"), expect("W4", 5, "S3"),
-                              expect("W5", 6, "S2"), expect("W8", 9, "S2")}));
+            (std::vector<Row>{expect("W1", 2, "S2"), expect("W4", 5, "S3"), expect("W5", 6, "S2"),
+                              expect("W8", 9, "S2")}));
   const auto first = std::find_if(k4.notices.begin(), k4.notices.end(),
                                   [](const Notice& n) { return n.rule_id == "PTH_014"; });
   ASSERT_NE(first, k4.notices.end());
   ASSERT_TRUE(first->details.has_value());
-  EXPECT_EQ(*first->details, (gtfs_core::notice::Details{{"from_station", "S1"},
-                                                        {"to_station", "S2"}}));
+  EXPECT_EQ(*first->details,
+            (gtfs_core::notice::Details{{"from_station", "S1"}, {"to_station", "S2"}}));
 }
 
 TEST(PathwayReferences, DeadEndNodesAndElevatorsWithoutLevel) {
@@ -124,8 +132,8 @@ TEST(PathwayReferences, DeadEndNodesAndElevatorsWithoutLevel) {
                  "stop_id 'A" + elevator},
                 {"LVL_006", EntityType::Stop, "C", "stops.txt", 8, "level_id", nullopt, "dolu",
                  "stop_id 'C" + elevator},
-                {"LVL_006", EntityType::Stop, "GHOST", "stops.txt", nullopt, "level_id",
-                 nullopt, "dolu", "stop_id 'GHOST" + elevator},
+                {"LVL_006", EntityType::Stop, "GHOST", "stops.txt", nullopt, "level_id", nullopt,
+                 "dolu", "stop_id 'GHOST" + elevator},
             }));
 }
 
@@ -138,22 +146,23 @@ TEST(BookingRuleReferences, UndeclaredRulesOncePerColumnAndUndeclaredServices) {
   feed.records.calendar_dates.rows_per_service["HOL"] = 1;
   feed.records.calendar.push_back({.service_id = "WK"});
   auto& rules = feed.records.booking_rules;
-  rules.push_back({.booking_rule_id = "B1", .booking_type = 2, .prior_notice_service_id = "NOSVC",
-                   .line = 2});
-  rules.push_back({.booking_rule_id = "B2", .booking_type = 1, .prior_notice_service_id = "NOSVC",
-                   .line = 3});
+  rules.push_back(
+      {.booking_rule_id = "B1", .booking_type = 2, .prior_notice_service_id = "NOSVC", .line = 2});
+  rules.push_back(
+      {.booking_rule_id = "B2", .booking_type = 1, .prior_notice_service_id = "NOSVC", .line = 3});
   rules.push_back({.booking_rule_id = "B3", .prior_notice_service_id = "HOL", .line = 4});
   rules.push_back({.booking_rule_id = "", .prior_notice_service_id = "NOSVC", .line = 5});
 
   const std::string undeclared = "' rezervasyon kuralı booking_rules.txt'te tanımlı değil.";
-  const std::string no_service = "service_id 'NOSVC' calendar veya calendar_dates'te tanımlı değil.";
+  const std::string no_service =
+      "service_id 'NOSVC' calendar veya calendar_dates'te tanımlı değil.";
   const auto k4 = feed.run();
   EXPECT_EQ(of(k4.notices, {"BKR_017", "BKR_018", "BKR_015"}),
             (std::vector<Row>{
                 {"BKR_017", EntityType::Row, "B9", "stop_times.txt", 2, "pickup_booking_rule_id",
                  "B9", nullopt, "'B9" + undeclared},
-                {"BKR_018", EntityType::Row, "B9", "stop_times.txt", 3,
-                 "drop_off_booking_rule_id", "B9", nullopt, "'B9" + undeclared},
+                {"BKR_018", EntityType::Row, "B9", "stop_times.txt", 3, "drop_off_booking_rule_id",
+                 "B9", nullopt, "'B9" + undeclared},
                 {"BKR_015", EntityType::Row, "B1", "booking_rules.txt", 2,
                  "prior_notice_service_id", "NOSVC", nullopt, no_service},
                 {"BKR_015", EntityType::Row, nullopt, "booking_rules.txt", 5,

@@ -82,7 +82,8 @@ inline std::uint32_t intern(k2::trips::StringPool& pool, const std::string& text
   return static_cast<std::uint32_t>(pool.size() - 1);
 }
 
-inline k2::trips::TripRecord& trip(k2::EntityRecords& r, std::string id, const std::string& route_id) {
+inline k2::trips::TripRecord& trip(k2::EntityRecords& r, std::string id,
+                                   const std::string& route_id) {
   k2::trips::TripRecord t;
   t.trip_id = std::move(id);
   t.route_id_idx = intern(r.trip_intern.route_id_pool, route_id);

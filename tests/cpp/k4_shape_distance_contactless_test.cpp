@@ -29,8 +29,8 @@ struct ShapeFeed {
     auto& pool = feed.records.shape_ids;
     pool.push_back(id);
     for (const double d : distances)
-      feed.records.shapes.push_back({.shape_dist_traveled = d,
-                                     .shape_index = static_cast<std::uint32_t>(pool.size() - 1)});
+      feed.records.shapes.push_back(
+          {.shape_dist_traveled = d, .shape_index = static_cast<std::uint32_t>(pool.size() - 1)});
   }
   void trip(const std::string& id, const std::string& shape, std::optional<float> last) {
     feed.trip(id, "R1", "", shape);
@@ -46,12 +46,12 @@ TEST(ShapeDistanceUnits, RatioOutsideTheRangeOncePerShape) {
   s.shape("EDGE", {0.0, 10.0});
   s.shape("ZERO", {0.0});
   s.shape("NONE", {std::numeric_limits<double>::quiet_NaN()});
-  s.trip("T1", "KM", 10500.0f);   // kilometres against metres
-  s.trip("T2", "KM", 10500.0f);   // the shape is reported already
-  s.trip("T3", "EDGE", 25.0f);    // exactly 2.5
-  s.trip("T4", "EDGE", 3.9f);     // below 0.4
-  s.trip("T5", "ZERO", 100.0f);   // no positive shape distance
-  s.trip("T6", "NONE", 100.0f);   // no shape distance at all
+  s.trip("T1", "KM", 10500.0f);      // kilometres against metres
+  s.trip("T2", "KM", 10500.0f);      // the shape is reported already
+  s.trip("T3", "EDGE", 25.0f);       // exactly 2.5
+  s.trip("T4", "EDGE", 3.9f);        // below 0.4
+  s.trip("T5", "ZERO", 100.0f);      // no positive shape distance
+  s.trip("T6", "NONE", 100.0f);      // no shape distance at all
   s.trip("T7", "KM", std::nullopt);  // no stop_times distance
   const auto found = of(s.feed.run().notices, {"STM_024"});
   ASSERT_EQ(found.size(), 2u);

@@ -28,20 +28,19 @@ TEST(StopTimeReferences, UndeclaredTripsAndStopsOncePerIdInFileOrder) {
   const auto k4 = feed.run();
   EXPECT_EQ(rows(k4.notices, {"STM_001", "STM_002"}),
             (std::vector<Row>{
-                {"STM_001", EntityType::Trip, "GHOST_B", "stop_times.txt", 10, "trip_id",
-                 "GHOST_B", nullopt, "'GHOST_B' sefer kodu trips.txt'te tanımlı değil."},
-                {"STM_001", EntityType::Trip, "GHOST_A", "stop_times.txt", 40, "trip_id",
-                 "GHOST_A", nullopt, "'GHOST_A' sefer kodu trips.txt'te tanımlı değil."},
-                {"STM_002", EntityType::Stop, "S8", "stop_times.txt", 10, "stop_id", "S8",
-                 nullopt, "'S8' durağı stops.txt'te tanımlı değil."},
+                {"STM_001", EntityType::Trip, "GHOST_B", "stop_times.txt", 10, "trip_id", "GHOST_B",
+                 nullopt, "'GHOST_B' sefer kodu trips.txt'te tanımlı değil."},
+                {"STM_001", EntityType::Trip, "GHOST_A", "stop_times.txt", 40, "trip_id", "GHOST_A",
+                 nullopt, "'GHOST_A' sefer kodu trips.txt'te tanımlı değil."},
+                {"STM_002", EntityType::Stop, "S8", "stop_times.txt", 10, "stop_id", "S8", nullopt,
+                 "'S8' durağı stops.txt'te tanımlı değil."},
                 {"STM_002", EntityType::Stop, " S1", "stop_times.txt", 21, "stop_id", " S1",
                  nullopt, "' S1' durağı stops.txt'te tanımlı değil."},
-                {"STM_002", EntityType::Stop, "S9", "stop_times.txt", 41, "stop_id", "S9",
-                 nullopt, "'S9' durağı stops.txt'te tanımlı değil."},
+                {"STM_002", EntityType::Stop, "S9", "stop_times.txt", 41, "stop_id", "S9", nullopt,
+                 "'S9' durağı stops.txt'te tanımlı değil."},
             }));
   // The padded stop is a whitespace candidate, the others are not.
-  for (const auto& n : k4.notices)
-    EXPECT_EQ(n.whitespace_candidate, n.entity_id == " S1") << n.id;
+  for (const auto& n : k4.notices) EXPECT_EQ(n.whitespace_candidate, n.entity_id == " S1") << n.id;
   EXPECT_EQ(k4.notices[0].remediation, "Geçerli bir trip_id kullanın.");
   EXPECT_EQ(k4.notices[2].remediation, "Geçerli bir stop_id kullanın.");
 }
@@ -69,9 +68,8 @@ TEST(StopTimeReferences, AbsentOwnerReportsEveryIdUnavailableOwnerSkips) {
   EXPECT_EQ(k4.skipped_checks,
             (std::vector<std::string>{"K4::stop_times::trip_cross_reference",
                                       "K4::stop_times::stop_cross_reference", "K4::stops",
-                                      "K4::routes", "K4::trips", "K4::pathways",
-                                      "K4::frequencies", "K4::transfers", "K4::fare_rules",
-                                      "K4::levels", "K4::xfl"}));
+                                      "K4::routes", "K4::trips", "K4::pathways", "K4::frequencies",
+                                      "K4::transfers", "K4::fare_rules", "K4::levels", "K4::xfl"}));
 }
 
 TEST(StopTimeReferences, FlexibleReferencesOncePerIdAtTheFirstRowInIndexOrder) {
@@ -86,16 +84,16 @@ TEST(StopTimeReferences, FlexibleReferencesOncePerIdAtTheFirstRowInIndexOrder) {
   feed.flex(32, {.location_id = "L_MISSING"});
   feed.flex(5, {.location_id = "L_OTHER", .location_group_id = "G_MISSING"});
   const auto k4 = feed.run();
-  EXPECT_EQ(rows(k4.notices, {"XFL_024", "XFL_025"}),
-            (std::vector<Row>{
-                {"XFL_024", EntityType::Row, "G_MISSING", "stop_times.txt", 31,
-                 "location_group_id", "G_MISSING", nullopt,
-                 "'G_MISSING' konum grubu location_groups.txt'te tanimli degil."},
-                {"XFL_025", EntityType::Row, "L_MISSING", "stop_times.txt", 31, "location_id",
-                 "L_MISSING", nullopt, "'L_MISSING' konum locations.geojson'da tanimli degil."},
-                {"XFL_025", EntityType::Row, "L_OTHER", "stop_times.txt", 5, "location_id",
-                 "L_OTHER", nullopt, "'L_OTHER' konum locations.geojson'da tanimli degil."},
-            }));
+  EXPECT_EQ(
+      rows(k4.notices, {"XFL_024", "XFL_025"}),
+      (std::vector<Row>{
+          {"XFL_024", EntityType::Row, "G_MISSING", "stop_times.txt", 31, "location_group_id",
+           "G_MISSING", nullopt, "'G_MISSING' konum grubu location_groups.txt'te tanimli degil."},
+          {"XFL_025", EntityType::Row, "L_MISSING", "stop_times.txt", 31, "location_id",
+           "L_MISSING", nullopt, "'L_MISSING' konum locations.geojson'da tanimli degil."},
+          {"XFL_025", EntityType::Row, "L_OTHER", "stop_times.txt", 5, "location_id", "L_OTHER",
+           nullopt, "'L_OTHER' konum locations.geojson'da tanimli degil."},
+      }));
   EXPECT_EQ(k4.notices.front().remediation,
             "Gecerli bir location_group_id kullanin veya grubu location_groups.txt'te "
             "tanimlayin.");

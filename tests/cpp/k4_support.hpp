@@ -52,10 +52,10 @@ struct Feed {
     const gtfs_pipeline::recovery::FileAvailability availability{unavailable, nullptr};
     const gtfs_pipeline::WhitespaceRoots roots;
     return gtfs_pipeline::k4_cross_ref::check_cross_references({.records = records,
-                                                               .entity_map = k3.entity_map,
-                                                               .today = today,
-                                                               .availability = availability,
-                                                               .whitespace_roots = roots});
+                                                                .entity_map = k3.entity_map,
+                                                                .today = today,
+                                                                .availability = availability,
+                                                                .whitespace_roots = roots});
   }
 
   // A trips.txt record whose texts go through the intern pools.
@@ -114,7 +114,7 @@ using Row = std::tuple<std::string, EntityType, std::optional<std::string>, std:
 using std::nullopt;
 
 inline Row row_of(const Notice& n) {
-  return {n.rule_id, n.entity_type, n.entity_id, n.file.value_or(""), n.line, n.field,
+  return {n.rule_id,        n.entity_type,    n.entity_id, n.file.value_or(""), n.line, n.field,
           n.observed_value, n.expected_value, n.message};
 }
 

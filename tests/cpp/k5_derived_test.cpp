@@ -22,10 +22,11 @@ using k5_derived::ServiceDateSet;
 std::vector<std::uint32_t> dates_of(const ServiceDateSet& set) { return {set.begin(), set.end()}; }
 
 k2::calendar::CalendarRecord calendar_row(std::string service, std::uint32_t weekday_mask,
-                                          k2::common::ServiceDate start, k2::common::ServiceDate end) {
+                                          k2::common::ServiceDate start,
+                                          k2::common::ServiceDate end) {
   k2::calendar::CalendarRecord r;
   r.service_id = std::move(service);
-  std::optional<std::uint32_t>* days[] = {&r.monday, &r.tuesday, &r.wednesday, &r.thursday,
+  std::optional<std::uint32_t>* days[] = {&r.monday, &r.tuesday,  &r.wednesday, &r.thursday,
                                           &r.friday, &r.saturday, &r.sunday};
   for (int i = 0; i < 7; ++i) *days[i] = (weekday_mask >> i & 1) ? 1u : 0u;
   r.start_date = start;

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/internal_error.hpp"
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
+#include "platform/internal_error.hpp"
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(ProjectArc, NearestSegmentAlongThePolyline) {
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 0.5), 5.0);
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.01, 3.0), 20.0);  // beyond the last point
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 1.0), 10.0);   // tie: the earlier segment
-  EXPECT_DOUBLE_EQ(project_arc_km(std::vector<LatLon>{{5.0, 5.0}}, std::vector<double>{0.0}, 1, 1), 0.0);
+  EXPECT_DOUBLE_EQ(project_arc_km(std::vector<LatLon>{{5.0, 5.0}}, std::vector<double>{0.0}, 1, 1),
+                   0.0);
 }
 
 TEST(RecoverableStopCoord, ParsedFirstThenBothRawCells) {
@@ -47,7 +48,8 @@ TEST(RecoverableStopCoord, ParsedFirstThenBothRawCells) {
   };
   using k6_analytics::recoverable_stop_coord;
   EXPECT_EQ(recoverable_stop_coord(stop(1.0, 2.0, "9", "9")), (LatLon{1.0, 2.0}));
-  EXPECT_EQ(recoverable_stop_coord(stop(std::nullopt, 2.0, " 41.0 ", "\t29.0")), (LatLon{41.0, 29.0}));
+  EXPECT_EQ(recoverable_stop_coord(stop(std::nullopt, 2.0, " 41.0 ", "\t29.0")),
+            (LatLon{41.0, 29.0}));
   EXPECT_EQ(recoverable_stop_coord(stop(std::nullopt, 2.0, "+1e1", "-.5")), (LatLon{10.0, -0.5}));
   for (const char* bad : {"inf", "NaN", "abc", "", "1.0x", "++1"})
     EXPECT_FALSE(recoverable_stop_coord(stop(std::nullopt, 2.0, bad, "29.0"))) << bad;
@@ -67,17 +69,37 @@ k2::EntityRecords records_with_trips() {
   index.stop_intern = {"S1", "S2", ""};
   index.rows = {
       // T1: shape A, first departure absent, second row without distance.
-      CompactStopTime{.stop_idx = 0, .arrival = kNoTime, .departure = kNoTime, .stop_sequence = 1,
-                      .shape_dist_traveled = 0.f, .row = 2},
-      CompactStopTime{.stop_idx = 1, .arrival = 100, .departure = 100, .stop_sequence = 2,
-                      .shape_dist_traveled = kNoDistance, .row = 3},
+      CompactStopTime{.stop_idx = 0,
+                      .arrival = kNoTime,
+                      .departure = kNoTime,
+                      .stop_sequence = 1,
+                      .shape_dist_traveled = 0.f,
+                      .row = 2},
+      CompactStopTime{.stop_idx = 1,
+                      .arrival = 100,
+                      .departure = 100,
+                      .stop_sequence = 2,
+                      .shape_dist_traveled = kNoDistance,
+                      .row = 3},
       // T2: shape A, a stop without id and the missing marker; all distances.
-      CompactStopTime{.stop_idx = 0, .arrival = 50, .departure = 60, .stop_sequence = 1,
-                      .shape_dist_traveled = 1.f, .row = 4},
-      CompactStopTime{.stop_idx = 2, .arrival = 70, .departure = 70, .stop_sequence = 2,
-                      .shape_dist_traveled = 2.f, .row = 5},
-      CompactStopTime{.stop_idx = kNoStop, .arrival = 80, .departure = 80, .stop_sequence = 3,
-                      .shape_dist_traveled = 3.f, .row = 6},
+      CompactStopTime{.stop_idx = 0,
+                      .arrival = 50,
+                      .departure = 60,
+                      .stop_sequence = 1,
+                      .shape_dist_traveled = 1.f,
+                      .row = 4},
+      CompactStopTime{.stop_idx = 2,
+                      .arrival = 70,
+                      .departure = 70,
+                      .stop_sequence = 2,
+                      .shape_dist_traveled = 2.f,
+                      .row = 5},
+      CompactStopTime{.stop_idx = kNoStop,
+                      .arrival = 80,
+                      .departure = 80,
+                      .stop_sequence = 3,
+                      .shape_dist_traveled = 3.f,
+                      .row = 6},
       // T3: shape B.
       CompactStopTime{.stop_idx = 0, .arrival = 5, .departure = 5, .stop_sequence = 1, .row = 7},
   };
@@ -91,7 +113,8 @@ k2::EntityRecords records_with_trips() {
     t.route_id_idx = route;
     return t;
   };
-  r.trips = {trip("T1", 1, 1), trip("T2", 1, 2), trip("T3", 2, 1), trip("T5", 0, 1), trip("T6", 2, 3)};
+  r.trips = {trip("T1", 1, 1), trip("T2", 1, 2), trip("T3", 2, 1), trip("T5", 0, 1),
+             trip("T6", 2, 3)};
   const auto route = [](std::string id, std::optional<std::uint32_t> type) {
     k2::routes::RouteRecord rr;
     rr.route_id = std::move(id);
@@ -138,9 +161,9 @@ TEST(AnalyticsIndexes, ShapePointsSkipMissingCoordinates) {
     p.shape_pt_sequence = seq;
     return p;
   };
-  r.shapes = {point(1, 3.0, 3.0, 2), point(1, 1.0, 5.0, 1), point(1, 2.0, 0.0, 1),
-              point(1, 9.0, 9.0, k2::shapes::kNoSequence), point(2, kNaN, 1.0, 1),
-              point(7, 4.0, 4.0, 1)};
+  r.shapes = {point(1, 3.0, 3.0, 2),  point(1, 1.0, 5.0, 1),
+              point(1, 2.0, 0.0, 1),  point(1, 9.0, 9.0, k2::shapes::kNoSequence),
+              point(2, kNaN, 1.0, 1), point(7, 4.0, 4.0, 1)};
   const auto index = k6_analytics::build_shape_index(r);
   using Points = std::vector<std::pair<double, double>>;
   EXPECT_EQ(index.shape_points.at("A"), (Points{{9.0, 9.0}, {1.0, 5.0}, {2.0, 0.0}, {3.0, 3.0}}));
@@ -185,10 +208,12 @@ TEST(AnalyticsStage, JoinedNoticesAreNumberedFromOneInJobOrder) {
   records.frequencies = {frequency("T1", 60), frequency("T2", 20000)};
   const k5_derived::DerivedData derived;
   const gtfs_config::ValidatorConfig config;
-  const recovery::FileNameSet present = {"trips.txt", "stop_times.txt", "routes.txt", "frequencies.txt"};
+  const recovery::FileNameSet present = {"trips.txt", "stop_times.txt", "routes.txt",
+                                         "frequencies.txt"};
   const std::vector<std::string> unavailable;
   const recovery::FileAvailability availability{unavailable, &present};
-  const auto result = k6_analytics::run_analytics({.records = records, .derived = derived, .config = config, .availability = availability});
+  const auto result = k6_analytics::run_analytics(
+      {.records = records, .derived = derived, .config = config, .availability = availability});
   std::vector<std::string> ids;
   for (const auto& notice : result.notices)
     if (notice.rule_id.starts_with("FRQ")) ids.push_back(notice.id);
@@ -196,7 +221,8 @@ TEST(AnalyticsStage, JoinedNoticesAreNumberedFromOneInJobOrder) {
   EXPECT_EQ(result.notices.front().id.substr(0, 3), "k6/");
   EXPECT_TRUE(ids[0].starts_with("k6/FRQ_010#") && ids[1].starts_with("k6/FRQ_006#"));
   for (std::size_t i = 0; i < result.notices.size(); ++i)
-    EXPECT_TRUE(result.notices[i].id.ends_with("#" + std::to_string(i + 1))) << result.notices[i].id;
+    EXPECT_TRUE(result.notices[i].id.ends_with("#" + std::to_string(i + 1)))
+        << result.notices[i].id;
 }
 
 TEST(AnalyticsStage, BatchesOfThreeJobsGiveTheSameJoinedList) {
@@ -212,7 +238,11 @@ TEST(AnalyticsStage, BatchesOfThreeJobsGiveTheSameJoinedList) {
   const auto run = [&](std::uint64_t rows) {
     records.stop_times_index.record_count = rows;
     std::vector<std::string> out;
-    for (const auto& notice : k6_analytics::run_analytics({.records = records, .derived = derived, .config = config, .availability = availability}).notices)
+    for (const auto& notice : k6_analytics::run_analytics({.records = records,
+                              .derived = derived,
+                              .config = config,
+                              .availability = availability})
+                                  .notices)
       out.push_back(notice.id + " " + notice.observed_value.value_or(""));
     return out;
   };

@@ -19,14 +19,22 @@ TEST(DayNumbers, JulianDayNumbersOfDates) {
     std::uint32_t date;
     std::uint32_t day_number;
   };
-  for (const auto& c : std::vector<Case>{{20000101, 2451545}, {20240229, 2460370}, {20240301, 2460371},
-                                         {20250101, 2460677}, {0, 0}, {20240100, 0}, {20240001, 0},
-                                         {1231, 0}, {20241301, 2460677}, {20240230, 2460371}}) {
+  for (const auto& c : std::vector<Case>{{20000101, 2451545},
+                                         {20240229, 2460370},
+                                         {20240301, 2460371},
+                                         {20250101, 2460677},
+                                         {0, 0},
+                                         {20240100, 0},
+                                         {20240001, 0},
+                                         {1231, 0},
+                                         {20241301, 2460677},
+                                         {20240230, 2460371}}) {
     EXPECT_EQ(yyyymmdd_to_day_number(c.date), c.day_number) << c.date;
   }
   EXPECT_EQ(day_number_to_yyyymmdd(2451545), 20000101u);
   EXPECT_EQ(weekday_of(2451545), kSaturday);
-  for (std::uint32_t day = yyyymmdd_to_day_number(19991225); day < yyyymmdd_to_day_number(21010105); ++day)
+  for (std::uint32_t day = yyyymmdd_to_day_number(19991225); day < yyyymmdd_to_day_number(21010105);
+       ++day)
     ASSERT_EQ(yyyymmdd_to_day_number(day_number_to_yyyymmdd(day)), day);
 }
 
@@ -55,7 +63,9 @@ struct CalendarRun {
     JobNotices notices;
     std::uint32_t counter = 0;
     check_calendar_analytics(input, notices, counter);
-    std::erase_if(notices, [&](const auto& n) { return std::find(rules.begin(), rules.end(), n.rule_id) == rules.end(); });
+    std::erase_if(notices, [&](const auto& n) {
+      return std::find(rules.begin(), rules.end(), n.rule_id) == rules.end();
+    });
     return notices;
   }
 };
@@ -72,7 +82,8 @@ TEST(CalendarAnalytics, GtfsJpFeedPublishedAheadOfTimeIsInformation) {
   EXPECT_EQ(n.rule_id, "CAL_015");
   EXPECT_EQ(n.severity, gtfs_core::Severity::Info);
   EXPECT_EQ(n.message,
-            "Yaklaşan servis veri kümesi — GTFS-JP feed'indeki tüm aktif servis tarihleri gelecekte başlıyor "
+            "Yaklaşan servis veri kümesi — GTFS-JP feed'indeki tüm aktif servis tarihleri "
+            "gelecekte başlıyor "
             "(20250701); bu beklenen yayınlama deseni kalite skorunu etkilemez.");
   ASSERT_TRUE(n.details);
   EXPECT_EQ(*n.details, (gtfs_core::notice::Details{{"first_service_date", "20250701"},

@@ -1,8 +1,8 @@
 // Keys repeated within a file, as the data-quality job reports them one by one
 // before aggregation merges them per file.
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,11 +32,13 @@ k2::stops::StopRecord stop(std::string id) {
 
 TEST(DuplicateKeys, SingleKeysInOrderOfTheirSecondOccurrence) {
   k6_test::JobRun run;
-  for (const char* id : {"A", "B", "", "B", "A", "A", "", "a", "A "}) run.records.stops.push_back(stop(id));
+  for (const char* id : {"A", "B", "", "B", "A", "A", "", "a", "A "})
+    run.records.stops.push_back(stop(id));
   const auto got = duplicates_of(run);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], (std::vector<std::string>{"B", "stops.txt", "stop_id", "B",
-                                              "stop_id 'B' stops.txt'de birden fazla kez tanımlanmış."}));
+  EXPECT_EQ(got[0],
+            (std::vector<std::string>{"B", "stops.txt", "stop_id", "B",
+                                      "stop_id 'B' stops.txt'de birden fazla kez tanımlanmış."}));
   EXPECT_EQ(got[1][0], "A");
 }
 
@@ -58,7 +60,7 @@ TEST(DuplicateKeys, CompositeKeysAreTuples) {
   // "a, b" + "c" and "a" + "b, c" show the same display key but are different keys;
   // a separator character inside a value does not join two parts either.
   run.records.stop_areas = {area("a, b", "c"), area("a", "b, c"), area("x\x1fy", ""),
-                            area("x", "y"),     area("", ""),       area("", "")};
+                            area("x", "y"),    area("", ""),      area("", "")};
   const auto fare_rule = [](std::optional<std::string> route_id) {
     k2::fare_rules::FareRuleRecord r;
     r.fare_id = "F";
@@ -74,13 +76,15 @@ TEST(DuplicateKeys, CompositeKeysAreTuples) {
   run.records.fare_transfer_rules = {transfer(-1), transfer(-1), transfer(std::nullopt)};
   const auto got = duplicates_of(run);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0], (std::vector<std::string>{
-                        "fare_transfer_rules.txt: , , , -1, ", "fare_transfer_rules.txt",
-                        "from_leg_group_id|to_leg_group_id|fare_product_id|transfer_count|duration_limit",
-                        ", , , -1, ",
-                        "fare_transfer_rules.txt'de birincil anahtar yineleniyor: (, , , -1, )."}));
-  EXPECT_EQ(got[1], (std::vector<std::string>{"stop_areas.txt: , ", "stop_areas.txt", "area_id|stop_id", ", ",
-                                              "stop_areas.txt'de aynı satır yineleniyor: (, )."}));
+  EXPECT_EQ(
+      got[0],
+      (std::vector<std::string>{
+          "fare_transfer_rules.txt: , , , -1, ", "fare_transfer_rules.txt",
+          "from_leg_group_id|to_leg_group_id|fare_product_id|transfer_count|duration_limit",
+          ", , , -1, ", "fare_transfer_rules.txt'de birincil anahtar yineleniyor: (, , , -1, )."}));
+  EXPECT_EQ(got[1],
+            (std::vector<std::string>{"stop_areas.txt: , ", "stop_areas.txt", "area_id|stop_id",
+                                      ", ", "stop_areas.txt'de aynı satır yineleniyor: (, )."}));
   EXPECT_EQ(got[2][0], "fare_rules.txt: F, , , , ");
 }
 
@@ -92,16 +96,18 @@ TEST(DuplicateKeys, CalendarDatesRepeatedOrBothAddedAndRemoved) {
   index.added_dates["S1"] = {20240101, 20240102};
   index.removed_dates["S1"] = {20240103};
   index.removed_dates["S0"] = {20240105, 20240105, 20240105};
-  for (std::uint32_t d = 20240201; d <= 20240207; ++d) index.added_dates["S3"].insert(
-      index.added_dates["S3"].end(), {d, d});
+  for (std::uint32_t d = 20240201; d <= 20240207; ++d)
+    index.added_dates["S3"].insert(index.added_dates["S3"].end(), {d, d});
   const auto got = duplicates_of(run);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0], (std::vector<std::string>{"S0", "calendar_dates.txt", "service_id|date", "20240105",
-                                              "service_id 'S0' için 1 tarih calendar_dates.txt'te birden "
-                                              "fazla kez yazılmış."}));
+  EXPECT_EQ(got[0],
+            (std::vector<std::string>{"S0", "calendar_dates.txt", "service_id|date", "20240105",
+                                      "service_id 'S0' için 1 tarih calendar_dates.txt'te birden "
+                                      "fazla kez yazılmış."}));
   EXPECT_EQ(got[1][3], "20240101");
   EXPECT_EQ(got[1][4],
-            "service_id 'S2' için 1 tarih calendar_dates.txt'te birden fazla kez yazılmış. Bunların 1'inde "
+            "service_id 'S2' için 1 tarih calendar_dates.txt'te birden fazla kez yazılmış. "
+            "Bunların 1'inde "
             "exception_type hem 1 hem 2 yazılmış — o günün servisi tanımsız.");
   EXPECT_EQ(got[2][3], "20240201, 20240202, 20240203, 20240204, 20240205 (+2 tarih daha)");
 }

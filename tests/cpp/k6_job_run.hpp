@@ -24,8 +24,13 @@ struct JobRun {
     const auto stop_times = k6_analytics::build_stop_times_index(records);
     const auto shapes = k6_analytics::build_shape_index(records);
     const auto rail = k6_analytics::build_rail_index(records);
-    const k6_analytics::JobInput input{.records = records, .derived = derived, .config = config, .today = today,
-                                       .availability = files, .stop_times = stop_times, .shapes = shapes,
+    const k6_analytics::JobInput input{.records = records,
+                                       .derived = derived,
+                                       .config = config,
+                                       .today = today,
+                                       .availability = files,
+                                       .stop_times = stop_times,
+                                       .shapes = shapes,
                                        .rail = rail};
     k6_analytics::JobNotices notices;
     std::uint32_t counter = 0;

@@ -37,7 +37,8 @@ TEST(NormalizedWebUrl, SameAndDifferentAddresses) {
 }
 
 TEST(NormalizedWebUrl, OnlyAbsoluteWebAddresses) {
-  for (const char* text : {"/relative/path", "example.com", "ftp://example.com/", "mailto:a@example.com", "", "http://"})
+  for (const char* text : {"/relative/path", "example.com", "ftp://example.com/",
+                           "mailto:a@example.com", "", "http://"})
     EXPECT_FALSE(normalize_web_url(text)) << text;
 }
 
@@ -48,7 +49,8 @@ TEST(NormalizedWebUrl, OrderedFieldByFieldAbsentFirst) {
 }
 
 TEST(NormalizedWebUrl, DisplayText) {
-  EXPECT_EQ(display_text(*normalize_web_url("HTTPS://U:P@Example.com:8443/a?b#c")), "https://U:P@example.com:8443/a?b#c");
+  EXPECT_EQ(display_text(*normalize_web_url("HTTPS://U:P@Example.com:8443/a?b#c")),
+            "https://U:P@example.com:8443/a?b#c");
   EXPECT_EQ(display_text(*normalize_web_url("http://:secret@example.com")), "http://example.com/");
   EXPECT_EQ(display_text(*normalize_web_url("http://[::1]:80/")), "http://[::1]/");
 }

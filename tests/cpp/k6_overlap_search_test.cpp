@@ -23,7 +23,8 @@ TEST(OverlapSearch, FirstInFileOrderNotFirstInTime) {
   // Position 0 overlaps 2, 3 and 4; 4 starts earliest, 2 comes first. Position 1
   // only touches 0 (ends when it starts). A span whose end precedes its start
   // still overlaps a span that covers the gap between them.
-  const std::vector<TimeSpan> spans = {{100, 200}, {50, 100}, {190, 300}, {150, 160}, {10, 120}, {400, 350}, {300, 500}};
+  const std::vector<TimeSpan> spans = {{100, 200}, {50, 100},  {190, 300}, {150, 160},
+                                       {10, 120},  {400, 350}, {300, 500}};
   const OverlapSearch search(spans);
   const std::size_t none = spans.size();
   EXPECT_EQ(search.first_overlap(1, spans[0]), 2u);

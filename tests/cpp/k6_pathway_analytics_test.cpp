@@ -38,7 +38,8 @@ k6_test::JobRun station(std::vector<k2::stops::StopRecord> children,
   return run;
 }
 
-std::vector<std::tuple<std::string, std::string, std::string>> unreachable(const k6_test::JobRun& run) {
+std::vector<std::tuple<std::string, std::string, std::string>> unreachable(
+    const k6_test::JobRun& run) {
   std::vector<std::tuple<std::string, std::string, std::string>> out;
   for (const auto& n : run.run(k6_analytics::check_pathway_analytics))
     if (n.rule_id == "PTH_012") out.emplace_back(*n.entity_id, *n.file, n.message);
@@ -50,19 +51,21 @@ TEST(PathwayAnalytics, PlatformsOfAStationWithoutEntranceNameTheStopsFile) {
                            {{"P2", "P1"}, {"P1", "P2"}});
   const auto got = unreachable(run);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], std::make_tuple("P1", "stops.txt",
-                                    "Platform 'P1' (istasyon 'ST') pathway ağında tanımlanmış ama istasyonda "
-                                    "location_type=2 entrance yok."));
+  EXPECT_EQ(got[0], std::make_tuple(
+                        "P1", "stops.txt",
+                        "Platform 'P1' (istasyon 'ST') pathway ağında tanımlanmış ama istasyonda "
+                        "location_type=2 entrance yok."));
   EXPECT_EQ(std::get<0>(got[1]), "P2");
 }
 
 TEST(PathwayAnalytics, UnreachedPlatformsNameThePathwaysFile) {
   const auto run = station({stop("E1", 2, "ST"), stop("P1", 0, "ST"), stop("P2", 0, "ST")},
                            {{"E1", "P1"}, {"P2", "E1"}});
-  EXPECT_EQ(unreachable(run), (std::vector<std::tuple<std::string, std::string, std::string>>{
-                                  {"P2", "pathways.txt",
-                                   "Platform 'P2' (istasyon 'ST') hiçbir entrance'tan (location_type=2) pathway "
-                                   "graph üzerinden ulaşılamıyor."}}));
+  EXPECT_EQ(unreachable(run),
+            (std::vector<std::tuple<std::string, std::string, std::string>>{
+                {"P2", "pathways.txt",
+                 "Platform 'P2' (istasyon 'ST') hiçbir entrance'tan (location_type=2) pathway "
+                 "graph üzerinden ulaşılamıyor."}}));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct Validated {
 Validated validate(const std::string& text, std::uint32_t counter = 0) {
   Validated v;
   v.counter = counter;
-  v.usable = validate_locations_geojson(text, "locations.geojson", v.notices, v.counter, v.ids, v.geometries);
+  v.usable = validate_locations_geojson(text, "locations.geojson", v.notices, v.counter, v.ids,
+                                        v.geometries);
   return v;
 }
 
@@ -29,8 +30,8 @@ Validated validate(const std::string& text, std::uint32_t counter = 0) {
 std::vector<std::string> summary(const std::vector<Notice>& notices) {
   std::vector<std::string> out;
   for (const Notice& n : notices) {
-    out.push_back(n.rule_id + " " + (n.line ? std::to_string(*n.line) : "-") + " " + n.field.value_or("-") +
-                  "=" + n.observed_value.value_or("-"));
+    out.push_back(n.rule_id + " " + (n.line ? std::to_string(*n.line) : "-") + " " +
+                  n.field.value_or("-") + "=" + n.observed_value.value_or("-"));
   }
   return out;
 }
@@ -43,8 +44,9 @@ std::string collection(const std::string& features) {
 std::string zone(const std::string& id_member, double x = 0.0) {
   const std::string a = std::to_string(x);
   const std::string b = std::to_string(x + 0.1);
-  return R"({"type":"Feature",)" + id_member + R"("properties":{},"geometry":{"type":"Polygon","coordinates":[[[)" +
-         a + ",0],[" + b + ",0],[" + b + ",0.1],[" + a + ",0.1],[" + a + ",0]]]}}";
+  return R"({"type":"Feature",)" + id_member +
+         R"("properties":{},"geometry":{"type":"Polygon","coordinates":[[[)" + a + ",0],[" + b +
+         ",0],[" + b + ",0.1],[" + a + ",0.1],[" + a + ",0]]]}}";
 }
 
 TEST(LocationsGeojson, DocumentLevelFailuresEndTheFile) {
@@ -53,11 +55,14 @@ TEST(LocationsGeojson, DocumentLevelFailuresEndTheFile) {
     std::string summary;
     std::string message;
   } cases[] = {
-      {"{\"type\":\"Feature\xff\"}", "ARC_002 - -=-", "'locations.geojson' UTF-8 kodlamasıyla okunamıyor."},
+      {"{\"type\":\"Feature\xff\"}", "ARC_002 - -=-",
+       "'locations.geojson' UTF-8 kodlamasıyla okunamıyor."},
       {"", "LOC_012 - -=EOF while parsing a value at line 1 column 0",
-       "'locations.geojson' geçerli bir GeoJSON belgesi değil: EOF while parsing a value at line 1 column 0"},
+       "'locations.geojson' geçerli bir GeoJSON belgesi değil: EOF while parsing a value at line 1 "
+       "column 0"},
       {"\xEF\xBB\xBF{}", "LOC_012 - -=expected value at line 1 column 1", ""},
-      {"[]", "LOC_012 - type=-", "'locations.geojson' kök tipi 'FeatureCollection' olmalıdır; bulundu: 'yok'."},
+      {"[]", "LOC_012 - type=-",
+       "'locations.geojson' kök tipi 'FeatureCollection' olmalıdır; bulundu: 'yok'."},
       {R"({"type":"Feature"})", "LOC_012 - type=Feature",
        "'locations.geojson' kök tipi 'FeatureCollection' olmalıdır; bulundu: 'Feature'."},
       {R"({"type":"FeatureCollection","features":{}})", "LOC_012 - features=-",
@@ -80,16 +85,17 @@ TEST(LocationsGeojson, DocumentLevelFailuresEndTheFile) {
 }
 
 TEST(LocationsGeojson, DuplicateIdsAreReportedAgainstTheFirst) {
-  const Validated v = validate(collection(zone(R"("id":"A",)") + "," + zone(R"("id":"A",)", 1) + "," +
-                                          zone(R"("id":"A",)", 2) + "," + zone(R"("id":7,)", 3) + "," +
-                                          zone(R"("id":"7",)", 4)));
+  const Validated v = validate(collection(zone(R"("id":"A",)") + "," + zone(R"("id":"A",)", 1) +
+                                          "," + zone(R"("id":"A",)", 2) + "," +
+                                          zone(R"("id":7,)", 3) + "," + zone(R"("id":"7",)", 4)));
   EXPECT_TRUE(v.usable);
   // Only the first repeat is kept (dedup keeps one per file); the second
   // takes its number.
   EXPECT_EQ(summary(v.notices), (std::vector<std::string>{"LOC_007 2 id=\"A\""}));
-  EXPECT_EQ(v.notices[0].message,
-            "'locations.geojson' özellik 1 ve 2 aynı 'id' değerine sahip (\"A\") — GTFS Flex referansı "
-            "belirsizleşir.");
+  EXPECT_EQ(
+      v.notices[0].message,
+      "'locations.geojson' özellik 1 ve 2 aynı 'id' değerine sahip (\"A\") — GTFS Flex referansı "
+      "belirsizleşir.");
   EXPECT_EQ(v.counter, 2u);
   EXPECT_EQ(v.ids, (LocationIds{"7", "A"}));
   // The string "7" came later and replaced the geometry of the number 7.
@@ -103,10 +109,12 @@ TEST(LocationsGeojson, FeatureStructureFindings) {
     std::string feature;
     std::vector<std::string> summary;
   } cases[] = {
-      {R"("text")", {"LOC_008 1 type=-", "LOC_009 1 properties=-", "LOC_003 1 id=-", "LOC_002 1 geometry=-"}},
+      {R"("text")",
+       {"LOC_008 1 type=-", "LOC_009 1 properties=-", "LOC_003 1 id=-", "LOC_002 1 geometry=-"}},
       {R"({"type":"feature","id":"b","properties":[],"geometry":null})",
        {"LOC_008 1 type=feature", "LOC_009 1 properties=-", "LOC_002 1 geometry=-"}},
-      {R"({"type":"Feature","id":"c","properties":{},"geometry":5})", {"LOC_001 1 geometry.type=-"}},
+      {R"({"type":"Feature","id":"c","properties":{},"geometry":5})",
+       {"LOC_001 1 geometry.type=-"}},
       {R"({"type":"Feature","id":"d","properties":{},"geometry":{"type":"Point","coordinates":[1,2]}})",
        {"LOC_001 1 geometry.type=Point"}},
       {R"({"type":"Feature","id":"e","properties":{},"geometry":{"type":"polygon","coordinates":[]}})",
@@ -122,7 +130,8 @@ TEST(LocationsGeojson, FeatureStructureFindings) {
     EXPECT_EQ(summary(v.notices), c.summary) << c.feature;
   }
   EXPECT_EQ(validate(collection(cases[3].feature)).notices[0].message,
-            "'locations.geojson' özellik 1 geçersiz geometri tipi: 'Point'. GTFS Flex yalnızca Polygon ve "
+            "'locations.geojson' özellik 1 geçersiz geometri tipi: 'Point'. GTFS Flex yalnızca "
+            "Polygon ve "
             "MultiPolygon destekler.");
   EXPECT_EQ(validate(collection(cases[5].feature)).notices[0].message,
             "'locations.geojson' özellik 1 için geometry 'coordinates' eksik veya dizi değil.");
@@ -139,7 +148,8 @@ TEST(LocationsGeojson, OnlyTheFirstFindingOfARulePerFileIsKept) {
   features += R"(,{"type":"Feature","id":"d","properties":{},"geometry":{"type":"Point"}})";
   const Validated v = validate(collection(features));
   EXPECT_EQ(summary(v.notices),
-            (std::vector<std::string>{"LOC_009 1 properties=-", "LOC_002 1 geometry=-", "LOC_001 4 geometry.type=Point"}));
+            (std::vector<std::string>{"LOC_009 1 properties=-", "LOC_002 1 geometry=-",
+                                      "LOC_001 4 geometry.type=Point"}));
   EXPECT_EQ(v.notices[0].id, "k1/LOC_009#1");
   EXPECT_EQ(v.notices[1].id, "k1/LOC_002#2");
   EXPECT_EQ(v.notices[2].id, "k1/LOC_001#7");
@@ -149,8 +159,8 @@ TEST(LocationsGeojson, OnlyTheFirstFindingOfARulePerFileIsKept) {
 }
 
 TEST(LocationsGeojson, IdentifierTextOfNonStringIds) {
-  const Validated v = validate(collection(zone(R"("id":42,)") + "," + zone(R"("id":1.5,)", 1) + "," +
-                                          zone(R"("id":{"b":1,"a":[true]},)", 2)));
+  const Validated v = validate(collection(zone(R"("id":42,)") + "," + zone(R"("id":1.5,)", 1) +
+                                          "," + zone(R"("id":{"b":1,"a":[true]},)", 2)));
   EXPECT_TRUE(v.notices.empty());
   EXPECT_EQ(v.ids, (LocationIds{"1.5", "42", R"({"a":[true],"b":1})"}));
   EXPECT_EQ(v.geometries.size(), 3u);
@@ -158,9 +168,11 @@ TEST(LocationsGeojson, IdentifierTextOfNonStringIds) {
 
 TEST(LocationsGeojson, UsablePolygonsAndGeometry) {
   // Empty coordinates: nothing stored, not usable.
-  EXPECT_FALSE(validate(collection(
-                            R"({"type":"Feature","id":"z","properties":{},"geometry":{"type":"Polygon","coordinates":[]}})"))
-                   .usable);
+  EXPECT_FALSE(
+      validate(
+          collection(
+              R"({"type":"Feature","id":"z","properties":{},"geometry":{"type":"Polygon","coordinates":[]}})"))
+          .usable);
 
   // A valid polygon without id makes the file usable but adds nothing.
   const Validated anonymous = validate(collection(zone("")));
@@ -190,13 +202,15 @@ TEST(LocationsGeojson, UsablePolygonsAndGeometry) {
 TEST(LocationsGeojson, PolygonFindingsCarryTheFeatureNumberAndTheSharedCounter) {
   // Feature 2 is a bow-tie; feature 3 is a Point; the counter continues from 4.
   const Validated v = validate(
-      collection(zone(R"("id":"ok",)") + R"(,{"type":"Feature","id":"bad","properties":{},"geometry":)"
+      collection(zone(R"("id":"ok",)") +
+                 R"(,{"type":"Feature","id":"bad","properties":{},"geometry":)"
                  R"({"type":"Polygon","coordinates":[[[0,0],[0.1,0.1],[0.1,0],[0,0.1],[0,0]]]}},)" +
                  R"({"type":"Feature","id":"pt","properties":{},"geometry":{"type":"Point"}})"),
       4);
   EXPECT_TRUE(v.usable);
-  EXPECT_EQ(summary(v.notices), (std::vector<std::string>{"LOC_011 2 coordinates=dış ring kendini kesiyor",
-                                                          "LOC_001 3 geometry.type=Point"}));
+  EXPECT_EQ(summary(v.notices),
+            (std::vector<std::string>{"LOC_011 2 coordinates=dış ring kendini kesiyor",
+                                      "LOC_001 3 geometry.type=Point"}));
   EXPECT_EQ(v.notices[0].id, "k1/LOC_011#5");
   EXPECT_EQ(v.notices[1].id, "k1/LOC_001#6");
   EXPECT_EQ(v.counter, 6u);

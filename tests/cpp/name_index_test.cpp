@@ -28,12 +28,16 @@ std::vector<std::string> keys(const Map& m) {
   return out;
 }
 
-void shape_point(Feed& f, std::uint32_t shape_index, std::uint32_t sequence, double lat, double lon) {
-  f.records.shapes.push_back({.shape_pt_lat = lat, .shape_pt_lon = lon, .shape_index = shape_index,
+void shape_point(Feed& f, std::uint32_t shape_index, std::uint32_t sequence, double lat,
+                 double lon) {
+  f.records.shapes.push_back({.shape_pt_lat = lat,
+                              .shape_pt_lon = lon,
+                              .shape_index = shape_index,
                               .shape_pt_sequence = sequence});
 }
 
-Notice referencing(std::optional<std::string> entity, std::map<std::string, std::string> details = {}) {
+Notice referencing(std::optional<std::string> entity,
+                   std::map<std::string, std::string> details = {}) {
   Notice n;
   n.entity_id = std::move(entity);
   if (!details.empty()) n.details = gtfs_core::notice::Details(details.begin(), details.end());
@@ -42,10 +46,12 @@ Notice referencing(std::optional<std::string> entity, std::map<std::string, std:
 
 TEST(NameIndex, MembersOfASmallFeed) {
   Feed f;
-  f.records.stops.push_back({.stop_lat = 38.5, .stop_lon = 27.25, .stop_id = "S2", .stop_name = "Two"});
+  f.records.stops.push_back(
+      {.stop_lat = 38.5, .stop_lon = 27.25, .stop_id = "S2", .stop_name = "Two"});
   f.records.stops.push_back({.stop_id = "S1", .stop_name = "One"});
   f.records.stops.push_back({.stop_lat = 1.0, .stop_id = "S1"});  // no name: keeps "One"
-  f.records.routes.push_back({.route_id = "R1", .route_short_name = "1", .route_long_name = "Long"});
+  f.records.routes.push_back(
+      {.route_id = "R1", .route_short_name = "1", .route_long_name = "Long"});
   f.records.routes.push_back({.route_id = "R2", .route_long_name = "Only long"});
   f.records.routes.push_back({.route_id = "R3"});
   f.trip("T2", "R1", "", "SH1");
@@ -65,17 +71,21 @@ TEST(NameIndex, MembersOfASmallFeed) {
   st.stop_intern = {"A", "B"};
   using Row = gtfs_pipeline::k2::stop_times::CompactStopTime;
   const auto none = gtfs_pipeline::k2::stop_times::kNoStop;
-  st.rows = {Row{.stop_idx = 0, .departure = 25 * 3600 + 10 * 60 + 30}, Row{.stop_idx = 0},
-             Row{.stop_idx = 1}, Row{.stop_idx = none}, Row{.stop_idx = 0},
+  st.rows = {Row{.stop_idx = 0, .departure = 25 * 3600 + 10 * 60 + 30},
+             Row{.stop_idx = 0},
+             Row{.stop_idx = 1},
+             Row{.stop_idx = none},
+             Row{.stop_idx = 0},
              Row{.stop_idx = 1, .departure = gtfs_pipeline::k2::stop_times::kNoTime},
-             Row{.stop_idx = 1, .departure = 359}, Row{.stop_idx = 42, .departure = 5 * 60 + 59}};
+             Row{.stop_idx = 1, .departure = 359},
+             Row{.stop_idx = 42, .departure = 5 * 60 + 59}};
   st.trip_ranges = {{"T1", {0, 5}}, {"T3", {5, 7}}, {"ONLY_ST", {7, 8}}, {"EMPTY", {8, 8}}};
 
   f.records.shape_ids = {"", "SH1", "SH2"};
   shape_point(f, 2, 2, 2.0, 2.5);
   shape_point(f, 1, 5, 1.5, 1.5);
   shape_point(f, 1, gtfs_pipeline::k2::shapes::kNoSequence, 1.0, 1.0);  // counts as sequence 0
-  shape_point(f, 2, 1, std::numeric_limits<double>::quiet_NaN(), 3.0);   // left out
+  shape_point(f, 2, 1, std::numeric_limits<double>::quiet_NaN(), 3.0);  // left out
 
   const auto index = build_name_index({.records = f.records, .final_notices = {}});
   EXPECT_EQ(index.stops, (std::map<std::string, std::string>{{"S1", "One"}, {"S2", "Two"}}));
@@ -87,18 +97,20 @@ TEST(NameIndex, MembersOfASmallFeed) {
             (std::map<std::string, std::string>{{"T1", "R1"}, {"T2", "R2"}, {"T3", ""}}));
   EXPECT_EQ(index.trip_directions,
             (std::map<std::string, std::string>{{"T1", "1"}, {"T2", "0"}, {"T3", "7"}}));
-  EXPECT_EQ(index.trip_first_dep, (std::map<std::string, std::string>{{"ONLY_ST", "00:05"}, {"T1", "01:10"}}));
-  EXPECT_EQ(index.trip_stops, (std::map<std::string, Texts>{
-                                  {"EMPTY", {}}, {"ONLY_ST", {""}}, {"T1", {"A", "B", "A"}}, {"T3", {"B"}}}));
+  EXPECT_EQ(index.trip_first_dep,
+            (std::map<std::string, std::string>{{"ONLY_ST", "00:05"}, {"T1", "01:10"}}));
+  EXPECT_EQ(index.trip_stops,
+            (std::map<std::string, Texts>{
+                {"EMPTY", {}}, {"ONLY_ST", {""}}, {"T1", {"A", "B", "A"}}, {"T3", {"B"}}}));
   EXPECT_EQ(index.trip_shapes,
             (std::map<std::string, std::string>{{"T1", "SH1"}, {"T2", "SH1"}, {"T3", "SH2"}}));
-  EXPECT_EQ(index.shape_routes, (std::map<std::string, Pairs>{{"SH1", {{"R1", "Gidiş"}, {"R1", "Dönüş"}}},
-                                                              {"SH2", {{"", ""}}}}));
+  EXPECT_EQ(index.shape_routes,
+            (std::map<std::string, Pairs>{{"SH1", {{"R1", "Gidiş"}, {"R1", "Dönüş"}}},
+                                          {"SH2", {{"", ""}}}}));
   EXPECT_EQ(index.shape_trips, (std::map<std::string, std::string>{{"SH1", "T2"}, {"SH2", "T3"}}));
   EXPECT_EQ(index.route_shapes, (std::map<std::string, Texts>{{"", {"SH2"}}, {"R1", {"SH1"}}}));
-  EXPECT_EQ(index.shape_coords,
-            (std::map<std::string, std::vector<std::pair<double, double>>>{
-                {"SH1", {{1.0, 1.0}, {1.5, 1.5}}}, {"SH2", {{2.0, 2.5}}}}));
+  EXPECT_EQ(index.shape_coords, (std::map<std::string, std::vector<std::pair<double, double>>>{
+                                    {"SH1", {{1.0, 1.0}, {1.5, 1.5}}}, {"SH2", {{2.0, 2.5}}}}));
   EXPECT_FALSE(index.map_data_deferred);
 }
 
@@ -134,9 +146,11 @@ TEST(NameIndexSelection, ReferencedTripsShapesAndRoutes) {
       referencing(" E")};
   const auto selection = gtfs_pipeline::name_index::select_referenced(f.records, notices);
   EXPECT_EQ(selection.trips, (absl::flat_hash_set<std::string_view>{"B", "C", " E"}));
-  EXPECT_EQ(selection.shapes, (absl::flat_hash_set<std::string_view>{"S", "Z1", "Z2", "Z3", "Z4", "X"}));
+  EXPECT_EQ(selection.shapes,
+            (absl::flat_hash_set<std::string_view>{"S", "Z1", "Z2", "Z3", "Z4", "X"}));
 
-  const auto index = build_name_index({.records = f.records, .final_notices = notices, .large_feed = true});
+  const auto index =
+      build_name_index({.records = f.records, .final_notices = notices, .large_feed = true});
   EXPECT_TRUE(index.map_data_deferred);
   EXPECT_EQ(keys(index.trip_routes), (Texts{" E", "B", "C"}));
   EXPECT_EQ(index.shape_trips, (std::map<std::string, std::string>{{"S", "B"}, {"X", " E"}}));
@@ -146,7 +160,8 @@ TEST(NameIndexSelection, ReferencedTripsShapesAndRoutes) {
 
 TEST(NameIndexSelection, NothingReferencedKeepsOnlyStopsAndRoutes) {
   Feed f;
-  f.records.stops.push_back({.stop_lat = 1.0, .stop_lon = 2.0, .stop_id = "S1", .stop_name = "One"});
+  f.records.stops.push_back(
+      {.stop_lat = 1.0, .stop_lon = 2.0, .stop_id = "S1", .stop_name = "One"});
   f.records.routes.push_back({.route_id = "R", .route_short_name = "R"});
   f.trip("T", "R", "", "SH");
   f.records.shape_ids = {"", "SH"};
@@ -158,9 +173,9 @@ TEST(NameIndexSelection, NothingReferencedKeepsOnlyStopsAndRoutes) {
   EXPECT_EQ(keys(index.routes), Texts{"R"});
   EXPECT_EQ(keys(index.stop_coords), Texts{"S1"});
   EXPECT_TRUE(index.trips.empty() && index.trip_routes.empty() && index.trip_directions.empty() &&
-              index.trip_first_dep.empty() && index.trip_shapes.empty() && index.trip_stops.empty() &&
-              index.shape_routes.empty() && index.shape_trips.empty() && index.route_shapes.empty() &&
-              index.shape_coords.empty());
+              index.trip_first_dep.empty() && index.trip_shapes.empty() &&
+              index.trip_stops.empty() && index.shape_routes.empty() && index.shape_trips.empty() &&
+              index.route_shapes.empty() && index.shape_coords.empty());
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::uint32_t naive_contact_count(const Ring& a, const Ring& b) {
   };
   std::vector<Point> found;
   auto record = [&](Point v) {
-    if (std::none_of(found.begin(), found.end(), [&](Point f) { return points_equal(f, v); })) found.push_back(v);
+    if (std::none_of(found.begin(), found.end(), [&](Point f) { return points_equal(f, v); }))
+      found.push_back(v);
   };
   for (const Point& v : a)
     if (on(v, b)) record(v);
@@ -106,10 +107,18 @@ Ring random_small_ring(std::mt19937& rng) {
   const double h = 1 + rng() % 3;
   Ring r;
   switch (rng() % 4) {
-    case 0: r = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}; break;
-    case 1: r = {{x, y}, {x + w, y + h}, {x, y + 2 * h}}; break;
-    case 2: r = {{x + w, y}, {x + 2 * w, y + h}, {x + w, y + 2 * h}, {x, y + h}}; break;
-    default: r = {{x, y}, {x + 2 * w, y}, {x + 2 * w, y + 1}, {x + w, y + 1}, {x + w, y + h}, {x, y + h}}; break;
+    case 0:
+      r = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+      break;
+    case 1:
+      r = {{x, y}, {x + w, y + h}, {x, y + 2 * h}};
+      break;
+    case 2:
+      r = {{x + w, y}, {x + 2 * w, y + h}, {x + w, y + 2 * h}, {x, y + h}};
+      break;
+    default:
+      r = {{x, y}, {x + 2 * w, y}, {x + 2 * w, y + 1}, {x + w, y + 1}, {x + w, y + h}, {x, y + h}};
+      break;
   }
   // Points halfway along some edges: vertices inside other rings' edges.
   Ring out;
@@ -135,7 +144,9 @@ TEST(PolygonContacts, MatchPairwiseCountsUpToTheFirstCycle) {
     const Contacts expected = naive_contacts_until_cycle(rings, cycle);
     const Contacts got = as_tuples(*swept);
     ASSERT_TRUE(cycle ? got.size() >= expected.size() : got.size() == expected.size()) << iter;
-    ASSERT_EQ(Contacts(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected) << iter;
+    ASSERT_EQ(Contacts(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+              expected)
+        << iter;
   }
   EXPECT_GT(compared, 1000u);
 }

@@ -33,7 +33,12 @@ TEST(PolygonPredicates, SegmentsCrossOnlyProperly) {
       {{0, 0}, {2, 2}, {2, 2}, {0, 0}, false, "same segment"},
       // q passes one ulp above p2's end: a proper crossing that a plain
       // floating-point orientation misses.
-      {{0.5, 0.5}, {12, 12}, {0.5, 0.5000000000000001}, {24, 23.999999999999996}, true, "near-collinear"},
+      {{0.5, 0.5},
+       {12, 12},
+       {0.5, 0.5000000000000001},
+       {24, 23.999999999999996},
+       true,
+       "near-collinear"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(segments_cross(c.p1, c.p2, c.q1, c.q2), c.cross) << c.what;
@@ -117,7 +122,8 @@ bool naive_touches(const Ring& r) {
     for (std::size_t k = 1; k <= m; ++k) {
       const std::size_t oa = (k - 1 + m - j) % m;
       const std::size_t ob = (k % m + m - j) % m;
-      if (oa >= 2 && oa <= m - 2 && ob >= 2 && ob <= m - 2 && point_on_segment(v[j], v[k - 1], v[k % m]))
+      if (oa >= 2 && oa <= m - 2 && ob >= 2 && ob <= m - 2 &&
+          point_on_segment(v[j], v[k - 1], v[k % m]))
         return true;
     }
   }
@@ -196,8 +202,9 @@ std::optional<std::string> naive_reason(const std::vector<Ring>& rings) {
     for (std::size_t j = i + 1; j <= h; ++j) {
       const std::string ij = std::to_string(i) + ". ve " + std::to_string(j) + ". delikler ";
       if (naive_rings_cross(rings[i], rings[j])) return ij + "birbirini kesiyor";
-      const bool nested = (rings[i].size() > 2 && !rings[j].empty() && naive_inside(rings[j][0], rings[i])) ||
-                          (rings[j].size() > 2 && !rings[i].empty() && naive_inside(rings[i][0], rings[j]));
+      const bool nested =
+          (rings[i].size() > 2 && !rings[j].empty() && naive_inside(rings[j][0], rings[i])) ||
+          (rings[j].size() > 2 && !rings[i].empty() && naive_inside(rings[i][0], rings[j]));
       if (nested) return ij + "iç içe";
     }
   }
@@ -225,7 +232,8 @@ std::optional<std::string> naive_reason(const std::vector<Ring>& rings) {
   return std::nullopt;
 }
 
-Ring random_ring(std::mt19937& rng, int grid, std::size_t min_len, std::size_t max_len, Point offset) {
+Ring random_ring(std::mt19937& rng, int grid, std::size_t min_len, std::size_t max_len,
+                 Point offset) {
   std::uniform_int_distribution<std::size_t> len(min_len, max_len);
   std::uniform_int_distribution<int> coord(0, grid);
   Ring r(len(rng));
@@ -310,11 +318,21 @@ void damage(Ring& r, std::mt19937& rng, int grid) {
   const std::size_t k = 1 + rng() % (r.size() - 2);
   std::uniform_int_distribution<int> coord(0, grid);
   switch (rng() % 5) {
-    case 0: std::swap(r[k], r[k + 1]); break;
-    case 1: r.insert(r.begin() + static_cast<std::ptrdiff_t>(k), r[k]); break;
-    case 2: r[k] = Point{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))}; break;
-    case 3: r[k] = r[rng() % r.size()]; break;
-    default: r.pop_back(); break;
+    case 0:
+      std::swap(r[k], r[k + 1]);
+      break;
+    case 1:
+      r.insert(r.begin() + static_cast<std::ptrdiff_t>(k), r[k]);
+      break;
+    case 2:
+      r[k] = Point{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+      break;
+    case 3:
+      r[k] = r[rng() % r.size()];
+      break;
+    default:
+      r.pop_back();
+      break;
   }
 }
 
@@ -323,10 +341,18 @@ Ring hostile_ring(std::mt19937& rng, int kind) {
   const int grid = 4 + static_cast<int>(rng() % 8);
   Ring r;
   switch (kind % 4) {
-    case 0: r = star_ring(rng, n, grid); break;
-    case 1: r = fan_ring(rng, 2 * n, grid); break;
-    case 2: r = comb_ring(n / 2, 1 + rng() % 4, 0, {0, 0}); break;
-    default: r = comb_ring(n / 2, 1 + rng() % 4, static_cast<double>(n + rng() % 4), {0, 0}); break;
+    case 0:
+      r = star_ring(rng, n, grid);
+      break;
+    case 1:
+      r = fan_ring(rng, 2 * n, grid);
+      break;
+    case 2:
+      r = comb_ring(n / 2, 1 + rng() % 4, 0, {0, 0});
+      break;
+    default:
+      r = comb_ring(n / 2, 1 + rng() % 4, static_cast<double>(n + rng() % 4), {0, 0});
+      break;
   }
   for (std::size_t d = rng() % 3; d > 0; --d) damage(r, rng, grid);
   return r;
@@ -374,7 +400,8 @@ TEST(PolygonPredicates, HostileShapesMatchPairwiseDefinitions) {
       for (double y = box.min_y - unit; y <= box.max_y + unit; y += unit) queries.push_back({x, y});
     RingIndex ia = make_ring_index(a);
     const std::vector<bool> inside = points_in_ring(queries, ia);
-    for (std::size_t k = 0; k < queries.size(); ++k) ASSERT_EQ(inside[k], naive_inside(queries[k], a)) << iter;
+    for (std::size_t k = 0; k < queries.size(); ++k)
+      ASSERT_EQ(inside[k], naive_inside(queries[k], a)) << iter;
   }
   EXPECT_GT(simple, 200u);
   EXPECT_GT(touching, 200u);
@@ -402,8 +429,9 @@ TEST(PolygonPredicates, EvenOddAtRoundingDistanceMatchesPairwiseDefinition) {
   for (int iter = 0; iter < 90; ++iter) {
     Ring ring = iter % 2 == 0 ? comb_ring(40, 3.3, 97.1, {0.1 * iter, -7.3})
                               : pointed_ring(40, 3.3, 97.1 * (iter % 4 == 1), {0.1 * iter, -7.3});
-    if (iter % 3 == 0) ring[ring.size() / 2].x += 1e7;  // a far vertex: edges with large rounding bounds
-    if (iter % 3 == 1) ring.pop_back();                 // open: the closing edge crosses teeth
+    if (iter % 3 == 0)
+      ring[ring.size() / 2].x += 1e7;    // a far vertex: edges with large rounding bounds
+    if (iter % 3 == 1) ring.pop_back();  // open: the closing edge crosses teeth
     std::vector<Point> queries;
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int q = 0; q < 300; ++q) {
@@ -415,13 +443,16 @@ TEST(PolygonPredicates, EvenOddAtRoundingDistanceMatchesPairwiseDefinition) {
       const double t = q % 2 == 0 ? unit(rng) : std::pow(unit(rng), 12.0);
       const double y = pi.y + (pj.y - pi.y) * t;
       double x = even_odd_crossing_x(y, pi, pj);
-      for (int step = static_cast<int>(rng() % 5) - 2; step < 0; ++step) x = std::nextafter(x, -INFINITY);
-      for (int step = static_cast<int>(rng() % 3); step > 0; --step) x = std::nextafter(x, INFINITY);
+      for (int step = static_cast<int>(rng() % 5) - 2; step < 0; ++step)
+        x = std::nextafter(x, -INFINITY);
+      for (int step = static_cast<int>(rng() % 3); step > 0; --step)
+        x = std::nextafter(x, INFINITY);
       queries.push_back({x, y});
     }
     RingIndex index = make_ring_index(ring);
     const std::vector<bool> inside = points_in_ring(queries, index);
-    for (std::size_t k = 0; k < queries.size(); ++k) ASSERT_EQ(inside[k], naive_inside(queries[k], ring)) << iter;
+    for (std::size_t k = 0; k < queries.size(); ++k)
+      ASSERT_EQ(inside[k], naive_inside(queries[k], ring)) << iter;
   }
 }
 
@@ -456,15 +487,21 @@ TEST(PolygonPredicates, ValidityReasonMatchesPairwiseDefinitions) {
       const std::size_t count = 3 + rng() % 5;
       for (std::size_t k = 0; k < count; ++k) {
         const Point c{2.0 + 2.0 * (cells[k] % 3), 2.0 + 2.0 * (cells[k] / 3)};
-        rings.push_back(Ring{{c.x - 1, c.y}, {c.x, c.y - 1}, {c.x + 1, c.y}, {c.x, c.y + 1}, {c.x - 1, c.y}});
+        rings.push_back(
+            Ring{{c.x - 1, c.y}, {c.x, c.y - 1}, {c.x + 1, c.y}, {c.x, c.y + 1}, {c.x - 1, c.y}});
       }
     }
     const std::size_t holes = iter % 3 == 0 ? 0 : 1 + rng() % 6;
     for (std::size_t k = 0; k < holes; ++k) {
       const Point at{static_cast<double>(rng() % 10), static_cast<double>(rng() % 10)};
       if (rng() % 8 == 0) {
-        rings.push_back(Ring{at, {at.x + 2, at.y}, {at.x + 1, at.y + 1}, {at.x, at.y + 2},
-                             {at.x + 2, at.y + 2}, {at.x + 1, at.y + 1}, at});
+        rings.push_back(Ring{at,
+                             {at.x + 2, at.y},
+                             {at.x + 1, at.y + 1},
+                             {at.x, at.y + 2},
+                             {at.x + 2, at.y + 2},
+                             {at.x + 1, at.y + 1},
+                             at});
       } else if (rng() % 2 == 0) {
         const double w = 1 + rng() % 3;
         const double hgt = 1 + rng() % 3;
@@ -538,7 +575,8 @@ TEST(PolygonPredicates, EvenOddCandidatesIncludeEveryRingHoldingThePoint) {
       for (std::uint32_t r = 0; r < rings.size(); ++r) {
         if (r == queries[q].ring || !naive_inside(queries[q].p, rings[r])) continue;
         ++held;
-        ASSERT_TRUE(std::binary_search((*candidates)[q].begin(), (*candidates)[q].end(), r)) << iter << " " << q;
+        ASSERT_TRUE(std::binary_search((*candidates)[q].begin(), (*candidates)[q].end(), r))
+            << iter << " " << q;
       }
     }
   }
@@ -553,16 +591,23 @@ Ring random_hole(std::mt19937& rng) {
   const std::size_t start = rng() % 4;
   const int per_side = rng() % 4 == 0 ? 9 : 1;  // some above the size where sweeps take over
   switch (rng() % 5) {
-    case 0: return ring_through({{x - h, y - h}, {x + h, y - h}, {x + h, y + h}, {x - h, y + h}}, start, per_side);
-    case 1: return ring_through({{x - h, y}, {x, y - h}, {x + h, y}, {x, y + h}}, start, per_side);
+    case 0:
+      return ring_through({{x - h, y - h}, {x + h, y - h}, {x + h, y + h}, {x - h, y + h}}, start,
+                          per_side);
+    case 1:
+      return ring_through({{x - h, y}, {x, y - h}, {x + h, y}, {x, y + h}}, start, per_side);
     case 2: {
       const double len = 2 + rng() % 8;  // a slanted sliver: boxes overlap its neighbours'
-      return ring_through({{x, y}, {x + 0.5, y}, {x + 0.5 + len, y + len}, {x + len, y + len}}, start, per_side);
+      return ring_through({{x, y}, {x + 0.5, y}, {x + 0.5 + len, y + len}, {x + len, y + len}},
+                          start, per_side);
     }
-    case 3: return ring_through({{x, y}, {x + h, y}, {x, y + h}}, start % 3, per_side);
+    case 3:
+      return ring_through({{x, y}, {x + h, y}, {x, y + h}}, start % 3, per_side);
     default: {
       Ring comb = comb_ring(2 + rng() % 8, 1 + rng() % 4, 0, {x, y});
-      std::rotate(comb.begin(), comb.begin() + static_cast<std::ptrdiff_t>(rng() % (comb.size() - 1)), comb.end() - 1);
+      std::rotate(comb.begin(),
+                  comb.begin() + static_cast<std::ptrdiff_t>(rng() % (comb.size() - 1)),
+                  comb.end() - 1);
       comb.back() = comb.front();
       return comb;
     }
@@ -581,8 +626,9 @@ TEST(PolygonPredicates, HolePairsMatchPairwiseDefinitions) {
     const std::size_t wanted = 2 + rng() % 24;
     for (int tries = 0; tries < 200 && rings.size() <= wanted; ++tries) {
       const Ring hole = random_hole(rng);
-      const bool crosses = std::any_of(rings.begin() + 1, rings.end(),
-                                       [&](const Ring& other) { return naive_rings_cross(hole, other); });
+      const bool crosses = std::any_of(rings.begin() + 1, rings.end(), [&](const Ring& other) {
+        return naive_rings_cross(hole, other);
+      });
       if (!crosses) rings.push_back(hole);
     }
     if (iter % 10 == 9) {
@@ -594,7 +640,8 @@ TEST(PolygonPredicates, HolePairsMatchPairwiseDefinitions) {
       ++valid;
     } else if (expected->find("iç içe") != std::string::npos) {
       ++nested;
-    } else if (expected->find("dokunuyor") != std::string::npos || expected->find("çevrim") != std::string::npos) {
+    } else if (expected->find("dokunuyor") != std::string::npos ||
+               expected->find("çevrim") != std::string::npos) {
       ++contacts;
     }
   }
@@ -610,12 +657,15 @@ Ring variant_of(const Ring& hole, std::mt19937& rng) {
   switch (rng() % 6) {
     case 0:
     case 1:
-    case 2: return r;  // identical
+    case 2:
+      return r;  // identical
     case 3:
       std::rotate(r.begin(), r.begin() + 1, r.end() - 1);
       r.back() = r.front();
       return r;
-    case 4: std::reverse(r.begin(), r.end()); return r;
+    case 4:
+      std::reverse(r.begin(), r.end());
+      return r;
     default: {
       Point& p = r[rng() % (r.size() - 1)];
       p.x = p.x == 0.0 ? -p.x : std::nextafter(p.x, rng() % 2 == 0 ? 0.0 : 100.0);
@@ -635,7 +685,8 @@ TEST(PolygonPredicates, RepeatedHolesMatchPairwiseDefinitions) {
     const std::size_t distinct = 1 + rng() % 6;
     for (int tries = 0; tries < 100 && holes.size() < distinct; ++tries) {
       const Ring hole = random_hole(rng);
-      if (std::none_of(holes.begin(), holes.end(), [&](const Ring& o) { return naive_rings_cross(hole, o); }))
+      if (std::none_of(holes.begin(), holes.end(),
+                       [&](const Ring& o) { return naive_rings_cross(hole, o); }))
         holes.push_back(hole);
     }
     const std::size_t copies = 2 + rng() % 40;
@@ -643,7 +694,8 @@ TEST(PolygonPredicates, RepeatedHolesMatchPairwiseDefinitions) {
       const Ring copy = variant_of(holes[rng() % std::min(holes.size(), distinct)], rng);
       holes.insert(holes.begin() + static_cast<std::ptrdiff_t>(rng() % (holes.size() + 1)), copy);
     }
-    std::vector<Ring> rings{ring_through({{-1, -1}, {48, -1}, {48, 48}, {-1, 48}}, 0, 1 + iter % 12)};
+    std::vector<Ring> rings{
+        ring_through({{-1, -1}, {48, -1}, {48, 48}, {-1, 48}}, 0, 1 + iter % 12)};
     rings.insert(rings.end(), holes.begin(), holes.end());
     if (iter % 10 == 9) {
       for (Ring& r : rings) r = scaled(r, kBeyondExactRange[iter % 20 / 10]);

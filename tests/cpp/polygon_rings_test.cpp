@@ -52,8 +52,10 @@ TEST(PolygonRings, ValidityReasons) {
   } cases[] = {
       {"[" + kSquare10 + "]", ""},
       {"[[[0,0],[2,2],[2,0],[0,2],[0,0]]]", "dış ring kendini kesiyor"},
-      {"[[[0,0],[4,0],[4,4],[4,6],[4,4],[0,4],[0,0]]]", "zero-area spike (spike/cut line) on the outer ring"},
-      {"[[[0,0],[2,0],[1,1],[0,2],[2,2],[1,1],[0,0]]]", "dış ring kendine dokunuyor — iç kısım bölünüyor"},
+      {"[[[0,0],[4,0],[4,4],[4,6],[4,4],[0,4],[0,0]]]",
+       "zero-area spike (spike/cut line) on the outer ring"},
+      {"[[[0,0],[2,0],[1,1],[0,2],[2,2],[1,1],[0,0]]]",
+       "dış ring kendine dokunuyor — iç kısım bölünüyor"},
       {"[[[0,0],[4,0],[2,3],[0,0]]]", ""},
       // A hole touching the outer ring once is valid on either side: a point
       // exactly on the outer ring is not outside it, whichever way the
@@ -63,7 +65,8 @@ TEST(PolygonRings, ValidityReasons) {
       {"[[[0,0],[4,4],[-4,4],[-4,-1],[0,0]],[[0,0],[-2,0],[-2,2],[0,2],[0,0]]]", ""},
       // Touching the outer ring does not excuse a point that is outside.
       {"[" + kSquare10 + ",[[10,5],[12,3],[5,7],[10,5]]]", "1. delik dış ring'i kesiyor"},
-      {"[" + kSquare10 + ",[[10,5],[12,5],[12,7],[10,5]]]", "hole 1 lies partly or wholly outside the outer ring"},
+      {"[" + kSquare10 + ",[[10,5],[12,5],[12,7],[10,5]]]",
+       "hole 1 lies partly or wholly outside the outer ring"},
       {"[" + kSquare10 + ",[[0,5],[5,0],[5,5],[0,5]]]",
        "dış ring ile 1. delik birden fazla noktada (2) dokunuyor — iç kısım bölünüyor"},
       {"[" + kSquare10 + ",[[1,1],[3,3],[3,1],[1,3],[1,1]]]", "1. delik kendini kesiyor"},
@@ -72,7 +75,8 @@ TEST(PolygonRings, ValidityReasons) {
       {"[" + kSquare10 + ",[[1,1],[3,1],[2,2],[1,3],[3,3],[2,2],[1,1]]]",
        "1. delik kendine dokunuyor — iç kısım bölünüyor"},
       {"[" + kSquare10 + ",[[5,5],[15,5],[15,8],[5,8],[5,5]]]", "1. delik dış ring'i kesiyor"},
-      {"[[[5,5],[6,6]],[[0,0],[1,0],[0,1],[0,0]]]", "hole 1 lies partly or wholly outside the outer ring"},
+      {"[[[5,5],[6,6]],[[0,0],[1,0],[0,1],[0,0]]]",
+       "hole 1 lies partly or wholly outside the outer ring"},
       {"[" + kSquare10 + ",[[1,1],[4,1],[4,4],[1,4],[1,1]],[[3,3],[6,3],[6,6],[3,6],[3,3]]]",
        "1. ve 2. delikler birbirini kesiyor"},
       {"[" + kSquare10 + ",[[1,1],[8,1],[8,8],[1,8],[1,1]],[[3,3],[5,3],[5,5],[3,5],[3,3]]]",
@@ -80,7 +84,8 @@ TEST(PolygonRings, ValidityReasons) {
       // Holes 1-2, 1-3 and 2-3 each touch once: the pair (2, 3) closes the chain.
       {"[[[0,0],[100,0],[100,100],[0,100],[0,0]],[[10,10],[20,10],[15,20],[10,10]],"
        "[[20,10],[30,10],[25,20],[20,10]],[[15,20],[25,20],[20,30],[15,20]]]",
-       "ring temasları çevrim oluşturuyor (2. delik ile 3. delik teması zinciri kapatıyor) — iç kısım bölünüyor"},
+       "ring temasları çevrim oluşturuyor (2. delik ile 3. delik teması zinciri kapatıyor) — iç "
+       "kısım bölünüyor"},
       // Rings that are not arrays of two or more elements are skipped and
       // get no number; positions that are not two numbers are skipped.
       {"[5,[[0,0]]," + kSquare10 + ",[[1,1],[\"a\",2],[3,1],[2,2],[1,1]]]", ""},
@@ -110,10 +115,12 @@ TEST(PolygonRings, ClosureIsCheckedUntilTheFirstOpenRing) {
   EXPECT_EQ(n.remediation, "GeoJSON Polygon ring'inin ilk ve son koordinatı aynı olmalıdır.");
 
   // A ring whose last element is not a position is not checked; the next one is.
-  const Checked skipped = check("[[[0,0],[0.1,0],[0.1,0.1],null],[[0.5,0.5],[0.6,0.5],[0.6,0.6],[0.5,0.6]]]");
+  const Checked skipped =
+      check("[[[0,0],[0.1,0],[0.1,0.1],null],[[0.5,0.5],[0.6,0.5],[0.6,0.6],[0.5,0.6]]]");
   ASSERT_FALSE(skipped.notices.empty());
   EXPECT_EQ(skipped.notices[0].rule_id, "LOC_004");
-  EXPECT_NE(skipped.notices[0].message.find("ilk nokta [0.5,0.5] son nokta [0.5,0.6]"), std::string::npos);
+  EXPECT_NE(skipped.notices[0].message.find("ilk nokta [0.5,0.5] son nokta [0.5,0.6]"),
+            std::string::npos);
 }
 
 TEST(PolygonRings, AreaOfTheZone) {
@@ -138,9 +145,10 @@ TEST(PolygonRings, AreaOfTheZone) {
   }
   const Checked big = check("[[[0,0],[1,0],[1,1],[0,1],[0,0]]]");
   ASSERT_EQ(big.notices.size(), 1u);
-  EXPECT_EQ(big.notices[0].message,
-            "'locations.geojson' özellik 3 Polygon alanı çok büyük (~12309km²) — GTFS Flex bölgesi için "
-            "gerçekçi değil.");
+  EXPECT_EQ(
+      big.notices[0].message,
+      "'locations.geojson' özellik 3 Polygon alanı çok büyük (~12309km²) — GTFS Flex bölgesi için "
+      "gerçekçi değil.");
 }
 
 TEST(PolygonRings, NoticesComeInOrderWithConsecutiveNumbers) {
@@ -148,9 +156,10 @@ TEST(PolygonRings, NoticesComeInOrderWithConsecutiveNumbers) {
   const Checked c = check("[[[0,0],[2,2],[2,0],[0,2],[0.5,0]]]");
   EXPECT_EQ(codes(c.notices), (std::vector<std::string>{"LOC_004", "LOC_011", "LOC_006"}));
   EXPECT_EQ(c.notices[1].id, "k1/LOC_011#2");
-  EXPECT_EQ(c.notices[1].message,
-            "'locations.geojson' özellik 3 poligonu OpenGIS Simple Features 6.1.11'e göre geçersiz: "
-            "dış ring kendini kesiyor.");
+  EXPECT_EQ(
+      c.notices[1].message,
+      "'locations.geojson' özellik 3 poligonu OpenGIS Simple Features 6.1.11'e göre geçersiz: "
+      "dış ring kendini kesiyor.");
   EXPECT_EQ(c.counter, 3u);
 }
 

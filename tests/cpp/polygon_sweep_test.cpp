@@ -75,8 +75,9 @@ TEST(PolygonSweep, ReportsEveryIncidenceOfNonCrossingSegments) {
     std::vector<SweepSegment> segments;
     for (int tries = 0; tries < 40; ++tries) {
       const SweepSegment s = random_segment(rng, grid);
-      const bool crosses = std::any_of(segments.begin(), segments.end(),
-                                       [&](const SweepSegment& t) { return segments_cross(s.a, s.b, t.a, t.b); });
+      const bool crosses =
+          std::any_of(segments.begin(), segments.end(),
+                      [&](const SweepSegment& t) { return segments_cross(s.a, s.b, t.a, t.b); });
       if (!crosses) segments.push_back(s);
     }
     std::vector<Point> queries(10);
@@ -87,7 +88,8 @@ TEST(PolygonSweep, ReportsEveryIncidenceOfNonCrossingSegments) {
       EXPECT_TRUE(seen.emplace(q, s).second) << "reported twice";
       return false;
     };
-    ASSERT_EQ(sweep_segments(segments, queries, callbacks).kind, SweepOutcome::Kind::kFinished) << iter;
+    ASSERT_EQ(sweep_segments(segments, queries, callbacks).kind, SweepOutcome::Kind::kFinished)
+        << iter;
     ASSERT_EQ(seen, all_incidences(segments, queries)) << iter;
   }
 }
@@ -125,8 +127,8 @@ TEST(PolygonSweep, SettingCrossingsAside) {
   EXPECT_EQ(out.outcome.second, 12u);
   EXPECT_EQ(out.aside, (std::vector<std::uint32_t>{10, 11}));
 
-  const SetAsideOutcome kept =
-      sweep_setting_aside(ids, segments, {}, {}, [](std::uint32_t, std::uint32_t) { return false; });
+  const SetAsideOutcome kept = sweep_setting_aside(
+      ids, segments, {}, {}, [](std::uint32_t, std::uint32_t) { return false; });
   EXPECT_EQ(kept.outcome.kind, SweepOutcome::Kind::kCrossing);
   EXPECT_EQ(kept.outcome.first, 10u);
   EXPECT_TRUE(kept.aside.empty());

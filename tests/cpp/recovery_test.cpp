@@ -18,12 +18,9 @@ TEST(FileAvailability, PresentAndAvailableTruthTable) {
     bool expected;
   };
   const Case cases[] = {
-      {&none, nullptr, true},
-      {&stops_unavailable, nullptr, false},
-      {&none, &without_stops, false},
-      {&stops_unavailable, &without_stops, false},
-      {&none, &with_stops, true},
-      {&stops_unavailable, &with_stops, false},
+      {&none, nullptr, true},         {&stops_unavailable, nullptr, false},
+      {&none, &without_stops, false}, {&stops_unavailable, &without_stops, false},
+      {&none, &with_stops, true},     {&stops_unavailable, &with_stops, false},
       {&none, &empty, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/remaining_analytics.hpp"
+#include "platform/haversine.hpp"
 
 namespace {
 
@@ -24,20 +24,15 @@ TEST(LetterCase, CapitalsAndLowerCaseAmongOtherMarks) {
     bool lower;
   };
   const Case cases[] = {
-      {"A.B C 1D EFGHI", true, false},   // nine capitals, marks and digits ignored
-      {"İSTANBUL", true, false},         // the dotted capital I is upper case
-      {"ABCD", false, false},            // four capitals are not enough
-      {"AB 12 CD", false, false},
-      {"ABCDEf", false, false},          // one lower-case letter spoils it
-      {"ABCDEF", true, false},
-      {"abc", false, true},
-      {"ab1", false, false},
-      {"abC", false, false},
-      {"ılık şehir", false, true},
-      {"東京駅前", false, false},        // letters without case
-      {"12345", false, false},
-      {"", false, false},
-      {"ǅABCDE", false, false},          // title case is neither
+      {"A.B C 1D EFGHI", true, false},  // nine capitals, marks and digits ignored
+      {"İSTANBUL", true, false},        // the dotted capital I is upper case
+      {"ABCD", false, false},           // four capitals are not enough
+      {"AB 12 CD", false, false},      {"ABCDEf", false, false},  // one lower-case letter spoils it
+      {"ABCDEF", true, false},         {"abc", false, true},
+      {"ab1", false, false},           {"abC", false, false},
+      {"ılık şehir", false, true},     {"東京駅前", false, false},  // letters without case
+      {"12345", false, false},         {"", false, false},
+      {"ǅABCDE", false, false},  // title case is neither
   };
   for (const auto& c : cases) {
     EXPECT_EQ(k6_analytics::is_all_caps(c.text), c.caps) << c.text;
@@ -49,19 +44,22 @@ TEST(SegMinDist, NearestPointOfThePolylineOrTheEarlyExit) {
   using k6_analytics::seg_min_dist_km;
   const double kx = 111.0 * std::cos(40.0 * gtfs_platform::kRadiansPerDegree);
   const std::vector<LatLon> one = {{40.0, 30.0}};
-  EXPECT_DOUBLE_EQ(seg_min_dist_km(one, 40.01, 30.0, kx, 1e9), gtfs_platform::haversine_km(40.01, 30.0, 40.0, 30.0));
+  EXPECT_DOUBLE_EQ(seg_min_dist_km(one, 40.01, 30.0, kx, 1e9),
+                   gtfs_platform::haversine_km(40.01, 30.0, 40.0, 30.0));
   // A stop north of the middle of an east-west line is measured to the foot of the perpendicular.
   const std::vector<LatLon> line = {{40.0, 30.0}, {40.0, 30.1}, {40.0, 30.2}};
-  EXPECT_NEAR(seg_min_dist_km(line, 40.003, 30.15, kx, 0.0), gtfs_platform::haversine_km(40.003, 30.15, 40.0, 30.15),
-              1e-9);
+  EXPECT_NEAR(seg_min_dist_km(line, 40.003, 30.15, kx, 0.0),
+              gtfs_platform::haversine_km(40.003, 30.15, 40.0, 30.15), 1e-9);
   // Within the bound the answer is 0 at once.
   EXPECT_EQ(seg_min_dist_km(line, 40.0005, 30.05, kx, 0.01), 0.0);
   // Beyond the line's end: its last point.
-  EXPECT_NEAR(seg_min_dist_km(line, 40.0, 30.3, kx, 0.0), gtfs_platform::haversine_km(40.0, 30.3, 40.0, 30.2), 1e-9);
+  EXPECT_NEAR(seg_min_dist_km(line, 40.0, 30.3, kx, 0.0),
+              gtfs_platform::haversine_km(40.0, 30.3, 40.0, 30.2), 1e-9);
   // A NaN point changes nothing.
-  const std::vector<LatLon> with_nan = {{40.0, 30.0}, {std::nan(""), 30.05}, {40.0, 30.0}, {40.0, 30.1}};
-  EXPECT_NEAR(seg_min_dist_km(with_nan, 40.001, 30.05, kx, 0.0), gtfs_platform::haversine_km(40.001, 30.05, 40.0, 30.05),
-              1e-9);
+  const std::vector<LatLon> with_nan = {
+      {40.0, 30.0}, {std::nan(""), 30.05}, {40.0, 30.0}, {40.0, 30.1}};
+  EXPECT_NEAR(seg_min_dist_km(with_nan, 40.001, 30.05, kx, 0.0),
+              gtfs_platform::haversine_km(40.001, 30.05, 40.0, 30.05), 1e-9);
 }
 
 k2::stops::StopRecord stop(std::string id, double lat, double lon) {
@@ -78,10 +76,10 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   auto& index = records.stop_times_index;
   index.stop_intern = {"S1"};
   index.stop_id_set = {"S1"};
-  index.rows = {k2::stop_times::CompactStopTime{.stop_idx = 0, .arrival = 100, .departure = 100,
-                                                 .stop_sequence = 1, .row = 2},
-                k2::stop_times::CompactStopTime{.stop_idx = 0, .arrival = 200, .departure = 200,
-                                                 .stop_sequence = 2, .row = 3}};
+  index.rows = {k2::stop_times::CompactStopTime{
+                    .stop_idx = 0, .arrival = 100, .departure = 100, .stop_sequence = 1, .row = 2},
+                k2::stop_times::CompactStopTime{
+                    .stop_idx = 0, .arrival = 200, .departure = 200, .stop_sequence = 2, .row = 3}};
   index.trip_ranges = {{"T1", {0, 2}}};
   records.trip_intern.route_id_pool = {"", "R1"};
   k2::trips::TripRecord trip;
@@ -103,7 +101,8 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   const auto stop_times = k6_analytics::build_stop_times_index(records);
   const auto shapes = k6_analytics::build_shape_index(records);
   const auto rail = k6_analytics::build_rail_index(records);
-  const k6_analytics::JobInput input{records, derived, config, 0, availability, stop_times, shapes, rail};
+  const k6_analytics::JobInput input{records,      derived,    config, 0,
+                                     availability, stop_times, shapes, rail};
   k6_analytics::JobNotices notices;
   std::uint32_t counter = 0;
   k6_analytics::check_remaining_analytics(input, notices, counter);
@@ -112,8 +111,8 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   for (const auto& n : notices) ids.push_back(n.id);
   // Coordinates (after the cluster group), routes without shapes (after the
   // one-way routes), unused stops, missing headsigns, night trips, transfers.
-  EXPECT_EQ(ids, (std::vector<std::string>{"k6/GEO_013#1", "k6/RTS_017#2", "k6/STP_020#3", "k6/DQ_020#4",
-                                           "k6/OPR_009#5", "k6/OPR_014#6"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"k6/GEO_013#1", "k6/RTS_017#2", "k6/STP_020#3",
+                                           "k6/DQ_020#4", "k6/OPR_009#5", "k6/OPR_014#6"}));
   EXPECT_EQ(counter, 6u);
 }
 

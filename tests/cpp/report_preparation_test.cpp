@@ -37,7 +37,8 @@ Notice of(std::string_view code, std::optional<std::string> scope = std::nullopt
 // A notice of an unregistered rule: its own severity, class and base effort
 // count, and its penalty weight is the severity weight.
 Notice custom(std::string code, Severity s, RuleClass c, std::uint8_t effort = 1,
-              std::vector<std::string> blocks = {}, std::optional<std::string> scope = std::nullopt) {
+              std::vector<std::string> blocks = {},
+              std::optional<std::string> scope = std::nullopt) {
   Notice n;
   n.rule_id = std::move(code);
   n.id = "k6/" + n.rule_id + "#1";
@@ -49,7 +50,9 @@ Notice custom(std::string code, Severity s, RuleClass c, std::uint8_t effort = 1
   return n;
 }
 
-std::vector<Notice> repeat(const Notice& n, std::size_t count) { return std::vector<Notice>(count, n); }
+std::vector<Notice> repeat(const Notice& n, std::size_t count) {
+  return std::vector<Notice>(count, n);
+}
 
 const gtfs_pipeline::k2::EntityRecords kNoRecords;
 const gtfs_pipeline::k5_derived::DerivedData kNoDerived;
@@ -88,10 +91,11 @@ TEST(ReportPreparation, EmptyList) {
     EXPECT_EQ(r.reports.r1.publishable, coverage);
     EXPECT_EQ(r.reports.r1.coverage_complete, coverage);
     EXPECT_TRUE(r.reports.r1.blocker_notice_ids.empty());
-    EXPECT_TRUE(r.reports.r2.items.empty() && r.reports.r4.items.empty() && r.reports.r9.items.empty());
+    EXPECT_TRUE(r.reports.r2.items.empty() && r.reports.r4.items.empty() &&
+                r.reports.r9.items.empty());
     const auto& s = r.reports.r5;
-    for (const double v : {s.score, s.pub_score, s.spec_score, s.interop_score, s.quality_score,
-                           s.analytics_score})
+    for (const double v :
+         {s.score, s.pub_score, s.spec_score, s.interop_score, s.quality_score, s.analytics_score})
       EXPECT_EQ(v, 100.0);
     EXPECT_EQ(r.metrics.overall_score, 100.0);
     EXPECT_EQ(r.metrics.spec_notice_count + r.metrics.analytics_notice_count, 0u);
@@ -148,14 +152,39 @@ TEST(ReportPreparation, Scores) {
       {"six HIGH notices: 3 x 1.5", repeat(high, 6), 98.3, 100.0, 100.0, 100.0, 91.7, 100.0},
       {"five HIGH notices: 3 x 1", repeat(high, 5), 98.9, 100.0, 100.0, 100.0, 94.3, 100.0},
       {"fifty-one LOW notices: 1 x 2", repeat(low, 51), 98.8, 100.0, 100.0, 96.2, 100.0, 100.0},
-      {"two CRITICAL SPEC rules", {of("ARC_001"), of("ARC_008")}, 94.5, 86.2, 86.2, 100.0, 100.0, 100.0},
-      {"INFO and weight 0.0", {of("ARC_009"), of("ARC_010"), of("CAL_015")}, 100.0, 100.0, 100.0,
-       100.0, 100.0, 100.0},
+      {"two CRITICAL SPEC rules",
+       {of("ARC_001"), of("ARC_008")},
+       94.5,
+       86.2,
+       86.2,
+       100.0,
+       100.0,
+       100.0},
+      {"INFO and weight 0.0",
+       {of("ARC_009"), of("ARC_010"), of("CAL_015")},
+       100.0,
+       100.0,
+       100.0,
+       100.0,
+       100.0,
+       100.0},
       {"TRP_026 counts alone", {of("TRP_026")}, 99.6, 100.0, 100.0, 100.0, 100.0, 96.2},
-      {"TRP_026 covered by OPR_011", {of("TRP_026"), of("OPR_011")}, 99.4, 100.0, 100.0, 100.0,
-       100.0, 94.3},
-      {"OPR_006 covered by STM_033", {of("OPR_006"), of("STM_033")}, 98.3, 100.0, 100.0, 94.3,
-       100.0, 100.0},
+      {"TRP_026 covered by OPR_011",
+       {of("TRP_026"), of("OPR_011")},
+       99.4,
+       100.0,
+       100.0,
+       100.0,
+       100.0,
+       94.3},
+      {"OPR_006 covered by STM_033",
+       {of("OPR_006"), of("STM_033")},
+       98.3,
+       100.0,
+       100.0,
+       94.3,
+       100.0,
+       100.0},
   };
   for (const auto& c : cases) {
     const auto r = prepare(c.notices).reports.r5;
@@ -172,8 +201,8 @@ TEST(ReportPreparation, FixListSingleBlocker) {
   const auto r = prepare({of("ARC_001")});
   ASSERT_EQ(r.reports.r9.items.size(), 1u);
   const R9Item& item = r.reports.r9.items[0];
-  EXPECT_EQ(item.labels, (std::vector<R9Label>{R9Label::Blocker, R9Label::QuickWin,
-                                               R9Label::Single, R9Label::HighImpact}));
+  EXPECT_EQ(item.labels, (std::vector<R9Label>{R9Label::Blocker, R9Label::QuickWin, R9Label::Single,
+                                               R9Label::HighImpact}));
   EXPECT_EQ(item.priority_score, 4.0);
   EXPECT_EQ(item.score_delta, 3.0);
   EXPECT_EQ(item.pub_score_delta, 7.4);
@@ -253,14 +282,14 @@ TEST(ReportPreparation, SymptomsAndDependents) {
 
 TEST(ReportPreparation, FixListOrder) {
   const auto r = prepare({
-      custom("QQQ_001", Severity::High, RuleClass::Quality, 3),    // quality
-      custom("III_001", Severity::Low, RuleClass::Interop, 3),     // interop
-      custom("BBB_002", Severity::Critical, RuleClass::Spec, 3),   // blocker
-      custom("NNN_001", Severity::Low, RuleClass::Spec, 3),        // no tier label
-      custom("QQQ_000", Severity::High, RuleClass::Quality, 3),    // same score as QQQ_001
-      custom("WWW_001", Severity::Info, RuleClass::Quality, 1),    // quick-win? INFO: no
-      custom("KKK_001", Severity::Low, RuleClass::Quality, 1),     // quick-win
-      custom("BBB_001", Severity::Critical, RuleClass::Spec, 1),   // blocker, higher score
+      custom("QQQ_001", Severity::High, RuleClass::Quality, 3),   // quality
+      custom("III_001", Severity::Low, RuleClass::Interop, 3),    // interop
+      custom("BBB_002", Severity::Critical, RuleClass::Spec, 3),  // blocker
+      custom("NNN_001", Severity::Low, RuleClass::Spec, 3),       // no tier label
+      custom("QQQ_000", Severity::High, RuleClass::Quality, 3),   // same score as QQQ_001
+      custom("WWW_001", Severity::Info, RuleClass::Quality, 1),   // quick-win? INFO: no
+      custom("KKK_001", Severity::Low, RuleClass::Quality, 1),    // quick-win
+      custom("BBB_001", Severity::Critical, RuleClass::Spec, 1),  // blocker, higher score
   });
   EXPECT_EQ(rules_of(r.reports.r9.items),
             (std::vector<std::string>{"BBB_001", "BBB_002", "III_001", "KKK_001", "QQQ_000",
@@ -277,9 +306,10 @@ TEST(ReportPreparation, TripAndServiceMetrics) {
     t.service_id_idx = service;
     return t;
   };
-  records.trips = {trip("F", 1), trip("F", 2), trip("G", 1), trip("H", 2), trip("", 1),
-                   trip("Z", 1)};
-  auto freq = [](std::string trip, GtfsTime start, GtfsTime end, std::optional<std::uint32_t> headway) {
+  records.trips = {trip("F", 1), trip("F", 2), trip("G", 1),
+                   trip("H", 2), trip("", 1),  trip("Z", 1)};
+  auto freq = [](std::string trip, GtfsTime start, GtfsTime end,
+                 std::optional<std::uint32_t> headway) {
     gtfs_pipeline::k2::frequencies::FrequencyRecord f;
     f.trip_id = std::move(trip);
     f.start_time = start;
@@ -288,11 +318,11 @@ TEST(ReportPreparation, TripAndServiceMetrics) {
     return f;
   };
   records.frequencies = {
-      freq("F", {6, 0, 0}, {7, 0, 0}, 600),   // 6 trips
-      freq("F", {8, 0, 0}, {9, 0, 0}, 0),     // no headway: ignored
-      freq("F", {9, 0, 0}, {8, 0, 0}, 60),    // end before start: ignored
-      freq("G", {6, 0, 0}, {6, 5, 0}, 600),   // shorter than one headway: counts once
-      freq("X", {6, 0, 0}, {7, 0, 0}, 60),    // no such trip
+      freq("F", {6, 0, 0}, {7, 0, 0}, 600),  // 6 trips
+      freq("F", {8, 0, 0}, {9, 0, 0}, 0),    // no headway: ignored
+      freq("F", {9, 0, 0}, {8, 0, 0}, 60),   // end before start: ignored
+      freq("G", {6, 0, 0}, {6, 5, 0}, 600),  // shorter than one headway: counts once
+      freq("X", {6, 0, 0}, {7, 0, 0}, 60),   // no such trip
   };
   gtfs_pipeline::k5_derived::DerivedData derived;
   for (const std::uint32_t d : {20250102u, 20250103u}) derived.service_dates["WEEK"].insert(d);
@@ -342,11 +372,13 @@ TEST(ReportPreparation, FeedMetricsFromRecords) {
   records.gtfs_jp_profile = gtfs_config::GtfsJpProfile::V3;
   EXPECT_EQ(prepare({}, true, records).metrics.gtfs_jp_profile, "v3");
   records.gtfs_jp_profile = gtfs_config::GtfsJpProfile::Auto;
-  m = prepare({}, true, records, kNoDerived, {{.name = "routes_jp.txt", .rows = 1, .bytes = 9}}).metrics;
+  m = prepare({}, true, records, kNoDerived, {{.name = "routes_jp.txt", .rows = 1, .bytes = 9}})
+          .metrics;
   EXPECT_TRUE(m.is_gtfs_jp);
   EXPECT_EQ(m.gtfs_jp_profile, "auto");
   ASSERT_EQ(m.file_stats.size(), 1u);
   EXPECT_EQ(m.file_stats[0].name, "routes_jp.txt");
   records.is_gtfs_jp = false;  // a decision of the per-file stage holds
-  EXPECT_FALSE(prepare({}, true, records, kNoDerived, {{.name = "routes_jp.txt"}}).metrics.is_gtfs_jp);
+  EXPECT_FALSE(
+      prepare({}, true, records, kNoDerived, {{.name = "routes_jp.txt"}}).metrics.is_gtfs_jp);
 }

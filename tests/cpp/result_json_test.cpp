@@ -79,26 +79,25 @@ TEST(ResultJson, FatalParamsOnlyWhenPresent) {
 }
 
 TEST(ResultJson, EmptyCompleteResult) {
-  EXPECT_EQ(
-      write_validate_result(ValidateResult(ValidationResult{})),
-      R"({"Ok":{"validation_status":"COMPLETE","notices":[],"reports":{)"
-      R"("r1":{"publishable":false,"coverage_complete":false,"blocker_notice_ids":[]},)"
-      R"("r2":{"items":[]},"r3":{"items":[]},"r4":{"items":[]},)"
-      R"("r5":{"score":0.0,"pub_score":0.0,"spec_score":0.0,"interop_score":0.0,)"
-      R"("quality_score":0.0,"analytics_score":0.0},)"
-      R"("r7":{"items":[]},"r8":{"items":[]},"r9":{"items":[]}},)"
-      R"("metrics":{"stop_count":0,"route_count":0,"trip_count":0,"shape_count":0,)"
-      R"("active_service_days":0,"avg_daily_trips":0.0,"feed_start_date":null,)"
-      R"("feed_end_date":null,"service_start_date":null,"service_end_date":null,)"
-      R"("spec_notice_count":0,"interop_notice_count":0,"quality_notice_count":0,)"
-      R"("analytics_notice_count":0,"overall_score":0.0,"coverage_complete":false,)"
-      R"("file_stats":[],"is_gtfs_jp":false,"gtfs_jp_profile":null},)"
-      R"("name_index":{"stops":{},"routes":{},"trips":{},"trip_routes":{},)"
-      R"("trip_directions":{},"stop_coords":{},"trip_first_dep":{},"shape_routes":{},)"
-      R"("shape_coords":{},"trip_shapes":{},"trip_stops":{},"shape_trips":{},)"
-      R"("route_shapes":{},"map_data_deferred":false},"capped_totals":{},)"
-      R"("agency_breakdown":{"complete":false,"agencies":[],"rules":{}},)"
-      R"("feed_summary":{"agency_count":0}}})");
+  EXPECT_EQ(write_validate_result(ValidateResult(ValidationResult{})),
+            R"({"Ok":{"validation_status":"COMPLETE","notices":[],"reports":{)"
+            R"("r1":{"publishable":false,"coverage_complete":false,"blocker_notice_ids":[]},)"
+            R"("r2":{"items":[]},"r3":{"items":[]},"r4":{"items":[]},)"
+            R"("r5":{"score":0.0,"pub_score":0.0,"spec_score":0.0,"interop_score":0.0,)"
+            R"("quality_score":0.0,"analytics_score":0.0},)"
+            R"("r7":{"items":[]},"r8":{"items":[]},"r9":{"items":[]}},)"
+            R"("metrics":{"stop_count":0,"route_count":0,"trip_count":0,"shape_count":0,)"
+            R"("active_service_days":0,"avg_daily_trips":0.0,"feed_start_date":null,)"
+            R"("feed_end_date":null,"service_start_date":null,"service_end_date":null,)"
+            R"("spec_notice_count":0,"interop_notice_count":0,"quality_notice_count":0,)"
+            R"("analytics_notice_count":0,"overall_score":0.0,"coverage_complete":false,)"
+            R"("file_stats":[],"is_gtfs_jp":false,"gtfs_jp_profile":null},)"
+            R"("name_index":{"stops":{},"routes":{},"trips":{},"trip_routes":{},)"
+            R"("trip_directions":{},"stop_coords":{},"trip_first_dep":{},"shape_routes":{},)"
+            R"("shape_coords":{},"trip_shapes":{},"trip_stops":{},"shape_trips":{},)"
+            R"("route_shapes":{},"map_data_deferred":false},"capped_totals":{},)"
+            R"("agency_breakdown":{"complete":false,"agencies":[],"rules":{}},)"
+            R"("feed_summary":{"agency_count":0}}})");
 }
 
 TEST(ResultJson, PartialMemberAndSkippedChecks) {
@@ -124,8 +123,16 @@ TEST(ResultJson, ReportsAndScores) {
   s.r5.score = 87.3;
   s.r5.pub_score = 100.0;
   s.r5.spec_score = std::numeric_limits<double>::quiet_NaN();
-  s.r9.items.push_back({"TRP_004", {R9Label::QuickWin, R9Label::HighImpact}, 1.5, -0.0, 2.5e-7,
-                        12, 0, 3, 1e16, {"k2/TRP_004#1"}});
+  s.r9.items.push_back({"TRP_004",
+                        {R9Label::QuickWin, R9Label::HighImpact},
+                        1.5,
+                        -0.0,
+                        2.5e-7,
+                        12,
+                        0,
+                        3,
+                        1e16,
+                        {"k2/TRP_004#1"}});
   const auto out = written(s, reports::write_report_set);
   EXPECT_NE(out.find(R"("r1":{"publishable":true,"coverage_complete":false,)"
                      R"("blocker_notice_ids":["k1/ARC_001#1"]})"),
@@ -168,12 +175,13 @@ TEST(ResultJson, NameIndexShapes) {
   n.trip_stops = {{"T1", {"S1", "S2"}}};
   n.route_shapes = {{"R1", {}}};
   n.map_data_deferred = true;
-  EXPECT_EQ(written(n, write_name_index),
-            R"({"stops":{"S1":"A","S2":"B"},"routes":{},"trips":{},"trip_routes":{},)"
-            R"("trip_directions":{},"stop_coords":{"S1":[35.5,139.25]},"trip_first_dep":{},)"
-            R"("shape_routes":{"SH":[["R1","Bus 1"]]},"shape_coords":{"SH":[[1.0,2.0],[3.0,-4.5]]},)"
-            R"("trip_shapes":{},"trip_stops":{"T1":["S1","S2"]},"shape_trips":{},)"
-            R"("route_shapes":{"R1":[]},"map_data_deferred":true})");
+  EXPECT_EQ(
+      written(n, write_name_index),
+      R"({"stops":{"S1":"A","S2":"B"},"routes":{},"trips":{},"trip_routes":{},)"
+      R"("trip_directions":{},"stop_coords":{"S1":[35.5,139.25]},"trip_first_dep":{},)"
+      R"("shape_routes":{"SH":[["R1","Bus 1"]]},"shape_coords":{"SH":[[1.0,2.0],[3.0,-4.5]]},)"
+      R"("trip_shapes":{},"trip_stops":{"T1":["S1","S2"]},"shape_trips":{},)"
+      R"("route_shapes":{"R1":[]},"map_data_deferred":true})");
 }
 
 TEST(ResultJson, FeedSummaryLeavesOutAbsentMembers) {
@@ -192,7 +200,8 @@ TEST(ResultJson, FeedSummaryLeavesOutAbsentMembers) {
 
   s.agencies.clear();
   s.feed_info->feed_lang = "ja";
-  EXPECT_EQ(written(s, write_feed_summary), R"({"agency_count":150,"feed_info":{"feed_lang":"ja"}})");
+  EXPECT_EQ(written(s, write_feed_summary),
+            R"({"agency_count":150,"feed_info":{"feed_lang":"ja"}})");
 }
 
 TEST(ResultJson, CappedTotalsAndNoticesInResult) {

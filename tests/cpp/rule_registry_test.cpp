@@ -56,8 +56,10 @@ TEST(RuleTable, TotalsMatchTheCatalogue) {
     ++by_dedup.at(r.dedup_mode);
     EXPECT_TRUE(r.weight == 0.0 || r.weight == 1.0) << r.code;
     if (r.weight == 0.0) ++zero_weight;
-    if (r.attribution_field) ++by_attribution[std::string(*r.attribution_field)];
-    else ++without_attribution;
+    if (r.attribution_field)
+      ++by_attribution[std::string(*r.attribution_field)];
+    else
+      ++without_attribution;
     if (!r.blocks.empty()) ++with_blocks;
   }
   EXPECT_EQ(all_rules().size(), 616u);
@@ -78,18 +80,48 @@ TEST(RuleTable, TotalsMatchTheCatalogue) {
   EXPECT_EQ(without_attribution, 168);
   EXPECT_EQ(with_blocks, 51);
   const std::map<std::string, int> expected_attribution{
-      {"agency_id", 18}, {"agency_phone", 1}, {"agency_url", 1}, {"area_id", 4},
-      {"attribution_id", 12}, {"block_id", 1}, {"booking_rule_id", 22},
-      {"drop_off_booking_rule_id", 1}, {"fare_id", 16}, {"fare_media_id", 4},
-      {"fare_product_id", 5}, {"fare_product_id|rider_category_id|fare_media_id", 1}, {"file", 2},
-      {"from_leg_group_id", 10}, {"from_network_id", 1}, {"from_route_id", 1}, {"from_stop_id", 1},
-      {"from_stop_id|to_stop_id", 6}, {"from_trip_id", 1}, {"jp_pattern_id", 1},
-      {"leg_group_id", 8}, {"level_id", 7}, {"location_group_id", 5}, {"location_id", 1},
-      {"network_id", 2}, {"office_id", 3}, {"pathway_id", 24}, {"pickup_booking_rule_id", 1},
-      {"record_id", 10}, {"rider_category_id", 7}, {"route_id", 60}, {"service_id", 25},
-      {"shape_id", 30}, {"stop_code", 1}, {"stop_id", 57}, {"timeframe_group_id", 8},
-      {"to_leg_group_id", 1}, {"to_network_id", 1}, {"to_route_id", 1}, {"to_stop_id", 1},
-      {"to_trip_id", 1}, {"trip_id", 85}};
+      {"agency_id", 18},
+      {"agency_phone", 1},
+      {"agency_url", 1},
+      {"area_id", 4},
+      {"attribution_id", 12},
+      {"block_id", 1},
+      {"booking_rule_id", 22},
+      {"drop_off_booking_rule_id", 1},
+      {"fare_id", 16},
+      {"fare_media_id", 4},
+      {"fare_product_id", 5},
+      {"fare_product_id|rider_category_id|fare_media_id", 1},
+      {"file", 2},
+      {"from_leg_group_id", 10},
+      {"from_network_id", 1},
+      {"from_route_id", 1},
+      {"from_stop_id", 1},
+      {"from_stop_id|to_stop_id", 6},
+      {"from_trip_id", 1},
+      {"jp_pattern_id", 1},
+      {"leg_group_id", 8},
+      {"level_id", 7},
+      {"location_group_id", 5},
+      {"location_id", 1},
+      {"network_id", 2},
+      {"office_id", 3},
+      {"pathway_id", 24},
+      {"pickup_booking_rule_id", 1},
+      {"record_id", 10},
+      {"rider_category_id", 7},
+      {"route_id", 60},
+      {"service_id", 25},
+      {"shape_id", 30},
+      {"stop_code", 1},
+      {"stop_id", 57},
+      {"timeframe_group_id", 8},
+      {"to_leg_group_id", 1},
+      {"to_network_id", 1},
+      {"to_route_id", 1},
+      {"to_stop_id", 1},
+      {"to_trip_id", 1},
+      {"trip_id", 85}};
   EXPECT_EQ(by_attribution, expected_attribution);
 }
 
@@ -117,8 +149,8 @@ TEST(RuleTable, ReportMembership) {
         << r.code;
     EXPECT_TRUE(lists(r, ReportId::R2) && lists(r, ReportId::R5) && lists(r, ReportId::R9))
         << r.code;
-    const bool r1 = (r.severity == Severity::Critical && r.rule_class == RuleClass::Spec) ||
-                    r.code == "DQ_021";
+    const bool r1 =
+        (r.severity == Severity::Critical && r.rule_class == RuleClass::Spec) || r.code == "DQ_021";
     EXPECT_EQ(lists(r, ReportId::R1), r1) << r.code;
     const bool r3 = (r.rule_class == RuleClass::Analytics && !analytics_not_r3.contains(r.code)) ||
                     r3_not_analytics.contains(r.code);
@@ -127,10 +159,10 @@ TEST(RuleTable, ReportMembership) {
     if (lists(r, ReportId::R4)) r4.insert(r.code);
     if (lists(r, ReportId::R7)) r7.insert(r.code);
   }
-  EXPECT_EQ(r4, (std::set<std::string_view>{
-                    "GEO_002", "GEO_006", "GEO_007", "GEO_009", "GEO_012", "GEO_013", "GEO_014",
-                    "GEO_016", "GEO_017", "GEO_018", "GEO_020", "GEO_021", "GEO_022", "SHP_014",
-                    "SHP_016", "SHP_017", "SHP_026", "VAT_008"}));
+  EXPECT_EQ(r4, (std::set<std::string_view>{"GEO_002", "GEO_006", "GEO_007", "GEO_009", "GEO_012",
+                                            "GEO_013", "GEO_014", "GEO_016", "GEO_017", "GEO_018",
+                                            "GEO_020", "GEO_021", "GEO_022", "SHP_014", "SHP_016",
+                                            "SHP_017", "SHP_026", "VAT_008"}));
   EXPECT_EQ(r7, (std::set<std::string_view>{"PTH_012", "PTH_013", "STP_013", "STP_026", "STP_037",
                                             "STP_038"}));
 }
@@ -179,12 +211,11 @@ TEST(RuleTable, BlockedRulesAreRegisteredAndKeepTheirOrder) {
     const RuleMeta& r = rule(code);
     return std::vector<std::string_view>(r.blocks.begin(), r.blocks.end());
   };
-  EXPECT_EQ(blocks_of("ARC_002"), (std::vector<std::string_view>{
-                                      "ARC_010", "AGN_003", "AGN_009", "FIN_008", "ATR_010",
-                                      "STP_022", "DQ_016"}));
-  EXPECT_EQ(blocks_of("STP_003"), (std::vector<std::string_view>{
-                                      "STP_021", "GEO_002", "GEO_009", "GEO_012", "STP_016",
-                                      "STP_017"}));
+  EXPECT_EQ(blocks_of("ARC_002"),
+            (std::vector<std::string_view>{"ARC_010", "AGN_003", "AGN_009", "FIN_008", "ATR_010",
+                                           "STP_022", "DQ_016"}));
+  EXPECT_EQ(blocks_of("STP_003"), (std::vector<std::string_view>{"STP_021", "GEO_002", "GEO_009",
+                                                                 "GEO_012", "STP_016", "STP_017"}));
   EXPECT_EQ(blocks_of("DQ_005b"), (std::vector<std::string_view>{"DQ_009"}));
   EXPECT_TRUE(rule("ARC_001").blocks.empty());
 }
@@ -226,16 +257,16 @@ TEST(RuleRegistry, LookupIsExact) {
   EXPECT_FALSE(arc.attribution_field.has_value());
 
   const std::string_view misses[] = {
-      "arc_001", " ARC_001", "ARC_001 ", "ARC_006b", "ARC_00", "", "DQ_005B",
-      std::string_view("ARC_001\0", 8),
+      "arc_001", " ARC_001", "ARC_001 ", "ARC_006b",
+      "ARC_00",  "",         "DQ_005B",  std::string_view("ARC_001\0", 8),
   };
   for (std::string_view code : misses) {
     EXPECT_EQ(get_rule(code), nullptr) << '"' << code << '"';
   }
 
   // Codes built at run time: the lookup compares bytes, not addresses.
-  for (const std::string& code : {std::string("DQ_") + "005b", std::string("DQ_") + "005c",
-                                 std::string("STM_") + "001"}) {
+  for (const std::string& code :
+       {std::string("DQ_") + "005b", std::string("DQ_") + "005c", std::string("STM_") + "001"}) {
     const RuleMeta* r = get_rule(code);
     ASSERT_NE(r, nullptr) << code;
     EXPECT_EQ(r->code, code);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/internal_error.hpp"
 #include "pipeline/driver/service_day_normalize.hpp"
+#include "platform/internal_error.hpp"
 
 namespace {
 
@@ -43,15 +43,25 @@ struct Case {
 
 TEST(ServiceDayNormalize, ShiftsOnlyEarlyMorningFallBacks) {
   const std::vector<Case> cases = {
-      {"past midnight", 3, {hm(23, 40), hm(23, 55), hm(0, 10), hm(0, 25)},
-       {85200, 86100, 87000, 87900}, 1},
-      {"offset stays once grown", 3, {hm(23, 40), hm(0, 10), hm(23, 50)}, {85200, 87000, 172200}, 1},
+      {"past midnight",
+       3,
+       {hm(23, 40), hm(23, 55), hm(0, 10), hm(0, 25)},
+       {85200, 86100, 87000, 87900},
+       1},
+      {"offset stays once grown",
+       3,
+       {hm(23, 40), hm(0, 10), hm(23, 50)},
+       {85200, 87000, 172200},
+       1},
       {"first row has no previous", 3, {hm(0, 10), hm(0, 20)}, {hm(0, 10), hm(0, 20)}, 0},
       {"fall back to 04:00 below hour 6", 6, {hm(23, 50), hm(4, 0)}, {hm(23, 50), hm(28, 0)}, 1},
       {"fall back to 04:00 above hour 3", 3, {hm(23, 50), hm(4, 0)}, {hm(23, 50), hm(4, 0)}, 0},
       {"equal time does not shift", 3, {hm(1, 0), hm(1, 0)}, {hm(1, 0), hm(1, 0)}, 0},
-      {"two midnights", 3, {hm(23, 0), hm(1, 0), hm(23, 30), hm(0, 30)},
-       {hm(23, 0), hm(25, 0), hm(47, 30), hm(48, 30)}, 1},
+      {"two midnights",
+       3,
+       {hm(23, 0), hm(1, 0), hm(23, 30), hm(0, 30)},
+       {hm(23, 0), hm(25, 0), hm(47, 30), hm(48, 30)},
+       1},
       {"hour 0 changes nothing", 0, {hm(23, 40), hm(0, 10)}, {hm(23, 40), hm(0, 10)}, 0},
   };
   for (const auto& c : cases) {

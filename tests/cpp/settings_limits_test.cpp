@@ -58,7 +58,8 @@ TEST(SettingsLimits, ItemCounts) {
   EXPECT_EQ(outcome("{\"disabled_rule_ids_gtfs_jp\":" + distinct_strings(kItems + 1) + "}"),
             "'disabled_rule_ids_gtfs_jp' 100000 öğelik güvenlik sınırını aşıyor");
   // Disabled lists are counted after duplicates are removed.
-  EXPECT_EQ(outcome("{\"disabled_rule_ids\":" + array_of(kItems + 1, "\" ARC_001\"") + "}"), "<accepted>");
+  EXPECT_EQ(outcome("{\"disabled_rule_ids\":" + array_of(kItems + 1, "\" ARC_001\"") + "}"),
+            "<accepted>");
 }
 
 TEST(SettingsLimits, TextBytes) {
@@ -73,8 +74,8 @@ TEST(SettingsLimits, TextBytes) {
   const std::string three = "[" + quarter + "," + quarter + "," + quarter + "]";
   const std::string rest = quoted(kBytes / 4 - 3);  // route_id "R", one base and one override id
   EXPECT_EQ(outcome("{\"rural_route_ids\":" + three + ",\"disabled_rule_ids\":[\" " +
-                    std::string(kBytes / 4 - 3, 'x') + " \"],\"calendar_override_rules\":" +
-                    array_of(1, rule("[\"a\"]")) + "}"),
+                    std::string(kBytes / 4 - 3, 'x') +
+                    " \"],\"calendar_override_rules\":" + array_of(1, rule("[\"a\"]")) + "}"),
             "<accepted>");
   EXPECT_EQ(outcome("{\"rural_route_ids\":" + three + ",\"disabled_rule_ids\":[" + rest +
                     "],\"calendar_override_rules\":" + array_of(1, rule("[\"aa\"]")) + "}"),
@@ -96,8 +97,9 @@ TEST(SettingsLimits, OrderOfLimitChecks) {
   const std::string long_item = quoted(64);
   EXPECT_EQ(outcome("{\"rural_route_ids\":" + array_of(kItems + 1, long_item) + "}"),
             "'rural_route_ids' 100000 öğelik güvenlik sınırını aşıyor");
-  EXPECT_EQ(outcome("{\"calendar_override_rules\":[" + rule(array_of(kItems + 1, long_item)) + "]}"),
-            "config string alanları 4194304 baytlık güvenlik sınırını aşıyor");
+  EXPECT_EQ(
+      outcome("{\"calendar_override_rules\":[" + rule(array_of(kItems + 1, long_item)) + "]}"),
+      "config string alanları 4194304 baytlık güvenlik sınırını aşıyor");
   EXPECT_EQ(outcome("{\"max_speed_bus_kmh\":1,\"calendar_override_rules\":[" +
                     rule(array_of(kItems + 1, "\"s\"")) + "]}"),
             "calendar_override_rules[0] servis listesi 100000 öğelik güvenlik sınırını aşıyor");

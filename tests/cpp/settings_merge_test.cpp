@@ -42,7 +42,8 @@ TEST(SettingsMerge, ErrorTexts) {
       {"{} x", "JSON parse hatası: trailing characters at line 1 column 4"},
       {"{\"a\":1,}", "JSON parse hatası: trailing comma at line 1 column 8"},
       {"{\"a\":tru}", "JSON parse hatası: expected ident at line 1 column 9"},
-      {"{\"max_speed_bus_kmh\":1e400}", "JSON parse hatası: number out of range at line 1 column 26"},
+      {"{\"max_speed_bus_kmh\":1e400}",
+       "JSON parse hatası: number out of range at line 1 column 26"},
       {"\xEF\xBB\xBF{}", "JSON parse hatası: expected value at line 1 column 1"},
       // Unknown members: byte order, each name once; fixed limits are not keys.
       {"{\"max_file_rows\":5}", "Bilinmeyen config anahtarları: max_file_rows"},
@@ -51,26 +52,36 @@ TEST(SettingsMerge, ErrorTexts) {
       {"{\"stop_name_best_practices\":null}",
        "'stop_name_best_practices' için bool bekleniyor, alınan: null"},
       {"{\"stop_name_best_practices\":{\"b\":1,\"a\":[1.5,\"\\u0007\"],\"b\":2}}",
-       "'stop_name_best_practices' için bool bekleniyor, alınan: {\"a\":[1.5,\"\\u0007\"],\"b\":2}"},
+       "'stop_name_best_practices' için bool bekleniyor, alınan: "
+       "{\"a\":[1.5,\"\\u0007\"],\"b\":2}"},
       {"{\"source_url\":5}", "'source_url' için string veya null bekleniyor, alınan: 5"},
-      {"{\"source_url\":[\"a\"]}", "'source_url' için string veya null bekleniyor, alınan: [\"a\"]"},
+      {"{\"source_url\":[\"a\"]}",
+       "'source_url' için string veya null bekleniyor, alınan: [\"a\"]"},
       {"{\"gtfs_jp_profile\":\"V3\"}",
-       "'gtfs_jp_profile' parse hatası (auto, v3 veya v4 bekleniyor): unknown variant `V3`, expected "
+       "'gtfs_jp_profile' parse hatası (auto, v3 veya v4 bekleniyor): unknown variant `V3`, "
+       "expected "
        "one of `auto`, `v3`, `v4`"},
       {"{\"gtfs_jp_profile\":{}}",
-       "'gtfs_jp_profile' parse hatası (auto, v3 veya v4 bekleniyor): invalid value: map, expected map "
+       "'gtfs_jp_profile' parse hatası (auto, v3 veya v4 bekleniyor): invalid value: map, expected "
+       "map "
        "with a single key"},
       {"{\"gtfs_jp_profile\":3}",
        "'gtfs_jp_profile' parse hatası (auto, v3 veya v4 bekleniyor): invalid type: integer `3`, "
        "expected string or map"},
       // Numeric members: float fields take any number, u32 fields only whole non-negative integers.
-      {"{\"max_speed_bus_kmh\":\"120\"}", "'max_speed_bus_kmh' için f64 bekleniyor, alınan: \"120\""},
-      {"{\"headway_outlier_sigma\":null}", "'headway_outlier_sigma' için f64 bekleniyor, alınan: null"},
-      {"{\"min_transfer_time_sec\":180.0}", "'min_transfer_time_sec' için u32 bekleniyor, alınan: 180.0"},
+      {"{\"max_speed_bus_kmh\":\"120\"}",
+       "'max_speed_bus_kmh' için f64 bekleniyor, alınan: \"120\""},
+      {"{\"headway_outlier_sigma\":null}",
+       "'headway_outlier_sigma' için f64 bekleniyor, alınan: null"},
+      {"{\"min_transfer_time_sec\":180.0}",
+       "'min_transfer_time_sec' için u32 bekleniyor, alınan: 180.0"},
       {"{\"min_transfer_time_sec\":-1}", "'min_transfer_time_sec' için u32 bekleniyor, alınan: -1"},
-      {"{\"min_transfer_time_sec\":-0}", "'min_transfer_time_sec' için u32 bekleniyor, alınan: -0.0"},
-      {"{\"min_transfer_time_sec\":1e100}", "'min_transfer_time_sec' için u32 bekleniyor, alınan: 1e100"},
-      {"{\"min_transfer_time_sec\":true}", "'min_transfer_time_sec' için u32 bekleniyor, alınan: true"},
+      {"{\"min_transfer_time_sec\":-0}",
+       "'min_transfer_time_sec' için u32 bekleniyor, alınan: -0.0"},
+      {"{\"min_transfer_time_sec\":1e100}",
+       "'min_transfer_time_sec' için u32 bekleniyor, alınan: 1e100"},
+      {"{\"min_transfer_time_sec\":true}",
+       "'min_transfer_time_sec' için u32 bekleniyor, alınan: true"},
       {"{\"min_transfer_time_sec\":18446744073709551616}",
        "'min_transfer_time_sec' için u32 bekleniyor, alınan: 1.8446744073709552e19"},
       {"{\"min_transfer_time_sec\":4294967296}",
@@ -94,7 +105,8 @@ TEST(SettingsMerge, ErrorTexts) {
       {"{\"disabled_rule_ids_gtfs_jp\":[null]}",
        "'disabled_rule_ids_gtfs_jp' parse hatası: invalid type: null, expected a string"},
       {"{\"disabled_rule_ids\":[\"ARC_001\",\"  \"]}", "disabled_rule_ids[1] boş olamaz"},
-      {"{\"disabled_rule_ids_gtfs_jp\":[\"\\u3000\",\"\"]}", "disabled_rule_ids_gtfs_jp[0] boş olamaz"},
+      {"{\"disabled_rule_ids_gtfs_jp\":[\"\\u3000\",\"\"]}",
+       "disabled_rule_ids_gtfs_jp[0] boş olamaz"},
       // Checks of the calendar override rules, each at its 0-based position.
       {R"({"calendar_override_rules":[["",["a"],["b"],20240101,20240101]]})",
        "calendar_override_rules[0]: route_id boş olamaz"},
@@ -111,7 +123,8 @@ TEST(SettingsMerge, ErrorTexts) {
       {R"({"calendar_override_rules":[["R",["a"],["b"],20240302,20240301]]})",
        "calendar_override_rules[0]: start_date (20240302) > end_date (20240301)"},
       // An empty route_id is reported before empty service lists and bad dates.
-      {R"({"calendar_override_rules":[["",[],[],0,0]]})", "calendar_override_rules[0]: route_id boş olamaz"},
+      {R"({"calendar_override_rules":[["",[],[],0,0]]})",
+       "calendar_override_rules[0]: route_id boş olamaz"},
       // Ranges: u32 in decimal, floats in their shortest form without exponent.
       {"{\"max_speed_bus_kmh\":250}", "'max_speed_bus_kmh' aralık dışı: 250 (beklenen 60-200)"},
       {"{\"max_speed_bus_kmh\":59.5}", "'max_speed_bus_kmh' aralık dışı: 59.5 (beklenen 60-200)"},
@@ -119,7 +132,8 @@ TEST(SettingsMerge, ErrorTexts) {
       {"{\"stop_too_close_m\":0.5}", "'stop_too_close_m' aralık dışı: 0.5 (beklenen 1-20)"},
       {"{\"duration_outlier_sigma\":6.000001}",
        "'duration_outlier_sigma' aralık dışı: 6.000001 (beklenen 1-6)"},
-      {"{\"min_transfer_time_sec\":1801}", "'min_transfer_time_sec' aralık dışı: 1801 (beklenen 30-1800)"},
+      {"{\"min_transfer_time_sec\":1801}",
+       "'min_transfer_time_sec' aralık dışı: 1801 (beklenen 30-1800)"},
       {"{\"service_day_start_hour\":7}", "'service_day_start_hour' aralık dışı: 7 (beklenen 0-6)"},
       {"{\"max_trips_per_route\":49}", "'max_trips_per_route' aralık dışı: 49 (beklenen 50-20000)"},
       {"{\"max_speed_rail_kmh\":1e20}",
@@ -148,7 +162,8 @@ TEST(SettingsMerge, FirstFaultWinsInTheFixedOrder) {
        "'rural_route_ids' parse hatası: invalid type: integer `1`, expected a sequence"},
       {R"({"disabled_rule_ids":1,"calendar_override_rules":[["",["a"],["b"],1,1]]})",
        "calendar_override_rules[0]: route_id boş olamaz"},
-      {R"({"disabled_rule_ids_gtfs_jp":1,"disabled_rule_ids":[""]})", "disabled_rule_ids[0] boş olamaz"},
+      {R"({"disabled_rule_ids_gtfs_jp":1,"disabled_rule_ids":[""]})",
+       "disabled_rule_ids[0] boş olamaz"},
       // Any type error comes before every range check.
       {R"({"max_speed_bus_kmh":500,"max_calendar_future_years":1.5})",
        "'max_calendar_future_years' için u32 bekleniyor, alınan: 1.5"},
@@ -209,7 +224,8 @@ TEST(SettingsMerge, SourceUrlBlankOrNullLeavesItAbsent) {
 
 TEST(SettingsMerge, RepeatedMemberKeepsOnlyTheLastValue) {
   // The earlier, badly typed value is discarded without a message.
-  EXPECT_EQ(merged(R"({"max_speed_bus_kmh":"x","max_speed_bus_kmh":100})").max_speed_bus_kmh, 100.0);
+  EXPECT_EQ(merged(R"({"max_speed_bus_kmh":"x","max_speed_bus_kmh":100})").max_speed_bus_kmh,
+            100.0);
   EXPECT_EQ(error_of(R"({"max_speed_bus_kmh":100,"max_speed_bus_kmh":"x"})"),
             "'max_speed_bus_kmh' için f64 bekleniyor, alınan: \"x\"");
 }

@@ -39,24 +39,55 @@ const ValueCase kValueCases[] = {
     {"rules", "[\"x\"]", "error:invalid type: string \"x\", expected struct CalendarOverrideRule"},
     {"rules", "[{}]", "error:missing field `route_id`"},
     {"rules", "[{\"route_id\":\"R\"}]", "error:missing field `base_service_ids`"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"]}]", "error:missing field `override_service_ids`"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"]}]", "error:missing field `start_date`"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_date\":20240101}]", "error:missing field `end_date`"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_date\":20240101,\"end_date\":20240102,\"note\":[1,{}]}]", "ok"},
-    {"rules", "[{\"start_date\":\"x\",\"end_date\":\"y\"}]", "error:invalid type: string \"y\", expected u32"},
-    {"rules", "[{\"start_date\":-1,\"route_id\":5}]", "error:invalid type: integer `5`, expected a string"},
+    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"]}]",
+     "error:missing field `override_service_ids`"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"]}]",
+     "error:missing field `start_date`"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_"
+     "date\":20240101}]",
+     "error:missing field `end_date`"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_"
+     "date\":20240101,\"end_date\":20240102,\"note\":[1,{}]}]",
+     "ok"},
+    {"rules", "[{\"start_date\":\"x\",\"end_date\":\"y\"}]",
+     "error:invalid type: string \"y\", expected u32"},
+    {"rules", "[{\"start_date\":-1,\"route_id\":5}]",
+     "error:invalid type: integer `5`, expected a string"},
     {"rules", "[{\"route_id\":null}]", "error:invalid type: null, expected a string"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":\"x\"}]", "error:invalid type: string \"x\", expected a sequence"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[1]}]", "error:invalid type: integer `1`, expected a string"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_date\":4294967296,\"end_date\":1}]", "error:invalid value: integer `4294967296`, expected u32"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_date\":-1,\"end_date\":1}]", "error:invalid value: integer `-1`, expected u32"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_date\":1,\"end_date\":1.5}]", "error:invalid type: floating point `1.5`, expected u32"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_date\":1,\"end_date\":20240102.0}]", "error:invalid type: floating point `20240102`, expected u32"},
-    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_date\":4294967295,\"end_date\":0}]", "ok"},
+    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":\"x\"}]",
+     "error:invalid type: string \"x\", expected a sequence"},
+    {"rules", "[{\"route_id\":\"R\",\"base_service_ids\":[1]}]",
+     "error:invalid type: integer `1`, expected a string"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_"
+     "date\":4294967296,\"end_date\":1}]",
+     "error:invalid value: integer `4294967296`, expected u32"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_"
+     "date\":-1,\"end_date\":1}]",
+     "error:invalid value: integer `-1`, expected u32"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_"
+     "date\":1,\"end_date\":1.5}]",
+     "error:invalid type: floating point `1.5`, expected u32"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_"
+     "date\":1,\"end_date\":20240102.0}]",
+     "error:invalid type: floating point `20240102`, expected u32"},
+    {"rules",
+     "[{\"route_id\":\"R\",\"base_service_ids\":[\"a\"],\"override_service_ids\":[\"b\"],\"start_"
+     "date\":4294967295,\"end_date\":0}]",
+     "ok"},
     {"rules", "[[\"R\",[\"a\"],[\"b\"],20240101,20240102]]", "ok"},
-    {"rules", "[[\"R\",[\"a\"],[\"b\"],20240101]]", "error:invalid length 4, expected struct CalendarOverrideRule with 5 elements"},
-    {"rules", "[[\"R\",[\"a\"],[\"b\"],20240101,20240102,7]]", "error:invalid length 6, expected fewer elements in array"},
-    {"rules", "[[]]", "error:invalid length 0, expected struct CalendarOverrideRule with 5 elements"},
+    {"rules", "[[\"R\",[\"a\"],[\"b\"],20240101]]",
+     "error:invalid length 4, expected struct CalendarOverrideRule with 5 elements"},
+    {"rules", "[[\"R\",[\"a\"],[\"b\"],20240101,20240102,7]]",
+     "error:invalid length 6, expected fewer elements in array"},
+    {"rules", "[[]]",
+     "error:invalid length 0, expected struct CalendarOverrideRule with 5 elements"},
     {"rules", "[[5]]", "error:invalid type: integer `5`, expected a string"},
     {"rules", "[[\"R\",[\"a\"],[\"b\"],\"x\"]]", "error:invalid type: string \"x\", expected u32"},
     {"rules", "[[\"R\",[\"a\"],[\"b\"],20240101,20240102],{}]", "error:missing field `route_id`"},
@@ -73,7 +104,8 @@ const ValueCase kValueCases[] = {
     {"profile", "null", "error:invalid type: null, expected string or map"},
     {"profile", "[]", "error:invalid type: sequence, expected string or map"},
     {"profile", "{}", "error:invalid value: map, expected map with a single key"},
-    {"profile", "{\"v3\":null,\"v4\":null}", "error:invalid value: map, expected map with a single key"},
+    {"profile", "{\"v3\":null,\"v4\":null}",
+     "error:invalid value: map, expected map with a single key"},
     {"profile", "{\"v4\":null}", "ok"},
     {"profile", "{\"v4\":1}", "error:invalid type: integer `1`, expected unit"},
     {"profile", "{\"v4\":{}}", "error:invalid type: map, expected unit"},
@@ -105,8 +137,9 @@ TEST(SettingsValue, MatchesReferenceTable) {
 }
 
 TEST(SettingsValue, DecodedValuesKeepTheirContent) {
-  const auto rules = gtfs_config::decode_calendar_override_rules(std::get<gtfs_platform::JsonValue>(
-      gtfs_platform::parse_json(R"([{"end_date":20240102,"route_id":"R","base_service_ids":["a","b"],
+  const auto rules = gtfs_config::decode_calendar_override_rules(
+      std::get<gtfs_platform::JsonValue>(gtfs_platform::parse_json(
+          R"([{"end_date":20240102,"route_id":"R","base_service_ids":["a","b"],
           "override_service_ids":["c"],"start_date":20240101,"route_id":"R2"},
           ["S",["x"],["y"],20250101,20250202]])")));
   const auto& list = std::get<std::vector<gtfs_config::CalendarOverrideRule>>(rules);

@@ -17,12 +17,16 @@ class QuietVariable {
  public:
   explicit QuietVariable(const char* value) {
     if (const char* old = std::getenv("GTFS_QUIET")) saved_ = old;
-    if (value) setenv("GTFS_QUIET", value, 1);
-    else unsetenv("GTFS_QUIET");
+    if (value)
+      setenv("GTFS_QUIET", value, 1);
+    else
+      unsetenv("GTFS_QUIET");
   }
   ~QuietVariable() {
-    if (saved_) setenv("GTFS_QUIET", saved_->c_str(), 1);
-    else unsetenv("GTFS_QUIET");
+    if (saved_)
+      setenv("GTFS_QUIET", saved_->c_str(), 1);
+    else
+      unsetenv("GTFS_QUIET");
   }
 
  private:

@@ -5,16 +5,19 @@
 using gtfs_platform::trim_white_space;
 
 TEST(Unicode, TrimRemovesEveryWhiteSpaceKindAtBothEndsOnly) {
-  struct Case { const char* in; const char* out; } cases[] = {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
       {"", ""},
       {" \t\r\n", ""},
       {" a b ", "a b"},
-      {"\xC2\xA0x\xE3\x80\x80", "x"},          // NBSP and ideographic space
-      {"\xE2\x80\x8Ax\xC2\x85", "x"},          // hair space, NEL
-      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},      // BOM is not white space
-      {"x\xE2\x80\x8B", "x\xE2\x80\x8B"},      // zero-width space is not either
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // NBSP and ideographic space
+      {"\xE2\x80\x8Ax\xC2\x85", "x"},      // hair space, NEL
+      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},  // BOM is not white space
+      {"x\xE2\x80\x8B", "x\xE2\x80\x8B"},  // zero-width space is not either
       {"\xE6\x9D\xB1 ", "\xE6\x9D\xB1"},
-      {"\xFF ", "\xFF"},                        // invalid byte kept
+      {"\xFF ", "\xFF"},  // invalid byte kept
   };
   for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
 }

@@ -22,13 +22,17 @@ std::string unescape_field(const std::string& s) {
       continue;
     }
     const char e = s[++i];
-    if (e == 't') out += '\t';
-    else if (e == 'n') out += '\n';
-    else if (e == 'r') out += '\r';
+    if (e == 't')
+      out += '\t';
+    else if (e == 'n')
+      out += '\n';
+    else if (e == 'r')
+      out += '\r';
     else if (e == 'x' && i + 2 < s.size()) {
       out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
       i += 2;
-    } else out += e;
+    } else
+      out += e;
   }
   return out;
 }
@@ -45,7 +49,17 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }
 
 enum Column {
-  Input, Outcome, Href, Protocol, Username, Password, Hostname, Port, Pathname, Search, Hash,
+  Input,
+  Outcome,
+  Href,
+  Protocol,
+  Username,
+  Password,
+  Hostname,
+  Port,
+  Pathname,
+  Search,
+  Hash,
   ColumnCount
 };
 
@@ -86,7 +100,7 @@ TEST(UrlParser, MatchesWhatwgOracleTable) {
 // Hosts on which Node's IDNA differs from UTS 46 (left out of the table).
 TEST(UrlParser, IdnaFollowsUts46WhereNodeDiffers) {
   EXPECT_FALSE(parse_url("http://1.\u0645\u062B\u0627\u0644/"));  // Bidi rule: label "1"
-  EXPECT_FALSE(parse_url("http://xn--zz-.com/"));  // punycode of an ASCII-only label
+  EXPECT_FALSE(parse_url("http://xn--zz-.com/"));                 // punycode of an ASCII-only label
   const auto arabic = parse_url("http://a.\u0645\u062B\u0627\u0644/");
   ASSERT_TRUE(arabic);
   EXPECT_EQ(arabic->host, "a.xn--mgbh0fb");
@@ -102,7 +116,9 @@ TEST(UrlParser, EmptyQueryAndFragmentArePresentButEmpty) {
 }
 
 TEST(UrlParser, InvalidUtf8ReadsAsReplacementCharacter) {
-  const auto in_path = parse_url("http://example.com/a\xFF" "b?\xC3#\xE2\x82");
+  const auto in_path = parse_url(
+      "http://example.com/a\xFF"
+      "b?\xC3#\xE2\x82");
   ASSERT_TRUE(in_path);
   EXPECT_EQ(in_path->path, "/a%EF%BF%BDb");
   EXPECT_EQ(in_path->query, "%EF%BF%BD");
@@ -135,22 +151,22 @@ TEST(LooksLikeUrl, AcceptsOnlyCleanHttpUrls) {
       {"https://bücher.ch/straße", true},
       {"http://[::1]:8080/", true},
       {"http://a", true},
-      {"http:/", false},                       // shorter than 7 bytes
-      {"ftp://example.com/", false},           // not http or https
-      {"https:example.com", false},            // no "//" after the scheme
-      {"http://exa mple.com/", false},         // space
-      {"http://example.com/a b", false},       // space, although the parser would encode it
-      {" http://example.com/", false},         // untrimmed
-      {"http://example.com/a|b", false},       // "|"
-      {"http://example.com/a^b", false},       // "^"
-      {"http://example.com/%4", false},        // "%" without two hex digits
+      {"http:/", false},                  // shorter than 7 bytes
+      {"ftp://example.com/", false},      // not http or https
+      {"https:example.com", false},       // no "//" after the scheme
+      {"http://exa mple.com/", false},    // space
+      {"http://example.com/a b", false},  // space, although the parser would encode it
+      {" http://example.com/", false},    // untrimmed
+      {"http://example.com/a|b", false},  // "|"
+      {"http://example.com/a^b", false},  // "^"
+      {"http://example.com/%4", false},   // "%" without two hex digits
       {"http://example.com/%zz", false},
       {"http://example.com/%41%4a", true},
       {"http://example.com/\xC2\x85", false},  // U+0085 is a C1 control
       {"http://http/", false},                 // host is the bare scheme word
       {"http://HTTPS:8080/", false},
       {"http://https.example/", true},
-      {"http://exa%2Fmple.com/", false},       // the parser refuses the host
+      {"http://exa%2Fmple.com/", false},  // the parser refuses the host
       {"http://256.1.1.1/", false},
       {"http://user:pw@example.com/", true},
   };
@@ -167,8 +183,8 @@ TEST(LooksLikeUrl, EscapingCheckRejectsControlsAndUnsafeCharacters) {
     EXPECT_FALSE(url_escaping_ok(bad)) << bad;
   }
   EXPECT_FALSE(url_escaping_ok(std::string("a\0b", 3)));
-  EXPECT_FALSE(url_escaping_ok("\xC2\x9F"));   // U+009F
-  EXPECT_TRUE(url_escaping_ok("\xC2\xA0"));    // U+00A0 is allowed here
+  EXPECT_FALSE(url_escaping_ok("\xC2\x9F"));  // U+009F
+  EXPECT_TRUE(url_escaping_ok("\xC2\xA0"));   // U+00A0 is allowed here
 }
 
 }  // namespace

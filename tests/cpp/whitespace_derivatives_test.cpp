@@ -49,17 +49,16 @@ TEST(JoinWhitespace, StopsAndTripsOfStopTimes) {
     std::optional<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {notice("STP_020", " S1"), "stops.txt"},       // padded declaration
-      {notice("STP_020", "S2"), "stop_times.txt"},   // padded reference
-      {notice("STP_020", "S1"), std::nullopt},       // served as written
-      {notice("STP_020", "S9"), std::nullopt},
-      {notice("XFL_002", " T2"), "trips.txt"},
-      {notice("XFL_002", "T3"), "stop_times.txt"},
-      {notice("XFL_002", "T1"), std::nullopt},
-      {notice("DQ_016", " S1"), std::nullopt},       // not a join rule
-      {notice("STP_020"), std::nullopt},             // no entity
+      {notice("STP_020", " S1"), "stops.txt"},      // padded declaration
+      {notice("STP_020", "S2"), "stop_times.txt"},  // padded reference
+      {notice("STP_020", "S1"), std::nullopt},      // served as written
+      {notice("STP_020", "S9"), std::nullopt},     {notice("XFL_002", " T2"), "trips.txt"},
+      {notice("XFL_002", "T3"), "stop_times.txt"}, {notice("XFL_002", "T1"), std::nullopt},
+      {notice("DQ_016", " S1"), std::nullopt},  // not a join rule
+      {notice("STP_020"), std::nullopt},        // no entity
   };
-  for (const auto& c : cases) EXPECT_EQ(answer(f, c.n), c.expected) << c.n.rule_id << " " << c.n.entity_id.value_or("-");
+  for (const auto& c : cases)
+    EXPECT_EQ(answer(f, c.n), c.expected) << c.n.rule_id << " " << c.n.entity_id.value_or("-");
 }
 
 TEST(JoinWhitespace, RoutesShapesAndTheirTrips) {
@@ -78,7 +77,7 @@ TEST(JoinWhitespace, RoutesShapesAndTheirTrips) {
   f.stop_times("T4", {"S"}, 5);
   f.stop_times("T5", {"S"}, 8);
   EXPECT_EQ(answer(f, notice("TRP_011", "T1")), "trips.txt");
-  EXPECT_EQ(answer(f, notice("TRP_011", "T2")), std::nullopt);  // R2 has no name
+  EXPECT_EQ(answer(f, notice("TRP_011", "T2")), std::nullopt);   // R2 has no name
   EXPECT_EQ(answer(f, notice("SHP_019", "SH1")), "trips.txt");   // all its trips padded somewhere
   EXPECT_EQ(answer(f, notice("SHP_019", "SH2")), std::nullopt);  // its trip has stop times
   EXPECT_EQ(answer(f, notice("SHP_019", "SH9")), std::nullopt);  // no trips
@@ -170,23 +169,22 @@ TEST(SuppressWhitespaceDerivatives, EachTestDropsOnlyUnderAPaddingRoot) {
   (*tagged_off_root.details)["whitespace_join_file"] = "trips.txt";
 
   const auto kept = suppress(
-      f, {padding("transfers.txt"),
-          candidate,
-          column_notice("TRF_003", "transfers.txt", "trip_id|stop_id", "T1|S2"),  // padded declaration
-          column_notice("TRF_004", "transfers.txt", "stop_id", "S1"),             // declared as written
-          column_notice("TRF_005", "transfers.txt", "stop_id", "  "),             // blank value
-          column_notice("TRF_006", "transfers.txt", "parent_station", "S2"),      // column outside the sets
-          column_notice("TRF_007", "other.txt", "stop_id", "S2"),                 // its file is no root
-          derived,
-          derived_elsewhere,
-          tagged,
-          tagged_off_root,
-          column_notice("FRL_001", "transfers.txt", "fare_id", "F1"),
-          column_notice("XFL_002", "transfers.txt", "trip_id", "T1")});
-  EXPECT_EQ(rules(kept), (std::vector<std::string>{"DQ_016@transfers.txt", "TRF_004@transfers.txt",
-                                                   "TRF_005@transfers.txt", "TRF_006@transfers.txt",
-                                                   "TRF_007@other.txt", "LVL_002@levels.txt",
-                                                   "STM_014@stop_times.txt", "FRL_001@transfers.txt"}));
+      f,
+      {padding("transfers.txt"), candidate,
+       column_notice("TRF_003", "transfers.txt", "trip_id|stop_id", "T1|S2"),  // padded declaration
+       column_notice("TRF_004", "transfers.txt", "stop_id", "S1"),  // declared as written
+       column_notice("TRF_005", "transfers.txt", "stop_id", "  "),  // blank value
+       column_notice("TRF_006", "transfers.txt", "parent_station",
+                     "S2"),                                     // column outside the sets
+       column_notice("TRF_007", "other.txt", "stop_id", "S2"),  // its file is no root
+       derived, derived_elsewhere, tagged, tagged_off_root,
+       column_notice("FRL_001", "transfers.txt", "fare_id", "F1"),
+       column_notice("XFL_002", "transfers.txt", "trip_id", "T1")});
+  EXPECT_EQ(rules(kept),
+            (std::vector<std::string>{"DQ_016@transfers.txt", "TRF_004@transfers.txt",
+                                      "TRF_005@transfers.txt", "TRF_006@transfers.txt",
+                                      "TRF_007@other.txt", "LVL_002@levels.txt",
+                                      "STM_014@stop_times.txt", "FRL_001@transfers.txt"}));
   EXPECT_EQ(kept[0].details->at("suppressed_derivative_count"), "5");
   EXPECT_EQ(kept[0].details->at("suppressed_derivative_rules"),
             "LVL_002, STM_014, TRF_002, TRF_003, XFL_002");
@@ -199,7 +197,8 @@ TEST(SuppressWhitespaceDerivatives, CountsOfTheValidatorsReachTheirRootsOnly) {
   counts.record_n("fare_attributes.txt", "FAR_008", 1);
   counts.record_n("stops.txt", "STP_001", 4);
   Notice earlier = padding("fare_attributes.txt");
-  earlier.details = gtfs_core::notice::Details{{"suppressed_derivative_count", "99"}, {"rows", "2"}};
+  earlier.details =
+      gtfs_core::notice::Details{{"suppressed_derivative_count", "99"}, {"rows", "2"}};
   const auto kept = suppress(f, {earlier, padding("fare_attributes.txt"), padding("routes.txt")},
                              std::move(counts));
   ASSERT_EQ(kept.size(), 3u);

@@ -78,7 +78,8 @@ TEST(ZipArchive, ReadsStoredAndDeflatedEntriesWithTheirMetadata) {
   EXPECT_EQ(e.local_header_offset, built.local_offsets[1]);
   EXPECT_EQ(e.data_offset, built.local_offsets[1] + 30 + e.name.size());
 
-  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{65'536}, std::size_t{1} << 20}) {
+  for (std::size_t chunk :
+       {std::size_t{1}, std::size_t{7}, std::size_t{65'536}, std::size_t{1} << 20}) {
     SCOPED_TRACE(chunk);
     auto stored = drain(archive, 0, chunk);
     EXPECT_FALSE(stored.error);
@@ -155,10 +156,10 @@ TEST(ZipArchive, RejectsCorruptOrTruncatedDeflateData) {
 }
 
 TEST(ZipArchive, ReadsZip64RecordsAndExtraFields) {
-  auto built = zip_test::build(
-      {{.name = "a.txt", .data = "alpha", .zip64 = true},
-       {.name = "b.txt", .data = "beta beta beta", .deflate = true, .zip64 = true}},
-      {.zip64_eocd = true});
+  auto built =
+      zip_test::build({{.name = "a.txt", .data = "alpha", .zip64 = true},
+                       {.name = "b.txt", .data = "beta beta beta", .deflate = true, .zip64 = true}},
+                      {.zip64_eocd = true});
   ZipArchive archive = must_open(built);
   ASSERT_EQ(archive.entries.size(), 2u);
   EXPECT_EQ(archive.entries[1].local_header_offset, built.local_offsets[1]);
@@ -243,7 +244,7 @@ TEST(ZipArchive, DecodesNamesAndFindsTheLastOfEqualNames) {
                                 {.name = "stops.txt", .data = "first"},
                                 {.name = "stops.txt", .data = "second"}});
   ZipArchive archive = must_open(built);
-  EXPECT_EQ(archive.entries[0].name, "st\xC3\x87ps.txt");      // CP437 0x80 is U+00C7
+  EXPECT_EQ(archive.entries[0].name, "st\xC3\x87ps.txt");          // CP437 0x80 is U+00C7
   EXPECT_EQ(archive.entries[1].name, "\xC3\xA7\xEF\xBF\xBD.txt");  // invalid byte as U+FFFD
   EXPECT_EQ(find_entry(archive, "stops.txt"), 3u);
   EXPECT_EQ(find_entry(archive, "STOPS.TXT"), std::nullopt);
@@ -254,7 +255,9 @@ TEST(ZipArchive, ReportsUnixPermissionBitsOnlyFromUnixHosts) {
       {{.name = "a", .version_made_by = zip_test::kHostUnix, .external_attributes = 0100644u << 16},
        {.name = "b", .version_made_by = zip_test::kHostUnix, .external_attributes = 0100000u << 16},
        {.name = "c", .version_made_by = zip_test::kHostUnix, .external_attributes = 0},
-       {.name = "d", .version_made_by = zip_test::kHostDos, .external_attributes = 0100644u << 16}});
+       {.name = "d",
+        .version_made_by = zip_test::kHostDos,
+        .external_attributes = 0100644u << 16}});
   ZipArchive archive = must_open(built);
   EXPECT_EQ(archive.entries[0].unix_mode, 0644u);
   EXPECT_EQ(archive.entries[1].unix_mode, 0u);
@@ -265,9 +268,10 @@ TEST(ZipArchive, ReportsUnixPermissionBitsOnlyFromUnixHosts) {
 // Every truncation and many single-byte changes of a small archive must be
 // refused or read without crashing or hanging.
 TEST(ZipArchive, SurvivesMutatedArchives) {
-  auto built = zip_test::build({{.name = "a.txt", .data = pseudo_random_text(300, 3), .deflate = true},
-                                {.name = "b.txt", .data = "plain text", .zip64 = true},
-                                {.name = "c.txt", .data = std::string(500, 'z'), .deflate = true}});
+  auto built =
+      zip_test::build({{.name = "a.txt", .data = pseudo_random_text(300, 3), .deflate = true},
+                       {.name = "b.txt", .data = "plain text", .zip64 = true},
+                       {.name = "c.txt", .data = std::string(500, 'z'), .deflate = true}});
   auto try_all = [](const zip_test::Bytes& bytes) {
     auto r = open_zip(bytes);
     if (auto* archive = std::get_if<ZipArchive>(&r))

@@ -26,14 +26,15 @@ struct Entry {
   std::string data = {};
   bool deflate = false;
   std::uint16_t flags = 0;
-  std::optional<std::uint16_t> method = std::nullopt;          // written method (default from deflate)
-  std::optional<std::string> raw_compressed = std::nullopt;   // written verbatim as the entry's data
-  std::optional<std::uint32_t> crc = std::nullopt;            // CRC written (default: the real one)
+  std::optional<std::uint16_t> method = std::nullopt;  // written method (default from deflate)
+  std::optional<std::string> raw_compressed = std::nullopt;  // written verbatim as the entry's data
+  std::optional<std::uint32_t> crc = std::nullopt;           // CRC written (default: the real one)
   std::optional<std::uint64_t> cd_compressed = std::nullopt;  // central-directory overrides
   std::optional<std::uint64_t> cd_uncompressed = std::nullopt;
   std::optional<std::uint32_t> local_compressed = std::nullopt;  // local-header overrides
   std::optional<std::uint32_t> local_uncompressed = std::nullopt;
-  std::optional<std::uint32_t> local_offset = std::nullopt;    // central directory's local-header offset
+  std::optional<std::uint32_t> local_offset =
+      std::nullopt;    // central directory's local-header offset
   bool zip64 = false;  // sizes and offset as markers plus the Zip64 extra field
   std::uint16_t version_made_by = kHostDos;
   std::uint32_t external_attributes = 0;

@@ -224,9 +224,9 @@ std::vector<Entry> read_entries(const Bytes& zip) {
 std::uint64_t pick(Rng& r, std::uint64_t n) { return n == 0 ? 0 : r() % n; }
 bool coin(Rng& r, int one_in) { return pick(r, one_in) == 0; }
 
-const std::uint32_t kInteresting32[] = {0,          1,          2,          0x7F,       0x80,
-                                        0xFF,       0x100,      0x7FFF,     0x8000,     0xFFFF,
-                                        0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+const std::uint32_t kInteresting32[] = {0,       1,          2,          0x7F,       0x80,
+                                        0xFF,    0x100,      0x7FFF,     0x8000,     0xFFFF,
+                                        0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
 
 // Offsets inside ZIP records of the fields worth overwriting, with widths.
 struct Field {
@@ -241,8 +241,8 @@ const Field kEocdFields[] = {{4, 2}, {6, 2}, {8, 2}, {10, 2}, {12, 4}, {16, 4}, 
 std::vector<std::size_t> find_sig(const Bytes& b, std::uint32_t sig) {
   std::vector<std::size_t> at;
   for (std::size_t i = 0; i + 4 <= b.size(); ++i)
-    if (b[i] == (sig & 0xFF) && b[i + 1] == ((sig >> 8) & 0xFF) && b[i + 2] == ((sig >> 16) & 0xFF) &&
-        b[i + 3] == (sig >> 24))
+    if (b[i] == (sig & 0xFF) && b[i + 1] == ((sig >> 8) & 0xFF) &&
+        b[i + 2] == ((sig >> 16) & 0xFF) && b[i + 3] == (sig >> 24))
       at.push_back(i);
   return at;
 }
@@ -253,7 +253,8 @@ void write_le(Bytes& b, std::size_t at, unsigned width, std::uint64_t v) {
 
 std::uint64_t read_le(const Bytes& b, std::size_t at, unsigned width) {
   std::uint64_t v = 0;
-  for (unsigned k = 0; k < width && at + k < b.size(); ++k) v |= std::uint64_t{b[at + k]} << (8 * k);
+  for (unsigned k = 0; k < width && at + k < b.size(); ++k)
+    v |= std::uint64_t{b[at + k]} << (8 * k);
   return v;
 }
 
@@ -264,16 +265,24 @@ void mutate_zip_field(Rng& r, Bytes& b) {
   if (at.empty()) return;
   const std::size_t base = at[pick(r, at.size())];
   const Field* fields = which == 0 ? kLocalFields : which == 1 ? kCentralFields : kEocdFields;
-  const std::size_t nf = which == 0 ? std::size(kLocalFields)
+  const std::size_t nf = which == 0   ? std::size(kLocalFields)
                          : which == 1 ? std::size(kCentralFields)
                                       : std::size(kEocdFields);
   const Field f = fields[pick(r, nf)];
   std::uint64_t v;
   switch (pick(r, 4)) {
-    case 0: v = kInteresting32[pick(r, std::size(kInteresting32))]; break;
-    case 1: v = read_le(b, base + f.offset, f.width) + (pick(r, 33) - 16); break;
-    case 2: v = b.size() - pick(r, 64); break;
-    default: v = r(); break;
+    case 0:
+      v = kInteresting32[pick(r, std::size(kInteresting32))];
+      break;
+    case 1:
+      v = read_le(b, base + f.offset, f.width) + (pick(r, 33) - 16);
+      break;
+    case 2:
+      v = b.size() - pick(r, 64);
+      break;
+    default:
+      v = r();
+      break;
   }
   write_le(b, base + f.offset, f.width, v);
 }
@@ -314,28 +323,56 @@ void mutate_bytes(Rng& r, Bytes& b, const std::vector<Bytes>& pool) {
         b.insert(b.end(), o.begin() + from, o.end());
         break;
       }
-      default: mutate_zip_field(r, b); break;
+      default:
+        mutate_zip_field(r, b);
+        break;
     }
   }
 }
 
-const char* const kGtfsNames[] = {
-    "agency.txt",        "stops.txt",         "routes.txt",          "trips.txt",
-    "stop_times.txt",    "calendar.txt",      "calendar_dates.txt",  "shapes.txt",
-    "frequencies.txt",   "transfers.txt",     "feed_info.txt",       "translations.txt",
-    "locations.geojson", "areas.txt",         "fare_products.txt",   "booking_rules.txt",
-    "pathways.txt",      "levels.txt",        "attributions.txt",    "office_jp.txt",
-    "agency_jp.txt",     "pattern_jp.txt",    "fare_attributes.txt", "fare_leg_rules.txt",
-    "location_groups.txt", "location_group_stops.txt", "timeframes.txt", "networks.txt"};
+const char* const kGtfsNames[] = {"agency.txt",          "stops.txt",
+                                  "routes.txt",          "trips.txt",
+                                  "stop_times.txt",      "calendar.txt",
+                                  "calendar_dates.txt",  "shapes.txt",
+                                  "frequencies.txt",     "transfers.txt",
+                                  "feed_info.txt",       "translations.txt",
+                                  "locations.geojson",   "areas.txt",
+                                  "fare_products.txt",   "booking_rules.txt",
+                                  "pathways.txt",        "levels.txt",
+                                  "attributions.txt",    "office_jp.txt",
+                                  "agency_jp.txt",       "pattern_jp.txt",
+                                  "fare_attributes.txt", "fare_leg_rules.txt",
+                                  "location_groups.txt", "location_group_stops.txt",
+                                  "timeframes.txt",      "networks.txt"};
 
 std::string random_cell(Rng& r) {
-  static const char* const cells[] = {"",          "\"",        "\"\"",       "\"a\"b",
-                                      "a\"b",      "\xEF\xBB\xBF", "\xC3",    "\xFF\xFE",
-                                      "\xED\xA0\x80", std::string_view("\0", 1).data(), "\r",
-                                      "\n",        "\r\n",      ",",          "-1",
-                                      "99999999999999999999", "1e308", "NaN", "25:61:61",
-                                      "99991231",  "20250101",  "0",          " x ",
-                                      "\xE2\x80\xA8", "https://e.x/", "stop_id", "trip_id"};
+  static const char* const cells[] = {"",
+                                      "\"",
+                                      "\"\"",
+                                      "\"a\"b",
+                                      "a\"b",
+                                      "\xEF\xBB\xBF",
+                                      "\xC3",
+                                      "\xFF\xFE",
+                                      "\xED\xA0\x80",
+                                      std::string_view("\0", 1).data(),
+                                      "\r",
+                                      "\n",
+                                      "\r\n",
+                                      ",",
+                                      "-1",
+                                      "99999999999999999999",
+                                      "1e308",
+                                      "NaN",
+                                      "25:61:61",
+                                      "99991231",
+                                      "20250101",
+                                      "0",
+                                      " x ",
+                                      "\xE2\x80\xA8",
+                                      "https://e.x/",
+                                      "stop_id",
+                                      "trip_id"};
   std::string c = cells[pick(r, std::size(cells))];
   if (c.empty() && coin(r, 3)) c.assign(1, '\0');
   return c;
@@ -346,13 +383,27 @@ void mutate_text(Rng& r, std::string& t, const std::vector<Entry>& others) {
   for (int k = 0; k < rounds; ++k) {
     const std::size_t at = pick(r, t.size() + 1);
     switch (pick(r, 16)) {
-      case 0: t.insert(at, 1, '"'); break;
-      case 1: t.insert(at, coin(r, 2) ? "\r" : "\r\n"); break;
-      case 2: t.insert(0, "\xEF\xBB\xBF"); break;
-      case 3: t.insert(at, random_cell(r)); break;
-      case 4: t.insert(at, 1, '\0'); break;
-      case 5: t.insert(at, std::string(1 + pick(r, 1 << (4 + pick(r, 18))), 'a')); break;  // huge field
-      case 6: t.insert(at, std::string(1 + pick(r, 1 << (4 + pick(r, 14))), ',')); break;  // many columns
+      case 0:
+        t.insert(at, 1, '"');
+        break;
+      case 1:
+        t.insert(at, coin(r, 2) ? "\r" : "\r\n");
+        break;
+      case 2:
+        t.insert(0, "\xEF\xBB\xBF");
+        break;
+      case 3:
+        t.insert(at, random_cell(r));
+        break;
+      case 4:
+        t.insert(at, 1, '\0');
+        break;
+      case 5:
+        t.insert(at, std::string(1 + pick(r, 1 << (4 + pick(r, 18))), 'a'));
+        break;  // huge field
+      case 6:
+        t.insert(at, std::string(1 + pick(r, 1 << (4 + pick(r, 14))), ','));
+        break;  // many columns
       case 7:
         if (!t.empty()) t.resize(pick(r, t.size()));
         break;
@@ -383,7 +434,9 @@ void mutate_text(Rng& r, std::string& t, const std::vector<Entry>& others) {
         t.insert(0, o.substr(0, nl == std::string::npos ? o.size() : nl + 1));
         break;
       }
-      case 12: t.insert(at, "\"" + std::string(pick(r, 3000), 'q')); break;  // unclosed quote
+      case 12:
+        t.insert(at, "\"" + std::string(pick(r, 3000), 'q'));
+        break;  // unclosed quote
       case 13:
         if (!t.empty()) t.erase(pick(r, t.size()), 1 + pick(r, 40));
         break;
@@ -392,7 +445,9 @@ void mutate_text(Rng& r, std::string& t, const std::vector<Entry>& others) {
         if (nl != std::string::npos) t.insert(at, t.substr(0, nl + 1));
         break;
       }
-      default: t.insert(at, "\n\n  \n\r\n"); break;
+      default:
+        t.insert(at, "\n\n  \n\r\n");
+        break;
     }
     if (t.size() > (16u << 20)) t.resize(16u << 20);
   }
@@ -409,11 +464,32 @@ bool g_weird_numbers = false;  // per document: allow numbers that are not valid
 bool g_deep = false;           // per document: allow deeply nested coordinates
 
 std::string random_number(Rng& r) {
-  static const char* const weird[] = {"1e-400", "-0", "0.0", "1E+2",
-                                      "123456789012345678901234567890", "-180.0000000000001",
-                                      "90", "-90.5", "181", "4.9e-324", "1.7976931348623157e308",
-                                      "1e999", "-1e999", "NaN", "Infinity", "01", "1.", ".5", "-", "+1", "0x10",
-                                      "true", "null", "\"1\"", "[]", "{}"};
+  static const char* const weird[] = {"1e-400",
+                                      "-0",
+                                      "0.0",
+                                      "1E+2",
+                                      "123456789012345678901234567890",
+                                      "-180.0000000000001",
+                                      "90",
+                                      "-90.5",
+                                      "181",
+                                      "4.9e-324",
+                                      "1.7976931348623157e308",
+                                      "1e999",
+                                      "-1e999",
+                                      "NaN",
+                                      "Infinity",
+                                      "01",
+                                      "1.",
+                                      ".5",
+                                      "-",
+                                      "+1",
+                                      "0x10",
+                                      "true",
+                                      "null",
+                                      "\"1\"",
+                                      "[]",
+                                      "{}"};
   if (coin(r, 4)) {
     const std::size_t valid = 11;  // the first entries are valid JSON numbers
     return weird[pick(r, g_weird_numbers ? std::size(weird) : valid)];
@@ -469,16 +545,22 @@ std::string random_geometry(Rng& r, int depth) {
     case 2: {
       if (!g_deep) return "{\"type\":\"Polygon\",\"coordinates\":[" + random_ring(r, true) + "]}";
       const int d = coin(r, 2) ? 100 + pick(r, 60) : 1 + pick(r, 2000);
-      return "{\"type\":\"Polygon\",\"coordinates\":" + std::string(d, '[') + std::string(d, ']') + "}";
+      return "{\"type\":\"Polygon\",\"coordinates\":" + std::string(d, '[') + std::string(d, ']') +
+             "}";
     }
-    case 3: return "{\"type\":\"Point\",\"coordinates\":[1,2]}";
-    case 4: return "null";
-    case 5: return "{\"type\":" + random_number(r) + ",\"coordinates\":" + random_number(r) + "}";
+    case 3:
+      return "{\"type\":\"Point\",\"coordinates\":[1,2]}";
+    case 4:
+      return "null";
+    case 5:
+      return "{\"type\":" + random_number(r) + ",\"coordinates\":" + random_number(r) + "}";
     case 6:
       if (depth < 3)
-        return "{\"type\":\"GeometryCollection\",\"geometries\":[" + random_geometry(r, depth + 1) + "]}";
+        return "{\"type\":\"GeometryCollection\",\"geometries\":[" + random_geometry(r, depth + 1) +
+               "]}";
       return "[]";
-    default: return "{\"type\":\"Polygon\",\"coordinates\":[" + random_ring(r, true) + "]}";
+    default:
+      return "{\"type\":\"Polygon\",\"coordinates\":[" + random_ring(r, true) + "]}";
   }
 }
 
@@ -498,13 +580,23 @@ std::string random_geojson(Rng& r) {
     }
     s += "{\"type\":\"Feature\",";
     switch (pick(r, 5)) {
-      case 0: break;
-      case 1: s += "\"id\":\"z" + std::to_string(pick(r, 4)) + "\","; break;
-      case 2: s += "\"id\":" + random_number(r) + ","; break;
-      case 3: s += "\"id\":{\"a\":[1,2,{\"b\":null}]},"; break;
-      default: s += "\"id\":\"loc" + std::to_string(i) + "\","; break;
+      case 0:
+        break;
+      case 1:
+        s += "\"id\":\"z" + std::to_string(pick(r, 4)) + "\",";
+        break;
+      case 2:
+        s += "\"id\":" + random_number(r) + ",";
+        break;
+      case 3:
+        s += "\"id\":{\"a\":[1,2,{\"b\":null}]},";
+        break;
+      default:
+        s += "\"id\":\"loc" + std::to_string(i) + "\",";
+        break;
     }
-    if (!coin(r, 6)) s += "\"properties\":" + std::string(coin(r, 5) ? "[]" : "{\"stop_name\":\"x\"}") + ",";
+    if (!coin(r, 6))
+      s += "\"properties\":" + std::string(coin(r, 5) ? "[]" : "{\"stop_name\":\"x\"}") + ",";
     s += "\"geometry\":" + random_geometry(r, 0) + "}";
   }
   s += "]";
@@ -523,22 +615,53 @@ const char* const kConfigSeeds[] = {
     "{\"source_url\": \"https://example.org/feed.zip\", \"stop_name_best_practices\": true}",
     "{\"gtfs_jp_profile\": \"v4\", \"rural_route_ids\": [\"R1\", \"R2\"]}",
     "{\"calendar_override_rules\": [{\"route_id\": \"R1\", \"base_service_ids\": [\"WD\"], "
-    "\"override_service_ids\": [\"HOL\"], \"start_date\": \"20250101\", \"end_date\": \"20251231\"}]}",
+    "\"override_service_ids\": [\"HOL\"], \"start_date\": \"20250101\", \"end_date\": "
+    "\"20251231\"}]}",
     "{\"service_day_start_hour\": 0, \"max_calendar_future_years\": 99, \"max_file_rows\": 1}",
-    "{\"duration_outlier_sigma\": 1e-300, \"headway_outlier_sigma\": 1e300, \"max_trips_per_route\": 4294967295}",
+    "{\"duration_outlier_sigma\": 1e-300, \"headway_outlier_sigma\": 1e300, "
+    "\"max_trips_per_route\": 4294967295}",
     "{\"max_shape_points\": 1, \"max_stops_per_trip\": 1, \"max_total_stop_times\": 1}",
-    "{\"service_gap_days\": 0, \"big_gap_days\": 4294967295, \"upcoming_service_days\": 4294967295}",
+    "{\"service_gap_days\": 0, \"big_gap_days\": 4294967295, \"upcoming_service_days\": "
+    "4294967295}",
     "{\"feed_expiry_warning_days\": 4294967295, \"feed_info_expiry_warning_days\": 0}",
     "{\"max_trip_duration_hours\": 0, \"stop_too_close_m\": 1e308, \"rail_stop_distance_km\": 0}",
 };
 
-const char* const kJsonTokens[] = {
-    "{",      "}",       "[",       "]",        ",",       ":",        "\"",      "\\u0000",
-    "\\ud800", "\\udc00\\ud800", "null", "true", "false", "-0", "1e999", "-1e-999", "18446744073709551616",
-    "4294967296", "1.5", "\"\"", "\"x\"", "\xEF\xBB\xBF", "\xC3\x28", "\t", "\n", "//", "/*",
-    "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
-    "\"max_file_rows\":", "\"disabled_rule_ids\":", "\"calendar_override_rules\":",
-    "\"service_day_start_hour\":", "\"gtfs_jp_profile\":", "\"source_url\":"};
+const char* const kJsonTokens[] = {"{",
+                                   "}",
+                                   "[",
+                                   "]",
+                                   ",",
+                                   ":",
+                                   "\"",
+                                   "\\u0000",
+                                   "\\ud800",
+                                   "\\udc00\\ud800",
+                                   "null",
+                                   "true",
+                                   "false",
+                                   "-0",
+                                   "1e999",
+                                   "-1e-999",
+                                   "18446744073709551616",
+                                   "4294967296",
+                                   "1.5",
+                                   "\"\"",
+                                   "\"x\"",
+                                   "\xEF\xBB\xBF",
+                                   "\xC3\x28",
+                                   "\t",
+                                   "\n",
+                                   "//",
+                                   "/*",
+                                   "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                   "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+                                   "\"max_file_rows\":",
+                                   "\"disabled_rule_ids\":",
+                                   "\"calendar_override_rules\":",
+                                   "\"service_day_start_hour\":",
+                                   "\"gtfs_jp_profile\":",
+                                   "\"source_url\":"};
 
 std::string mutate_config(Rng& r) {
   std::string s = kConfigSeeds[pick(r, std::size(kConfigSeeds))];
@@ -546,7 +669,9 @@ std::string mutate_config(Rng& r) {
   for (int k = 0; k < rounds; ++k) {
     const std::size_t at = pick(r, s.size() + 1);
     switch (pick(r, 6)) {
-      case 0: s.insert(at, kJsonTokens[pick(r, std::size(kJsonTokens))]); break;
+      case 0:
+        s.insert(at, kJsonTokens[pick(r, std::size(kJsonTokens))]);
+        break;
       case 1:
         if (!s.empty()) s.erase(pick(r, s.size()), 1 + pick(r, 8));
         break;
@@ -556,11 +681,15 @@ std::string mutate_config(Rng& r) {
       case 3: {  // big list of rule ids / service ids
         const std::size_t n = pick(r, 150000);
         std::string list = "[";
-        for (std::size_t i = 0; i < n; ++i) list += (i ? ",\"" : "\"") + std::to_string(i % 700) + "\"";
-        s = "{\"" + std::string(coin(r, 2) ? "disabled_rule_ids" : "rural_route_ids") + "\":" + list + "]}";
+        for (std::size_t i = 0; i < n; ++i)
+          list += (i ? ",\"" : "\"") + std::to_string(i % 700) + "\"";
+        s = "{\"" + std::string(coin(r, 2) ? "disabled_rule_ids" : "rural_route_ids") +
+            "\":" + list + "]}";
         break;
       }
-      case 4: s.insert(at, std::string(pick(r, 300), coin(r, 2) ? '[' : '{')); break;
+      case 4:
+        s.insert(at, std::string(pick(r, 300), coin(r, 2) ? '[' : '{'));
+        break;
       default:
         if (!s.empty()) s.resize(pick(r, s.size()));
         break;
@@ -738,16 +867,26 @@ int main(int argc, char** argv) {
   for (int a = 2; a < argc; ++a) {
     const std::string_view arg = argv[a];
     auto next = [&] { return std::string(argv[++a]); };
-    if (arg == "--seed") o.seed = std::stoull(next());
-    else if (arg == "--from") o.from = std::stoull(next());
-    else if (arg == "--count") o.count = std::stoull(next());
-    else if (arg == "--seconds") o.seconds = std::stod(next());
-    else if (arg == "--timeout") o.timeout = std::stoul(next());
-    else if (arg == "--slow") o.slow = std::stod(next());
-    else if (arg == "--out") g_out_dir = next();
-    else if (arg == "--verbose") o.verbose = true;
-    else if (arg == "--dump") o.dump = true;
-    else o.files.emplace_back(arg);
+    if (arg == "--seed")
+      o.seed = std::stoull(next());
+    else if (arg == "--from")
+      o.from = std::stoull(next());
+    else if (arg == "--count")
+      o.count = std::stoull(next());
+    else if (arg == "--seconds")
+      o.seconds = std::stod(next());
+    else if (arg == "--timeout")
+      o.timeout = std::stoul(next());
+    else if (arg == "--slow")
+      o.slow = std::stod(next());
+    else if (arg == "--out")
+      g_out_dir = next();
+    else if (arg == "--verbose")
+      o.verbose = true;
+    else if (arg == "--dump")
+      o.dump = true;
+    else
+      o.files.emplace_back(arg);
   }
   g_mode = mode;
   g_seed = o.seed;
@@ -773,7 +912,8 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     auto result = gtfs_pipeline::validate_bytes_inspected(feed, config, 20250601);
     const std::string json = gtfs_core::result::write_validate_result(result);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%s\n", json.substr(0, 600).c_str());
     std::fprintf(stderr, "%zu bytes of JSON in %.2fs, peak RSS %ld MB\n", json.size(), secs,
                  peak_rss_mb());

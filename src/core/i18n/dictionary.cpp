@@ -16,10 +16,14 @@ constexpr std::array<std::string_view, kMemberCount> kMemberNames{"messages", "r
 
 TextMap* member_slot(Dictionary& d, std::size_t i) {
   switch (i) {
-    case 0: return &d.messages;
-    case 1: return &d.remediations;
-    case 2: return &d.titles;
-    default: return &d.fatal_messages;
+    case 0:
+      return &d.messages;
+    case 1:
+      return &d.remediations;
+    case 2:
+      return &d.titles;
+    default:
+      return &d.fatal_messages;
   }
 }
 

@@ -36,7 +36,8 @@ std::optional<std::string> notice_value(const Notice& n, std::string_view name) 
       return std::string(notice::kept_text(it->second));
   }
   if (name == "file") return n.file;
-  if (name == "line") return n.line ? std::optional<std::string>(std::to_string(*n.line)) : std::nullopt;
+  if (name == "line")
+    return n.line ? std::optional<std::string>(std::to_string(*n.line)) : std::nullopt;
   if (name == "field") return n.field;
   if (name == "entity_id") return n.entity_id;
   if (name == "observed_value") return n.observed_value;
@@ -112,10 +113,12 @@ void Translator::translate_fatal(result::FatalError& error) const {
     key += "." + it->second;
   const auto* tmpl = find_text(*this, &Dictionary::fatal_messages, key);
   if (tmpl == nullptr) return;
-  error.message = fill_template(*tmpl, [&error](std::string_view name) -> std::optional<std::string> {
-    if (auto it = error.params.find(std::string(name)); it != error.params.end()) return it->second;
-    return std::nullopt;
-  });
+  error.message =
+      fill_template(*tmpl, [&error](std::string_view name) -> std::optional<std::string> {
+        if (auto it = error.params.find(std::string(name)); it != error.params.end())
+          return it->second;
+        return std::nullopt;
+      });
 }
 
 std::variant<std::optional<Translator>, std::string> load_translator(std::string_view lang) {

@@ -64,9 +64,8 @@ GuardState check_caps(const GuardCaps& caps, std::uint64_t compressed_size,
   return NotTripped{};
 }
 
-GuardedReader make_guarded_reader(gtfs_platform::ZipEntryReader inner,
-                                  std::uint64_t& archive_total, std::uint64_t entry_cap,
-                                  std::uint64_t compressed_size) {
+GuardedReader make_guarded_reader(gtfs_platform::ZipEntryReader inner, std::uint64_t& archive_total,
+                                  std::uint64_t entry_cap, std::uint64_t compressed_size) {
   GuardCaps caps;
   caps.entry_cap = entry_cap;
   return GuardedReader{NotTripped{}, std::move(inner), archive_total, caps, compressed_size, 0};
@@ -79,8 +78,8 @@ gtfs_platform::ZipRead read(GuardedReader& guard, std::span<char> out) {
   if (r.error || r.bytes == 0) return r;
   guard.bytes_read = saturating_add(guard.bytes_read, r.bytes);
   guard.archive_total = saturating_add(guard.archive_total, r.bytes);
-  guard.state = check_caps(guard.caps, guard.compressed_size, guard.bytes_read,
-                           guard.archive_total);
+  guard.state =
+      check_caps(guard.caps, guard.compressed_size, guard.bytes_read, guard.archive_total);
   if (tripped(guard.state)) return {0, tripped_error};
   return r;
 }

@@ -17,7 +17,7 @@ namespace gtfs_pipeline::decompress_guard {
 inline constexpr std::uint64_t kTxtEntryCap = 12'884'901'888;      // 12 GiB per .txt entry
 inline constexpr std::uint64_t kGeojsonEntryCap = 67'108'864;      // 64 MiB for locations.geojson
 inline constexpr std::uint64_t kArchiveTotalCap = 17'179'869'184;  // 16 GiB per stage
-inline constexpr std::uint64_t kRatioFloor = 16'777'216;  // ratio applies beyond 16 MiB
+inline constexpr std::uint64_t kRatioFloor = 16'777'216;           // ratio applies beyond 16 MiB
 inline constexpr std::uint64_t kRatioMax = 100;
 // Whole-entry buffers are reserved from the central directory's size, never
 // more than this up front.
@@ -81,9 +81,8 @@ struct GuardedReader {
   std::uint64_t bytes_read = 0;       // decompressed bytes delivered by this guard
 };
 
-GuardedReader make_guarded_reader(gtfs_platform::ZipEntryReader inner,
-                                  std::uint64_t& archive_total, std::uint64_t entry_cap,
-                                  std::uint64_t compressed_size);
+GuardedReader make_guarded_reader(gtfs_platform::ZipEntryReader inner, std::uint64_t& archive_total,
+                                  std::uint64_t entry_cap, std::uint64_t compressed_size);
 
 // One guarded read: fails at once with kTrippedText when already tripped;
 // otherwise reads from inner (its errors unchanged), counts the bytes into

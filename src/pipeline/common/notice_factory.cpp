@@ -29,7 +29,8 @@ void replace_in_message(std::string& message, std::string_view whole, std::strin
   std::string out;
   std::size_t from = 0;
   while (from < message.size()) {
-    const void* hit = memmem(message.data() + from, message.size() - from, whole.data(), whole.size());
+    const void* hit =
+        memmem(message.data() + from, message.size() - from, whole.data(), whole.size());
     if (hit == nullptr) break;
     const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - message.data());
     out.append(message, from, at - from).append(kept);

@@ -8,8 +8,7 @@ void WhitespaceSuppressions::record_n(std::string_view file, std::string_view ke
   auto file_it = counts.find(file);
   if (file_it == counts.end()) file_it = counts.emplace(std::string(file), KeyCounts{}).first;
   auto key_it = file_it->second.find(key);
-  if (key_it == file_it->second.end())
-    key_it = file_it->second.emplace(std::string(key), 0).first;
+  if (key_it == file_it->second.end()) key_it = file_it->second.emplace(std::string(key), 0).first;
   key_it->second += n;
 }
 

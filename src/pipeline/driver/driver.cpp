@@ -7,29 +7,29 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/k7_reporting/agency_counter.hpp"
+#include "pipeline/common/recovery.hpp"
+#include "pipeline/common/timing.hpp"
+#include "pipeline/common/whitespace_flags.hpp"
+#include "pipeline/common/whitespace_roots.hpp"
 #include "pipeline/driver/completeness.hpp"
-#include "pipeline/k7_reporting/dedup.hpp"
 #include "pipeline/driver/disabled_rules.hpp"
-#include "pipeline/k7_reporting/feed_level_aggregation.hpp"
+#include "pipeline/driver/fare_rule_post_step.hpp"
 #include "pipeline/driver/feed_summary_build.hpp"
 #include "pipeline/driver/file_stats.hpp"
+#include "pipeline/driver/service_day_normalize.hpp"
 #include "pipeline/k1_parse/k1_parse.hpp"
 #include "pipeline/k2/k2.hpp"
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
 #include "pipeline/k4_cross_ref/k4_cross_ref.hpp"
 #include "pipeline/k5_derived/k5_derived.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
+#include "pipeline/k7_reporting/agency_counter.hpp"
+#include "pipeline/k7_reporting/dedup.hpp"
+#include "pipeline/k7_reporting/feed_level_aggregation.hpp"
 #include "pipeline/k7_reporting/report_preparation.hpp"
+#include "pipeline/k7_reporting/service_id_fill.hpp"
 #include "pipeline/k7_reporting/suppress_whitespace_derivatives.hpp"
 #include "pipeline/name_index/name_index.hpp"
-#include "pipeline/common/recovery.hpp"
-#include "pipeline/driver/service_day_normalize.hpp"
-#include "pipeline/k7_reporting/service_id_fill.hpp"
-#include "pipeline/driver/fare_rule_post_step.hpp"
-#include "pipeline/common/timing.hpp"
-#include "pipeline/common/whitespace_flags.hpp"
-#include "pipeline/common/whitespace_roots.hpp"
 
 namespace gtfs_pipeline {
 namespace {
@@ -93,7 +93,8 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   const std::vector<std::string> unavailable = k1.partial.unavailable_files;
   const recovery::FileAvailability availability{unavailable, &k1.present_files};
   k2::EntityRecords& records = k2.records;
-  for (const auto& [name, cells] : k1.custom_file_headers) records.headers.insert_or_assign(name, cells);
+  for (const auto& [name, cells] : k1.custom_file_headers)
+    records.headers.insert_or_assign(name, cells);
   records.pattern_jp_present = records.pattern_jp_present || pattern_jp_present;
 
   {
@@ -147,8 +148,8 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
 
   // One buffer sized for all stages: every notice is moved once.
   std::vector<Notice> notices;
-  notices.reserve(k1.notices.size() + k2.notices.size() + k3.notices.size() +
-                  k4.notices.size() + k5.notices.size() + k6.notices.size());
+  notices.reserve(k1.notices.size() + k2.notices.size() + k3.notices.size() + k4.notices.size() +
+                  k5.notices.size() + k6.notices.size());
   append(notices, std::move(k1.notices));
   append(notices, std::move(k2.notices));
   append(notices, std::move(k3.notices));
@@ -174,11 +175,12 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     const auto timer = Timer::start("K7-reporting");
     {
       const auto step = Timer::start("K7::suppress_whitespace_derivatives");
-      notices = k7_reporting::suppress_whitespace_derivatives({.notices = std::move(notices),
-                                                               .suppressions = std::move(whitespace),
-                                                               .records = records,
-                                                               .active_dates = derived.service_dates})
-                    .notices;
+      notices =
+          k7_reporting::suppress_whitespace_derivatives({.notices = std::move(notices),
+                                                         .suppressions = std::move(whitespace),
+                                                         .records = records,
+                                                         .active_dates = derived.service_dates})
+              .notices;
     }
     {
       const auto step = Timer::start("K7::fill_service_ids");

@@ -13,8 +13,8 @@ namespace gtfs_pipeline {
 // rejects, give a FatalError; every other problem of the feed is a notice or
 // an entry of the partial-run record. today: YYYYMMDD, 0 when no date is given.
 // Broken invariants throw gtfs_core::InternalError.
-gtfs_core::result::ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
-                                                           const gtfs_config::ValidatorConfig& config,
-                                                           std::uint32_t today);
+gtfs_core::result::ValidateResult validate_bytes_inspected(
+    std::span<const std::uint8_t> feed, const gtfs_config::ValidatorConfig& config,
+    std::uint32_t today);
 
 }  // namespace gtfs_pipeline

@@ -53,8 +53,8 @@ FeedInfoSummary summarise(const k2::feed_info::FeedInfoRecord& f) {
 FeedSummary build_feed_summary(std::span<const k2::agency::AgencyRecord> agencies,
                                std::span<const k2::feed_info::FeedInfoRecord> feed_info) {
   FeedSummary summary;
-  summary.agency_count = static_cast<std::uint32_t>(std::min<std::size_t>(
-      agencies.size(), std::numeric_limits<std::uint32_t>::max()));
+  summary.agency_count = static_cast<std::uint32_t>(
+      std::min<std::size_t>(agencies.size(), std::numeric_limits<std::uint32_t>::max()));
   const std::size_t listed = std::min(agencies.size(), kMaxSummaryAgencies);
   summary.agencies.reserve(listed);
   for (std::size_t i = 0; i < listed; ++i) summary.agencies.push_back(summarise(agencies[i]));

@@ -3,8 +3,8 @@
 #include <span>
 
 #include "core/feed_summary.hpp"
-#include "pipeline/k2/tables/agency.hpp"
 #include "pipeline/k2/small_files/feed_info.hpp"
+#include "pipeline/k2/tables/agency.hpp"
 
 namespace gtfs_pipeline::feed_summary_build {
 

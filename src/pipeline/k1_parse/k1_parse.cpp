@@ -12,9 +12,9 @@
 #include "pipeline/k1_parse/archive/archive_layout.hpp"
 #include "pipeline/k1_parse/archive/archive_open.hpp"
 #include "pipeline/k1_parse/archive/gtfs_files.hpp"
+#include "pipeline/k1_parse/csv/text_file.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "pipeline/k1_parse/stage_state.hpp"
-#include "pipeline/k1_parse/csv/text_file.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 namespace {
@@ -101,8 +101,7 @@ std::optional<FatalError> walk_entry(StageState& st, const ZipArchive& archive, 
   const ZipEntry& entry = archive.entries[i];
   const std::string& raw = entry.name;
   const std::string norm = normalise_entry_name(raw);
-  const std::string key =
-      prefix && norm.starts_with(*prefix) ? norm.substr(prefix->size()) : raw;
+  const std::string key = prefix && norm.starts_with(*prefix) ? norm.substr(prefix->size()) : raw;
 
   if (key.empty() || is_macos_metadata(norm) || is_macos_metadata(normalise_entry_name(key)))
     return std::nullopt;

@@ -8,9 +8,9 @@
 
 #include "core/notice.hpp"
 #include "core/result.hpp"
-#include "pipeline/k1_parse/geojson/locations_geojson.hpp"
-#include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/common/recovery.hpp"
+#include "pipeline/k1_parse/csv/raw_file.hpp"
+#include "pipeline/k1_parse/geojson/locations_geojson.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 

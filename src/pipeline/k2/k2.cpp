@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/common/timing.hpp"
+#include "pipeline/k2/frame/row_limit.hpp"
 #include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
 #include "pipeline/k2/gtfs_jp/gtfs_jp_files.hpp"
-#include "pipeline/k2/frame/row_limit.hpp"
 #include "pipeline/k2/stop_times/stop_times.hpp"
-#include "pipeline/common/timing.hpp"
 
 namespace gtfs_pipeline::k2 {
 namespace {
@@ -150,8 +150,7 @@ void validate_trips(Stage& s) {
     s.out.records.trips = std::move(result.records);
     s.out.records.trip_intern = std::move(result.intern);
     append(s.out.notices, std::move(result.notices));
-    s.out.records.row_counts.insert_or_assign(std::string(kTripsFile),
-                                              s.out.records.trips.size());
+    s.out.records.row_counts.insert_or_assign(std::string(kTripsFile), s.out.records.trips.size());
   });
 }
 
@@ -230,8 +229,7 @@ K2Result validate_files(K2Input in) {
   r.networks_present = has_file(files, kNetworksFile);
   visit_records(s, "fare_leg_join_rules.txt", r.fare_leg_join_rules,
                 fare_leg_join_rules::parse_fare_leg_join_rules);
-  visit_records(s, "route_networks.txt", r.route_networks,
-                route_networks::validate_route_networks);
+  visit_records(s, "route_networks.txt", r.route_networks, route_networks::validate_route_networks);
 
   // The header names move to the records once the files are done with, so
   // that they are not held twice while the files are validated. Only the

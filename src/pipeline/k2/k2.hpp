@@ -8,10 +8,10 @@
 
 #include "config/validator_config.hpp"
 #include "core/notice.hpp"
-#include "pipeline/k1_parse/csv/raw_file.hpp"
-#include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/common/whitespace_roots.hpp"
 #include "pipeline/common/whitespace_suppression.hpp"
+#include "pipeline/k1_parse/csv/raw_file.hpp"
+#include "pipeline/k2/frame/entity_records.hpp"
 
 namespace gtfs_pipeline::k2 {
 

@@ -18,8 +18,8 @@
 namespace gtfs_pipeline::k3_entity_graph {
 
 // Identifier -> row of its first record. Lookups only: never iterated to emit.
-using IdRows = absl::flat_hash_map<std::string, std::size_t, k2::common::TextHash,
-                                   k2::common::TextEq>;
+using IdRows =
+    absl::flat_hash_map<std::string, std::size_t, k2::common::TextHash, k2::common::TextEq>;
 // Identifiers only. Lookups only: never iterated to emit.
 using IdSet = absl::flat_hash_set<std::string, k2::common::TextHash, k2::common::TextEq>;
 
@@ -49,24 +49,24 @@ struct ShapePointTable {
 };
 
 struct EntityMap {
-  IdRows agency_ids;            // agency.txt, every agency_id present
-  IdRows stop_ids;              // stops.txt
-  IdRows route_ids;             // routes.txt
-  IdRows trip_ids;              // trips.txt
-  IdSet service_ids;            // calendar.txt, then calendar_dates.txt
+  IdRows agency_ids;             // agency.txt, every agency_id present
+  IdRows stop_ids;               // stops.txt
+  IdRows route_ids;              // routes.txt
+  IdRows trip_ids;               // trips.txt
+  IdSet service_ids;             // calendar.txt, then calendar_dates.txt
   ShapePointTable shape_points;  // shapes.txt
-  IdRows pathway_ids;           // pathways.txt
-  IdRows level_ids;             // levels.txt
-  IdRows fare_ids;              // fare_attributes.txt
-  IdSet zone_ids;               // stops.txt zone_id, trimmed
-  IdRows area_ids;              // areas.txt
-  IdSet network_ids;            // networks.txt, routes.txt, route_networks.txt
-  IdSet rider_category_ids;     // rider_categories.txt
-  IdRows fare_media_ids;        // fare_media.txt
-  IdRows fare_product_ids;      // fare_products.txt, first row of each product
-  IdSet leg_group_ids;          // fare_leg_rules.txt
-  IdSet timeframe_group_ids;    // timeframes.txt
-  IdSet location_group_ids;     // location_groups.txt
+  IdRows pathway_ids;            // pathways.txt
+  IdRows level_ids;              // levels.txt
+  IdRows fare_ids;               // fare_attributes.txt
+  IdSet zone_ids;                // stops.txt zone_id, trimmed
+  IdRows area_ids;               // areas.txt
+  IdSet network_ids;             // networks.txt, routes.txt, route_networks.txt
+  IdSet rider_category_ids;      // rider_categories.txt
+  IdRows fare_media_ids;         // fare_media.txt
+  IdRows fare_product_ids;       // fare_products.txt, first row of each product
+  IdSet leg_group_ids;           // fare_leg_rules.txt
+  IdSet timeframe_group_ids;     // timeframes.txt
+  IdSet location_group_ids;      // location_groups.txt
   // locations.geojson features, copied from the archive stage by the driver.
   k1_parse::LocationIds geojson_ids;
   k1_parse::LocationGeometries geojson_geometries;

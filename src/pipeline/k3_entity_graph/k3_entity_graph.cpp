@@ -31,9 +31,9 @@ struct Build {
       return;
     }
     const std::size_t first = it->second;
-    report(rule, id, records[row].line,
-           first < records.size() ? std::optional<std::uint64_t>(records[first].line)
-                                  : std::nullopt);
+    report(
+        rule, id, records[row].line,
+        first < records.size() ? std::optional<std::uint64_t>(records[first].line) : std::nullopt);
   }
 
   // declare() over every record with a non-empty id.
@@ -81,12 +81,12 @@ K3Result build(const k2::EntityRecords& records) {
     b.declare(map.stop_ids, records.stops, row, stop.stop_id, kDuplicateStop);
   }
 
-  b.declare_all(map.route_ids, records.routes, [](const auto& r) -> std::string_view {
-    return r.route_id;
-  }, kDuplicateRoute);
-  b.declare_all(map.trip_ids, records.trips, [](const auto& t) -> std::string_view {
-    return t.trip_id;
-  }, kDuplicateTrip);
+  b.declare_all(
+      map.route_ids, records.routes, [](const auto& r) -> std::string_view { return r.route_id; },
+      kDuplicateRoute);
+  b.declare_all(
+      map.trip_ids, records.trips, [](const auto& t) -> std::string_view { return t.trip_id; },
+      kDuplicateTrip);
 
   {
     // service_id -> line of its first calendar record.
@@ -106,18 +106,18 @@ K3Result build(const k2::EntityRecords& records) {
 
   map.shape_points = build_shapes(records.shapes, records.shape_ids);
 
-  b.declare_all(map.pathway_ids, records.pathways, [](const auto& p) -> std::string_view {
-    return p.pathway_id;
-  }, kDuplicatePathway);
-  b.declare_all(map.level_ids, records.levels, [](const auto& l) -> std::string_view {
-    return l.level_id;
-  }, kDuplicateLevel);
-  b.declare_all(map.fare_ids, records.fare_attributes, [](const auto& f) -> std::string_view {
-    return f.fare_id;
-  }, kDuplicateFare);
-  b.declare_all(map.area_ids, records.areas, [](const auto& a) -> std::string_view {
-    return a.area_id;
-  }, kDuplicateArea);
+  b.declare_all(
+      map.pathway_ids, records.pathways,
+      [](const auto& p) -> std::string_view { return p.pathway_id; }, kDuplicatePathway);
+  b.declare_all(
+      map.level_ids, records.levels, [](const auto& l) -> std::string_view { return l.level_id; },
+      kDuplicateLevel);
+  b.declare_all(
+      map.fare_ids, records.fare_attributes,
+      [](const auto& f) -> std::string_view { return f.fare_id; }, kDuplicateFare);
+  b.declare_all(
+      map.area_ids, records.areas, [](const auto& a) -> std::string_view { return a.area_id; },
+      kDuplicateArea);
 
   for (const auto& network : records.networks)
     b.declare_in_set(map.network_ids, network.network_id, network.line, kDuplicateNetwork);
@@ -130,9 +130,9 @@ K3Result build(const k2::EntityRecords& records) {
     b.declare_in_set(map.rider_category_ids, category.rider_category_id, category.line,
                      kDuplicateRiderCategory);
 
-  b.declare_all(map.fare_media_ids, records.fare_media, [](const auto& m) -> std::string_view {
-    return m.fare_media_id;
-  }, kDuplicateFareMedia);
+  b.declare_all(
+      map.fare_media_ids, records.fare_media,
+      [](const auto& m) -> std::string_view { return m.fare_media_id; }, kDuplicateFareMedia);
 
   {
     // (fare_product_id, rider_category_id, fare_media_id) -> line of its

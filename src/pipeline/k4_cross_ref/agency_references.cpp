@@ -26,8 +26,7 @@ std::vector<std::string> distinct_sorted(std::vector<std::string> values) {
 
 void check_languages_against_feed_info(const K4Input& in, K4State& state) {
   const auto& feed_info = in.records.feed_info;
-  if (feed_info.empty() || feed_info.front().feed_lang.empty() || in.records.agency.empty())
-    return;
+  if (feed_info.empty() || feed_info.front().feed_lang.empty() || in.records.agency.empty()) return;
   const std::string& feed_lang = feed_info.front().feed_lang;
   const std::string feed_lower = gtfs_platform::to_lower_full(feed_lang);
   for (const auto& agency : in.records.agency) {

@@ -20,9 +20,8 @@ void check_attribution_references(const K4Input& in, K4State& state) {
   std::uint64_t first_multi_line = 0;
 
   for (const auto& a : in.records.attributions) {
-    const auto report = [&](std::string_view code, std::string_view field,
-                            const std::string& value, std::string message,
-                            std::string_view remediation) {
+    const auto report = [&](std::string_view code, std::string_view field, const std::string& value,
+                            std::string message, std::string_view remediation) {
       state.emit({.code = code,
                   .entity_type = gtfs_core::EntityType::Attribution,
                   .entity_id = a.attribution_id,
@@ -46,8 +45,8 @@ void check_attribution_references(const K4Input& in, K4State& state) {
       report("ATR_012", "trip_id", *a.trip_id,
              fmt::format("'{}' sefer kodu trips.txt'te tanımlı değil.", *a.trip_id),
              "Geçerli bir trip_id kullanın.");
-    const int named = int{a.agency_id.has_value()} + int{a.route_id.has_value()} +
-                      int{a.trip_id.has_value()};
+    const int named =
+        int{a.agency_id.has_value()} + int{a.route_id.has_value()} + int{a.trip_id.has_value()};
     if (named > 1 && multi++ == 0) first_multi_line = a.line;
   }
 

@@ -53,8 +53,8 @@ void check_stop_time_booking_rules(const K4Input& in, K4State& state) {
   for (const auto& row : index.rows) {
     const auto flex = index.flex.find(row.row);
     if (flex == index.flex.end() || !flex->second) continue;
-    test(flex->second->pickup_booking_rule_id, "BKR_017", "pickup_booking_rule_id",
-         reported_pickup, row.row);
+    test(flex->second->pickup_booking_rule_id, "BKR_017", "pickup_booking_rule_id", reported_pickup,
+         row.row);
     test(flex->second->drop_off_booking_rule_id, "BKR_018", "drop_off_booking_rule_id",
          reported_drop_off, row.row);
   }

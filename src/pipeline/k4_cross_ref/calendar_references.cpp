@@ -47,8 +47,8 @@ void check_expired(const K4Input& in, K4State& state) {
   for (const auto& record : calendar) {
     if (!record.end_date) return;
     const auto& end = *record.end_date;
-    const std::uint64_t end_date = std::uint64_t{end.year} * kYearFactor +
-                                   std::uint64_t{end.month} * kMonthFactor + end.day;
+    const std::uint64_t end_date =
+        std::uint64_t{end.year} * kYearFactor + std::uint64_t{end.month} * kMonthFactor + end.day;
     if (end_date >= in.today) return;
     if (!record.service_id.empty()) ++services;
   }
@@ -63,8 +63,8 @@ void check_expired(const K4Input& in, K4State& state) {
 }
 
 void emit_service(K4State& state, const CalendarRecord& record, std::string_view code,
-                  std::string_view field, std::optional<std::string> observed,
-                  std::string message, std::string_view remediation) {
+                  std::string_view field, std::optional<std::string> observed, std::string message,
+                  std::string_view remediation) {
   state.emit({.code = code,
               .entity_type = EntityType::Service,
               .entity_id = record.service_id,
@@ -83,10 +83,10 @@ void check_unused(const K4Input& in, K4State& state) {
   const TripServices used = trip_services(in);
   for (const auto& record : in.records.calendar) {
     if (record.service_id.empty() || used.set.contains(record.service_id)) continue;
-    emit_service(state, record, "CAL_011", "service_id", record.service_id,
-                 fmt::format("'{}' takvimi hiçbir sefer tarafından kullanılmıyor.",
-                             record.service_id),
-                 "Kullanılmayan servisi silin veya bir sefere atayın.");
+    emit_service(
+        state, record, "CAL_011", "service_id", record.service_id,
+        fmt::format("'{}' takvimi hiçbir sefer tarafından kullanılmıyor.", record.service_id),
+        "Kullanılmayan servisi silin veya bir sefere atayın.");
   }
 }
 
@@ -103,8 +103,8 @@ void check_never_running(const K4Input& in, K4State& state) {
     if (record.service_id.empty() || runs_on_some_weekday(record) ||
         has_added_dates(in, record.service_id))
       continue;
-    emit_service(state, record, "CAL_018", "monday|tuesday|wednesday|thursday|friday|saturday|sunday",
-                 std::nullopt,
+    emit_service(state, record, "CAL_018",
+                 "monday|tuesday|wednesday|thursday|friday|saturday|sunday", std::nullopt,
                  fmt::format("'{}' takviminde haftanın tüm günleri pasif (0) ve "
                              "calendar_dates.txt'te aktif gün (exception_type=1) de tanımlı "
                              "değil; bu servis hiç çalışmaz.",

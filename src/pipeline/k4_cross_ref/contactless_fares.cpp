@@ -62,7 +62,8 @@ absl::flat_hash_map<std::string_view, TextSet> route_areas(const K4Input& in) {
   absl::flat_hash_map<std::string_view, TextSet> routes;
   const auto& index = in.records.stop_times_index;
   for (const auto& trip : in.records.trips) {
-    const std::string_view route_id = pooled(in.records.trip_intern.route_id_pool, trip.route_id_idx);
+    const std::string_view route_id =
+        pooled(in.records.trip_intern.route_id_pool, trip.route_id_idx);
     if (route_id.empty()) continue;
     const auto stops = index.trip_stop_set.find(trip.trip_id);
     if (stops == index.trip_stop_set.end()) continue;

@@ -222,8 +222,8 @@ void check_shapes_in_both_directions(const K4Input& in, K4State& state) {
     const std::uint32_t departure = index.rows[range->second.first].departure;
     if (!k2::stop_times::usable_time(departure)) continue;
     char clock[kClockBufferSize];
-    const auto written =
-        fmt::format_to_n(clock, sizeof clock, "{:02}:{:02}", departure / 3600, departure % 3600 / 60);
+    const auto written = fmt::format_to_n(clock, sizeof clock, "{:02}:{:02}", departure / 3600,
+                                          departure % 3600 / 60);
     add(dir.deps, std::string_view(clock, std::min(written.size, sizeof clock)));
   }
   for (const auto& [shape_id, both] : uses) {
@@ -235,27 +235,24 @@ void check_shapes_in_both_directions(const K4Input& in, K4State& state) {
     const std::string bwd_routes = join_capped(back.routes, kRouteCap);
     const std::string bwd_services = join_capped(back.services, kServiceCap);
     const std::string bwd_deps = join_capped(back.deps, kDepartureCap);
-    auto n = notice(state.counter,
-                    {.code = "XFL_013",
-                     .entity_type = EntityType::Shape,
-                     .entity_id = std::string(shape_id),
-                     .scope_key = std::string(shape_id),
-                     .file = std::string(kTripsFile),
-                     .field = "shape_id",
-                     .observed = std::string(shape_id),
-                     .message = fmt::format(
-                         "shape_id '{}' hem gidiş (yön 0) hem dönüş (yön 1) seferlerinde "
-                         "kullanılıyor. Gidiş → hat {}, takvim {}, kalkış {}; Dönüş → hat {}, "
-                         "takvim {}, kalkış {}.",
-                         shape_id, fwd_routes, fwd_services, fwd_deps, bwd_routes, bwd_services,
-                         bwd_deps),
-                     .remediation = "Gidiş ve dönüş yönleri için ayrı shape_id tanımlayın."});
-    n.details = gtfs_core::notice::Details{{"bwd_deps", bwd_deps},
-                                           {"bwd_routes", bwd_routes},
-                                           {"bwd_services", bwd_services},
-                                           {"fwd_deps", fwd_deps},
-                                           {"fwd_routes", fwd_routes},
-                                           {"fwd_services", fwd_services}};
+    auto n = notice(
+        state.counter,
+        {.code = "XFL_013",
+         .entity_type = EntityType::Shape,
+         .entity_id = std::string(shape_id),
+         .scope_key = std::string(shape_id),
+         .file = std::string(kTripsFile),
+         .field = "shape_id",
+         .observed = std::string(shape_id),
+         .message = fmt::format(
+             "shape_id '{}' hem gidiş (yön 0) hem dönüş (yön 1) seferlerinde "
+             "kullanılıyor. Gidiş → hat {}, takvim {}, kalkış {}; Dönüş → hat {}, "
+             "takvim {}, kalkış {}.",
+             shape_id, fwd_routes, fwd_services, fwd_deps, bwd_routes, bwd_services, bwd_deps),
+         .remediation = "Gidiş ve dönüş yönleri için ayrı shape_id tanımlayın."});
+    n.details = gtfs_core::notice::Details{
+        {"bwd_deps", bwd_deps}, {"bwd_routes", bwd_routes}, {"bwd_services", bwd_services},
+        {"fwd_deps", fwd_deps}, {"fwd_routes", fwd_routes}, {"fwd_services", fwd_services}};
     state.notices.push_back(std::move(n));
   }
 }

@@ -25,9 +25,7 @@ constexpr std::uint32_t kStation = 1;
 constexpr std::uint32_t kBoardingArea = 4;
 constexpr std::uint32_t kStreetAccess = 1;  // stop_access
 
-OptText id_or_none(const std::string& id) {
-  return id.empty() ? std::nullopt : OptText(id);
-}
+OptText id_or_none(const std::string& id) { return id.empty() ? std::nullopt : OptText(id); }
 
 // A required cell that is present but blank, with the per-file stage's tag.
 void require(const k2::common::RowMap& row, std::string_view column, std::string_view code,
@@ -198,8 +196,7 @@ void check_forbidden_pathway_endpoints(const K4Input& in, K4State& state) {
       if (it == in.entity_map.stop_ids.end() || it->second >= in.records.stops.size()) return;
       const auto& stop = in.records.stops[it->second];
       if (stop.location_type.value_or(0) == 0 && stop.stop_access == kStreetAccess)
-        emit_endpoint(state, "PTH_031", EntityType::Pathway, p, field, endpoint,
-                      "stop_access ≠ 1",
+        emit_endpoint(state, "PTH_031", EntityType::Pathway, p, field, endpoint, "stop_access ≠ 1",
                       fmt::format("{} '{}' stop_access=1 ile işaretli (sokaktan doğrudan "
                                   "erişilir); böyle bir durak pathway uç noktası olamaz.",
                                   field, endpoint),

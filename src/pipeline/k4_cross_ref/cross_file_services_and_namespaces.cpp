@@ -30,17 +30,18 @@ void check_removed_only_services(const K4Input& in, K4State& state) {
   if (removed_only.empty()) return;
   std::sort(removed_only.begin(), removed_only.end());
   const std::string list = fmt::format("{}", fmt::join(removed_only, ", "));
-  state.emit({.code = "XFL_006",
-              .entity_type = EntityType::Service,
-              .file = std::string(kCalendarDatesFile),
-              .field = "service_id",
-              .observed = list,
-              .message = fmt::format("calendar_dates.txt'te yalnızca exception_type=2 (iptal) "
-                                     "kaydı olan ve calendar.txt'te tanımlı olmayan service_id'ler: "
-                                     "{}. Bu servisler hiç aktif olamaz.",
-                                     list),
-              .remediation = "calendar.txt'e servis ekleyin veya exception_type=1 kaydı "
-                             "tanımlayın."});
+  state.emit(
+      {.code = "XFL_006",
+       .entity_type = EntityType::Service,
+       .file = std::string(kCalendarDatesFile),
+       .field = "service_id",
+       .observed = list,
+       .message = fmt::format("calendar_dates.txt'te yalnızca exception_type=2 (iptal) "
+                              "kaydı olan ve calendar.txt'te tanımlı olmayan service_id'ler: "
+                              "{}. Bu servisler hiç aktif olamaz.",
+                              list),
+       .remediation = "calendar.txt'e servis ekleyin veya exception_type=1 kaydı "
+                      "tanımlayın."});
 }
 
 void check_attribution_targets(const K4Input& in, K4State& state) {
@@ -107,21 +108,21 @@ void check_shared_namespace_ids(const K4Input& in, K4State& state) {
 void check_doubly_assigned_networks(const K4Input& in, K4State& state) {
   const auto& r = in.records;
   if (!r.route_networks_present && !r.networks_present) return;
-  const bool routes_name_networks = std::any_of(r.routes.begin(), r.routes.end(), [](const auto& route) {
-    return route.network_id && !route.network_id->empty();
-  });
+  const bool routes_name_networks =
+      std::any_of(r.routes.begin(), r.routes.end(),
+                  [](const auto& route) { return route.network_id && !route.network_id->empty(); });
   if (!routes_name_networks) return;
-  state.emit({.code = "XFL_019",
-              .entity_type = EntityType::Feed,
-              .file = std::string(kRoutesFile),
-              .field = "network_id",
-              .message = fmt::format("routes.txt'te network_id tanımlı VE {} dosyası da mevcut — "
-                                     "ağ tanımı iki yerde çakışıyor.",
-                                     r.route_networks_present ? "route_networks.txt"
-                                                              : "networks.txt"),
-              .remediation = "Ağ atamasını yalnızca bir yöntemle yapın: ya routes.txt'teki "
-                             "network_id sütununu kullanın ya da ayrı ağ dosyasını (networks.txt "
-                             "/ route_networks.txt) kullanın."});
+  state.emit(
+      {.code = "XFL_019",
+       .entity_type = EntityType::Feed,
+       .file = std::string(kRoutesFile),
+       .field = "network_id",
+       .message = fmt::format("routes.txt'te network_id tanımlı VE {} dosyası da mevcut — "
+                              "ağ tanımı iki yerde çakışıyor.",
+                              r.route_networks_present ? "route_networks.txt" : "networks.txt"),
+       .remediation = "Ağ atamasını yalnızca bir yöntemle yapın: ya routes.txt'teki "
+                      "network_id sütununu kullanın ya da ayrı ağ dosyasını (networks.txt "
+                      "/ route_networks.txt) kullanın."});
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref

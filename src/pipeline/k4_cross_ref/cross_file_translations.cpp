@@ -69,8 +69,8 @@ std::optional<TargetValues> stop_headsign_values(const K4Input& in) {
   const auto& full = in.records.stop_times;
   // Unread rows cannot be known to lack a headsign.
   if (unavailable(in, kStopTimesFile)) return std::nullopt;
-  const bool full_has_headsign =
-      std::any_of(full.begin(), full.end(), [](const auto& r) { return r.stop_headsign.has_value(); });
+  const bool full_has_headsign = std::any_of(
+      full.begin(), full.end(), [](const auto& r) { return r.stop_headsign.has_value(); });
   if (index.headsigns.empty() && !index.has_stop_headsign && !full_has_headsign)
     return std::nullopt;
   TargetValues values;
@@ -136,8 +136,8 @@ void check_unmatched_field_value_translations(const K4Input& in, K4State& state)
                               n, examples),
        .remediation = "field_value değerlerini hedef alanın gerçek içeriğiyle birebir eşleştirin "
                       "(baştaki/sondaki boşluk ve büyük/küçük harf dahil)."});
-  notice_out.details = gtfs_core::notice::Details{{"examples", examples},
-                                                  {"unmatched_values", std::to_string(n)}};
+  notice_out.details =
+      gtfs_core::notice::Details{{"examples", examples}, {"unmatched_values", std::to_string(n)}};
   state.notices.push_back(std::move(notice_out));
 }
 
@@ -172,8 +172,9 @@ void check_feed_info_translations(const K4Input& in, K4State& state) {
   const auto& r = in.records;
   // An unreadable feed_info.txt cannot be known to be empty.
   if (!r.feed_info.empty() || unavailable(in, kFeedInfoFile)) return;
-  const bool names_feed_info = std::any_of(r.translations.begin(), r.translations.end(),
-                                           [](const auto& t) { return t.table_name == "feed_info"; });
+  const bool names_feed_info =
+      std::any_of(r.translations.begin(), r.translations.end(),
+                  [](const auto& t) { return t.table_name == "feed_info"; });
   if (!names_feed_info) return;
   state.emit({.code = "XFL_016",
               .entity_type = EntityType::Feed,

@@ -48,17 +48,17 @@ void check_fare_attribute_references(const K4Input& in, K4State& state) {
       }
     }
     if (!agencies_known) continue;
-    state.emit({.code = "FAR_008",
-                .entity_type = gtfs_core::EntityType::Fare,
-                .entity_id = fare.fare_id,
-                .scope_key = fare.fare_id,
-                .file = std::string(kFareAttributesFile),
-                .line = fare.line,
-                .field = "agency_id",
-                .observed = agency_id,
-                .message = fmt::format("'{}' işletici kodu agency.txt'te tanımlı değil.",
-                                       agency_id),
-                .remediation = "Geçerli bir agency_id kullanın."});
+    state.emit(
+        {.code = "FAR_008",
+         .entity_type = gtfs_core::EntityType::Fare,
+         .entity_id = fare.fare_id,
+         .scope_key = fare.fare_id,
+         .file = std::string(kFareAttributesFile),
+         .line = fare.line,
+         .field = "agency_id",
+         .observed = agency_id,
+         .message = fmt::format("'{}' işletici kodu agency.txt'te tanımlı değil.", agency_id),
+         .remediation = "Geçerli bir agency_id kullanın."});
   }
 }
 

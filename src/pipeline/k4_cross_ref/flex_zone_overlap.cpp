@@ -78,8 +78,7 @@ bool conflict(const WindowEntry& i, const WindowEntry& j, ZoneOverlapCache& cach
 }  // namespace
 
 void check_flex_zone_overlap(const K4Input& in, K4State& state) {
-  if (in.entity_map.geojson_geometries.empty() || in.records.stop_times_index.flex.empty())
-    return;
+  if (in.entity_map.geojson_geometries.empty() || in.records.stop_times_index.flex.empty()) return;
   ZoneOverlapCache cache;
   for (const auto& [trip_id, entries] : window_entries(in)) {
     bool reported = false;

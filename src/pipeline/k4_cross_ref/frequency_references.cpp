@@ -9,8 +9,7 @@
 
 namespace gtfs_pipeline::k4_cross_ref {
 
-void check_frequency_references(const K4Input& in, const StopTimesTables& tables,
-                                K4State& state) {
+void check_frequency_references(const K4Input& in, const StopTimesTables& tables, K4State& state) {
   // With stop_times.txt unreadable no trip can be known to lack stop times.
   const bool stop_times_known = !unavailable(in, kStopTimesFile);
   for (const auto& frequency : in.records.frequencies) {

@@ -44,7 +44,8 @@ void check_route_network_references(const K4Input& in, K4State& state) {
              fmt::format("'{}' ağ kodu networks.txt'te tanımlı değil.", rn.network_id),
              "networks.txt'te tanımlı bir network_id kullanın.");
     if (rn.route_id.empty())
-      report("NET_003", "route_id", rn.route_id, "route_networks.txt satırında route_id zorunludur.",
+      report("NET_003", "route_id", rn.route_id,
+             "route_networks.txt satırında route_id zorunludur.",
              "routes.txt'te tanımlı bir route_id girin.");
     else if (!in.entity_map.route_ids.contains(rn.route_id))
       report("NET_003", "route_id", rn.route_id,

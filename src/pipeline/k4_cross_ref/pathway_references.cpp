@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 
 #include "pipeline/k4_cross_ref/input_files.hpp"
+#include "pipeline/k4_cross_ref/row_field.hpp"
 #include "pipeline/k4_cross_ref/station_context.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
-#include "pipeline/k4_cross_ref/row_field.hpp"
 #include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
@@ -68,9 +68,8 @@ bool stations_too_far(const StopTables& t, const PathwayRecord& p) {
 void check_station_gaps(const K4Input& in, const StopTables& t, K4State& state) {
   for (const auto& p : in.records.pathways) {
     if (p.pathway_id.empty()) continue;
-    if (!t.location_types.empty() &&
-        (is_entrance(t.location_types, p.from_stop_id) ||
-         is_entrance(t.location_types, p.to_stop_id)))
+    if (!t.location_types.empty() && (is_entrance(t.location_types, p.from_stop_id) ||
+                                      is_entrance(t.location_types, p.to_stop_id)))
       continue;
     const auto from = station_context(p.from_stop_id, t.parents, t.location_types);
     if (!from) continue;

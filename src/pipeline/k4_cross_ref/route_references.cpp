@@ -18,9 +18,9 @@ namespace {
 using gtfs_core::EntityType;
 using k2::routes::RouteRecord;
 
-void emit(K4State& state, const RouteRecord& route, std::string_view code,
-          std::string_view field, std::string observed, std::optional<std::string> expected,
-          std::string message, std::string_view remediation) {
+void emit(K4State& state, const RouteRecord& route, std::string_view code, std::string_view field,
+          std::string observed, std::optional<std::string> expected, std::string message,
+          std::string_view remediation) {
   state.emit({.code = code,
               .entity_type = EntityType::Route,
               .entity_id = route.route_id,
@@ -51,21 +51,21 @@ void check_routes_without_trips(const K4Input& in, K4State& state) {
   const auto& trips = in.records.trips;
   const auto& route_pool = in.records.trip_intern.route_id_pool;
   absl::flat_hash_set<std::string_view> trip_routes;
-  for (const auto& trip : trips) trip_routes.insert(k2::trips::pooled(route_pool, trip.route_id_idx));
+  for (const auto& trip : trips)
+    trip_routes.insert(k2::trips::pooled(route_pool, trip.route_id_idx));
   for (const auto& route : in.records.routes) {
     if (route.route_id.empty()) continue;
     if (!trips.empty() && trip_routes.contains(route.route_id)) continue;
-    const std::string_view name =
-        route.route_short_name && !route.route_short_name->empty() ? *route.route_short_name
-                                                                   : route.route_id;
+    const std::string_view name = route.route_short_name && !route.route_short_name->empty()
+                                      ? *route.route_short_name
+                                      : route.route_id;
     emit(state, route, "RTS_012", "route_id", route.route_id, std::nullopt,
          fmt::format("'{}' kodlu hattın hiçbir seferi bulunmamaktadır.", name),
          "Kullanılmayan rotayı silin veya bu rotaya bir sefer ekleyin.");
   }
 }
 
-void check_continuous_stopping_on_flexible_routes(const K4Input& in,
-                                                  const StopTimesTables& tables,
+void check_continuous_stopping_on_flexible_routes(const K4Input& in, const StopTimesTables& tables,
                                                   K4State& state) {
   if (tables.flexible_window_trips.empty()) return;
   // route_id -> the first trip (trips.txt order) with a flexible window.

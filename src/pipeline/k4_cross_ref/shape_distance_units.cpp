@@ -32,7 +32,8 @@ void check_shape_distance_units(const K4Input& in, K4State& state) {
   std::vector<double> max_by_index(pool.size() + 1, kUnseen);
   for (const auto& point : in.records.shapes) {
     if (std::isnan(point.shape_dist_traveled)) continue;
-    double& largest = max_by_index[point.shape_index < pool.size() ? point.shape_index : pool.size()];
+    double& largest =
+        max_by_index[point.shape_index < pool.size() ? point.shape_index : pool.size()];
     if (largest == kUnseen) largest = 0.0;
     if (point.shape_dist_traveled > largest) largest = point.shape_dist_traveled;
   }
@@ -54,8 +55,7 @@ void check_shape_distance_units(const K4Input& in, K4State& state) {
     const std::string_view shape_id = intern.shape_id_pool[trip.shape_id_idx];
     if (shape_id.empty()) continue;
     const auto shape = shape_max.find(shape_id);
-    if (shape == shape_max.end() || !(shape->second > 0.0) || reported.contains(shape_id))
-      continue;
+    if (shape == shape_max.end() || !(shape->second > 0.0) || reported.contains(shape_id)) continue;
     const auto range = index.trip_ranges.find(trip.trip_id);
     if (range == index.trip_ranges.end()) continue;
     const auto end = std::min<std::size_t>(range->second.second, index.rows.size());

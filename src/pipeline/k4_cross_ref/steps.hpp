@@ -21,8 +21,7 @@ void check_calendar_references(const K4Input& in, K4State& state);
 // Services without added dates in a feed without calendar records.
 void check_calendar_date_references(const K4Input& in, K4State& state);
 // Frequency rows of undeclared trips or of trips without stop times.
-void check_frequency_references(const K4Input& in, const StopTimesTables& tables,
-                                K4State& state);
+void check_frequency_references(const K4Input& in, const StopTimesTables& tables, K4State& state);
 // Pathways between stations, dead-end generic nodes, elevator stops without level.
 void check_pathway_references(const K4Input& in, K4State& state);
 // Booking rules named by stop_times and prior-notice services of booking rules.

@@ -93,8 +93,7 @@ void check_location_type(StopCheck& c) {
 
 void check_use_in_stop_times(const StopTimesTables& tables, StopCheck& c) {
   const auto lt = c.stop.location_type;
-  if (tables.stops_empty() || !lt || *lt == kPlatform || !tables.has_stop(c.stop.stop_id))
-    return;
+  if (tables.stops_empty() || !lt || *lt == kPlatform || !tables.has_stop(c.stop.stop_id)) return;
   c.emit("STP_012", "location_type", std::to_string(*lt), "0 or empty",
          fmt::format("stop_id '{}' stop_times'ta kullanılıyor ama location_type={} (sadece 0 "
                      "veya boş olmalı).",

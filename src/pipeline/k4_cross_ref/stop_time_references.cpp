@@ -22,8 +22,7 @@ using k2::stop_times::StopTimesIndex;
 
 constexpr std::string_view kTripSubStep = "K4::stop_times::trip_cross_reference";
 constexpr std::string_view kStopSubStep = "K4::stop_times::stop_cross_reference";
-constexpr std::string_view kLocationGroupSubStep =
-    "K4::stop_times::location_group_cross_reference";
+constexpr std::string_view kLocationGroupSubStep = "K4::stop_times::location_group_cross_reference";
 constexpr std::string_view kLocationSubStep = "K4::stop_times::geojson_location_cross_reference";
 
 using FirstLines = absl::flat_hash_map<std::string, std::uint64_t>;
@@ -45,7 +44,7 @@ std::vector<Missing> undeclared(const absl::flat_hash_set<std::string>& used,
     if (declared.contains(id)) continue;
     const auto line = first_lines.find(id);
     missing.push_back({id, line == first_lines.end() ? std::nullopt
-                                                      : std::optional<std::uint64_t>(line->second)});
+                                                     : std::optional<std::uint64_t>(line->second)});
   }
   std::sort(missing.begin(), missing.end(), [](const Missing& a, const Missing& b) {
     const auto la = a.line.value_or(std::numeric_limits<std::uint64_t>::max());
@@ -105,8 +104,8 @@ constexpr FlexReference kLocationReference{
 
 template <class Declared>
 void check_flex_reference(const std::optional<std::string>& id, const Declared& declared,
-                          absl::flat_hash_set<std::string_view>& reported,
-                          const FlexReference& ref, std::uint32_t row, K4State& state) {
+                          absl::flat_hash_set<std::string_view>& reported, const FlexReference& ref,
+                          std::uint32_t row, K4State& state) {
   if (!id || id->empty() || declared.contains(*id)) return;
   if (!reported.insert(*id).second) return;
   state.emit({.code = ref.code,

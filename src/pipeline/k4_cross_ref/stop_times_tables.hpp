@@ -2,8 +2,8 @@
 // Lookups over the stop-times index that the stop-time step hands to later
 // steps. They borrow the index's own sets; when that step is skipped they
 // stay empty and every lookup finds nothing.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 

@@ -49,8 +49,8 @@ struct Side {
 };
 
 Side from_side(const TransferRecord& t) {
-  return {"from_stop_id", "from_trip_id", "from_route_id", t.from_stop_id, t.from_trip_id,
-          t.from_route_id};
+  return {"from_stop_id", "from_trip_id", "from_route_id",
+          t.from_stop_id, t.from_trip_id, t.from_route_id};
 }
 Side to_side(const TransferRecord& t) {
   return {"to_stop_id", "to_trip_id", "to_route_id", t.to_stop_id, t.to_trip_id, t.to_route_id};
@@ -73,8 +73,8 @@ class TransferCheck {
   K4State& state_;
 
   void emit(const TransferRecord& t, std::string_view code, std::string field, OptText observed,
-            OptText expected, OptText scope, std::string message,
-            std::string_view remediation, OptText entity_id = std::nullopt) {
+            OptText expected, OptText scope, std::string message, std::string_view remediation,
+            OptText entity_id = std::nullopt) {
     state_.emit({.code = code,
                  .entity_type = EntityType::Transfer,
                  .entity_id = std::move(entity_id),
@@ -179,7 +179,8 @@ class TransferCheck {
     const double lat2 = *to->stop_lat * r;
     const double half_dlat = std::sin((lat2 - lat1) / 2.0);
     const double half_dlon = std::sin((*to->stop_lon * r - *from->stop_lon * r) / 2.0);
-    const double a = half_dlat * half_dlat + std::cos(lat1) * std::cos(lat2) * half_dlon * half_dlon;
+    const double a =
+        half_dlat * half_dlat + std::cos(lat1) * std::cos(lat2) * half_dlon * half_dlon;
     const double metres = kEarthDiameterMetres * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
     const double speed = metres / *t.min_transfer_time;
     if (!(speed > kMaxWalkingSpeed)) return;
@@ -293,8 +294,7 @@ class TransferCheck {
     if (st == nullptr || !st->location_type || *st->location_type < kEntrance ||
         *st->location_type > kBoardingArea)
       return;
-    emit(t, "TRF_021", std::string(s.stop_field), s.stop_id, "location_type 0 or 1",
-         std::nullopt,
+    emit(t, "TRF_021", std::string(s.stop_field), s.stop_id, "location_type 0 or 1", std::nullopt,
          fmt::format("{} '{}' location_type={}; aktarma yalnızca durak (0) veya istasyon (1) "
                      "referansı alabilir.",
                      s.stop_field, s.stop_id, *st->location_type),
@@ -324,7 +324,8 @@ class TransferCheck {
                                     t.from_route_id.value_or(""), t.to_route_id.value_or(""));
       const auto [it, inserted] = first_row.try_emplace(key, t.line);
       if (inserted) continue;
-      emit(t, "TRF_016", "from_stop_id|to_stop_id|from_trip_id|to_trip_id|from_route_id|to_route_id",
+      emit(t, "TRF_016",
+           "from_stop_id|to_stop_id|from_trip_id|to_trip_id|from_route_id|to_route_id",
            std::move(key), std::nullopt, std::nullopt,
            fmt::format("Aynı (from_stop, to_stop, trip, route) kombinasyonunda çakışan transfer "
                        "kaydı (ilk görünüm: satır {}); öncelik belirsiz.",
@@ -338,10 +339,8 @@ class TransferCheck {
     absl::flat_hash_map<std::pair<std::string_view, std::string_view>, std::uint64_t> first_row;
     for (const auto& t : in_.records.transfers) {
       if (t.from_trip_id || t.to_trip_id || t.from_route_id || t.to_route_id) continue;
-      const auto [it, inserted] =
-          first_row.try_emplace(std::pair<std::string_view, std::string_view>{t.from_stop_id,
-                                                                              t.to_stop_id},
-                                t.line);
+      const auto [it, inserted] = first_row.try_emplace(
+          std::pair<std::string_view, std::string_view>{t.from_stop_id, t.to_stop_id}, t.line);
       if (inserted) continue;
       emit(t, "TRF_012", "from_stop_id|to_stop_id",
            fmt::format("{}|{}", t.from_stop_id, t.to_stop_id), std::nullopt, std::nullopt,

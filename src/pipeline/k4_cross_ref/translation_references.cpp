@@ -54,8 +54,9 @@ class TranslationCheck {
   TranslationCheck(const K4Input& in, K4State& state)
       : in_(in),
         state_(state),
-        feed_lang_(in.records.feed_info.empty() ? std::string_view()
-                                                : std::string_view(in.records.feed_info.front().feed_lang)),
+        feed_lang_(in.records.feed_info.empty()
+                       ? std::string_view()
+                       : std::string_view(in.records.feed_info.front().feed_lang)),
         extra_(translation_extra_record_ids(in.records)) {}
 
   void run() {
@@ -134,21 +135,21 @@ class TranslationCheck {
 
   void same_language(const TranslationRecord& t) {
     if (feed_lang_.empty() || t.language != feed_lang_) return;
-    pending_.push_back(notice(
-        state_.counter,
-        {.code = "TRN_007",
-         .entity_type = EntityType::Translation,
-         .entity_id = t.record_id,
-         .scope_key = t.record_id,
-         .file = std::string(kTranslationsFile),
-         .line = t.line,
-         .field = "language",
-         .observed = t.language,
-         .expected = fmt::format("≠ {}", feed_lang_),
-         .message = fmt::format("Çeviri dili '{}' feed_lang '{}' ile aynı — orijinal dilde "
-                                "çeviri gereksiz.",
-                                t.language, feed_lang_),
-         .remediation = "Çevirileri yalnızca feed_lang'dan farklı diller için ekleyin."}));
+    pending_.push_back(
+        notice(state_.counter,
+               {.code = "TRN_007",
+                .entity_type = EntityType::Translation,
+                .entity_id = t.record_id,
+                .scope_key = t.record_id,
+                .file = std::string(kTranslationsFile),
+                .line = t.line,
+                .field = "language",
+                .observed = t.language,
+                .expected = fmt::format("≠ {}", feed_lang_),
+                .message = fmt::format("Çeviri dili '{}' feed_lang '{}' ile aynı — orijinal dilde "
+                                       "çeviri gereksiz.",
+                                       t.language, feed_lang_),
+                .remediation = "Çevirileri yalnızca feed_lang'dan farklı diller için ekleyin."}));
   }
 
   void repeated_key(const TranslationRecord& t) {
@@ -158,9 +159,9 @@ class TranslationCheck {
       record_part = *t.record_id;
     else if (t.table_name != "feed_info" && !t.field_value)
       return;
-    std::string key = fmt::format("{}|{}|{}|{}|{}|{}", t.table_name, t.field_name, t.language,
-                                  record_part, t.record_sub_id.value_or(""),
-                                  t.field_value.value_or(""));
+    std::string key =
+        fmt::format("{}|{}|{}|{}|{}|{}", t.table_name, t.field_name, t.language, record_part,
+                    t.record_sub_id.value_or(""), t.field_value.value_or(""));
     const auto [it, inserted] = keys_.try_emplace(std::move(key), t.translation);
     if (inserted) return;
     const bool same = it->second == t.translation;

@@ -56,12 +56,14 @@ bool trip_stops_continuously(const K4Input& in, const StopTimesTables& tables,
 void emit_missing_shape(K4State& state, std::string_view shape_id, const MissingShape& missing) {
   const std::string message =
       missing.trips == 1
-          ? fmt::format("'{}' güzergahı shapes.txt'te tanımlı değil; '{}' seferi bu güzergaha "
-                        "başvuruyor.",
-                        shape_id, missing.first_trip)
-          : fmt::format("'{}' güzergahı shapes.txt'te tanımlı değil; {} sefer bu güzergaha "
-                        "başvuruyor (ör. '{}').",
-                        shape_id, missing.trips, missing.first_trip);
+          ? fmt::format(
+                "'{}' güzergahı shapes.txt'te tanımlı değil; '{}' seferi bu güzergaha "
+                "başvuruyor.",
+                shape_id, missing.first_trip)
+          : fmt::format(
+                "'{}' güzergahı shapes.txt'te tanımlı değil; {} sefer bu güzergaha "
+                "başvuruyor (ör. '{}').",
+                shape_id, missing.trips, missing.first_trip);
   auto n = notice(state.counter, {.code = "TRP_004",
                                   .entity_type = EntityType::Shape,
                                   .entity_id = std::string(shape_id),
@@ -100,10 +102,10 @@ void check_trip_references(const K4Input& in, const StopTimesTables& tables, K4S
 
     const std::string_view service_id = pooled(intern.service_id_pool, trip.service_id_idx);
     if (services_known && !service_id.empty() && !in.entity_map.service_ids.contains(service_id))
-      emit_trip(state, trip, "TRP_003", "service_id", std::string(service_id),
-                fmt::format("service_id '{}' calendar veya calendar_dates'te tanımlı değil.",
-                            service_id),
-                "Geçerli bir service_id kullanın.");
+      emit_trip(
+          state, trip, "TRP_003", "service_id", std::string(service_id),
+          fmt::format("service_id '{}' calendar veya calendar_dates'te tanımlı değil.", service_id),
+          "Geçerli bir service_id kullanın.");
 
     if (shapes_available && trip.shape_id_idx != 0 &&
         trip.shape_id_idx < intern.shape_id_pool.size()) {

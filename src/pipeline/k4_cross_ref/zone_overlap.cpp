@@ -68,8 +68,7 @@ bool point_in_ring(Point p, const Ring& ring) {
   for (std::size_t k = 0; k < n; ++k) {
     const Point pk = ring[k];
     const Point pj = ring[j];
-    if ((pk.y > p.y) != (pj.y > p.y) &&
-        p.x < (pj.x - pk.x) * (p.y - pk.y) / (pj.y - pk.y) + pk.x)
+    if ((pk.y > p.y) != (pj.y > p.y) && p.x < (pj.x - pk.x) * (p.y - pk.y) / (pj.y - pk.y) + pk.x)
       inside = !inside;
     j = k;
   }
@@ -92,8 +91,8 @@ const std::vector<BoxIndex>& ZoneOverlapCache::edges(const k1_parse::LocationGeo
 bool ZoneOverlapCache::overlap(const k1_parse::LocationGeometry& a,
                                const k1_parse::LocationGeometry& b) {
   // The answer does not depend on the order of the two zones.
-  const auto key = std::less<Zone>{}(&a, &b) ? std::pair<Zone, Zone>{&a, &b}
-                                             : std::pair<Zone, Zone>{&b, &a};
+  const auto key =
+      std::less<Zone>{}(&a, &b) ? std::pair<Zone, Zone>{&a, &b} : std::pair<Zone, Zone>{&b, &a};
   if (const auto it = answers_.find(key); it != answers_.end()) return it->second;
   const bool answer = geometries_overlap(a, b, &edges(b));
   answers_.emplace(key, answer);

@@ -32,7 +32,8 @@ struct ShapeSegments {
 using ServiceDates =
     absl::flat_hash_map<std::string, ServiceDateSet, k2::common::TextHash, k2::common::TextEq>;
 // (latitude cell, longitude cell) -> positions in the stop list.
-using StopGrid = absl::flat_hash_map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>>;
+using StopGrid =
+    absl::flat_hash_map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>>;
 // from stop_id -> (to stop_id, pathway position).
 using PathwayGraph =
     absl::flat_hash_map<std::string, std::vector<std::pair<std::string, std::size_t>>>;

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pipeline/common/timing.hpp"
 #include "pipeline/k5_derived/calendar_bitmap.hpp"
 #include "pipeline/k5_derived/fare_network.hpp"
 #include "pipeline/k5_derived/pathway_graph.hpp"
 #include "pipeline/k5_derived/shape_geometry.hpp"
 #include "pipeline/k5_derived/spatial_index.hpp"
-#include "pipeline/common/timing.hpp"
 
 namespace gtfs_pipeline::k5_derived {
 namespace {
@@ -41,9 +41,8 @@ K5Result derive(const k2::EntityRecords& records, const k3_entity_graph::EntityM
   };
   K5Result r;
   std::uint32_t counter = 0;
-  run_step(kShapeGeometry, is_unavailable("shapes.txt"), r.skipped_checks, [&] {
-    build_shape_geometry(records, entity_map, r.derived, r.notices, counter);
-  });
+  run_step(kShapeGeometry, is_unavailable("shapes.txt"), r.skipped_checks,
+           [&] { build_shape_geometry(records, entity_map, r.derived, r.notices, counter); });
   run_step(kCalendarBitmap, is_unavailable("calendar.txt") && is_unavailable("calendar_dates.txt"),
            r.skipped_checks, [&] { build_calendar_bitmap(records, r.derived); });
   run_step(kSpatialIndex, is_unavailable("stops.txt"), r.skipped_checks,

@@ -132,8 +132,9 @@ std::optional<std::uint32_t> ServiceDateSet::last() const {
 
 std::optional<std::uint32_t> ServiceDateSet::first_shared(const ServiceDateSet& other) const {
   const std::uint32_t lo = std::max(first_word_, other.first_word_);
-  const std::uint32_t hi = std::min(first_word_ + static_cast<std::uint32_t>(words_.size()),
-                                    other.first_word_ + static_cast<std::uint32_t>(other.words_.size()));
+  const std::uint32_t hi =
+      std::min(first_word_ + static_cast<std::uint32_t>(words_.size()),
+               other.first_word_ + static_cast<std::uint32_t>(other.words_.size()));
   for (std::uint32_t word = lo; word < hi; ++word) {
     const std::uint64_t both = words_[word - first_word_] & other.words_[word - other.first_word_];
     if (both != 0)

@@ -68,7 +68,7 @@ class ServiceDateSet {
   // Next day at or after `day` that is held, or kServiceDayCount.
   std::uint32_t next_day(std::uint32_t day) const;
 
-  std::uint32_t first_word_ = 0;       // day of bit 0 is first_word_ * 64
+  std::uint32_t first_word_ = 0;      // day of bit 0 is first_word_ * 64
   std::vector<std::uint64_t> words_;  // grows on both ends as days arrive
   std::size_t count_ = 0;
 };

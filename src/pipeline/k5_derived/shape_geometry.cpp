@@ -11,18 +11,18 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
-#include "platform/float_format.hpp"
-#include "platform/internal_error.hpp"
-#include "platform/haversine.hpp"
 #include "pipeline/common/notice_factory.hpp"
+#include "platform/float_format.hpp"
+#include "platform/haversine.hpp"
+#include "platform/internal_error.hpp"
 
 namespace gtfs_pipeline::k5_derived {
 namespace {
 
 using gtfs_core::EntityType;
 using gtfs_core::Notice;
-using notice_factory::Finding;
 using gtfs_platform::format_text_float;
+using notice_factory::Finding;
 
 constexpr std::string_view kShapesFile = "shapes.txt";
 constexpr std::string_view kCoordinateField = "shape_pt_lat|shape_pt_lon";
@@ -32,8 +32,8 @@ constexpr std::size_t kDuplicateExamples = 5;
 constexpr double kSamePointEpsilon = std::numeric_limits<double>::epsilon();
 
 // The shape's points, each position checked against the point list.
-std::vector<const k2::shapes::ShapePointRecord*> shape_points(const k2::EntityRecords& records,
-                                                              const k3_entity_graph::ShapePoints& shape) {
+std::vector<const k2::shapes::ShapePointRecord*> shape_points(
+    const k2::EntityRecords& records, const k3_entity_graph::ShapePoints& shape) {
   std::vector<const k2::shapes::ShapePointRecord*> points;
   points.reserve(shape.rows.size());
   for (const auto row : shape.rows) {
@@ -90,11 +90,12 @@ void build_shape_geometry(const k2::EntityRecords& records,
         f.field = "shape_pt_sequence";
         f.observed = "1";
         f.expected = ">= 2";
-        f.message = fmt::format("'{}' güzergah şekli yalnızca 1 noktadan oluşuyor; en az 2 nokta gerekir.",
-                                shape_id);
+        f.message = fmt::format(
+            "'{}' güzergah şekli yalnızca 1 noktadan oluşuyor; en az 2 nokta gerekir.", shape_id);
         f.remediation = "shapes.txt'e bu shape_id için en az bir nokta daha ekleyin.";
         auto notice = shape_notice(counter, std::move(f));
-        notice.details = gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
+        notice.details =
+            gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
         notices.push_back(std::move(notice));
       }
       continue;
@@ -116,7 +117,9 @@ void build_shape_geometry(const k2::EntityRecords& records,
               "shape_id '{}' için shape_dist_traveled shape_pt_sequence ile azalıyor: {} → {}.",
               shape_id, format_text_float(*previous_distance),
               format_text_float(point.shape_dist_traveled));
-          f.remediation = "shape_dist_traveled değerlerini her shape için shape_pt_sequence'e göre artan yazın.";
+          f.remediation =
+              "shape_dist_traveled değerlerini her shape için shape_pt_sequence'e göre artan "
+              "yazın.";
           notices.push_back(shape_notice(counter, std::move(f)));
         }
         previous_distance = point.shape_dist_traveled;
@@ -167,11 +170,13 @@ void build_shape_geometry(const k2::EntityRecords& records,
     f.field = std::string(kCoordinateField);
     f.observed = count;
     f.message = fmt::format(
-        "{} güzergah şeklinde ardışık özdeş koordinat var — tekrarlanan güzergah noktaları.", count);
+        "{} güzergah şeklinde ardışık özdeş koordinat var — tekrarlanan güzergah noktaları.",
+        count);
     f.remediation = "İlgili shape'lerdeki tekrarlanan güzergah noktalarını kaldırın.";
     auto notice = shape_notice(counter, std::move(f));
-    notice.details = gtfs_core::notice::Details{{"affected_shapes", count},
-                                                {"example_shapes", fmt::format("{}", fmt::join(examples, ", "))}};
+    notice.details = gtfs_core::notice::Details{
+        {"affected_shapes", count},
+        {"example_shapes", fmt::format("{}", fmt::join(examples, ", "))}};
     notices.push_back(std::move(notice));
   }
 

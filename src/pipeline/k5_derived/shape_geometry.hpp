@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k3_entity_graph/entity_map.hpp"
-#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
 
 namespace gtfs_pipeline::k5_derived {

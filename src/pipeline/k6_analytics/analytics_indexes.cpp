@@ -18,7 +18,8 @@ constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
   return sequence == k2::shapes::kNoSequence ? 0 : sequence;
 }
 
-absl::flat_hash_map<std::string_view, std::string_view> trip_shapes(const k2::EntityRecords& records) {
+absl::flat_hash_map<std::string_view, std::string_view> trip_shapes(
+    const k2::EntityRecords& records) {
   absl::flat_hash_map<std::string_view, std::string_view> shapes;
   const auto& pool = records.trip_intern.shape_id_pool;
   for (const auto& trip : records.trips)
@@ -115,8 +116,9 @@ ShapeIndex build_shape_index(const k2::EntityRecords& records) {
       return sort_sequence(records.shapes[a].shape_pt_sequence) <
              sort_sequence(records.shapes[b].shape_pt_sequence);
     });
-    const std::string_view shape_id =
-        shape < records.shape_ids.size() ? std::string_view(records.shape_ids[shape]) : std::string_view();
+    const std::string_view shape_id = shape < records.shape_ids.size()
+                                          ? std::string_view(records.shape_ids[shape])
+                                          : std::string_view();
     std::vector<std::pair<double, double>> points;
     points.reserve(list.size());
     ShapeBox box{.min_lat = records.shapes[list[0]].shape_pt_lat,
@@ -142,7 +144,8 @@ RailIndex build_rail_index(const k2::EntityRecords& records) {
   RailIndex index;
   absl::flat_hash_set<std::string_view> rail_routes;
   for (const auto& route : records.routes)
-    if (route.route_type && is_rail_route_type(*route.route_type)) rail_routes.insert(route.route_id);
+    if (route.route_type && is_rail_route_type(*route.route_type))
+      rail_routes.insert(route.route_id);
   if (rail_routes.empty()) return index;
   const auto& routes = records.trip_intern.route_id_pool;
   const auto& shapes = records.trip_intern.shape_id_pool;

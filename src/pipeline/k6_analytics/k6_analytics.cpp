@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/worker_pool.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/job_table.hpp"
 #include "pipeline/k6_analytics/skip_marks.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -34,14 +34,16 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
   const auto& [records, derived, config, today, availability] = stage_input;
   const StopTimesIndex stop_times =
       timed("K6::idx::build", [&] { return build_stop_times_index(records); });
-  const ShapeIndex shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); });
+  const ShapeIndex shapes =
+      timed("K6::shape_idx::build", [&] { return build_shape_index(records); });
   const RailIndex rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); });
 
   K6Result result;
-  mark_skipped_single_checks(SkipMarkInput{.availability = availability,
-                                           .stop_name_best_practices = config.stop_name_best_practices,
-                                           .today = today},
-                             result.skipped_checks);
+  mark_skipped_single_checks(
+      SkipMarkInput{.availability = availability,
+                    .stop_name_best_practices = config.stop_name_best_practices,
+                    .today = today},
+      result.skipped_checks);
 
   std::vector<const AnalyticsJob*> queued;
   for (const auto& job : analytics_jobs()) {

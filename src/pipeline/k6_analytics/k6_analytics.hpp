@@ -7,9 +7,9 @@
 
 #include "config/validator_config.hpp"
 #include "core/notice.hpp"
+#include "pipeline/common/recovery.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
-#include "pipeline/common/recovery.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 

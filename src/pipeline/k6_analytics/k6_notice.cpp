@@ -10,7 +10,8 @@ gtfs_core::Notice k6_notice(std::uint32_t& counter, Finding finding) {
 }
 
 void mark_skipped_check(std::vector<std::string>& skipped, std::string_view label) {
-  if (std::find(skipped.begin(), skipped.end(), label) == skipped.end()) skipped.emplace_back(label);
+  if (std::find(skipped.begin(), skipped.end(), label) == skipped.end())
+    skipped.emplace_back(label);
 }
 
 void mark_whitespace_join(gtfs_core::Notice& notice, std::string_view file) {

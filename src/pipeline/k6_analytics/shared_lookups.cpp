@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/unicode.hpp"
 #include "pipeline/k2/stop_times/trip_rows.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -22,8 +22,8 @@ std::optional<double> finite_decimal(std::string_view text) {
   }
   if (text.empty()) return std::nullopt;
   double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                         std::chars_format::general);
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
     return std::nullopt;
   return value;

@@ -11,12 +11,19 @@ namespace gtfs_pipeline::k6_analytics {
 namespace {
 
 // Files whose absence skips the duplicate-key check of that file.
-constexpr std::array<std::string_view, 13> kDuplicateKeyFiles = {
-    "stops.txt",           "routes.txt",          "trips.txt",
-    "attributions.txt",    "route_networks.txt",  "fare_leg_rules.txt",
-    "fare_leg_join_rules.txt", "fare_transfer_rules.txt", "location_groups.txt",
-    "location_group_stops.txt", "stop_areas.txt", "fare_rules.txt",
-    "calendar_dates.txt"};
+constexpr std::array<std::string_view, 13> kDuplicateKeyFiles = {"stops.txt",
+                                                                 "routes.txt",
+                                                                 "trips.txt",
+                                                                 "attributions.txt",
+                                                                 "route_networks.txt",
+                                                                 "fare_leg_rules.txt",
+                                                                 "fare_leg_join_rules.txt",
+                                                                 "fare_transfer_rules.txt",
+                                                                 "location_groups.txt",
+                                                                 "location_group_stops.txt",
+                                                                 "stop_areas.txt",
+                                                                 "fare_rules.txt",
+                                                                 "calendar_dates.txt"};
 constexpr std::array<std::string_view, 5> kDatedFeedInfoChecks = {"FIN_010", "FIN_016", "FIN_017",
                                                                   "FIN_018", "FIN_019"};
 // Files whose unusable entry skips the archive check of that file.

@@ -8,19 +8,22 @@
 namespace gtfs_pipeline::agency_counter {
 namespace {
 
+using agency_attribution::AgencyResolver;
 using gtfs_core::agency::AgencyAttribution;
 using gtfs_core::agency::AttributionTag;
 using gtfs_core::agency::SharedKind;
-using agency_attribution::AgencyResolver;
 
 // The agencies an attribution names: one for Direct and Derived, a shared
 // entity's set for Shared, none otherwise.
 std::vector<std::uint32_t> agencies_of(const AgencyAttribution& a, const AgencyResolver& resolver) {
   switch (a.tag) {
     case AttributionTag::Direct:
-    case AttributionTag::Derived: return {a.first};
-    case AttributionTag::Shared: return resolver.shared_agencies(static_cast<SharedKind>(a.first), a.second);
-    default: return {};
+    case AttributionTag::Derived:
+      return {a.first};
+    case AttributionTag::Shared:
+      return resolver.shared_agencies(static_cast<SharedKind>(a.first), a.second);
+    default:
+      return {};
   }
 }
 
@@ -56,7 +59,8 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
     breakdown.agency_id_list.push_back(agency.agency_id.value_or(std::string()));
     // The name as written: the record keeps it trimmed, the row map does not.
     const auto raw = agency.row_map.find("agency_name");
-    breakdown.agency_name_list.push_back(raw != agency.row_map.end() ? raw->second : agency.agency_name);
+    breakdown.agency_name_list.push_back(raw != agency.row_map.end() ? raw->second
+                                                                     : agency.agency_name);
   }
   breakdown.trip_count_list.assign(records.agency.size(), 0);
   for (const auto& trip : records.trips) {
@@ -65,7 +69,8 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
     if (outcome.agency && outcome.agency->first < breakdown.trip_count_list.size())
       ++breakdown.trip_count_list[outcome.agency->first];
   }
-  breakdown.shared_agency_lists = agency_attribution::shared_agency_table(breakdown.rules, resolver);
+  breakdown.shared_agency_lists =
+      agency_attribution::shared_agency_table(breakdown.rules, resolver);
   breakdown.complete = true;
   return breakdown;
 }

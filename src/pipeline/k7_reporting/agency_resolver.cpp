@@ -17,20 +17,29 @@ AgencyOutcome reason(UnattributedReason r) { return {std::nullopt, r}; }
 // The column by which an entity type is attributed when its rule names none.
 std::optional<std::string_view> entity_column(EntityType type) {
   switch (type) {
-    case EntityType::Agency: return "agency_id";
-    case EntityType::Stop: return "stop_id";
-    case EntityType::Route: return "route_id";
-    case EntityType::Trip: return "trip_id";
-    case EntityType::Shape: return "shape_id";
-    case EntityType::Service: return "service_id";
-    case EntityType::Fare: return "fare_id";
-    default: return std::nullopt;
+    case EntityType::Agency:
+      return "agency_id";
+    case EntityType::Stop:
+      return "stop_id";
+    case EntityType::Route:
+      return "route_id";
+    case EntityType::Trip:
+      return "trip_id";
+    case EntityType::Shape:
+      return "shape_id";
+    case EntityType::Service:
+      return "service_id";
+    case EntityType::Fare:
+      return "fare_id";
+    default:
+      return std::nullopt;
   }
 }
 
 AgencyAttribution from_outcome(const AgencyOutcome& outcome, Resolution matched) {
   if (!outcome.agency) return AgencyAttribution::unattributed(outcome.reason);
-  const Resolution r = matched == Resolution::Trimmed ? Resolution::Trimmed : outcome.agency->second;
+  const Resolution r =
+      matched == Resolution::Trimmed ? Resolution::Trimmed : outcome.agency->second;
   return AgencyAttribution::derived(outcome.agency->first, r);
 }
 
@@ -44,7 +53,8 @@ AgencyResolver::AgencyResolver(const k2::EntityRecords& records) : records_(reco
     agencies_.insert(agency_ids_.back(), i);
   }
   for (const auto& route : records.routes)
-    routes_.insert(route.route_id, outcome_of(route.agency_id, UnattributedReason::RouteWithoutAgency));
+    routes_.insert(route.route_id,
+                   outcome_of(route.agency_id, UnattributedReason::RouteWithoutAgency));
   for (const auto& fare : records.fare_attributes)
     fares_.insert(fare.fare_id, outcome_of(fare.agency_id, UnattributedReason::FareWithoutAgency));
 }
@@ -57,9 +67,12 @@ AgencyOutcome AgencyResolver::outcome_of(std::optional<std::string_view> agency_
   }
   const auto found = agencies_.get(*agency_id);
   switch (found.kind) {
-    case Lookup<std::uint32_t>::Kind::Found: return {std::pair{found.value, found.resolution}, {}};
-    case Lookup<std::uint32_t>::Kind::Ambiguous: return reason(UnattributedReason::AmbiguousPaddedId);
-    case Lookup<std::uint32_t>::Kind::NotFound: break;
+    case Lookup<std::uint32_t>::Kind::Found:
+      return {std::pair{found.value, found.resolution}, {}};
+    case Lookup<std::uint32_t>::Kind::Ambiguous:
+      return reason(UnattributedReason::AmbiguousPaddedId);
+    case Lookup<std::uint32_t>::Kind::NotFound:
+      break;
   }
   return reason(UnattributedReason::UnknownAgency);
 }
@@ -121,7 +134,8 @@ AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::
   if (column == "route_id") return from_outcome(route(key), Resolution::Exact);
   if (column == "fare_id") {
     const auto found = fares_.get(key);
-    if (found.kind == Kind::NotFound) return AgencyAttribution::unattributed(UnattributedReason::UnknownFare);
+    if (found.kind == Kind::NotFound)
+      return AgencyAttribution::unattributed(UnattributedReason::UnknownFare);
     if (found.kind == Kind::Ambiguous)
       return AgencyAttribution::unattributed(UnattributedReason::AmbiguousPaddedId);
     return from_outcome(found.value, found.resolution);
@@ -129,14 +143,17 @@ AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::
   if (column == "trip_id") {
     const auto trip = trips().get(key);
     using TripKind = Lookup<std::string_view>::Kind;
-    if (trip.kind == TripKind::NotFound) return AgencyAttribution::unattributed(UnattributedReason::UnknownTrip);
+    if (trip.kind == TripKind::NotFound)
+      return AgencyAttribution::unattributed(UnattributedReason::UnknownTrip);
     if (trip.kind == TripKind::Ambiguous)
       return AgencyAttribution::unattributed(UnattributedReason::AmbiguousPaddedId);
     const auto found = routes_.get(trip.value);
-    if (found.kind == Kind::NotFound) return AgencyAttribution::unattributed(UnattributedReason::UnknownRoute);
+    if (found.kind == Kind::NotFound)
+      return AgencyAttribution::unattributed(UnattributedReason::UnknownRoute);
     if (found.kind == Kind::Ambiguous)
       return AgencyAttribution::unattributed(UnattributedReason::AmbiguousPaddedId);
-    const bool trimmed = trip.resolution == Resolution::Trimmed || found.resolution == Resolution::Trimmed;
+    const bool trimmed =
+        trip.resolution == Resolution::Trimmed || found.resolution == Resolution::Trimmed;
     return from_outcome(found.value, trimmed ? Resolution::Trimmed : Resolution::Exact);
   }
 
@@ -145,17 +162,20 @@ AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::
                                                  : SharedKind::Service;
   const auto owner = shared(kind).owners.get(key);
   if (owner.kind == Lookup<Owner>::Kind::NotFound) {
-    constexpr std::array<UnattributedReason, 3> kUnknown = {
-        UnattributedReason::UnknownStop, UnattributedReason::UnknownShape,
-        UnattributedReason::UnknownService};
+    constexpr std::array<UnattributedReason, 3> kUnknown = {UnattributedReason::UnknownStop,
+                                                            UnattributedReason::UnknownShape,
+                                                            UnattributedReason::UnknownService};
     return AgencyAttribution::unattributed(kUnknown[static_cast<std::size_t>(kind)]);
   }
   if (owner.kind == Lookup<Owner>::Kind::Ambiguous)
     return AgencyAttribution::unattributed(UnattributedReason::AmbiguousPaddedId);
   switch (owner.value.tag) {
-    case Owner::Tag::Single: return AgencyAttribution::derived(owner.value.value, owner.resolution);
-    case Owner::Tag::Shared: return AgencyAttribution::shared(kind, owner.value.value);
-    case Owner::Tag::Unused: break;
+    case Owner::Tag::Single:
+      return AgencyAttribution::derived(owner.value.value, owner.resolution);
+    case Owner::Tag::Shared:
+      return AgencyAttribution::shared(kind, owner.value.value);
+    case Owner::Tag::Unused:
+      break;
   }
   return AgencyAttribution::unattributed(UnattributedReason::UnusedEntity);
 }

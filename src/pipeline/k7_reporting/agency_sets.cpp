@@ -11,7 +11,8 @@ SharedAgencyTable shared_agency_table(
       if (attribution.tag != gtfs_core::agency::AttributionTag::Shared) continue;
       const auto kind = static_cast<SharedKind>(attribution.first);
       const auto key = std::pair{kind, attribution.second};
-      if (!table.contains(key)) table.emplace(key, resolver.shared_agencies(kind, attribution.second));
+      if (!table.contains(key))
+        table.emplace(key, resolver.shared_agencies(kind, attribution.second));
     }
   return table;
 }

@@ -75,8 +75,8 @@ std::vector<std::uint32_t> place_by_descending_key(
   FreePlaces free(total);
   for (std::size_t j = 0; j < aggregates.size(); ++j) {
     const std::size_t length_before = total - 1 - j;
-    const auto index = static_cast<std::uint32_t>(
-        std::min<std::size_t>(aggregates[j].first, length_before));
+    const auto index =
+        static_cast<std::uint32_t>(std::min<std::size_t>(aggregates[j].first, length_before));
     out[free.take(index)] = aggregates[j].second;
   }
   std::size_t next = 0;
@@ -217,7 +217,8 @@ void run_step(WorkList& list, std::uint8_t step_number, const Step& step,
     bool all_derived = true, all_candidate = true;
     members.each([&](const Notice& n) {
       // Findings folded into a member share its attribution.
-      if (const auto a = attribution.attribute(n)) counts[*a] += 1 + (n.folded ? n.folded->count : 0);
+      if (const auto a = attribution.attribute(n))
+        counts[*a] += 1 + (n.folded ? n.folded->count : 0);
       all_derived = all_derived && n.whitespace_derived;
       all_candidate = all_candidate && n.whitespace_candidate;
     });

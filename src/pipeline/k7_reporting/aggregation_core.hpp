@@ -2,10 +2,10 @@
 // The procedure every aggregation step shares: members and their groups, the
 // representative with its agency counts, examples, and putting the aggregates
 // back into the list.
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -47,7 +47,7 @@ struct GroupKey {
 struct WorkList {
   std::vector<Notice> slots{};
   std::vector<std::uint32_t> order{};
-  std::vector<std::uint8_t> step_of{};  // per slot: the step that takes it, or kNoStep
+  std::vector<std::uint8_t> step_of{};           // per slot: the step that takes it, or kNoStep
   std::vector<std::uint32_t> members_of_step{};  // per step: how many slots it takes
 };
 inline constexpr std::uint8_t kNoStep = 0xff;
@@ -63,7 +63,8 @@ class Members {
   // producer folded into it (gtfs_core::notice::FoldedFindings).
   std::size_t findings() const {
     std::size_t n = 0;
-    for (const std::uint32_t s : members_) n += 1 + (slots_[s].folded ? slots_[s].folded->count : 0);
+    for (const std::uint32_t s : members_)
+      n += 1 + (slots_[s].folded ? slots_[s].folded->count : 0);
     return n;
   }
   const Notice& operator[](std::size_t i) const { return slots_[members_[i]]; }

@@ -29,7 +29,8 @@ class MemberAttribution {
 // Names the file whose padded identifier explains a failed join.
 class JoinWhitespaceTags {
  public:
-  JoinWhitespaceTags(const k2::EntityRecords& records, const k5_derived::ServiceDates& active_dates);
+  JoinWhitespaceTags(const k2::EntityRecords& records,
+                     const k5_derived::ServiceDates& active_dates);
 
   // The declaring file ("trips.txt", "stops.txt", ...) or nothing.
   std::optional<std::string_view> declaration_file(const gtfs_core::Notice& n) const;

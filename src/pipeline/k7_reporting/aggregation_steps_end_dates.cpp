@@ -25,10 +25,10 @@ Step cal008_step() {
                 a.file = "calendar.txt";
                 a.field = "end_date";
                 a.observed_value = end_date;
-                a.message =
-                    fmt::format("calendar.txt içinde {} servisinin end_date değeri {} tarihinde "
-                                "sona eriyor.",
-                                m.size(), end_date);
+                a.message = fmt::format(
+                    "calendar.txt içinde {} servisinin end_date değeri {} tarihinde "
+                    "sona eriyor.",
+                    m.size(), end_date);
                 a.details = std::move(details);
               }};
 }

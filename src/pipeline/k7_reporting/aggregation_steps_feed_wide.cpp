@@ -42,8 +42,8 @@ constexpr std::array kFeedWide = {
     FeedWide{"STM_036", "stop_times.txt", "trip_id", kFeedLevelAggregate, "affected_trips",
              "example_trips", Examples::EntityIds,
              "stop_times.txt içinde {} seferin satırları trip_id + stop_sequence düzeninde değil."},
-    FeedWide{"SHP_005", "shapes.txt", "shape_dist_traveled", kFeedLevelAggregate,
-             "affected_shapes", "example_shapes", Examples::EntityIds,
+    FeedWide{"SHP_005", "shapes.txt", "shape_dist_traveled", kFeedLevelAggregate, "affected_shapes",
+             "example_shapes", Examples::EntityIds,
              "shapes.txt içinde {} shape için shape_dist_traveled azalıyor."},
     FeedWide{"TRP_003", "trips.txt", "service_id",
              "service_id defined in calendar.txt or calendar_dates.txt", "affected_trips",
@@ -87,8 +87,8 @@ constexpr std::array kFeedWide = {
              "transfer_types", Examples::ObservedValues,
              "transfers.txt içinde {} kayıt Google Transit tarafından yoksayılıyor.", Gate::None,
              kNoExampleLimit, true},
-    FeedWide{"FAR_010", "fare_rules.txt", "fare_id", std::nullopt, "affected_rows",
-             "example_fares", Examples::FarePairs,
+    FeedWide{"FAR_010", "fare_rules.txt", "fare_id", std::nullopt, "affected_rows", "example_fares",
+             Examples::FarePairs,
              "fare_rules.txt içinde {} kural, aynı koşul kümesini başka bir tarifeyle çakışacak "
              "biçimde tanımlıyor."},
 };
@@ -127,17 +127,17 @@ void rewrite(const FeedWide& row, Notice& a, const Members& m) {
   if (row.examples == Examples::FarePairs) {
     examples = fare_pairs(m);
   } else {
-    const TextField source = row.examples == Examples::EntityIds ? &Notice::entity_id
-                                                                   : &Notice::observed_value;
+    const TextField source =
+        row.examples == Examples::EntityIds ? &Notice::entity_id : &Notice::observed_value;
     for (const auto v : text_examples(m, source, row.limit)) examples.emplace_back(v);
   }
   std::vector<std::string_view> services;
   if (!row.service_examples_key.empty()) services = text_examples(m, &Notice::observed_value);
 
   std::vector<std::string_view> views(examples.begin(), examples.end());
-  auto details = count_details(row.count_key, m.size(), row.examples_key,
-                               join(views, kExampleSeparator),
-                               row.examples_always || !examples.empty());
+  auto details =
+      count_details(row.count_key, m.size(), row.examples_key, join(views, kExampleSeparator),
+                    row.examples_always || !examples.empty());
   if (!services.empty())
     details.emplace(std::string(row.service_examples_key), join(services, kExampleSeparator));
 
@@ -163,8 +163,7 @@ Step feed_wide_step(std::string_view code) {
                                [&](const FeedWide& s) { return s.code == code; });
   if (it == kFeedWide.end()) throw gtfs_core::InternalError("aggregation: no feed-wide step");
   const FeedWide& row = *it;
-  Step step{.code = row.code,
-            .rewrite = [&row](Notice& a, const Members& m, const std::string&) {
+  Step step{.code = row.code, .rewrite = [&row](Notice& a, const Members& m, const std::string&) {
               rewrite(row, a, m);
             }};
   if (row.gate == Gate::JoinWhitespaceMark) step.refuses = any_join_mark;

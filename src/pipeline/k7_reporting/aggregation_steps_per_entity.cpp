@@ -59,7 +59,8 @@ Step stm008_step() {
                 // Keeps file, field, line and the first member's details.
                 rewrite_as_entity(a, EntityType::Trip, trip, m.size());
                 a.expected_value = "monotonic trip chronology";
-                set_message(a, "{} zaman geriye gidişi bu seferin kronolojisini bozuyor.", m.size());
+                set_message(a, "{} zaman geriye gidişi bu seferin kronolojisini bozuyor.",
+                            m.size());
                 if (!a.details) a.details.emplace();
                 a.details->insert_or_assign("affected_segments", std::to_string(m.size()));
               }};
@@ -75,8 +76,8 @@ Step stm047_step() {
                 a.field = std::move(field);
                 a.line.reset();
                 a.expected_value = "filled at timepoint=1";
-                set_message(a, "trip_id '{}' için {} kesin zaman noktası satırında saat eksik.", trip,
-                            m.size());
+                set_message(a, "trip_id '{}' için {} kesin zaman noktası satırında saat eksik.",
+                            trip, m.size());
                 a.details = count_details("affected_rows", m.size(), {}, {}, false);
               }};
 }

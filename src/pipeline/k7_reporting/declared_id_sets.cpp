@@ -9,8 +9,21 @@ namespace {
 
 // Positions of the sets; a column outside this table selects none.
 enum Slot : std::size_t {
-  kAgency, kStop, kRoute, kTrip, kService, kFare, kArea, kFareProduct, kFareMedia,
-  kRiderCategory, kNetwork, kShape, kZone, kStopTimesTrip, kFareAttributesFare
+  kAgency,
+  kStop,
+  kRoute,
+  kTrip,
+  kService,
+  kFare,
+  kArea,
+  kFareProduct,
+  kFareMedia,
+  kRiderCategory,
+  kNetwork,
+  kShape,
+  kZone,
+  kStopTimesTrip,
+  kFareAttributesFare
 };
 
 struct ColumnSlot {
@@ -19,14 +32,22 @@ struct ColumnSlot {
 };
 
 constexpr ColumnSlot kColumns[] = {
-    {"agency_id", kAgency},          {"stop_id", kStop},
-    {"route_id", kRoute},            {"trip_id", kTrip},
-    {"service_id", kService},        {"fare_id", kFare},
-    {"area_id", kArea},              {"fare_product_id", kFareProduct},
-    {"fare_media_id", kFareMedia},   {"rider_category_id", kRiderCategory},
-    {"network_id", kNetwork},        {"shape_id", kShape},
-    {"zone_id", kZone},              {"origin_id", kZone},
-    {"destination_id", kZone},       {"contains_id", kZone},
+    {"agency_id", kAgency},
+    {"stop_id", kStop},
+    {"route_id", kRoute},
+    {"trip_id", kTrip},
+    {"service_id", kService},
+    {"fare_id", kFare},
+    {"area_id", kArea},
+    {"fare_product_id", kFareProduct},
+    {"fare_media_id", kFareMedia},
+    {"rider_category_id", kRiderCategory},
+    {"network_id", kNetwork},
+    {"shape_id", kShape},
+    {"zone_id", kZone},
+    {"origin_id", kZone},
+    {"destination_id", kZone},
+    {"contains_id", kZone},
     {kStopTimesTripIdColumn, kStopTimesTrip},
     {kFareAttributesFareIdColumn, kFareAttributesFare},
 };
@@ -55,7 +76,8 @@ IdSets IdSets::declared(const k2::EntityRecords& r) {
   for (const auto& area : r.areas) s[kArea].insert(area.area_id);
   for (const auto& product : r.fare_products) s[kFareProduct].insert(product.fare_product_id);
   for (const auto& media : r.fare_media) s[kFareMedia].insert(media.fare_media_id);
-  for (const auto& category : r.rider_categories) s[kRiderCategory].insert(category.rider_category_id);
+  for (const auto& category : r.rider_categories)
+    s[kRiderCategory].insert(category.rider_category_id);
   for (const auto& network : r.networks) s[kNetwork].insert(network.network_id);
   const auto& shape_pool = r.trip_intern.shape_id_pool;
   for (const auto& trip : r.trips)
@@ -80,7 +102,8 @@ IdSets IdSets::trimmed(const IdSets& declared) {
   IdSets ids;
   for (std::size_t i = 0; i < kSetCount; ++i) {
     ids.sets_[i].reserve(declared.sets_[i].size());
-    for (const auto id : declared.sets_[i]) ids.sets_[i].insert(gtfs_platform::trim_white_space(id));
+    for (const auto id : declared.sets_[i])
+      ids.sets_[i].insert(gtfs_platform::trim_white_space(id));
   }
   return ids;
 }

@@ -12,8 +12,8 @@ namespace gtfs_pipeline::dedup {
 namespace {
 
 constexpr std::array<std::string_view, 15> kEntityTypeKeys = {
-    "feed",    "file",     "agency",  "stop",  "route",       "trip",        "shape", "service",
-    "fare",    "transfer", "pathway", "level", "translation", "attribution", "row"};
+    "feed", "file",     "agency",  "stop",  "route",       "trip",        "shape", "service",
+    "fare", "transfer", "pathway", "level", "translation", "attribution", "row"};
 
 // Separator between the parts of a key; the id form puts its prefix behind it.
 constexpr std::string_view kSeparator{"\0", 1};

@@ -69,7 +69,8 @@ AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
     throw gtfs_core::InternalError("aggregation: notice list too long");
   const std::vector<Step> steps = steps_in_order();
   absl::flat_hash_map<std::string_view, CodeRole> roles;
-  for (std::size_t i = 0; i < steps.size(); ++i) roles[steps[i].code].step = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    roles[steps[i].code].step = static_cast<std::uint8_t>(i);
   for (const auto code : kJoinCodes) roles[code].join = true;
 
   // One pass: the join-whitespace marks, and the step that takes each notice.

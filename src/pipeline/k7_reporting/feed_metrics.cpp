@@ -31,7 +31,8 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 }
 
 std::uint32_t saturated_u32(std::uint64_t v) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint32_t shape_count(const k2::EntityRecords& r) {
@@ -72,7 +73,8 @@ TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDate
     if (const auto it = per_trip_frequency.find(t.trip_id); it != per_trip_frequency.end())
       factor = std::max<std::uint64_t>(it->second, 1);
     totals.trips = saturating_add(totals.trips, factor);
-    const std::string_view service = k2::trips::pooled(r.trip_intern.service_id_pool, t.service_id_idx);
+    const std::string_view service =
+        k2::trips::pooled(r.trip_intern.service_id_pool, t.service_id_idx);
     if (const auto d = dates.find(service); d != dates.end())
       totals.trip_days = saturating_add(totals.trip_days, saturating_mul(d->second.size(), factor));
   }
@@ -130,16 +132,22 @@ gtfs_core::metrics::FeedMetrics build_metrics(const MetricsInput& in) {
                           : static_cast<double>(trips.trip_days) / m.active_service_days;
 
   std::array<std::uint64_t, 4> per_class{};
-  for (const auto& n : in.notices) ++per_class[static_cast<std::size_t>(n.rule_class) % per_class.size()];
+  for (const auto& n : in.notices)
+    ++per_class[static_cast<std::size_t>(n.rule_class) % per_class.size()];
   m.spec_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Spec)]);
   m.interop_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Interop)]);
   m.quality_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Quality)]);
-  m.analytics_notice_count = saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Analytics)]);
+  m.analytics_notice_count =
+      saturated_u32(per_class[static_cast<std::size_t>(RuleClass::Analytics)]);
 
   m.is_gtfs_jp = is_gtfs_jp(in);
   switch (r.gtfs_jp_profile) {
-    case gtfs_config::GtfsJpProfile::V4: m.gtfs_jp_profile = "v4"; break;
-    case gtfs_config::GtfsJpProfile::V3: m.gtfs_jp_profile = "v3"; break;
+    case gtfs_config::GtfsJpProfile::V4:
+      m.gtfs_jp_profile = "v4";
+      break;
+    case gtfs_config::GtfsJpProfile::V3:
+      m.gtfs_jp_profile = "v3";
+      break;
     case gtfs_config::GtfsJpProfile::Auto:
       if (m.is_gtfs_jp) m.gtfs_jp_profile = "auto";
       break;

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -30,7 +30,7 @@ constexpr double kHardEffort = 4.0;
 constexpr double kHighImpactScoreDelta = 5.0;
 constexpr double kHighImpactPubDelta = 3.0;
 // Labels that rank an item, in rank order; an item without any comes last.
-constexpr std::array kTierLabels = {R9Label::Blocker, R9Label::Interop, R9Label::Propagation,
+constexpr std::array kTierLabels = {R9Label::Blocker,  R9Label::Interop, R9Label::Propagation,
                                     R9Label::QuickWin, R9Label::Quality, R9Label::Widespread};
 
 bool skipped_info_cal015(const Notice& n) {

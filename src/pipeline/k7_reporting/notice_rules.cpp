@@ -14,7 +14,8 @@ NoticeRules NoticeRules::of(std::span<const gtfs_core::Notice> notices) {
   std::uint32_t last_index = 0;
   for (const auto& n : notices) {
     if (r.rule_of.empty() || n.rule_id != last) {
-      const auto [it, fresh] = index.try_emplace(n.rule_id, static_cast<std::uint32_t>(r.rules.size()));
+      const auto [it, fresh] =
+          index.try_emplace(n.rule_id, static_cast<std::uint32_t>(r.rules.size()));
       if (fresh) r.rules.push_back({n.rule_id, gtfs_rules::registry::get_rule(n.rule_id)});
       last = n.rule_id;
       last_index = it->second;

@@ -17,7 +17,7 @@ struct NoticeRules {
     std::string_view code;
     const gtfs_rules::registry::RuleMeta* meta = nullptr;  // nullptr: not registered
   };
-  std::vector<Rule> rules;             // distinct rule codes, first-seen order
+  std::vector<Rule> rules;  // distinct rule codes, first-seen order
   // Per notice, copied out of the notices so that passes over them stay small.
   std::vector<std::uint32_t> rule_of;  // index in `rules`
   std::vector<gtfs_core::Severity> severity;

@@ -97,7 +97,8 @@ JoinWhitespace JoinWhitespace::from_records(const k2::EntityRecords& records,
   std::sort(services.begin() + static_cast<std::ptrdiff_t>(from_calendar_dates), services.end());
   for (const auto id : services) {
     const std::string_view file = calendar_ids.contains(id) ? kCalendar : kCalendarDates;
-    auto [it, fresh] = map.trimmed_services_.try_emplace(trim_white_space(id), TrimmedService{false, file});
+    auto [it, fresh] =
+        map.trimmed_services_.try_emplace(trim_white_space(id), TrimmedService{false, file});
     it->second.active = it->second.active || map.active_service_ids_.contains(id);
     if (has_outer_white_space(id)) it->second.file = file;
   }
@@ -134,7 +135,8 @@ std::optional<std::string_view> JoinWhitespace::route_service_repair(std::string
   return std::nullopt;
 }
 
-std::optional<std::string_view> JoinWhitespace::declaration_file(const gtfs_core::Notice& notice) const {
+std::optional<std::string_view> JoinWhitespace::declaration_file(
+    const gtfs_core::Notice& notice) const {
   if (!notice.entity_id || !is_join_rule(notice.rule_id)) return std::nullopt;
   const std::string_view id = *notice.entity_id;
   const std::string_view rule = notice.rule_id;
@@ -144,7 +146,8 @@ std::optional<std::string_view> JoinWhitespace::declaration_file(const gtfs_core
   if (rule == "TRP_011") {
     const auto trip = trips_by_id_.find(id);
     if (trip == trips_by_id_.end()) return std::nullopt;
-    const std::string_view r = k2::trips::pooled(trip_intern_->route_id_pool, trip->second->route_id_idx);
+    const std::string_view r =
+        k2::trips::pooled(trip_intern_->route_id_pool, trip->second->route_id_idx);
     if (route_ids_.contains(r)) return std::nullopt;
     const auto named = trimmed_route_named_.find(trim_white_space(r));
     if (named == trimmed_route_named_.end() || !named->second) return std::nullopt;
@@ -169,20 +172,24 @@ std::optional<std::string_view> JoinWhitespace::declaration_file(const gtfs_core
     return entry->second.file;
   }
   if (rule == "CAL_011") {
-    if (trip_service_ids_.contains(id) || !trimmed_trip_service_ids_.contains(trimmed)) return std::nullopt;
+    if (trip_service_ids_.contains(id) || !trimmed_trip_service_ids_.contains(trimmed))
+      return std::nullopt;
     if (!padded) return kTrips;
     return notice.file && *notice.file == kCalendarDates ? kCalendarDates : kCalendar;
   }
   if (rule == "STP_020") {
-    if (stop_time_stop_ids_.contains(id) || !trimmed_stop_time_stop_ids_.contains(trimmed)) return std::nullopt;
+    if (stop_time_stop_ids_.contains(id) || !trimmed_stop_time_stop_ids_.contains(trimmed))
+      return std::nullopt;
     return padded ? kStops : kStopTimes;
   }
   if (rule == "XFL_002") {
-    if (stop_time_trip_ids_.contains(id) || !trimmed_stop_time_trip_ids_.contains(trimmed)) return std::nullopt;
+    if (stop_time_trip_ids_.contains(id) || !trimmed_stop_time_trip_ids_.contains(trimmed))
+      return std::nullopt;
     return padded ? kTrips : kStopTimes;
   }
   if (rule == "SHP_018") {
-    if (trip_shape_ids_.contains(id) || !trimmed_trip_shape_ids_.contains(trimmed)) return std::nullopt;
+    if (trip_shape_ids_.contains(id) || !trimmed_trip_shape_ids_.contains(trimmed))
+      return std::nullopt;
     return padded ? kShapes : kTrips;
   }
   if (rule == "SHP_019") {
@@ -190,7 +197,8 @@ std::optional<std::string_view> JoinWhitespace::declaration_file(const gtfs_core
     if (trips == shape_trips_.end() || trips->second.empty()) return std::nullopt;
     bool any_padded = false;
     for (const auto t : trips->second) {
-      if (stop_time_trip_ids_.contains(t) || !trimmed_stop_time_trip_ids_.contains(trim_white_space(t)))
+      if (stop_time_trip_ids_.contains(t) ||
+          !trimmed_stop_time_trip_ids_.contains(trim_white_space(t)))
         return std::nullopt;
       any_padded = any_padded || has_outer_white_space(t);
     }
@@ -201,7 +209,8 @@ std::optional<std::string_view> JoinWhitespace::declaration_file(const gtfs_core
     if (trips == route_trips_.end()) return std::nullopt;
     for (const auto* trip : trips->second) {
       const std::string_view t = trip->trip_id;
-      if (!stop_time_trip_ids_.contains(t) && trimmed_stop_time_trip_ids_.contains(trim_white_space(t)))
+      if (!stop_time_trip_ids_.contains(t) &&
+          trimmed_stop_time_trip_ids_.contains(trim_white_space(t)))
         return has_outer_white_space(t) ? kTrips : kStopTimes;
     }
     return std::nullopt;
@@ -214,7 +223,8 @@ std::optional<std::string_view> JoinWhitespace::declaration_file(const gtfs_core
     });
   // OPR_004
   return route_service_repair(id, [&](std::string_view s) {
-    return !weekend_service_ids_.contains(s) && trimmed_weekend_service_ids_.contains(trim_white_space(s));
+    return !weekend_service_ids_.contains(s) &&
+           trimmed_weekend_service_ids_.contains(trim_white_space(s));
   });
 }
 

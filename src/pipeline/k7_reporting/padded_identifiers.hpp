@@ -16,9 +16,9 @@
 namespace gtfs_pipeline::k7_reporting {
 
 // The rule codes of join findings that a padded identifier can explain.
-inline constexpr std::string_view kJoinRules[] = {
-    "TRP_011", "TRP_026", "TRP_003", "OPR_011", "CAL_011", "STP_020",
-    "SHP_018", "SHP_019", "XFL_002", "XFL_012", "RTS_016", "OPR_004"};
+inline constexpr std::string_view kJoinRules[] = {"TRP_011", "TRP_026", "TRP_003", "OPR_011",
+                                                  "CAL_011", "STP_020", "SHP_018", "SHP_019",
+                                                  "XFL_002", "XFL_012", "RTS_016", "OPR_004"};
 
 bool is_join_rule(std::string_view code);
 

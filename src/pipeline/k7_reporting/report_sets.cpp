@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace gtfs_pipeline::k7_reporting {
 namespace {
 
@@ -33,9 +32,9 @@ std::vector<bool> listed_in(const NoticeRules& rules, ReportId report) {
   std::vector<bool> listed;
   listed.reserve(rules.rules.size());
   for (const auto& rule : rules.rules)
-    listed.push_back(rule.meta && std::find(rule.meta->report_ids.begin(),
-                                            rule.meta->report_ids.end(),
-                                            report) != rule.meta->report_ids.end());
+    listed.push_back(rule.meta &&
+                     std::find(rule.meta->report_ids.begin(), rule.meta->report_ids.end(),
+                               report) != rule.meta->report_ids.end());
   return listed;
 }
 
@@ -50,7 +49,8 @@ ReportItemList of_class(std::span<const Notice> notices, const NoticeRules& rule
 }  // namespace
 
 gtfs_core::reports::PublishabilityReport build_r1(std::span<const Notice> notices,
-                                                  const NoticeRules& rules, bool coverage_complete) {
+                                                  const NoticeRules& rules,
+                                                  bool coverage_complete) {
   gtfs_core::reports::PublishabilityReport r;
   for (std::size_t i = 0; i < notices.size(); ++i)
     if (rules.is_blocker(i)) r.blocker_notice_ids.push_back(notices[i].id);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-
 namespace gtfs_pipeline::k7_reporting {
 namespace {
 
@@ -23,11 +22,16 @@ double score_of(double penalty) { return kScoreScale / (penalty + kScoreOffset);
 
 double severity_weight(Severity s) {
   switch (s) {
-    case Severity::Critical: return 4.0;
-    case Severity::High: return 3.0;
-    case Severity::Medium: return 2.0;
-    case Severity::Low: return 1.0;
-    case Severity::Info: return 0.0;
+    case Severity::Critical:
+      return 4.0;
+    case Severity::High:
+      return 3.0;
+    case Severity::Medium:
+      return 2.0;
+    case Severity::Low:
+      return 1.0;
+    case Severity::Info:
+      return 0.0;
   }
   return 0.0;
 }
@@ -40,10 +44,14 @@ double count_multiplier(std::size_t n) {
 
 double class_weight(RuleClass c) {
   switch (c) {
-    case RuleClass::Spec: return 0.4;
-    case RuleClass::Interop: return 0.3;
-    case RuleClass::Quality: return 0.2;
-    case RuleClass::Analytics: return 0.1;
+    case RuleClass::Spec:
+      return 0.4;
+    case RuleClass::Interop:
+      return 0.3;
+    case RuleClass::Quality:
+      return 0.2;
+    case RuleClass::Analytics:
+      return 0.1;
   }
   return 0.0;
 }

@@ -49,7 +49,8 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
   if (kind == SharedKind::Stop) {
     absl::flat_hash_map<std::string_view, std::uint32_t> agency_of_trip;
     for (const auto& trip : records.trips)
-      if (const auto agency = trip_agency(trip)) agency_of_trip.insert_or_assign(trip.trip_id, *agency);
+      if (const auto agency = trip_agency(trip))
+        agency_of_trip.insert_or_assign(trip.trip_id, *agency);
     const auto& index = records.stop_times_index;
     for (const auto& [trip_id, range] : index.trip_ranges) {
       const auto agency = agency_of_trip.find(trip_id);
@@ -57,10 +58,11 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
       const std::size_t end = std::min<std::size_t>(range.second, index.rows.size());
       for (std::size_t i = range.first; i < end; ++i) {
         const auto& row = index.rows[i];
-        if (const auto stop = k2::stop_times::stop_text(index, row.stop_idx); stop && !stop->empty())
+        if (const auto stop = k2::stop_times::stop_text(index, row.stop_idx);
+            stop && !stop->empty())
           add(working[*stop], agency->second);
-        if (const auto flex = index.flex.find(row.row); flex != index.flex.end() && flex->second &&
-                                                        flex->second->location_group_id)
+        if (const auto flex = index.flex.find(row.row);
+            flex != index.flex.end() && flex->second && flex->second->location_group_id)
           add(working[*flex->second->location_group_id], agency->second);
       }
     }
@@ -84,13 +86,15 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
       if (const auto agency = trip_agency(trip))
         add(working[intern.shape_id_pool[trip.shape_id_idx]], *agency);
     }
-    for (std::size_t i = 1; i < records.shape_ids.size(); ++i) identifiers.push_back(records.shape_ids[i]);
+    for (std::size_t i = 1; i < records.shape_ids.size(); ++i)
+      identifiers.push_back(records.shape_ids[i]);
   } else {
     for (const auto& trip : records.trips)
       if (const auto agency = trip_agency(trip))
         add(working[k2::trips::pooled(intern.service_id_pool, trip.service_id_idx)], *agency);
     for (const auto& service : records.calendar) identifiers.push_back(service.service_id);
-    for (const auto& [service_id, dates] : records.calendar_dates.added_dates) identifiers.push_back(service_id);
+    for (const auto& [service_id, dates] : records.calendar_dates.added_dates)
+      identifiers.push_back(service_id);
     for (const auto& [service_id, dates] : records.calendar_dates.removed_dates)
       identifiers.push_back(service_id);
   }

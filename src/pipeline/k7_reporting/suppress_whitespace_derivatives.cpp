@@ -34,7 +34,8 @@ std::vector<std::string_view> split_pipes(std::string_view s) {
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const std::size_t bar = s.find('|', start);
-    parts.push_back(s.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    parts.push_back(
+        s.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     if (bar == std::string_view::npos) return parts;
     start = bar + 1;
   }
@@ -122,8 +123,7 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
   }
 
   std::optional<JoinWhitespace> joins;
-  if (any_join_rule)
-    joins.emplace(JoinWhitespace::from_records(input.records, input.active_dates));
+  if (any_join_rule) joins.emplace(JoinWhitespace::from_records(input.records, input.active_dates));
 
   // Decides one notice; true drops it (after booking it under its root).
   const std::string join_file_key(kJoinFileDetail);

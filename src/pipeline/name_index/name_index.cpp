@@ -48,21 +48,25 @@ void add_stops_and_routes(const k2::EntityRecords& records, NameIndex& index) {
       index.stop_coords.insert_or_assign(stop.stop_id, std::pair{*stop.stop_lat, *stop.stop_lon});
   }
   for (const auto& route : records.routes) {
-    if (route.route_short_name) index.routes.insert_or_assign(route.route_id, *route.route_short_name);
-    else if (route.route_long_name) index.routes.insert_or_assign(route.route_id, *route.route_long_name);
+    if (route.route_short_name)
+      index.routes.insert_or_assign(route.route_id, *route.route_short_name);
+    else if (route.route_long_name)
+      index.routes.insert_or_assign(route.route_id, *route.route_long_name);
   }
 }
 
 void add_trips(const k2::EntityRecords& records, const Selection& selection, NameIndex& index) {
   const auto& intern = records.trip_intern;
-  absl::flat_hash_set<std::tuple<std::string_view, std::string_view, std::string_view>> shape_route_seen;
+  absl::flat_hash_set<std::tuple<std::string_view, std::string_view, std::string_view>>
+      shape_route_seen;
   absl::flat_hash_set<std::pair<std::string_view, std::string_view>> route_shape_seen;
   for (const auto& trip : records.trips) {
     const std::string_view route = pooled(intern.route_id_pool, trip.route_id_idx);
     const auto shape = trip_shape(records, trip);
     if (selection.trip_passes(trip.trip_id)) {
       if (trip.trip_headsign_idx != 0 && trip.trip_headsign_idx < intern.trip_headsign_pool.size())
-        index.trips.insert_or_assign(trip.trip_id, intern.trip_headsign_pool[trip.trip_headsign_idx]);
+        index.trips.insert_or_assign(trip.trip_id,
+                                     intern.trip_headsign_pool[trip.trip_headsign_idx]);
       index.trip_routes.insert_or_assign(trip.trip_id, std::string(route));
       if (trip.direction_id)
         index.trip_directions.insert_or_assign(trip.trip_id, std::to_string(*trip.direction_id));
@@ -72,13 +76,15 @@ void add_trips(const k2::EntityRecords& records, const Selection& selection, Nam
     const std::string_view label = direction_label(trip.direction_id);
     if (shape_route_seen.emplace(*shape, route, label).second)
       index.shape_routes[std::string(*shape)].emplace_back(std::string(route), std::string(label));
-    if (selection.trip_passes(trip.trip_id)) index.shape_trips.try_emplace(std::string(*shape), trip.trip_id);
+    if (selection.trip_passes(trip.trip_id))
+      index.shape_trips.try_emplace(std::string(*shape), trip.trip_id);
     if (route_shape_seen.emplace(route, *shape).second)
       index.route_shapes[std::string(route)].emplace_back(*shape);
   }
 }
 
-void add_stop_times(const k2::EntityRecords& records, const Selection& selection, NameIndex& index) {
+void add_stop_times(const k2::EntityRecords& records, const Selection& selection,
+                    NameIndex& index) {
   const auto& st = records.stop_times_index;
   for (const auto& [trip_id, range] : st.trip_ranges) {
     if (!selection.trip_passes(trip_id)) continue;
@@ -108,7 +114,8 @@ void add_shape_coords(const k2::EntityRecords& records, NameIndex& index) {
     const std::string_view shape_id = p.shape_index < records.shape_ids.size()
                                           ? std::string_view(records.shape_ids[p.shape_index])
                                           : std::string_view();
-    const std::uint32_t sequence = p.shape_pt_sequence == k2::shapes::kNoSequence ? 0 : p.shape_pt_sequence;
+    const std::uint32_t sequence =
+        p.shape_pt_sequence == k2::shapes::kNoSequence ? 0 : p.shape_pt_sequence;
     points.push_back({shape_id, sequence, p.shape_pt_lat, p.shape_pt_lon});
   }
   std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) {

@@ -55,8 +55,9 @@ Selection select_referenced(const k2::EntityRecords& records,
 
   for (const auto& trip : records.trips) {
     const auto shape = trip_shape(records, trip);
-    const bool selected = referenced.contains(trip.trip_id) ||
-                          (shape && (referenced.contains(*shape) || selection.shapes.contains(*shape)));
+    const bool selected =
+        referenced.contains(trip.trip_id) ||
+        (shape && (referenced.contains(*shape) || selection.shapes.contains(*shape)));
     if (!selected) continue;
     selection.trips.insert(trip.trip_id);
     if (shape) selection.shapes.insert(*shape);

@@ -21,7 +21,9 @@ struct Selection {
   absl::flat_hash_set<std::string_view> shapes;
 
   bool trip_passes(std::string_view trip_id) const { return !narrowed || trips.contains(trip_id); }
-  bool shape_passes(std::string_view shape_id) const { return !narrowed || shapes.contains(shape_id); }
+  bool shape_passes(std::string_view shape_id) const {
+    return !narrowed || shapes.contains(shape_id);
+  }
 };
 
 // The shape of a trip: its interned shape_id when the index lies inside the

@@ -9,7 +9,7 @@
 namespace gtfs_pipeline::k1_parse {
 
 struct ArchiveLayout {
-  std::optional<std::string> root_prefix;      // ends with "/"
+  std::optional<std::string> root_prefix;       // ends with "/"
   std::optional<std::string> structural_error;  // the layout finding, if any
 };
 

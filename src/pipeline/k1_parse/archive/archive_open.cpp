@@ -161,9 +161,9 @@ FatalError read_fatal(const decompress_guard::GuardState& state, std::string_vie
   }
   if (const auto* t = std::get_if<RatioTrip>(&state)) {
     FatalError e = decompression_limit("ratio", file, trip_reason(state));
-    return param(param(param(std::move(e), "decompressed", t->decompressed), "compressed",
-                       t->compressed),
-                 "cap", t->cap);
+    return param(
+        param(param(std::move(e), "decompressed", t->decompressed), "compressed", t->compressed),
+        "cap", t->cap);
   }
   FatalError e(FatalCode::ZipUnreadable, fmt::format("'{}' okunamadı: {}", file, error.text));
   return param(param(variant(std::move(e), "entry_read"), "file", file), "detail", error.text);
@@ -177,8 +177,8 @@ FatalError read_fatal(const decompress_guard::GuardedReader& guard, std::string_
 FatalError entry_index_fatal(std::size_t index, const gtfs_platform::ZipError& error) {
   FatalError e(FatalCode::ZipUnreadable,
                fmt::format("ZIP dosyası okunamadı (index {}): {}", index, error.text));
-  return param(param(variant(std::move(e), "entry_index"), "index", std::uint64_t{index}),
-               "detail", error.text);
+  return param(param(variant(std::move(e), "entry_index"), "index", std::uint64_t{index}), "detail",
+               error.text);
 }
 
 }  // namespace gtfs_pipeline::k1_parse

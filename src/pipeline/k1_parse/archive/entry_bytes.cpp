@@ -49,8 +49,8 @@ EntryRead read_whole_entry(gtfs_platform::ZipEntryReader reader,
 }
 
 EntryRead read_large_file_head(gtfs_platform::ZipEntryReader reader,
-                               const gtfs_platform::ZipEntry& entry,
-                               std::uint64_t& archive_total, std::string_view key) {
+                               const gtfs_platform::ZipEntry& entry, std::uint64_t& archive_total,
+                               std::string_view key) {
   auto g = guard::make_guarded_reader(std::move(reader), archive_total, guard::kTxtEntryCap,
                                       entry.compressed_size);
   const auto chunk = std::make_unique_for_overwrite<char[]>(kHeadChunkBytes);

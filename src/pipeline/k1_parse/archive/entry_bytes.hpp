@@ -19,10 +19,10 @@ inline constexpr std::size_t kHeadKeptBytes = gtfs_core::notice::kKeptTextChars;
 inline constexpr std::uint64_t kHeadReadLimit = 16'777'216;
 
 struct EntryBytes {
-  std::string bytes;           // the whole entry, or the kept head
+  std::string bytes;             // the whole entry, or the kept head
   std::uint64_t bytes_read = 0;  // decompressed bytes read from the entry
-  bool lone_cr = false;        // a CR not followed by LF
-  bool cut = false;            // more bytes were read than kept
+  bool lone_cr = false;          // a CR not followed by LF
+  bool cut = false;              // more bytes were read than kept
 };
 
 using EntryRead = std::variant<EntryBytes, gtfs_core::result::FatalError>;
@@ -37,7 +37,7 @@ EntryRead read_whole_entry(gtfs_platform::ZipEntryReader reader,
 // kHeadReadLimit. A CR that is the last byte read before that stop is not
 // judged; a CR that ends the entry is lone.
 EntryRead read_large_file_head(gtfs_platform::ZipEntryReader reader,
-                               const gtfs_platform::ZipEntry& entry,
-                               std::uint64_t& archive_total, std::string_view key);
+                               const gtfs_platform::ZipEntry& entry, std::uint64_t& archive_total,
+                               std::string_view key);
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -88,15 +88,17 @@ std::optional<std::string_view> tag_at(std::string_view s, std::size_t lt) {
 std::optional<std::string_view> find_html_markup(std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     std::optional<std::string_view> found;
-    if (value[i] == kAmp) found = reference_at(value, i);
-    else if (value[i] == kLt) found = tag_at(value, i);
+    if (value[i] == kAmp)
+      found = reference_at(value, i);
+    else if (value[i] == kLt)
+      found = tag_at(value, i);
     if (found) return found;
   }
   return std::nullopt;
 }
 
 void HtmlMarkupTally::observe(std::uint64_t record, std::span<const std::string_view> cells,
-                        std::span<const std::string> header_names, std::size_t header_count) {
+                              std::span<const std::string> header_names, std::size_t header_count) {
   const std::size_t n = std::min({cells.size(), header_count, header_names.size()});
   for (std::size_t c = 0; c < n; ++c) {
     if (cells[c].empty() || header_names[c] == kUnscannedColumn) continue;
@@ -117,9 +119,9 @@ std::optional<HtmlMarkupSummary> HtmlMarkupTally::summary(std::string_view file)
   HtmlMarkupSummary out;
   out.field_list = fmt::format("{}", fmt::join(fields, ", "));
   out.observed_value = first_sample.value_or(std::string());
-  out.message = fmt::format(
-      "'{}' dosyasında {} satırda HTML işareti var (ör. '{}'); etkilenen sütunlar: {}.", file, rows,
-      out.observed_value, out.field_list);
+  out.message =
+      fmt::format("'{}' dosyasında {} satırda HTML işareti var (ör. '{}'); etkilenen sütunlar: {}.",
+                  file, rows, out.observed_value, out.field_list);
   return out;
 }
 

@@ -29,17 +29,26 @@ bool is_float_syntax(std::string_view s) {
   if (ascii_iequals(rest, "inf") || ascii_iequals(rest, "infinity") || ascii_iequals(rest, "nan"))
     return true;
   std::size_t digits = 0;
-  while (i < s.size() && is_ascii_digit(s[i])) { ++i; ++digits; }
+  while (i < s.size() && is_ascii_digit(s[i])) {
+    ++i;
+    ++digits;
+  }
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && is_ascii_digit(s[i])) { ++i; ++digits; }
+    while (i < s.size() && is_ascii_digit(s[i])) {
+      ++i;
+      ++digits;
+    }
   }
   if (digits == 0) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t exp_digits = 0;
-    while (i < s.size() && is_ascii_digit(s[i])) { ++i; ++exp_digits; }
+    while (i < s.size() && is_ascii_digit(s[i])) {
+      ++i;
+      ++exp_digits;
+    }
     if (exp_digits == 0) return false;
   }
   return i == s.size();
@@ -48,7 +57,8 @@ bool is_float_syntax(std::string_view s) {
 }  // namespace
 
 void PaddedValueTally::observe(std::uint64_t record, std::span<const std::string_view> cells,
-                       std::span<const std::string> header_names, std::size_t header_count) {
+                               std::span<const std::string> header_names,
+                               std::size_t header_count) {
   const std::size_t n = std::min({cells.size(), header_count, header_names.size()});
   for (std::size_t c = 0; c < n; ++c) {
     const std::string_view cell = cells[c];
@@ -69,9 +79,9 @@ std::optional<PaddedValueSummary> PaddedValueTally::summary(std::string_view fil
   PaddedValueSummary out;
   out.field_list = fmt::format("{}", fmt::join(fields, ", "));
   out.observed_value = fmt::format("{} rows", rows);
-  out.message = fmt::format(
-      "'{}' dosyasında {} satırda baştaki/sondaki boşluk var; etkilenen sütunlar: {}.", file,
-      rows, out.field_list);
+  out.message =
+      fmt::format("'{}' dosyasında {} satırda baştaki/sondaki boşluk var; etkilenen sütunlar: {}.",
+                  file, rows, out.field_list);
   return out;
 }
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/checks/html_markup_tally.hpp"
 #include "pipeline/k1_parse/checks/padded_value_tally.hpp"
-#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
 
@@ -48,7 +48,8 @@ std::optional<Arc012Finding> arc012_check(std::string_view file, std::uint64_t l
     f.message = fmt::format(
         "'{}' {}. satırda fazla alan: {} (beklenen {}) — kaçmamış virgül veya format hatası.", file,
         line, row_length, header_length);
-    f.remediation = "Her satırın başlık sayısı kadar virgülle ayrılmış değer içerdiğinden emin olun.";
+    f.remediation =
+        "Her satırın başlık sayısı kadar virgülle ayrılmış değer içerdiğinden emin olun.";
   }
   return f;
 }
@@ -96,7 +97,9 @@ std::optional<char> arc030_bad_whitespace(Record cells) {
 }
 
 std::string arc030_message(std::string_view file, char c) {
-  const std::string_view label = c == '\t' ? "sekme (TAB)" : c == '\n' ? "satır sonu (LF)" : "satır başı (CR)";
+  const std::string_view label = c == '\t'   ? "sekme (TAB)"
+                                 : c == '\n' ? "satır sonu (LF)"
+                                             : "satır başı (CR)";
   return fmt::format("'{}' dosyasında bir alan değeri {} karakteri içeriyor ({}).", file, label,
                      code_point_label(static_cast<unsigned char>(c)));
 }

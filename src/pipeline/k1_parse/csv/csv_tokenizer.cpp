@@ -177,7 +177,7 @@ class Tokenizer {
 }  // namespace
 
 std::variant<CsvTokens, CsvTokenizeError> tokenize_csv(std::string_view text,
-                                                      const CsvTokenizeOptions& options) {
+                                                       const CsvTokenizeOptions& options) {
   return Tokenizer(text, options).run();
 }
 

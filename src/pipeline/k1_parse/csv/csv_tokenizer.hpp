@@ -11,7 +11,8 @@
 
 namespace gtfs_pipeline::k1_parse {
 
-inline constexpr std::string_view kUnclosedQuoteError = "Kapanmamış tırnak işareti (unclosed quote)";
+inline constexpr std::string_view kUnclosedQuoteError =
+    "Kapanmamış tırnak işareti (unclosed quote)";
 // Advice of every CSV parse finding (ARC_013), from the archive stage and the
 // streamed readers alike.
 inline constexpr std::string_view kArc013Remediation =
@@ -42,6 +43,6 @@ struct CsvTokenizeOptions {
 // Splits `text` (valid UTF-8, no byte-order mark) into records. Fails only
 // when the text ends inside a quoted field (unless options.cut_head).
 std::variant<CsvTokens, CsvTokenizeError> tokenize_csv(std::string_view text,
-                                                      const CsvTokenizeOptions& options = {});
+                                                       const CsvTokenizeOptions& options = {});
 
 }  // namespace gtfs_pipeline::k1_parse

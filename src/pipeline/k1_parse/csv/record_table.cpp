@@ -21,8 +21,9 @@ Record RecordTable::at(std::size_t i) const {
 }
 
 const CellOverflow* RecordTable::overflow(std::size_t i) const {
-  const auto it = std::lower_bound(overflows_.begin(), overflows_.end(), i,
-                                   [](const auto& o, std::size_t record) { return o.first < record; });
+  const auto it =
+      std::lower_bound(overflows_.begin(), overflows_.end(), i,
+                       [](const auto& o, std::size_t record) { return o.first < record; });
   return it != overflows_.end() && it->first == i ? &it->second : nullptr;
 }
 
@@ -82,7 +83,8 @@ void RecordTable::retain(const std::vector<bool>& keep) {
   std::size_t next_overflow = 0;
   for (std::size_t i = 0; i < size(); ++i) {
     const std::size_t end = ends_[i];
-    const bool has_overflow = next_overflow < overflows_.size() && overflows_[next_overflow].first == i;
+    const bool has_overflow =
+        next_overflow < overflows_.size() && overflows_[next_overflow].first == i;
     if (i < keep.size() && keep[i] && has_overflow) {
       if (out_overflow != next_overflow)
         overflows_[out_overflow].second = std::move(overflows_[next_overflow].second);

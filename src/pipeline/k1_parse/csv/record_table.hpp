@@ -40,8 +40,15 @@ class RecordTable {
     Iterator() = default;
     Iterator(const RecordTable* table, std::size_t index) : table_(table), index_(index) {}
     Record operator*() const { return (*table_)[index_]; }
-    Iterator& operator++() { ++index_; return *this; }
-    Iterator operator++(int) { Iterator old = *this; ++index_; return old; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++index_;
+      return old;
+    }
     bool operator==(const Iterator& o) const { return index_ == o.index_; }
 
    private:

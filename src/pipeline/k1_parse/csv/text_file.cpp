@@ -8,14 +8,14 @@
 #include <fmt/format.h>
 
 #include "core/kept_text.hpp"
-#include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
+#include "pipeline/common/timing.hpp"
 #include "pipeline/k1_parse/archive/entry_bytes.hpp"
 #include "pipeline/k1_parse/archive/gtfs_files.hpp"
 #include "pipeline/k1_parse/checks/header_check.hpp"
-#include "pipeline/k1_parse/k1_notice.hpp"
 #include "pipeline/k1_parse/checks/row_checks.hpp"
+#include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 #include "pipeline/k1_parse/csv/utf8_text.hpp"
-#include "pipeline/common/timing.hpp"
+#include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -31,7 +31,9 @@ constexpr std::uint64_t kLargeFileDataRecords = 0;
 constexpr std::string_view kNoDataRemediation =
     "Dosyaya en az bir veri satırı ekleyin (veya gereksizse dosyayı kaldırın).";
 
-std::uint32_t saturate_size(std::uint64_t v) { return static_cast<std::uint32_t>(std::min(v, kSizeMax)); }
+std::uint32_t saturate_size(std::uint64_t v) {
+  return static_cast<std::uint32_t>(std::min(v, kSizeMax));
+}
 
 struct FileContext {
   StageState& st;
@@ -66,8 +68,7 @@ bool at_most_one_nonblank_line(std::string_view text) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     // A CRLF pair leaves an empty, blank line between its two bytes.
-    if (!gtfs_platform::trim_white_space(text.substr(start, end - start)).empty() &&
-        ++nonblank > 1)
+    if (!gtfs_platform::trim_white_space(text.substr(start, end - start)).empty() && ++nonblank > 1)
       return false;
     start = end + 1;
   }
@@ -166,8 +167,8 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
                           .max_file_rows = max_file_rows},
                          std::move(tokens.records), f.st.out.notices, f.st.counter);
 
-  const bool header_only = f.large ? key == kCalendarDatesFile && at_most_one_nonblank_line(text)
-                                   : file.rows.empty();
+  const bool header_only =
+      f.large ? key == kCalendarDatesFile && at_most_one_nonblank_line(text) : file.rows.empty();
   if (header_only)
     f.report_empty(fmt::format("'{}' dosyasında başlık satırı var ama veri satırı yok.", key));
 

@@ -10,8 +10,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "pipeline/k1_parse/k1_notice.hpp"
 #include "pipeline/k1_parse/csv/utf8_text.hpp"
+#include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/json_reader.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -47,8 +47,8 @@ std::string identifier_text(const JsonValue& id) {
 }
 
 // Returns false when the document has no usable "features" array.
-const JsonArray* check_root(const JsonValue& root, std::string_view file, std::vector<Notice>& notices,
-                            std::uint32_t& counter) {
+const JsonArray* check_root(const JsonValue& root, std::string_view file,
+                            std::vector<Notice>& notices, std::uint32_t& counter) {
   const std::string* type = string_member(root, "type");
   if (type == nullptr || *type != "FeatureCollection") {
     add(counter, file, notices,
@@ -83,9 +83,10 @@ const JsonArray* check_root(const JsonValue& root, std::string_view file, std::v
 
 // First pass: identifiers into the set, repeated "id" values reported against
 // their first occurrence. Returns each feature's identifier text.
-std::vector<std::optional<std::string>> collect_ids(const JsonArray& features, std::string_view file,
-                                                    std::vector<Notice>& notices, std::uint32_t& counter,
-                                                    LocationIds& ids) {
+std::vector<std::optional<std::string>> collect_ids(const JsonArray& features,
+                                                    std::string_view file,
+                                                    std::vector<Notice>& notices,
+                                                    std::uint32_t& counter, LocationIds& ids) {
   std::vector<std::optional<std::string>> texts(features.size());
   absl::flat_hash_map<std::string, std::uint64_t> first_by_key;
   bool reported = false;
@@ -120,8 +121,9 @@ std::vector<std::optional<std::string>> collect_ids(const JsonArray& features, s
 
 // Second pass for one feature: its structure, then its polygons. Returns the
 // feature's geometry when it has a polygon type and coordinates.
-std::optional<LocationGeometry> check_feature(const JsonValue& feature, std::uint64_t n, bool has_id,
-                                              std::string_view file, std::vector<Notice>& notices,
+std::optional<LocationGeometry> check_feature(const JsonValue& feature, std::uint64_t n,
+                                              bool has_id, std::string_view file,
+                                              std::vector<Notice>& notices,
                                               std::uint32_t& counter) {
   const std::string* type = string_member(feature, "type");
   if (type == nullptr || *type != "Feature") {
@@ -193,7 +195,8 @@ std::optional<LocationGeometry> check_feature(const JsonValue& feature, std::uin
     return std::nullopt;
   }
   const JsonValue* coordinates_value = member(*geometry, "coordinates");
-  const JsonArray* coordinates = coordinates_value == nullptr ? nullptr : coordinates_value->as_array();
+  const JsonArray* coordinates =
+      coordinates_value == nullptr ? nullptr : coordinates_value->as_array();
   if (coordinates == nullptr) {
     missing_coordinates(counter, file, n, notices);
     return std::nullopt;
@@ -251,7 +254,8 @@ bool validate_locations_geojson(std::string_view bytes, std::string_view file,
   const JsonArray* features = check_root(root, file, notices, counter);
   if (features == nullptr) return false;
 
-  const std::vector<std::optional<std::string>> id_texts = collect_ids(*features, file, notices, counter, ids);
+  const std::vector<std::optional<std::string>> id_texts =
+      collect_ids(*features, file, notices, counter, ids);
   bool usable = false;
   // Dedup keeps one notice per rule and file, the first made (features are
   // checked in order, so it has the smallest feature number): a later one

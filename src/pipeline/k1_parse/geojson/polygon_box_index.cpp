@@ -48,7 +48,8 @@ BoxIndex build_box_index(const std::vector<Box>& boxes) {
   const std::size_t leaves_per_slice = std::max<std::size_t>(1, (leaves + slices - 1) / slices);
   const std::size_t slice_len = leaves_per_slice * kBoxIndexFanout;
   for (std::size_t s = 0; s < order.size(); s += slice_len) {
-    const auto end = order.begin() + static_cast<std::ptrdiff_t>(std::min(s + slice_len, order.size()));
+    const auto end =
+        order.begin() + static_cast<std::ptrdiff_t>(std::min(s + slice_len, order.size()));
     std::sort(order.begin() + static_cast<std::ptrdiff_t>(s), end, by_y);
   }
 

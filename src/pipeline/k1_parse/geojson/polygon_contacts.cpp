@@ -37,7 +37,8 @@ void pairs_at_point(std::uint32_t point, std::span<const std::uint32_t> owners,
   std::vector<std::size_t> parent(holders.size());
   std::iota(parent.begin(), parent.end(), std::size_t{0});
   auto position = [&](std::uint32_t ring) {
-    return static_cast<std::size_t>(std::lower_bound(holders.begin(), holders.end(), ring) - holders.begin());
+    return static_cast<std::size_t>(std::lower_bound(holders.begin(), holders.end(), ring) -
+                                    holders.begin());
   };
   // Adds the pair; true when it closes a cycle.
   auto add = [&](std::size_t a, std::size_t b) {
@@ -54,7 +55,8 @@ void pairs_at_point(std::uint32_t point, std::span<const std::uint32_t> owners,
         if (add(a, b)) return;
       }
     } else {
-      for (auto o = std::upper_bound(owners.begin(), owners.end(), holders[a]); o != owners.end(); ++o) {
+      for (auto o = std::upper_bound(owners.begin(), owners.end(), holders[a]); o != owners.end();
+           ++o) {
         if (add(a, position(*o))) return;
       }
     }
@@ -63,14 +65,16 @@ void pairs_at_point(std::uint32_t point, std::span<const std::uint32_t> owners,
 
 }  // namespace
 
-std::optional<std::vector<RingContact>> ring_contacts_by_sweep(const std::vector<std::vector<Point>>& rings) {
+std::optional<std::vector<RingContact>> ring_contacts_by_sweep(
+    const std::vector<std::vector<Point>>& rings) {
   for (const std::vector<Point>& r : rings) {
     if (!orientation_is_exact(r)) return std::nullopt;
   }
   // The distinct points of all rings (-0.0 read as 0.0), and their owners.
   std::vector<std::pair<Point, std::uint32_t>> owned;
   for (std::size_t r = 0; r < rings.size(); ++r) {
-    for (const Point& p : rings[r]) owned.emplace_back(Point{p.x + 0.0, p.y + 0.0}, static_cast<std::uint32_t>(r));
+    for (const Point& p : rings[r])
+      owned.emplace_back(Point{p.x + 0.0, p.y + 0.0}, static_cast<std::uint32_t>(r));
   }
   std::sort(owned.begin(), owned.end(), [](const auto& a, const auto& b) {
     return point_less(a.first, b.first) || (points_equal(a.first, b.first) && a.second < b.second);
@@ -103,8 +107,8 @@ std::optional<std::vector<RingContact>> ring_contacts_by_sweep(const std::vector
     holders.push_back(Holder{point, ring_of[segment]});
     return false;
   };
-  const SetAsideOutcome swept =
-      sweep_setting_aside(ids, segments, points, callbacks, [](std::uint32_t, std::uint32_t) { return true; });
+  const SetAsideOutcome swept = sweep_setting_aside(
+      ids, segments, points, callbacks, [](std::uint32_t, std::uint32_t) { return true; });
   if (swept.gave_up) return std::nullopt;
   for (const std::uint32_t id : swept.aside) {
     for (std::size_t q = 0; q < points.size(); ++q) {
@@ -125,14 +129,16 @@ std::optional<std::vector<RingContact>> ring_contacts_by_sweep(const std::vector
     point_owners.clear();
     point_holders.clear();
     for (; o < owners.size() && owners[o].point == q; ++o) point_owners.push_back(owners[o].ring);
-    for (; h < holders.size() && holders[h].point == q; ++h) point_holders.push_back(holders[h].ring);
+    for (; h < holders.size() && holders[h].point == q; ++h)
+      point_holders.push_back(holders[h].ring);
     pairs_at_point(q, point_owners, point_holders, pairs);
   }
   std::sort(pairs.begin(), pairs.end());
 
   std::vector<RingContact> contacts;
   for (const PairAt& p : pairs) {
-    if (!contacts.empty() && contacts.back().first == p.first && contacts.back().second == p.second) {
+    if (!contacts.empty() && contacts.back().first == p.first &&
+        contacts.back().second == p.second) {
       ++contacts.back().points;
     } else {
       contacts.push_back(RingContact{p.first, p.second, 1});

@@ -23,6 +23,7 @@ struct RingContact {
 // stops there at the latest, so later pairs may be missing or undercounted.
 // Nothing when a coordinate lies outside the exact range of the orientation
 // predicate or when more than a few edges cross others.
-std::optional<std::vector<RingContact>> ring_contacts_by_sweep(const std::vector<std::vector<Point>>& rings);
+std::optional<std::vector<RingContact>> ring_contacts_by_sweep(
+    const std::vector<std::vector<Point>>& rings);
 
 }  // namespace gtfs_pipeline::k1_parse

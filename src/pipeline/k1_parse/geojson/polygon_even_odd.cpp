@@ -45,14 +45,16 @@ struct FlipEdge {
   std::uint32_t ring;  // caller's ring number
 };
 
-void append_flip_edges(std::span<const Point> ring, std::uint32_t ring_id, std::vector<FlipEdge>& out) {
+void append_flip_edges(std::span<const Point> ring, std::uint32_t ring_id,
+                       std::vector<FlipEdge>& out) {
   const std::size_t n = ring.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Point pi = ring[i];
     const Point pj = ring[i == 0 ? n - 1 : i - 1];
     if (pi.y == pj.y) continue;
     const bool pi_lower = pi.y < pj.y;
-    const double bound = kCrossingErrorPerMagnitude * (std::fabs(pj.x - pi.x) + std::fabs(pi.x)) + kCrossingErrorFloor;
+    const double bound = kCrossingErrorPerMagnitude * (std::fabs(pj.x - pi.x) + std::fabs(pi.x)) +
+                         kCrossingErrorFloor;
     out.push_back(FlipEdge{pi, pj, pi_lower ? pi : pj, pi_lower ? pj : pi, bound, ring_id});
   }
 }
@@ -121,8 +123,8 @@ std::size_t count_from(const RankTree& t, std::size_t from) {
 
 // The smallest active rank >= from whose error bound exceeds `above`;
 // t.leaves when none.
-std::size_t next_heavy(const RankTree& t, std::size_t v, std::size_t lo, std::size_t hi, std::size_t from,
-                       double above) {
+std::size_t next_heavy(const RankTree& t, std::size_t v, std::size_t lo, std::size_t hi,
+                       std::size_t from, double above) {
   if (hi <= from || !(t.heaviest[v] > above)) return t.leaves;
   if (hi - lo == 1) return lo;
   const std::size_t mid = lo + (hi - lo) / 2;
@@ -132,8 +134,8 @@ std::size_t next_heavy(const RankTree& t, std::size_t v, std::size_t lo, std::si
 
 // The largest active rank < to whose error bound exceeds `above`;
 // t.leaves when none.
-std::size_t previous_heavy(const RankTree& t, std::size_t v, std::size_t lo, std::size_t hi, std::size_t to,
-                           double above) {
+std::size_t previous_heavy(const RankTree& t, std::size_t v, std::size_t lo, std::size_t hi,
+                           std::size_t to, double above) {
   if (lo >= to || !(t.heaviest[v] > above)) return t.leaves;
   if (hi - lo == 1) return lo;
   const std::size_t mid = lo + (hi - lo) / 2;
@@ -181,8 +183,11 @@ std::optional<RankedEdges> rank_flip_edges(std::vector<FlipEdge> edges) {
   // that were neighbours there, so ordering the neighbour pairs orders all.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> arcs;
   SweepCallbacks callbacks;
-  callbacks.on_neighbours = [&](std::uint32_t left, std::uint32_t right) { arcs.emplace_back(left, right); };
-  if (sweep_segments(kept_segments, {}, callbacks).kind != SweepOutcome::Kind::kFinished) return std::nullopt;
+  callbacks.on_neighbours = [&](std::uint32_t left, std::uint32_t right) {
+    arcs.emplace_back(left, right);
+  };
+  if (sweep_segments(kept_segments, {}, callbacks).kind != SweepOutcome::Kind::kFinished)
+    return std::nullopt;
 
   const std::size_t n = kept.size();
   std::vector<std::uint32_t> incoming(n, 0);
@@ -220,7 +225,9 @@ template <class OnChange, class OnQuery>
 void sweep_latitudes(const RankedEdges& ranked, std::span<const Point> points, RankTree& tree,
                      OnChange&& on_change, OnQuery&& on_query) {
   const std::size_t n = ranked.edge_of_rank.size();
-  auto edge = [&](std::size_t rank) -> const FlipEdge& { return ranked.edges[ranked.edge_of_rank[rank]]; };
+  auto edge = [&](std::size_t rank) -> const FlipEdge& {
+    return ranked.edges[ranked.edge_of_rank[rank]];
+  };
   std::vector<std::uint32_t> by_lower(n);
   std::iota(by_lower.begin(), by_lower.end(), std::uint32_t{0});
   std::vector<std::uint32_t> by_upper = by_lower;
@@ -265,9 +272,11 @@ std::size_t right_boundary(const RankTree& tree, const RankedEdges& ranked, Poin
 // on it exceeds an edge's error bound, that edge needs no look. Left of the
 // boundary (or through p) the other way round.
 template <class OnEdge>
-void scan_rounding_band(const RankTree& tree, const RankedEdges& ranked, Point p, std::size_t boundary,
-                        OnEdge&& on_edge) {
-  auto edge = [&](std::size_t rank) -> const FlipEdge& { return ranked.edges[ranked.edge_of_rank[rank]]; };
+void scan_rounding_band(const RankTree& tree, const RankedEdges& ranked, Point p,
+                        std::size_t boundary, OnEdge&& on_edge) {
+  auto edge = [&](std::size_t rank) -> const FlipEdge& {
+    return ranked.edges[ranked.edge_of_rank[rank]];
+  };
   double gap = -kInfinity;
   for (std::size_t r = next_heavy(tree, 1, 0, tree.leaves, boundary, gap); r != tree.leaves;
        r = next_heavy(tree, 1, 0, tree.leaves, r + 1, gap)) {
@@ -302,7 +311,8 @@ void set_span(SpanTree& t, std::size_t position, std::int64_t last) {
 
 // Calls visit(position) for each position < to holding a value >= to.
 template <class Visit>
-void spans_over(const SpanTree& t, std::size_t v, std::size_t lo, std::size_t hi, std::size_t to, Visit&& visit) {
+void spans_over(const SpanTree& t, std::size_t v, std::size_t lo, std::size_t hi, std::size_t to,
+                Visit&& visit) {
   if (lo >= to || t.top[v] < static_cast<std::int64_t>(to)) return;
   if (hi - lo == 1) {
     visit(lo);
@@ -325,18 +335,21 @@ std::optional<std::vector<bool>> even_odd_inside_by_sweep(std::span<const Point>
 
   RankTree tree = make_rank_tree(ranked->edge_of_rank.size());
   std::vector<bool> inside(points.size(), false);
-  sweep_latitudes(*ranked, points, tree, [](std::size_t, bool) {}, [&](std::uint32_t q) {
-    const Point p = points[q];
-    const std::size_t boundary = right_boundary(tree, *ranked, p);
-    bool odd = count_from(tree, boundary) % 2 == 1;
-    scan_rounding_band(tree, *ranked, p, boundary, [&](const FlipEdge&, bool exact_right, bool flips) {
-      if (exact_right != flips) odd = !odd;
-    });
-    for (const std::uint32_t e : ranked->aside) {
-      if (even_odd_edge_flips(p, ranked->edges[e].pi, ranked->edges[e].pj)) odd = !odd;
-    }
-    inside[q] = odd;
-  });
+  sweep_latitudes(
+      *ranked, points, tree, [](std::size_t, bool) {},
+      [&](std::uint32_t q) {
+        const Point p = points[q];
+        const std::size_t boundary = right_boundary(tree, *ranked, p);
+        bool odd = count_from(tree, boundary) % 2 == 1;
+        scan_rounding_band(tree, *ranked, p, boundary,
+                           [&](const FlipEdge&, bool exact_right, bool flips) {
+                             if (exact_right != flips) odd = !odd;
+                           });
+        for (const std::uint32_t e : ranked->aside) {
+          if (even_odd_edge_flips(p, ranked->edges[e].pi, ranked->edges[e].pj)) odd = !odd;
+        }
+        inside[q] = odd;
+      });
   return inside;
 }
 
@@ -391,7 +404,8 @@ std::optional<std::vector<std::vector<std::uint32_t>>> even_odd_candidates_by_sw
     std::vector<std::uint32_t>& found = candidates[q];
     found = aside_rings;
     const std::size_t boundary = right_boundary(tree, *ranked, p);
-    spans_over(spans, 1, 0, spans.leaves, boundary, [&](std::size_t position) { found.push_back(ring_at(position)); });
+    spans_over(spans, 1, 0, spans.leaves, boundary,
+               [&](std::size_t position) { found.push_back(ring_at(position)); });
     scan_rounding_band(tree, *ranked, p, boundary,
                        [&](const FlipEdge& e, bool, bool) { found.push_back(e.ring); });
     std::sort(found.begin(), found.end());

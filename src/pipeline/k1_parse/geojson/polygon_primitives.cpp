@@ -109,7 +109,8 @@ bool orientation_is_exact(std::span<const Point> points) {
     const double a = std::fabs(v);
     return a == 0.0 || (a >= kSmallestExactCoordinate && a <= kLargestExactCoordinate);
   };
-  return std::all_of(points.begin(), points.end(), [&](const Point& p) { return in_range(p.x) && in_range(p.y); });
+  return std::all_of(points.begin(), points.end(),
+                     [&](const Point& p) { return in_range(p.x) && in_range(p.y); });
 }
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -90,7 +90,8 @@ template <class Visit>
 bool visit_segments(RingIndex& r, const Box& q, Visit&& visit) {
   if (!small(r)) return query_box_index(segment_index(r), q, visit);
   for (std::size_t k = 0; k + 1 < r.ring.size(); ++k) {
-    if (boxes_overlap(indexed_segment_box(r.ring, k), q) && visit(static_cast<std::uint32_t>(k))) return true;
+    if (boxes_overlap(indexed_segment_box(r.ring, k), q) && visit(static_cast<std::uint32_t>(k)))
+      return true;
   }
   return false;
 }
@@ -131,7 +132,8 @@ bool point_touches_ring(Point v, RingIndex& r) {
   const Box q = point_box(v);
   if (visit_points(r, q, [](Point) { return true; })) return true;
   if (r.ring.size() < 2) return false;
-  return visit_segments(r, q, [&](std::uint32_t k) { return point_on_segment(v, r.ring[k], r.ring[k + 1]); });
+  return visit_segments(
+      r, q, [&](std::uint32_t k) { return point_on_segment(v, r.ring[k], r.ring[k + 1]); });
 }
 
 // Appends the points of `from` that touch `to`.
@@ -150,7 +152,8 @@ bool ring_edges_cross_by_sweep(std::span<const Point> ring) {
     segments.reserve(edges);
     for (std::size_t k = 0; k < edges; ++k) {
       // Edges of zero length cross nothing.
-      if (k != skipped && !points_equal(ring[k], ring[k + 1])) segments.push_back({ring[k], ring[k + 1]});
+      if (k != skipped && !points_equal(ring[k], ring[k + 1]))
+        segments.push_back({ring[k], ring[k + 1]});
     }
     return sweep_segments(segments, {}, {}).kind == SweepOutcome::Kind::kCrossing;
   };
@@ -244,7 +247,8 @@ bool ring_touches_itself(std::span<const Point> ring) {
     return point_less(v[a], v[b]) || (points_equal(v[a], v[b]) && a < b);
   });
   for (std::size_t n = 1; n < order.size(); ++n) {
-    if (points_equal(v[order[n - 1]], v[order[n]]) && far_apart(order[n] - order[n - 1])) return true;
+    if (points_equal(v[order[n - 1]], v[order[n]]) && far_apart(order[n] - order[n - 1]))
+      return true;
   }
 
   // A vertex on an edge whose two ends are both at least two steps away.
@@ -273,9 +277,11 @@ bool ring_touches_itself(std::span<const Point> ring) {
       segments[id] = SweepSegment{v[id], v[(id + 1) % m]};
     }
     SweepCallbacks callbacks;
-    callbacks.on_incidence = [&](std::uint32_t j, std::uint32_t id) { return vertex_on_edge(j, id); };
-    const SetAsideOutcome swept =
-        sweep_setting_aside(ids, segments, v, callbacks, [](std::uint32_t, std::uint32_t) { return true; });
+    callbacks.on_incidence = [&](std::uint32_t j, std::uint32_t id) {
+      return vertex_on_edge(j, id);
+    };
+    const SetAsideOutcome swept = sweep_setting_aside(
+        ids, segments, v, callbacks, [](std::uint32_t, std::uint32_t) { return true; });
     if (swept.outcome.kind == SweepOutcome::Kind::kStopped) return true;
     if (!swept.gave_up) {
       for (const std::uint32_t id : swept.aside) {
@@ -290,14 +296,16 @@ bool ring_touches_itself(std::span<const Point> ring) {
   for (std::size_t k = 1; k <= m; ++k) boxes[k - 1] = segment_box(v[k - 1], v[k % m]);
   const BoxIndex edges = build_box_index(boxes);
   for (std::size_t j = 0; j < m; ++j) {
-    if (query_box_index(edges, point_box(v[j]), [&](std::uint32_t id) { return vertex_on_edge(j, id); })) {
+    if (query_box_index(edges, point_box(v[j]),
+                        [&](std::uint32_t id) { return vertex_on_edge(j, id); })) {
       return true;
     }
   }
   return false;
 }
 
-std::optional<bool> rings_cross_by_sweep(std::span<const std::span<const Point>> rings, std::span<const Box> reach) {
+std::optional<bool> rings_cross_by_sweep(std::span<const std::span<const Point>> rings,
+                                         std::span<const Box> reach) {
   std::vector<std::uint32_t> ids;
   std::vector<SweepSegment> segments;
   std::vector<std::uint32_t> ring_of;
@@ -366,7 +374,8 @@ bool point_on_ring(Point p, RingIndex& r) {
 
 std::vector<bool> points_in_ring(std::span<const Point> points, RingIndex& r) {
   if (!small(r) && points.size() > kSmallRingPoints) {
-    if (std::optional<std::vector<bool>> inside = even_odd_inside_by_sweep(points, r.ring)) return *std::move(inside);
+    if (std::optional<std::vector<bool>> inside = even_odd_inside_by_sweep(points, r.ring))
+      return *std::move(inside);
   }
   std::vector<bool> inside(points.size());
   for (std::size_t k = 0; k < points.size(); ++k) inside[k] = point_in_ring(points[k], r);
@@ -378,7 +387,8 @@ std::size_t contact_point_count(RingIndex& a, RingIndex& b) {
   collect_contacts(a, b, contacts);
   collect_contacts(b, a, contacts);
   std::sort(contacts.begin(), contacts.end(), point_less);
-  return static_cast<std::size_t>(std::unique(contacts.begin(), contacts.end(), points_equal) - contacts.begin());
+  return static_cast<std::size_t>(std::unique(contacts.begin(), contacts.end(), points_equal) -
+                                  contacts.begin());
 }
 
 }  // namespace gtfs_pipeline::k1_parse

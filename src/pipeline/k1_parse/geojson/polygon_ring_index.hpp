@@ -41,9 +41,9 @@ struct RingTrees {
 inline constexpr std::size_t kSmallRingPoints = 32;
 
 struct RingIndex {
-  std::span<const Point> ring;  // viewed, not owned
-  Box box;                      // ring_box of the ring
-  bool exact = false;           // orientation_is_exact on the ring
+  std::span<const Point> ring;       // viewed, not owned
+  Box box;                           // ring_box of the ring
+  bool exact = false;                // orientation_is_exact on the ring
   std::unique_ptr<RingTrees> trees;  // only for rings above kSmallRingPoints
 };
 
@@ -69,7 +69,8 @@ bool rings_cross(std::span<const Point> a, std::span<const Point> b);
 // reach[r] are looked at. Crossings within one ring are allowed. Nothing
 // when a coordinate lies outside the exact range of the orientation
 // predicate or more edges cross within rings than can be set aside.
-std::optional<bool> rings_cross_by_sweep(std::span<const std::span<const Point>> rings, std::span<const Box> reach);
+std::optional<bool> rings_cross_by_sweep(std::span<const std::span<const Point>> rings,
+                                         std::span<const Box> reach);
 
 // Even-odd test of p against the ring (closed implicitly from its last point
 // to its first). A point on the boundary may fall either way.

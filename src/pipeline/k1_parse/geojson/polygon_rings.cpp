@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k1_parse/k1_notice.hpp"
 #include "pipeline/k1_parse/geojson/polygon_validity.hpp"
+#include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/float_format.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -113,7 +113,8 @@ void check_polygon_rings(std::uint32_t& counter, std::string_view file, std::uin
 
   if (positions > 2 && !taken.empty()) {
     double holes = 0.0;
-    for (std::size_t k = 1; k < points.size(); ++k) holes += std::fabs(ring_signed_area_km2(points[k]));
+    for (std::size_t k = 1; k < points.size(); ++k)
+      holes += std::fabs(ring_signed_area_km2(points[k]));
     double area = std::fabs(ring_signed_area_km2(points[0])) - holes;
     if (area < 0.0) area = 0.0;
     if (area > kMaxZoneAreaKm2) {

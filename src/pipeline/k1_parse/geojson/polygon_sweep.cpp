@@ -131,15 +131,17 @@ SweepOutcome sweep_segments(std::span<const SweepSegment> segments, std::span<co
         const bool has_prev = it != status.begin();
         const std::uint32_t prev = has_prev ? *std::prev(it) : 0;
         status.erase(it);
-        if (has_prev && next != status.end() && neighbours_cross(prev, *next)) return crossing(prev, *next);
+        if (has_prev && next != status.end() && neighbours_cross(prev, *next))
+          return crossing(prev, *next);
         break;
       }
       case EventKind::kQuery: {
         // The segments holding the point form one run: all lie on one line
         // through it, since no two active segments cross.
-        for (auto it = status.lower_bound(QueryPoint{e.p}); it != status.end() && order.side(*it, e.p) == 0;
-             ++it) {
-          if (callbacks.on_incidence(e.id, *it)) return SweepOutcome{SweepOutcome::Kind::kStopped, e.id, *it};
+        for (auto it = status.lower_bound(QueryPoint{e.p});
+             it != status.end() && order.side(*it, e.p) == 0; ++it) {
+          if (callbacks.on_incidence(e.id, *it))
+            return SweepOutcome{SweepOutcome::Kind::kStopped, e.id, *it};
         }
         break;
       }
@@ -159,9 +161,10 @@ SweepOutcome sweep_segments(std::span<const SweepSegment> segments, std::span<co
   return SweepOutcome{};
 }
 
-SetAsideOutcome sweep_setting_aside(std::span<const std::uint32_t> ids, std::span<const SweepSegment> segments,
-                                    std::span<const Point> queries, const SweepCallbacks& callbacks,
-                                    const std::function<bool(std::uint32_t, std::uint32_t)>& set_aside) {
+SetAsideOutcome sweep_setting_aside(
+    std::span<const std::uint32_t> ids, std::span<const SweepSegment> segments,
+    std::span<const Point> queries, const SweepCallbacks& callbacks,
+    const std::function<bool(std::uint32_t, std::uint32_t)>& set_aside) {
   SetAsideOutcome result;
   std::vector<char> out(ids.size(), 0);
   std::vector<std::uint32_t> kept;  // positions in ids of the segments swept

@@ -70,8 +70,9 @@ struct SetAsideOutcome {
 // true, both are taken out and the rest is swept again, so that a few
 // segments allowed to cross (such as the closing edge of an open ring) do
 // not hide the others; the caller tests the ones taken out on their own.
-SetAsideOutcome sweep_setting_aside(std::span<const std::uint32_t> ids, std::span<const SweepSegment> segments,
-                                    std::span<const Point> queries, const SweepCallbacks& callbacks,
-                                    const std::function<bool(std::uint32_t, std::uint32_t)>& set_aside);
+SetAsideOutcome sweep_setting_aside(
+    std::span<const std::uint32_t> ids, std::span<const SweepSegment> segments,
+    std::span<const Point> queries, const SweepCallbacks& callbacks,
+    const std::function<bool(std::uint32_t, std::uint32_t)>& set_aside);
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -88,9 +88,11 @@ std::optional<std::string> outer_ring_reason(const std::vector<Point>& r0, RingI
 // is inside by the even-odd test or lies exactly on the outer ring (where the
 // even-odd test may answer either way; single contacts are judged with the
 // other ring contacts). All holes' points are tested together.
-std::vector<bool> holes_inside_outer_ring(const std::vector<std::vector<Point>>& rings, RingIndex& outer) {
+std::vector<bool> holes_inside_outer_ring(const std::vector<std::vector<Point>>& rings,
+                                          RingIndex& outer) {
   std::vector<Point> points;
-  for (std::size_t k = 1; k < rings.size(); ++k) points.insert(points.end(), rings[k].begin(), rings[k].end());
+  for (std::size_t k = 1; k < rings.size(); ++k)
+    points.insert(points.end(), rings[k].begin(), rings[k].end());
   const std::vector<bool> inside = points_in_ring(points, outer);
   std::vector<bool> all_inside(rings.size(), true);
   std::size_t at = 0;
@@ -103,12 +105,13 @@ std::vector<bool> holes_inside_outer_ring(const std::vector<std::vector<Point>>&
 }
 
 std::optional<std::string> hole_reason(const std::vector<std::vector<Point>>& rings,
-                                       std::vector<RingIndex>& idx, const std::vector<bool>& inside_outer,
-                                       std::size_t k) {
+                                       std::vector<RingIndex>& idx,
+                                       const std::vector<bool>& inside_outer, std::size_t k) {
   const std::vector<Point>& rk = rings[k];
   if (!ring_is_simple(idx[k])) return fmt::format("{}. delik kendini kesiyor", k);
   if (ring_has_spike(rk)) return fmt::format("zero-area spike (spike/cut line) in hole {}", k);
-  if (ring_touches_itself(rk)) return fmt::format("{}. delik kendine dokunuyor — iç kısım bölünüyor", k);
+  if (ring_touches_itself(rk))
+    return fmt::format("{}. delik kendine dokunuyor — iç kısım bölünüyor", k);
   if (rings_cross(idx[0], idx[k])) return fmt::format("{}. delik dış ring'i kesiyor", k);
   if ((rings[0].size() < 3 && !rk.empty()) || !inside_outer[k]) {
     return fmt::format("hole {} lies partly or wholly outside the outer ring", k);
@@ -175,8 +178,8 @@ IdenticalRings identical_rings(std::span<const std::span<const Point>> rings) {
 // nested when the first point lies inside the ring by the even-odd test.
 // Thousands of identical holes would otherwise each be a candidate for
 // every first point.
-std::optional<std::optional<std::string>> hole_pair_reason_by_sweep(const std::vector<std::vector<Point>>& rings,
-                                                                    std::vector<RingIndex>& idx) {
+std::optional<std::optional<std::string>> hole_pair_reason_by_sweep(
+    const std::vector<std::vector<Point>>& rings, std::vector<RingIndex>& idx) {
   const std::size_t holes = rings.size() - 1;
   std::vector<std::span<const Point>> hole_rings(rings.begin() + 1, rings.end());
   const std::vector<Box> everywhere(holes, Box{-kInfinity, -kInfinity, kInfinity, kInfinity});
@@ -196,12 +199,14 @@ std::optional<std::optional<std::string>> hole_pair_reason_by_sweep(const std::v
     hole_of.push_back(h);
     group_rings.push_back(hole_rings[h]);
     const std::uint32_t next = identical.second[h];
-    if (next != h && rings[h + 1].size() > 2 && point_in_ring(rings[h + 1][0], idx[h + 1])) consider(h + 1, next + 1);
+    if (next != h && rings[h + 1].size() > 2 && point_in_ring(rings[h + 1][0], idx[h + 1]))
+      consider(h + 1, next + 1);
   }
 
   std::vector<OwnedPoint> firsts;  // ring: group number
   for (std::size_t g = 0; g < group_rings.size(); ++g) {
-    if (!group_rings[g].empty()) firsts.push_back(OwnedPoint{group_rings[g][0], static_cast<std::uint32_t>(g)});
+    if (!group_rings[g].empty())
+      firsts.push_back(OwnedPoint{group_rings[g][0], static_cast<std::uint32_t>(g)});
   }
   const auto candidates = even_odd_candidates_by_sweep(firsts, group_rings);
   if (!candidates) return std::nullopt;
@@ -313,7 +318,8 @@ std::optional<std::string> contact_reason(const std::vector<std::vector<Point>>&
     const std::size_t rj = find_root(parent, j);
     if (ri == rj) {
       return fmt::format(
-          "ring temasları çevrim oluşturuyor ({} ile {} teması zinciri kapatıyor) — iç kısım bölünüyor",
+          "ring temasları çevrim oluşturuyor ({} ile {} teması zinciri kapatıyor) — iç kısım "
+          "bölünüyor",
           ring_name(i), ring_name(j));
     }
     parent[ri] = rj;

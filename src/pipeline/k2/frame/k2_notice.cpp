@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "core/internal_error.hpp"
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 #include "pipeline/k2/parsers/field_parsers_dates.hpp"
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
-#include "pipeline/common/notice_factory.hpp"
 #include "platform/coordinates.hpp"
 #include "platform/unicode.hpp"
 #include "rules/registry.hpp"
@@ -115,7 +115,8 @@ bool passes_column_check(std::string_view code, std::string_view column, std::st
   if (column == "transfer_type") return unsigned_in(value, 0, 5);
   if (column == "pathway_mode") return unsigned_in(value, 1, 7);
   if (column == "route_type") return is_route_type(value);
-  if (column == "traversal_time") return unsigned_in(value, 1, std::numeric_limits<std::uint32_t>::max());
+  if (column == "traversal_time")
+    return unsigned_in(value, 1, std::numeric_limits<std::uint32_t>::max());
   if (column == "stair_count") {
     const auto v = parse_signed_integer(value);
     return v && *v != 0;

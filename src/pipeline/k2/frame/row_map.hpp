@@ -62,7 +62,7 @@ class RowMap {
   bool empty() const { return cells_.empty(); }
 
  private:
-  ColumnKeys keys_;                             // owns the text the names view
+  ColumnKeys keys_;                                 // owns the text the names view
   std::shared_ptr<std::deque<std::string>> added_;  // names of cells added one by one
   Cells cells_;
 };

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "pipeline/k2/parsers/field_parsers_dates.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k2/parsers/field_parsers_dates.hpp"
 
 namespace gtfs_pipeline::k2::common {
 

@@ -16,7 +16,8 @@ constexpr char32_t kHalfWidthKanaFirst = 0xFF66;
 constexpr char32_t kHalfWidthKanaLast = 0xFF9F;
 
 bool is_kana(char32_t c) {
-  return (c >= kKanaFirst && c <= kKanaLast) || (c >= kHalfWidthKanaFirst && c <= kHalfWidthKanaLast);
+  return (c >= kKanaFirst && c <= kKanaLast) ||
+         (c >= kHalfWidthKanaFirst && c <= kHalfWidthKanaLast);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
 namespace gtfs_pipeline::k2::attributions {
 namespace {

@@ -28,11 +28,10 @@ constexpr std::size_t kAsciiCount = 128;  // singletons are ASCII letters or dig
 
 // The grandfathered tags of RFC 5646 section 2.2.8, lower-case and sorted.
 constexpr std::array<std::string_view, 26> kGrandfathered = {
-    "art-lojban", "cel-gaulish", "en-gb-oed",  "i-ami",     "i-bnn",     "i-default",
-    "i-enochian", "i-hak",       "i-klingon",  "i-lux",     "i-mingo",   "i-navajo",
-    "i-pwn",      "i-tao",       "i-tay",      "i-tsu",     "no-bok",    "no-nyn",
-    "sgn-be-fr",  "sgn-be-nl",   "sgn-ch-de",  "zh-guoyu",  "zh-hakka",  "zh-min",
-    "zh-min-nan", "zh-xiang"};
+    "art-lojban", "cel-gaulish", "en-gb-oed", "i-ami",      "i-bnn",     "i-default", "i-enochian",
+    "i-hak",      "i-klingon",   "i-lux",     "i-mingo",    "i-navajo",  "i-pwn",     "i-tao",
+    "i-tay",      "i-tsu",       "no-bok",    "no-nyn",     "sgn-be-fr", "sgn-be-nl", "sgn-ch-de",
+    "zh-guoyu",   "zh-hakka",    "zh-min",    "zh-min-nan", "zh-xiang"};
 static_assert(std::is_sorted(kGrandfathered.begin(), kGrandfathered.end()));
 
 bool all_of(std::string_view s, bool (*pred)(char)) {

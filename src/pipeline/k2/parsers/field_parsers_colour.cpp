@@ -22,8 +22,8 @@ constexpr double kBlueWeight = 0.0722;
 constexpr double kFlare = 0.05;  // added to both luminances of a contrast ratio
 
 double linear_channel(std::string_view two_hex) {
-  const unsigned byte = gtfs_platform::hex_digit_value(two_hex[0]) * 16 +
-                        gtfs_platform::hex_digit_value(two_hex[1]);
+  const unsigned byte =
+      gtfs_platform::hex_digit_value(two_hex[0]) * 16 + gtfs_platform::hex_digit_value(two_hex[1]);
   const double c = byte / kChannelMax;
   if (c <= kLinearThreshold) return c / kLinearDivisor;
   return std::pow((c + kGammaOffset) / kGammaScale, kGammaExponent);

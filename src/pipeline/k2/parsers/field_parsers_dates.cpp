@@ -87,11 +87,9 @@ ParseOutcome<GtfsTime> parse_gtfs_time_cell(std::string_view column,
   const auto two_digits = [](std::string_view s) {
     return s.size() == kMinuteSecondDigits && all_digits(s);
   };
-  if (parts[0].empty() || !all_digits(parts[0]) || !two_digits(parts[1]) ||
-      !two_digits(parts[2])) {
+  if (parts[0].empty() || !all_digits(parts[0]) || !two_digits(parts[1]) || !two_digits(parts[2])) {
     return Outcome::fail(fmt::format(
-        "'{}' için [H]H:MM:SS bekleniyor (dakika/saniye iki basamaklı), alınan: {}", column,
-        raw));
+        "'{}' için [H]H:MM:SS bekleniyor (dakika/saniye iki basamaklı), alınan: {}", column, raw));
   }
   const auto hours = parse_unsigned_integer(parts[0]);
   if (!hours) {
@@ -99,8 +97,7 @@ ParseOutcome<GtfsTime> parse_gtfs_time_cell(std::string_view column,
   }
   const GtfsTime time{*hours, small_number(parts[1]), small_number(parts[2])};
   if (time.minutes > kMaxMinuteOrSecond || time.seconds > kMaxMinuteOrSecond) {
-    return Outcome::fail(
-        fmt::format("'{}' için dakika/saniye aralığı geçersiz: {}", column, raw));
+    return Outcome::fail(fmt::format("'{}' için dakika/saniye aralığı geçersiz: {}", column, raw));
   }
   return Outcome::ok(time);
 }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "pipeline/k2/parsers/field_parsers_outcome.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k2/parsers/field_parsers_outcome.hpp"
 
 namespace gtfs_pipeline::k2::common {
 

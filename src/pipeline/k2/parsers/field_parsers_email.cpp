@@ -63,9 +63,8 @@ bool local_piece_ok(std::string_view piece) {
 bool domain_label_ok(std::string_view label, bool last) {
   if (label.empty() || label.size() > kMaxLabelBytes) return false;
   if (label.front() == '-' || label.back() == '-') return false;
-  const bool chars_ok = all_code_points(label, [](char32_t c) {
-    return c == U'-' || gtfs_platform::is_alphanumeric(c);
-  });
+  const bool chars_ok = all_code_points(
+      label, [](char32_t c) { return c == U'-' || gtfs_platform::is_alphanumeric(c); });
   if (!chars_ok) return false;
   if (!last) return true;
   return label.size() >= kMinLastLabelBytes && all_code_points(label, is_alphabetic);

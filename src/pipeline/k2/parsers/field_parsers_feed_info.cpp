@@ -15,10 +15,9 @@ constexpr std::string_view kDateRemediation =
 
 std::optional<common::ServiceDate> parse_date_field(const common::RowMap& row,
                                                     std::vector<gtfs_core::Notice>& notices,
-                                                    std::uint32_t& counter,
-                                                    std::string_view code,
-                                                    std::string_view column,
-                                                    std::uint64_t line, std::string_view file) {
+                                                    std::uint32_t& counter, std::string_view code,
+                                                    std::string_view column, std::uint64_t line,
+                                                    std::string_view file) {
   auto outcome = common::parse_service_date(row, column);
   if (!outcome.is_error()) return outcome.value;
   std::optional<std::string> observed;

@@ -133,15 +133,15 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   const double sign = negative ? -1.0 : 1.0;
   if (is_special_word(body)) {
     const bool is_nan = gtfs_platform::ascii_iequals(body, "nan");
-    const double magnitude = is_nan ? std::numeric_limits<double>::quiet_NaN()
-                                    : std::numeric_limits<double>::infinity();
+    const double magnitude =
+        is_nan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
     return std::copysign(magnitude, sign);
   }
   bool at_least_one = false;
   if (!check_mantissa(body, at_least_one)) return std::nullopt;
   double value = 0.0;
-  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value,
-                                         std::chars_format::general);
+  const auto [ptr, ec] =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     value = at_least_one ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (ec != std::errc() || ptr != body.data() + body.size()) {

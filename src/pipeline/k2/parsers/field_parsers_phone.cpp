@@ -40,8 +40,10 @@ bool looks_like_phone(std::string_view text) {
     bool has_digit = false;
     bool all_upper = true;
     for (; i < s.size() && is_ascii_alnum(s[i]); ++i) {
-      if (gtfs_platform::is_ascii_digit(s[i])) has_digit = true;
-      else if (!is_ascii_upper(s[i])) all_upper = false;
+      if (gtfs_platform::is_ascii_digit(s[i]))
+        has_digit = true;
+      else if (!is_ascii_upper(s[i]))
+        all_upper = false;
     }
     if (has_digit) {
       if (letter_groups > 0) return false;  // a digit group after a letter group

@@ -13,7 +13,15 @@ constexpr std::size_t kMinUrlBytes = 7;
 bool is_rejected_url_char(char32_t c) {
   if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
   switch (c) {
-    case ' ': case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|':
+    case ' ':
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
     case '}':
       return true;
     default:

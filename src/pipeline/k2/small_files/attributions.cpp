@@ -49,9 +49,8 @@ void report_row(std::vector<Notice>& notices, std::uint32_t& counter, const Attr
 }
 
 AttributionRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
-                               std::size_t index,
-                               std::uint32_t& counter, std::vector<Notice>& notices,
-                               Tallies& tallies) {
+                               std::size_t index, std::uint32_t& counter,
+                               std::vector<Notice>& notices, Tallies& tallies) {
   AttributionRecord record;
   record.line = file.rows.line(index);
   record.row_map = common::build_row_map(keys, file.rows[index]);

@@ -123,8 +123,8 @@ std::optional<ServiceDate> read_date(RowScope& scope, const DateColumn& c) {
 }
 
 CalendarRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
-                            std::size_t index,
-                            std::uint32_t& counter, std::vector<Notice>& notices) {
+                            std::size_t index, std::uint32_t& counter,
+                            std::vector<Notice>& notices) {
   CalendarRecord record;
   record.line = file.rows.line(index);
   record.row_map = common::build_row_map(keys, file.rows[index]);

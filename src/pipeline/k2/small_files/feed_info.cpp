@@ -47,8 +47,8 @@ bool blank_or_missing(const RowMap& row, std::string_view column) {
 }
 
 FeedInfoRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
-                            std::size_t index,
-                            std::uint32_t& counter, std::vector<Notice>& notices) {
+                            std::size_t index, std::uint32_t& counter,
+                            std::vector<Notice>& notices) {
   FeedInfoRecord record;
   record.line = file.rows.line(index);
   record.row_map = common::build_row_map(keys, file.rows[index]);
@@ -101,10 +101,10 @@ FeedInfoRecord validate_row(const k1_parse::RawFile& file, const common::ColumnK
   }
 
   // 5-6. FIN_005 and FIN_006 come from the date reader.
-  record.feed_start_date = parse_date_field(row, notices, counter, "FIN_005", "feed_start_date",
-                                            record.line, file.name);
-  record.feed_end_date = parse_date_field(row, notices, counter, "FIN_006", "feed_end_date",
-                                          record.line, file.name);
+  record.feed_start_date =
+      parse_date_field(row, notices, counter, "FIN_005", "feed_start_date", record.line, file.name);
+  record.feed_end_date =
+      parse_date_field(row, notices, counter, "FIN_006", "feed_end_date", record.line, file.name);
 
   // 7. FIN_014: a date missing or blank; an invalid one does not count here.
   if (blank_or_missing(row, "feed_start_date") || blank_or_missing(row, "feed_end_date")) {

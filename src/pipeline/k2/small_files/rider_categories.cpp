@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
-#include "pipeline/k2/parsers/field_parsers_url.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
+#include "pipeline/k2/parsers/field_parsers_url.hpp"
 
 namespace gtfs_pipeline::k2::rider_categories {
 namespace {
@@ -77,8 +77,8 @@ std::optional<std::uint32_t> read_age(RiderCategoryRecord& record, std::string_v
 }
 
 RiderCategoryRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
-                                 std::size_t index,
-                                 std::uint32_t& counter, std::vector<Notice>& notices) {
+                                 std::size_t index, std::uint32_t& counter,
+                                 std::vector<Notice>& notices) {
   RiderCategoryRecord record;
   record.row_map = common::build_row_map(keys, file.rows[index]);
   record.line = file.rows.line(index);

@@ -11,9 +11,9 @@
 namespace gtfs_pipeline::k2::rider_categories {
 
 struct RiderCategoryRecord {
-  std::string rider_category_id;                // as read; empty when missing
-  std::string rider_category_name;              // trimmed; empty when missing
-  std::optional<std::string> eligibility_url;   // as read, when not blank
+  std::string rider_category_id;                          // as read; empty when missing
+  std::string rider_category_name;                        // trimmed; empty when missing
+  std::optional<std::string> eligibility_url;             // as read, when not blank
   std::optional<std::uint32_t> is_default_fare_category;  // any parsed value, 2 included
   std::optional<std::uint32_t> min_age;
   std::optional<std::uint32_t> max_age;

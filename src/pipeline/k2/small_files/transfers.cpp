@@ -103,8 +103,8 @@ void check_min_transfer_time(RowScope& scope, TransferRecord& record) {
 }
 
 TransferRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
-                            std::size_t index,
-                            std::uint32_t& counter, std::vector<Notice>& notices) {
+                            std::size_t index, std::uint32_t& counter,
+                            std::vector<Notice>& notices) {
   TransferRecord record;
   record.line = file.rows.line(index);
   record.row_map = common::build_row_map(keys, file.rows[index]);

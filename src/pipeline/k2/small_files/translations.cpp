@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "pipeline/k2/parsers/field_parsers_text.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/parsers/field_parsers_text.hpp"
 #include "pipeline/k2/small_files/translatable_fields_generated.hpp"
 #include "platform/ascii.hpp"
 #include "platform/unicode.hpp"
@@ -228,8 +228,7 @@ bool has_reading_language_translation(const k1_parse::RawFile& file) {
   return false;
 }
 
-TableResult<TranslationRecord> validate_translations(const k1_parse::RawFile& file,
-                                                     bool is_gtfs_jp,
+TableResult<TranslationRecord> validate_translations(const k1_parse::RawFile& file, bool is_gtfs_jp,
                                                      gtfs_config::GtfsJpProfile profile) {
   const bool strict = is_gtfs_jp && profile == gtfs_config::GtfsJpProfile::V4;
   const Columns columns{has_column(file, kTableName), has_column(file, kFieldName),

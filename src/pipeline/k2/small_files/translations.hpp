@@ -15,10 +15,10 @@
 namespace gtfs_pipeline::k2::translations {
 
 struct TranslationRecord {
-  std::string table_name;   // trimmed; empty when missing
-  std::string field_name;   // trimmed; empty when missing
-  std::string language;     // trimmed; empty when missing
-  std::string translation;  // trimmed; empty when missing
+  std::string table_name;                    // trimmed; empty when missing
+  std::string field_name;                    // trimmed; empty when missing
+  std::string language;                      // trimmed; empty when missing
+  std::string translation;                   // trimmed; empty when missing
   std::optional<std::string> record_id;      // as read, when not blank
   std::optional<std::string> record_sub_id;  // as read, when not blank
   std::optional<std::string> field_value;    // trimmed, when not empty
@@ -48,8 +48,7 @@ bool has_reading_language_translation(const k1_parse::RawFile& file);
 // Validates every row. `is_gtfs_jp` is the feed's flag after this file's
 // reading-language signal has been applied; with the "v4" profile it makes the
 // record_sub_id check strict.
-TableResult<TranslationRecord> validate_translations(const k1_parse::RawFile& file,
-                                                     bool is_gtfs_jp,
+TableResult<TranslationRecord> validate_translations(const k1_parse::RawFile& file, bool is_gtfs_jp,
                                                      gtfs_config::GtfsJpProfile profile);
 
 }  // namespace gtfs_pipeline::k2::translations

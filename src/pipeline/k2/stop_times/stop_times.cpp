@@ -5,12 +5,12 @@
 #include <utility>
 #include <variant>
 
+#include "pipeline/common/timing.hpp"
 #include "pipeline/k2/stop_times/stop_times_columns.hpp"
 #include "pipeline/k2/stop_times/stop_times_finalize.hpp"
 #include "pipeline/k2/stop_times/stop_times_stream.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
-#include "pipeline/common/timing.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
 namespace {

@@ -89,16 +89,16 @@ struct StChunk {
   absl::flat_hash_map<std::uint32_t, std::string> headsigns;  // row -> trimmed headsign
   absl::flat_hash_map<std::uint32_t, std::shared_ptr<const StopTimeFlex>> flex;
   absl::flat_hash_map<std::uint32_t, std::uint8_t> no_service;
-  InternPool trip_ids;         // by first_seen
-  std::vector<TripAgg> trips;  // by first_seen
+  InternPool trip_ids;                               // by first_seen
+  std::vector<TripAgg> trips;                        // by first_seen
   std::vector<UnstoredSequence> unstored_sequences;  // file order
   // Positions in `rows` of the rows whose stop_sequence parsed as 4294967295,
   // which the stored value cannot tell from a missing one (ascending).
   std::vector<std::uint64_t> max_sequence_rows;
   k1_parse::PaddedValueTally padding;
-  std::vector<CompactStopTime> rows;      // file order
-  std::vector<std::uint32_t> row_trips;   // first_seen of each row's trip
-  std::uint64_t record_count = 0;         // records past the header-repeat and blank checks
+  std::vector<CompactStopTime> rows;     // file order
+  std::vector<std::uint32_t> row_trips;  // first_seen of each row's trip
+  std::uint64_t record_count = 0;        // records past the header-repeat and blank checks
   std::uint64_t empty_timepoints = 0;
   std::uint32_t notice_counter = 0;
   bool unclosed_quote = false;
@@ -127,8 +127,8 @@ struct ChunkRemap {
 // accumulator, its rows being the ones after `rows_before` stored rows.
 ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& chunk, std::uint64_t rows_before);
 // The chunk's rows and their trip keys, remapped, into their place.
-void copy_chunk_rows(const StChunk& chunk, const ChunkRemap& remap,
-                     std::span<CompactStopTime> rows, std::span<std::uint32_t> row_trips);
+void copy_chunk_rows(const StChunk& chunk, const ChunkRemap& remap, std::span<CompactStopTime> rows,
+                     std::span<std::uint32_t> row_trips);
 
 // Every chunk merged in order into the first (as merge_chunk one after the
 // other would), the rows copied on the worker pool; empty for no chunk.

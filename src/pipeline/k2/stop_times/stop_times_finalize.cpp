@@ -8,13 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/common/timing.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/stop_times/stop_times_order.hpp"
 #include "pipeline/k2/stop_times/stop_times_pending.hpp"
 #include "pipeline/k2/stop_times/stop_times_sort.hpp"
 #include "pipeline/k2/stop_times/stop_times_trip_rules.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
-#include "pipeline/common/timing.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
@@ -145,14 +145,12 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
 
   const streamed::NoticeSink sink{file, notices, counter};
   report_file_findings(acc, in.entry_read, sink);
-  finalize_stm_pending(acc.pending_stm018, notices, counter, file, "STM_018",
-                       "continuous_pickup",
+  finalize_stm_pending(acc.pending_stm018, notices, counter, file, "STM_018", "continuous_pickup",
                        "continuous_pickup alanlarını 0, 1, 2 veya 3 değerlerinden biri olarak "
                        "düzeltin.",
                        "continuous_pickup alanı 0-3 dışında — aynı enum ihlali yüksek hacimde "
                        "tekrarlanıyor.");
-  finalize_stm_pending(acc.pending_stm019, notices, counter, file, "STM_019",
-                       "continuous_drop_off",
+  finalize_stm_pending(acc.pending_stm019, notices, counter, file, "STM_019", "continuous_drop_off",
                        "continuous_drop_off alanlarını 0, 1, 2 veya 3 değerlerinden biri olarak "
                        "düzeltin.",
                        "continuous_drop_off alanı 0-3 dışında — aynı enum ihlali yüksek hacimde "
@@ -179,9 +177,8 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   index.no_service = std::move(acc.no_service);
   index.record_count = acc.record_count;
   index.shifted_trips = 0;
-  index.has_stop_headsign =
-      std::find(in.file.headers.begin(), in.file.headers.end(), "stop_headsign") !=
-      in.file.headers.end();
+  index.has_stop_headsign = std::find(in.file.headers.begin(), in.file.headers.end(),
+                                      "stop_headsign") != in.file.headers.end();
 
   // The trip findings (numbered in this order) and the lookups of the index
   // are independent of each other: each job reads the sorted rows and fills

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-
 namespace gtfs_pipeline::k2::stop_times {
 namespace {
 

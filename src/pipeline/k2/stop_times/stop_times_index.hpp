@@ -73,7 +73,7 @@ struct StopTimesIndex {
   absl::flat_hash_map<std::uint32_t, std::string> headsigns;  // row -> trimmed headsign
   absl::flat_hash_map<std::uint32_t, std::shared_ptr<const StopTimeFlex>> flex;
   absl::flat_hash_map<std::uint32_t, std::uint8_t> no_service;
-  std::uint64_t record_count = 0;  // data records read, unstored ones included
+  std::uint64_t record_count = 0;   // data records read, unstored ones included
   std::uint32_t shifted_trips = 0;  // set by the service-day normalisation
   bool has_stop_headsign = false;
 };

@@ -104,7 +104,8 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
     u.rows_before += rows_before;
     acc.unstored_sequences.push_back(u);
   }
-  for (const std::uint64_t p : c.max_sequence_rows) acc.max_sequence_rows.push_back(p + rows_before);
+  for (const std::uint64_t p : c.max_sequence_rows)
+    acc.max_sequence_rows.push_back(p + rows_before);
 
   append_notices(acc.notices, std::move(c.notices), acc.arc021_reported, acc.arc030_reported);
   merge_held(acc.pending_stm018, std::move(c.pending_stm018));

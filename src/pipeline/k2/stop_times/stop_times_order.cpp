@@ -45,14 +45,16 @@ Notice make_stm036(StChunk& acc, std::string_view file, const SequencedRow& r,
   const std::uint32_t s = r.stop_sequence;
   std::string message =
       s == st.last_seq
-          ? fmt::format("'{}' seferinde stop_times satır sırası artmıyor: '{}' durağı da bir "
-                        "önceki '{}' durağıyla AYNI stop_sequence ({}) değerini taşıyor. Değerler "
-                        "sefer boyunca artmalıdır.",
-                        trip, stop, prev, s)
-          : fmt::format("'{}' seferinde stop_times satır sırası bozuk: stop_sequence {} olan "
-                        "'{}' durağı, daha büyük stop_sequence {} olan '{}' durağından sonra "
-                        "yazılmış. Satırlar artan stop_sequence sırasında olmalı.",
-                        trip, s, stop, st.last_seq, prev);
+          ? fmt::format(
+                "'{}' seferinde stop_times satır sırası artmıyor: '{}' durağı da bir "
+                "önceki '{}' durağıyla AYNI stop_sequence ({}) değerini taşıyor. Değerler "
+                "sefer boyunca artmalıdır.",
+                trip, stop, prev, s)
+          : fmt::format(
+                "'{}' seferinde stop_times satır sırası bozuk: stop_sequence {} olan "
+                "'{}' durağı, daha büyük stop_sequence {} olan '{}' durağından sonra "
+                "yazılmış. Satırlar artan stop_sequence sırasında olmalı.",
+                trip, s, stop, st.last_seq, prev);
   std::uint32_t unused = 0;  // numbered with the other row findings later
   Notice n = common::make_k2_notice_at(
       unused,
@@ -107,7 +109,8 @@ std::vector<UnsortedSequence> check_sequence_order(StChunk& acc, std::string_vie
   PlacedNotices notices;
 
   auto step = [&](const SequencedRow& r) {
-    if (r.trip >= states.size()) throw gtfs_core::InternalError("stop_times: trip key out of range");
+    if (r.trip >= states.size())
+      throw gtfs_core::InternalError("stop_times: trip key out of range");
     OrderState& st = states[r.trip];
     if (st.seq_broken) return;
     if (st.last_seq == kNoSequence || r.stop_sequence > st.last_seq) {

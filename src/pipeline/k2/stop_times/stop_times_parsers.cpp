@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "core/kept_text.hpp"
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "platform/ascii.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
@@ -95,8 +95,8 @@ EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view nam
   if (parsed.error) return {std::nullopt, EnumFinding{std::string(text), std::move(*parsed.error)}};
   const auto value = parsed.value;
   if (*value > kLargestEnumValue)
-    return {value, EnumFinding{std::to_string(*value),
-                               fmt::format("{} 0, 1, 2 veya 3 olmalıdır.", name)}};
+    return {value,
+            EnumFinding{std::to_string(*value), fmt::format("{} 0, 1, 2 veya 3 olmalıdır.", name)}};
   return {value, std::nullopt};
 }
 

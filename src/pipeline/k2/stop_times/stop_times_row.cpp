@@ -12,8 +12,8 @@
 #include "pipeline/k2/stop_times/stop_times_flex.hpp"
 #include "pipeline/k2/stop_times/stop_times_parsers.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
-#include "platform/unicode.hpp"
 #include "platform/float_format.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
 namespace {
@@ -49,8 +49,7 @@ std::string_view trimmed(std::span<const std::string_view> fields, const ColumnI
 // The archive checks of a streamed record; false when the record ends there
 // (a repeated header or an all-blank record).
 bool archive_checks(const StopTimesColumns& c, StChunk& chunk,
-                    std::span<const std::string_view> fields, std::uint64_t row,
-                    bool plain_bytes) {
+                    std::span<const std::string_view> fields, std::uint64_t row, bool plain_bytes) {
   const auto& headers = c.file->headers;
   const streamed::NoticeSink sink{c.file->name, chunk.notices.list, chunk.notice_counter};
   streamed::check_field_count(sink, fields.size(), c.header_width, row);
@@ -240,8 +239,8 @@ float read_distance(std::span<const std::string_view> fields, const ColumnIndex&
 
 // The trimmed headsign, reported for a character Google Transit
 // does not show.
-std::string_view check_headsign(std::span<const std::string_view> fields,
-                                const ColumnIndex& column, RowNotices& out) {
+std::string_view check_headsign(std::span<const std::string_view> fields, const ColumnIndex& column,
+                                RowNotices& out) {
   const std::string_view headsign = trimmed(fields, column);
   const std::size_t bad = headsign.find_first_of(kHeadsignBadChars);
   if (bad != std::string_view::npos) {
@@ -349,14 +348,14 @@ void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
                                .remediation = "stop_id alanını doldurun."});
   }
 
-  const TimeField arrival = read_time(fields, c.arrival_time, "arrival_time", "STM_003",
-                                      RowStep::kArrival,
-                                      "HH:MM:SS formatında arrival_time girin.", out);
-  const TimeField departure = read_time(fields, c.departure_time, "departure_time", "STM_004",
-                                        RowStep::kDeparture,
-                                        "HH:MM:SS formatında departure_time girin.", out);
-  const auto pickup = read_enum(fields, c.pickup_type, "pickup_type", "STM_009",
-                                RowStep::kPickup, nullptr, out);
+  const TimeField arrival =
+      read_time(fields, c.arrival_time, "arrival_time", "STM_003", RowStep::kArrival,
+                "HH:MM:SS formatında arrival_time girin.", out);
+  const TimeField departure =
+      read_time(fields, c.departure_time, "departure_time", "STM_004", RowStep::kDeparture,
+                "HH:MM:SS formatında departure_time girin.", out);
+  const auto pickup =
+      read_enum(fields, c.pickup_type, "pickup_type", "STM_009", RowStep::kPickup, nullptr, out);
   const auto drop_off = read_enum(fields, c.drop_off_type, "drop_off_type", "STM_010",
                                   RowStep::kDropOff, nullptr, out);
   const auto continuous_pickup =
@@ -374,9 +373,9 @@ void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
 
   std::optional<StopTimeFlex> flex;
   if (c.flex_enabled) {
-    const FlexRowFacts facts{stop_idx != kNoStop, arrival.state,    departure.state,
-                             arrival.text,        pickup,           drop_off,
-                             continuous_pickup,   continuous_drop_off};
+    const FlexRowFacts facts{
+        stop_idx != kNoStop, arrival.state,      departure.state, arrival.text, pickup, drop_off,
+        continuous_pickup,   continuous_drop_off};
     flex = check_flex_row(c, fields, facts, out);
   }
 
@@ -397,8 +396,8 @@ void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
     chunk.trips[trip_key].uses_continuous = true;
   chunk.row_trips.push_back(trip_key);
   if (!headsign.empty()) chunk.headsigns.insert_or_assign(row_key, std::string(headsign));
-  const std::uint8_t mask = static_cast<std::uint8_t>((pickup == 1u ? kNoPickup : 0) |
-                                                      (drop_off == 1u ? kNoDropOff : 0));
+  const std::uint8_t mask =
+      static_cast<std::uint8_t>((pickup == 1u ? kNoPickup : 0) | (drop_off == 1u ? kNoDropOff : 0));
   if (mask != 0) chunk.no_service.insert_or_assign(row_key, mask);
   if (flex)
     chunk.flex.insert_or_assign(row_key, std::make_shared<const StopTimeFlex>(std::move(*flex)));

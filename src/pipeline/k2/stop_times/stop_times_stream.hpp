@@ -58,8 +58,8 @@ struct StreamInput {
 };
 
 struct StreamOutput {
-  std::vector<StChunk> chunks;      // file order; none after a read error
-  std::uint64_t decompressed = 0;   // bytes delivered by the guard
+  std::vector<StChunk> chunks;                   // file order; none after a read error
+  std::uint64_t decompressed = 0;                // bytes delivered by the guard
   std::optional<gtfs_platform::ZipError> error;  // the first failed read
 };
 

@@ -41,8 +41,8 @@ BlockMasks block_masks(const char* at) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
   const __m128i below_space = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-  const __m128i lead = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)),
-                                      _mm_set1_epi8(static_cast<char>(0xEF)));
+  const __m128i lead =
+      _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xEF)));
   BlockMasks m;
   m.comma = static_cast<unsigned>(_mm_movemask_epi8(eq(kComma)));
   m.special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq(kQuote), eq(kCr))));
@@ -75,8 +75,8 @@ LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields)
   std::size_t field_start = 0;
   for (std::size_t base = 0; base < line.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, line.size() - base);
-    const BlockMasks m = n == kBlock ? block_masks(line.data() + base)
-                                     : byte_masks(line.substr(base, n));
+    const BlockMasks m =
+        n == kBlock ? block_masks(line.data() + base) : byte_masks(line.substr(base, n));
     special |= m.special;
     high |= m.high;
     bad |= m.bad;
@@ -94,8 +94,7 @@ LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields)
 }
 
 // Runs every record of `text` through the row rules, starting at `row`.
-void parse_records(std::string_view text, const ChunkInputs& in, StChunk& out,
-                   std::uint64_t row) {
+void parse_records(std::string_view text, const ChunkInputs& in, StChunk& out, std::uint64_t row) {
   streamed::CsvRecord record;
   streamed::DecodedRecord decoded;
   std::size_t p = 0;

@@ -185,8 +185,8 @@ std::vector<Notice> check_after_midnight(const SortedTrips& t, std::string_view 
         v, "STM_048",
         fmt::format("'{}' trip'inde {} satırında {} değeri {} olarak yazılmış; önceki saat {}. "
                     "GTFS servis günü için {} kullanılmalıdır.",
-                    *v.trip, v.row, v.field, format_seconds(v.observed),
-                    format_seconds(v.previous), format_seconds(v.expected)),
+                    *v.trip, v.row, v.field, format_seconds(v.observed), format_seconds(v.previous),
+                    format_seconds(v.expected)),
         "Gece yarısından sonraki stop_times saatini 24:00:00, 25:00:00… biçiminde yazın; 00:xx "
         "kullanmayın.",
         file, counter));

@@ -45,8 +45,7 @@ PairFindings check_sequences_and_distances(const SortedTrips& trips, std::string
 // STM_048 (an arrival at least 6 hours before the trip's previous usable
 // arrival), then STM_049 (a departure at least 6 hours before the row's own
 // arrival), trips in first appearance order, rows in sorted order.
-std::vector<gtfs_core::Notice> check_after_midnight(const SortedTrips& trips,
-                                                    std::string_view file,
+std::vector<gtfs_core::Notice> check_after_midnight(const SortedTrips& trips, std::string_view file,
                                                     std::uint32_t& counter);
 
 }  // namespace gtfs_pipeline::k2::stop_times

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/internal_error.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "platform/internal_error.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
 

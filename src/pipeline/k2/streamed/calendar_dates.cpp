@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_columns.hpp"
 #include "pipeline/k2/streamed/streamed_frame.hpp"
@@ -173,8 +173,7 @@ std::optional<std::uint32_t> read_exception_type(CalendarDatesState& s, std::str
   return v;
 }
 
-ServiceRows& service_rows(CalendarDatesState& s, std::string_view service_id,
-                          std::uint64_t line) {
+ServiceRows& service_rows(CalendarDatesState& s, std::string_view service_id, std::uint64_t line) {
   if (s.last_service < s.services.size() && s.services[s.last_service].service_id == service_id)
     return s.services[s.last_service];
   const auto [it, inserted] = s.service_at.try_emplace(service_id, s.services.size());
@@ -183,9 +182,8 @@ ServiceRows& service_rows(CalendarDatesState& s, std::string_view service_id,
   return s.services.at(it->second);
 }
 
-void fold_row(CalendarDatesState& s, std::string_view service_id,
-              std::optional<std::uint32_t> date, std::optional<std::uint32_t> type,
-              std::uint64_t line) {
+void fold_row(CalendarDatesState& s, std::string_view service_id, std::optional<std::uint32_t> date,
+              std::optional<std::uint32_t> type, std::uint64_t line) {
   ServiceRows& acc = service_rows(s, service_id, line);
   if (acc.rows < std::numeric_limits<std::uint32_t>::max()) ++acc.rows;
   if (!type) return;
@@ -263,20 +261,18 @@ void finish(CalendarDatesState& s, const streamed::FrameOutcome& outcome) {
 CalendarDatesResult validate_calendar_dates(const k1_parse::RawFile& file,
                                             std::span<const std::uint8_t> feed) {
   CalendarDatesResult out;
-  CalendarDatesState s{file,
-                       out.index,
-                       Columns{find_column(file.headers, "service_id"),
-                               find_column(file.headers, "date"),
-                               find_column(file.headers, "exception_type")},
-                       {},
-                       {},
-                       0,
-                       {}};
-  const auto outcome = streamed::run_frame(
-      file, feed, nullptr, s.frame,
-      [&](std::span<const std::string_view> fields, std::uint64_t line) {
-        read_row(s, fields, line);
-      });
+  CalendarDatesState s{
+      file,
+      out.index,
+      Columns{find_column(file.headers, "service_id"), find_column(file.headers, "date"),
+              find_column(file.headers, "exception_type")},
+      {},
+      {},
+      0,
+      {}};
+  const auto outcome = streamed::run_frame(file, feed, nullptr, s.frame,
+                                           [&](std::span<const std::string_view> fields,
+                                               std::uint64_t line) { read_row(s, fields, line); });
   if (outcome.open_failure) streamed::report_open_failure(s.sink(), *outcome.open_failure);
   finish(s, outcome);
   out.unavailable = outcome.read_error.has_value();

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/streamed/shape_sequence_set.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_columns.hpp"
@@ -73,7 +73,7 @@ struct ShapesState {
   Columns columns;
   IdLookup lookup;
   std::optional<std::pair<std::string, std::uint32_t>> last_id;  // one-entry cache
-  std::vector<SequenceSet> sequences;  // by shape index
+  std::vector<SequenceSet> sequences;                            // by shape index
   std::uint64_t data_rows = 0;
   streamed::FrameState frame;
 
@@ -242,12 +242,12 @@ void read_row(ShapesState& s, Fields fields, std::uint64_t line) {
     point.shape_index = shape_index_of(s, shape_id);
     entity_id = std::string(shape_id);
   }
-  point.shape_pt_sequence = read_sequence(s, cell_at(fields, s.columns.sequence),
-                                          point.shape_index, shape_id, entity_id, line);
-  point.shape_pt_lat = read_coordinate(s, kLatitude, s.columns.lat,
-                                       cell_at(fields, s.columns.lat), entity_id, line);
-  point.shape_pt_lon = read_coordinate(s, kLongitude, s.columns.lon,
-                                       cell_at(fields, s.columns.lon), entity_id, line);
+  point.shape_pt_sequence = read_sequence(s, cell_at(fields, s.columns.sequence), point.shape_index,
+                                          shape_id, entity_id, line);
+  point.shape_pt_lat =
+      read_coordinate(s, kLatitude, s.columns.lat, cell_at(fields, s.columns.lat), entity_id, line);
+  point.shape_pt_lon = read_coordinate(s, kLongitude, s.columns.lon, cell_at(fields, s.columns.lon),
+                                       entity_id, line);
   point.shape_dist_traveled = read_distance(s, cell_at(fields, s.columns.dist), entity_id, line);
   point.line = saturate_line(line);
   s.out.points.push_back(point);
@@ -282,18 +282,22 @@ void finish(ShapesState& s, const streamed::FrameOutcome& outcome) {
 ShapesResult validate_shapes(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
                              std::uint64_t* byte_budget) {
   ShapesResult out;
-  ShapesState s{file, out, Columns{find_column(file.headers, "shape_id"),
-                                   find_column(file.headers, "shape_pt_lat"),
-                                   find_column(file.headers, "shape_pt_lon"),
-                                   find_column(file.headers, "shape_pt_sequence"),
-                                   find_column(file.headers, "shape_dist_traveled")},
-                {}, {}, {}, 0, {}};
+  ShapesState s{
+      file,
+      out,
+      Columns{find_column(file.headers, "shape_id"), find_column(file.headers, "shape_pt_lat"),
+              find_column(file.headers, "shape_pt_lon"),
+              find_column(file.headers, "shape_pt_sequence"),
+              find_column(file.headers, "shape_dist_traveled")},
+      {},
+      {},
+      {},
+      0,
+      {}};
   // A reopen or entry failure reads no rows and reports nothing of its own.
-  const auto outcome = streamed::run_frame(
-      file, feed, byte_budget, s.frame,
-      [&](std::span<const std::string_view> fields, std::uint64_t line) {
-        read_row(s, fields, line);
-      });
+  const auto outcome = streamed::run_frame(file, feed, byte_budget, s.frame,
+                                           [&](std::span<const std::string_view> fields,
+                                               std::uint64_t line) { read_row(s, fields, line); });
   finish(s, outcome);
   return out;
 }

@@ -136,21 +136,21 @@ void report_open_failure(const NoticeSink& sink, const OpenFailure& failure) {
 }
 
 void report_read_failure(const NoticeSink& sink, std::string_view reader_text) {
-  Notice& n = add_file_notice(sink, "ARC_009", std::nullopt, std::nullopt,
-                              std::string(reader_text),
-                              fmt::format("'{}' ZIP girdisi okunamadı: {}.", sink.file, reader_text),
-                              kArc009Remediation);
+  Notice& n = add_file_notice(
+      sink, "ARC_009", std::nullopt, std::nullopt, std::string(reader_text),
+      fmt::format("'{}' ZIP girdisi okunamadı: {}.", sink.file, reader_text), kArc009Remediation);
   // The translated message names the reader's text too, not the empty-file text.
   n.details = gtfs_core::notice::Details{
       {std::string(gtfs_core::notice::kMessageVariantDetail), std::string(kReadErrorVariant)}};
 }
 
-void check_field_count(const NoticeSink& sink, std::size_t field_count,
-                       std::size_t header_count, std::uint64_t line) {
+void check_field_count(const NoticeSink& sink, std::size_t field_count, std::size_t header_count,
+                       std::uint64_t line) {
   auto f = k1_parse::arc012_check(sink.file, line, field_count, header_count);
   if (!f) return;
   std::optional<std::size_t>* first = nullptr;
-  if (sink.arc012 != nullptr) first = f->short_row ? &sink.arc012->short_row : &sink.arc012->long_row;
+  if (sink.arc012 != nullptr)
+    first = f->short_row ? &sink.arc012->short_row : &sink.arc012->long_row;
   if (first != nullptr && *first && **first < sink.notices.size()) {
     ++sink.counter;
     notice_factory::fold_into(sink.notices[**first], line);
@@ -165,11 +165,10 @@ void check_field_count(const NoticeSink& sink, std::size_t field_count,
 bool drop_header_repeat(const NoticeSink& sink, std::span<const std::string_view> fields,
                         const std::vector<std::string>& headers, std::uint64_t line) {
   if (!k1_parse::arc034_is_header_repeat(fields, headers)) return false;
-  add_file_notice(
-      sink, "ARC_034", line, std::nullopt, std::nullopt,
-      fmt::format("'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.", sink.file,
-                  line),
-      kArc034Remediation);
+  add_file_notice(sink, "ARC_034", line, std::nullopt, std::nullopt,
+                  fmt::format("'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.",
+                              sink.file, line),
+                  kArc034Remediation);
   return true;
 }
 
@@ -178,8 +177,7 @@ bool drop_blank_record(const NoticeSink& sink, std::span<const std::string_view>
   for (const std::string_view f : fields)
     if (!gtfs_platform::trim_white_space(f).empty()) return false;
   add_file_notice(sink, "ARC_018", line, std::nullopt, std::nullopt,
-                  fmt::format("'{}' {}. satırı tamamen boş.", sink.file, line),
-                  kArc018Remediation);
+                  fmt::format("'{}' {}. satırı tamamen boş.", sink.file, line), kArc018Remediation);
   return true;
 }
 

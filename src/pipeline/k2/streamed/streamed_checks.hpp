@@ -41,8 +41,8 @@ void report_read_failure(const NoticeSink& sink, std::string_view reader_text);
 
 // Per-record archive checks, in the order a row step applies them.
 // ARC_012 when the field count differs from the header (INFO for a short row).
-void check_field_count(const NoticeSink& sink, std::size_t field_count,
-                       std::size_t header_count, std::uint64_t line);
+void check_field_count(const NoticeSink& sink, std::size_t field_count, std::size_t header_count,
+                       std::uint64_t line);
 // ARC_034 when the record repeats the header; true = drop the record.
 bool drop_header_repeat(const NoticeSink& sink, std::span<const std::string_view> fields,
                         const std::vector<std::string>& headers, std::uint64_t line);

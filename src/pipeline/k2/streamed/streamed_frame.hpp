@@ -14,8 +14,8 @@
 #include "core/notice.hpp"
 #include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
-#include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
+#include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
 
 namespace gtfs_pipeline::k2::streamed {
@@ -38,8 +38,8 @@ struct FrameOutcome {
 };
 
 // Row step: a data record's decoded fields and its row number (header = 1).
-using RowStep = absl::FunctionRef<void(std::span<const std::string_view> fields,
-                                       std::uint64_t line)>;
+using RowStep =
+    absl::FunctionRef<void(std::span<const std::string_view> fields, std::uint64_t line)>;
 
 // Reopens the archive, reads the file's entry record by record and hands
 // every data record to `step`, skipping blank lines and the first non-blank

@@ -32,7 +32,7 @@ struct CsvRecord {
 };
 
 struct RecordReader {
-  ByteSource* source = nullptr;  // not owned; outlives the reader
+  ByteSource* source = nullptr;             // not owned; outlives the reader
   std::optional<std::uint64_t> byte_cap;    // most bytes to take; none = no limit
   std::optional<std::uint64_t> record_cap;  // most records to return; none = no limit
   // First RFC 4180 violation met since the caller last took it: its kind

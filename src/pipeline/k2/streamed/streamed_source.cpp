@@ -19,9 +19,8 @@ std::span<const char> MemorySource::next(std::size_t max_bytes) {
 
 GuardedEntrySource::GuardedEntrySource(gtfs_platform::ZipEntryReader entry,
                                        std::uint64_t compressed_size)
-    : guard_(decompress_guard::make_guarded_reader(std::move(entry), archive_total_,
-                                                   decompress_guard::kTxtEntryCap,
-                                                   compressed_size)),
+    : guard_(decompress_guard::make_guarded_reader(
+          std::move(entry), archive_total_, decompress_guard::kTxtEntryCap, compressed_size)),
       buffer_(std::make_unique<char[]>(kReadBufferSize)) {}
 
 std::span<const char> GuardedEntrySource::next(std::size_t max_bytes) {
@@ -30,7 +29,8 @@ std::span<const char> GuardedEntrySource::next(std::size_t max_bytes) {
   if (room.empty()) return {};
   const gtfs_platform::ZipRead r = decompress_guard::read(guard_, room);
   if (r.error) {
-    error_ = gtfs_platform::ZipError{decompress_guard::read_error_text(guard_.state, r.error->text)};
+    error_ =
+        gtfs_platform::ZipError{decompress_guard::read_error_text(guard_.state, r.error->text)};
     return {};
   }
   return room.first(r.bytes);

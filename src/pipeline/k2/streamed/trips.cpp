@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_columns.hpp"
 #include "pipeline/k2/streamed/streamed_frame.hpp"
-#include "pipeline/k2/frame/table_frame.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k2::trips {
@@ -40,9 +40,9 @@ constexpr std::string_view kCarsRemediation =
     "cars_allowed değerini 0 (bilgi yok), 1 (araç izinli) veya 2 (araç izinsiz) olarak ayarlayın.";
 
 struct Columns {
-  ColumnIndex trip_id, route_id, service_id, shape_id, trip_headsign, trip_short_name,
-      direction_id, block_id, wheelchair_accessible, bikes_allowed, cars_allowed,
-      safe_duration_factor, safe_duration_offset, jp_office_id, jp_pattern_id, jp_trip_desc;
+  ColumnIndex trip_id, route_id, service_id, shape_id, trip_headsign, trip_short_name, direction_id,
+      block_id, wheelchair_accessible, bikes_allowed, cars_allowed, safe_duration_factor,
+      safe_duration_offset, jp_office_id, jp_pattern_id, jp_trip_desc;
 };
 
 Columns find_columns(const std::vector<std::string>& h) {
@@ -66,8 +66,8 @@ Columns find_columns(const std::vector<std::string>& h) {
 
 // The lookup map of each pool of the intern table.
 struct Lookups {
-  PoolLookup route_id, service_id, shape_id, trip_headsign, trip_short_name, block_id,
-      jp_office_id, jp_pattern_id;
+  PoolLookup route_id, service_id, shape_id, trip_headsign, trip_short_name, block_id, jp_office_id,
+      jp_pattern_id;
 };
 
 // Trips without a bikes_allowed value against trips with a parsed one.
@@ -132,9 +132,9 @@ struct TripsState {
 
 TripsState start(const k1_parse::RawFile& file, TripsResult& out) {
   TripInternTable& t = out.intern;
-  for (StringPool* pool : {&t.route_id_pool, &t.service_id_pool, &t.shape_id_pool,
-                           &t.trip_headsign_pool, &t.trip_short_name_pool, &t.block_id_pool,
-                           &t.jp_office_id_pool, &t.jp_pattern_id_pool})
+  for (StringPool* pool :
+       {&t.route_id_pool, &t.service_id_pool, &t.shape_id_pool, &t.trip_headsign_pool,
+        &t.trip_short_name_pool, &t.block_id_pool, &t.jp_office_id_pool, &t.jp_pattern_id_pool})
     pool->assign(1, std::string());
   TripsState s{file, out, find_columns(file.headers), {}, {}, {}};
   t.has_trip_headsign = s.columns.trip_headsign.has_value();
@@ -234,8 +234,8 @@ void read_row(TripsState& s, Fields fields, std::uint64_t line) {
 
   trip.route_id_idx =
       intern_idx(cell_or_empty(fields, s.columns.route_id), t.route_id_pool, s.lookups.route_id);
-  trip.service_id_idx = intern_idx(cell_or_empty(fields, s.columns.service_id),
-                                   t.service_id_pool, s.lookups.service_id);
+  trip.service_id_idx = intern_idx(cell_or_empty(fields, s.columns.service_id), t.service_id_pool,
+                                   s.lookups.service_id);
   if (trip.route_id_idx == 0 && s.columns.route_id)
     add(s, {.code = "TRP_031",
             .line = line,
@@ -272,8 +272,8 @@ void read_row(TripsState& s, Fields fields, std::uint64_t line) {
       intern_idx(short_name, t.trip_short_name_pool, s.lookups.trip_short_name);
   trip.block_id_idx =
       intern_idx(trimmed(fields, s.columns.block_id), t.block_id_pool, s.lookups.block_id);
-  trip.jp_office_id_idx = intern_idx(trimmed(fields, s.columns.jp_office_id),
-                                     t.jp_office_id_pool, s.lookups.jp_office_id);
+  trip.jp_office_id_idx = intern_idx(trimmed(fields, s.columns.jp_office_id), t.jp_office_id_pool,
+                                     s.lookups.jp_office_id);
   trip.jp_pattern_id_idx = intern_idx(trimmed(fields, s.columns.jp_pattern_id),
                                       t.jp_pattern_id_pool, s.lookups.jp_pattern_id);
   if (const std::string_view desc = cell_or_empty(fields, s.columns.jp_trip_desc); !desc.empty())
@@ -318,8 +318,8 @@ void report_bikes_summary(TripsState& s) {
   std::string suffix;
   if (!bikes.examples.empty()) {
     const bool more = m > bikes.examples.size();
-    suffix = fmt::format(" Örnek seferler: {}{}.", fmt::join(bikes.examples, ", "),
-                         more ? ", …" : "");
+    suffix =
+        fmt::format(" Örnek seferler: {}{}.", fmt::join(bikes.examples, ", "), more ? ", …" : "");
   }
   add(s, {.code = "TRP_021",
           .line = bikes.first_missing_line,
@@ -373,11 +373,9 @@ TripsResult validate_trips(const k1_parse::RawFile& file, std::span<const std::u
                            std::uint64_t* byte_budget) {
   TripsResult out;
   TripsState s = start(file, out);
-  const auto outcome = streamed::run_frame(
-      file, feed, byte_budget, s.frame,
-      [&](std::span<const std::string_view> fields, std::uint64_t line) {
-        read_row(s, fields, line);
-      });
+  const auto outcome = streamed::run_frame(file, feed, byte_budget, s.frame,
+                                           [&](std::span<const std::string_view> fields,
+                                               std::uint64_t line) { read_row(s, fields, line); });
   if (outcome.open_failure) streamed::report_open_failure(s.sink(), *outcome.open_failure);
   finish(s, outcome);
   return out;

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "pipeline/k2/frame/cemv_support.hpp"
-#include "pipeline/k2/parsers/field_parsers.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers.hpp"
 #include "platform/ascii.hpp"
 #include "platform/tz_names.hpp"
 #include "platform/unicode.hpp"
@@ -21,8 +21,7 @@ using common::RowFindings;
 using common::RowMap;
 
 // The digits of phone numbers known to be placeholders or out of service.
-constexpr std::array<std::string_view, 2> kPlaceholderPhoneDigits = {"8882812681",
-                                                                     "18882812681"};
+constexpr std::array<std::string_view, 2> kPlaceholderPhoneDigits = {"8882812681", "18882812681"};
 constexpr std::string_view kInsecureScheme = "http://";
 constexpr std::string_view kSecureScheme = "https://";
 
@@ -199,10 +198,9 @@ AgencyRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64
 TableResult<AgencyRecord> validate_agency(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, gtfs_core::EntityType::Agency};
   const bool several_rows = file.rows.size() >= 2;
-  auto records = common::collect_rows<AgencyRecord>(
-      file, [&](RowMap row_map, std::uint64_t line) {
-        return validate_row(out, std::move(row_map), line, several_rows);
-      });
+  auto records = common::collect_rows<AgencyRecord>(file, [&](RowMap row_map, std::uint64_t line) {
+    return validate_row(out, std::move(row_map), line, several_rows);
+  });
   return {std::move(records), std::move(out.notices)};
 }
 

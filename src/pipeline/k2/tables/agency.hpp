@@ -11,10 +11,10 @@
 namespace gtfs_pipeline::k2::agency {
 
 struct AgencyRecord {
-  std::optional<std::string> agency_id;  // as read, when not blank
-  std::string agency_name;               // trimmed; empty when the column is absent
-  std::string agency_url;                // as read when not blank, else empty
-  std::string agency_timezone;           // trimmed; empty when the column is absent
+  std::optional<std::string> agency_id;     // as read, when not blank
+  std::string agency_name;                  // trimmed; empty when the column is absent
+  std::string agency_url;                   // as read when not blank, else empty
+  std::string agency_timezone;              // trimmed; empty when the column is absent
   std::optional<std::string> agency_lang;   // as read, when not blank
   std::optional<std::string> agency_phone;  // trimmed
   std::optional<std::string> agency_fare_url;

@@ -7,11 +7,11 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers_dates.hpp"
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/parsers/field_parsers_text.hpp"
 #include "pipeline/k2/parsers/field_parsers_url.hpp"
-#include "pipeline/k2/frame/table_frame.hpp"
 
 namespace gtfs_pipeline::k2::booking_rules {
 namespace {
@@ -69,8 +69,9 @@ struct Filled {
 };
 
 Filled filled_columns(const RowMap& row) {
-  return {!common::is_blank_field(row, kDurationMin), !common::is_blank_field(row, kDurationMax), !common::is_blank_field(row, kLastDay),
-          !common::is_blank_field(row, kLastTime),    !common::is_blank_field(row, kStartDay),    !common::is_blank_field(row, kStartTime),
+  return {!common::is_blank_field(row, kDurationMin), !common::is_blank_field(row, kDurationMax),
+          !common::is_blank_field(row, kLastDay),     !common::is_blank_field(row, kLastTime),
+          !common::is_blank_field(row, kStartDay),    !common::is_blank_field(row, kStartTime),
           !common::is_blank_field(row, kServiceId)};
 }
 
@@ -413,8 +414,8 @@ TableResult<BookingRuleRecord> validate_booking_rules(const k1_parse::RawFile& f
   common::FileFindings findings{file.name, gtfs_core::EntityType::Row};
   absl::flat_hash_set<std::string> seen;  // membership only, never iterated
   TableResult<BookingRuleRecord> result;
-  result.records = common::collect_rows<BookingRuleRecord>(
-      file, [&](RowMap row, std::uint64_t line) {
+  result.records =
+      common::collect_rows<BookingRuleRecord>(file, [&](RowMap row, std::uint64_t line) {
         return validate_row(findings, seen, std::move(row), line);
       });
   result.notices = std::move(findings.notices);

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers_currency.hpp"
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
-#include "pipeline/k2/frame/table_frame.hpp"
 #include "platform/float_format.hpp"
 
 namespace gtfs_pipeline::k2::fare_attributes {
@@ -266,8 +266,8 @@ FareAttributesResult validate_fare_attributes_inner(const k1_parse::RawFile& fil
   common::FileFindings findings{file.name, EntityType::Fare};
   Suppression suppression{whitespace_root, result.whitespace};
   DecimalsMismatch mismatch;
-  result.records = common::collect_rows<FareAttributeRecord>(
-      file, [&](common::RowMap row, std::uint64_t line) {
+  result.records =
+      common::collect_rows<FareAttributeRecord>(file, [&](common::RowMap row, std::uint64_t line) {
         return validate_row(findings, suppression, mismatch, std::move(row), line);
       });
   if (mismatch.count > 0) findings.notices.push_back(decimals_notice(findings, mismatch));

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/common/whitespace_suppression.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
-#include "pipeline/common/whitespace_suppression.hpp"
 
 namespace gtfs_pipeline::k2::fare_attributes {
 

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
 namespace gtfs_pipeline::k2::fare_leg_rules {
 namespace {
@@ -47,9 +47,8 @@ TableResult<FareLegRuleRecord> validate_fare_leg_rules(const k1_parse::RawFile& 
   common::FileFindings findings{file.name, gtfs_core::EntityType::Row};
   TableResult<FareLegRuleRecord> result;
   result.records = common::collect_rows<FareLegRuleRecord>(
-      file, [&](RowMap row, std::uint64_t line) {
-        return validate_row(findings, std::move(row), line);
-      });
+      file,
+      [&](RowMap row, std::uint64_t line) { return validate_row(findings, std::move(row), line); });
   result.notices = std::move(findings.notices);
   return result;
 }

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
 namespace gtfs_pipeline::k2::fare_media {
 namespace {
@@ -87,8 +87,8 @@ FareMediaRecord validate_row(common::FileFindings& findings, common::RowMap row,
 TableResult<FareMediaRecord> validate_fare_media(const k1_parse::RawFile& file) {
   common::FileFindings findings(file.name, gtfs_core::EntityType::Row);
   TableResult<FareMediaRecord> result;
-  result.records = common::collect_rows<FareMediaRecord>(
-      file, [&](common::RowMap row, std::uint64_t line) {
+  result.records =
+      common::collect_rows<FareMediaRecord>(file, [&](common::RowMap row, std::uint64_t line) {
         return validate_row(findings, std::move(row), line);
       });
   result.notices = std::move(findings.notices);

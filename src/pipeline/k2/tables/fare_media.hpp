@@ -11,8 +11,8 @@
 namespace gtfs_pipeline::k2::fare_media {
 
 struct FareMediaRecord {
-  std::string fare_media_id;                    // as read; empty when missing
-  std::optional<std::string> fare_media_name;   // trimmed, when not empty
+  std::string fare_media_id;                     // as read; empty when missing
+  std::optional<std::string> fare_media_name;    // trimmed, when not empty
   std::optional<std::uint32_t> fare_media_type;  // any parsed value, above 4 included
   common::RowMap row_map;
   std::uint64_t line = 0;

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers_currency.hpp"
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
-#include "pipeline/k2/frame/table_frame.hpp"
 
 namespace gtfs_pipeline::k2::fare_products {
 namespace {
@@ -114,8 +114,8 @@ TableResult<FareProductRecord> validate_fare_products(const k1_parse::RawFile& f
   common::FileFindings findings(file.name, gtfs_core::EntityType::Row);
   DecimalsMismatch mismatch;
   TableResult<FareProductRecord> result;
-  result.records = common::collect_rows<FareProductRecord>(
-      file, [&](common::RowMap row, std::uint64_t line) {
+  result.records =
+      common::collect_rows<FareProductRecord>(file, [&](common::RowMap row, std::uint64_t line) {
         return validate_row(findings, std::move(row), line, mismatch);
       });
   if (mismatch.count > 0)

@@ -12,7 +12,7 @@
 namespace gtfs_pipeline::k2::fare_products {
 
 struct FareProductRecord {
-  std::string fare_product_id;                  // as read; empty when missing
+  std::string fare_product_id;                   // as read; empty when missing
   std::optional<std::string> fare_product_name;  // trimmed, when not empty
   std::optional<std::string> rider_category_id;  // as read, when not blank
   std::optional<std::string> fare_media_id;      // as read, when not blank

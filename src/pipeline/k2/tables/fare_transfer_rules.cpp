@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
 namespace gtfs_pipeline::k2::fare_transfer_rules {
 namespace {
@@ -194,9 +194,8 @@ TableResult<FareTransferRuleRecord> validate_fare_transfer_rules(const k1_parse:
   common::FileFindings findings{file.name, gtfs_core::EntityType::Row};
   TableResult<FareTransferRuleRecord> result;
   result.records = common::collect_rows<FareTransferRuleRecord>(
-      file, [&](RowMap row, std::uint64_t line) {
-        return validate_row(findings, std::move(row), line);
-      });
+      file,
+      [&](RowMap row, std::uint64_t line) { return validate_row(findings, std::move(row), line); });
   result.notices = std::move(findings.notices);
   return result;
 }

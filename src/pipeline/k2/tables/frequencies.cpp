@@ -8,8 +8,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
 namespace gtfs_pipeline::k2::frequencies {
 namespace {
@@ -113,7 +113,8 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
   // The exact_times cell itself decides: "01" parses as 1 but is not the
   // scheduled marker here.
   const auto headway = record.headway_secs.value_or(0);
-  if (headway == 0 || common::get_trimmed_text(out.row, kExactTimes) != kExactTimesScheduled) return;
+  if (headway == 0 || common::get_trimmed_text(out.row, kExactTimes) != kExactTimesScheduled)
+    return;
   if ((end - start) % headway != 0) return;
   out.report({.code = "FRQ_012",
               .field = std::string(kEndTime),
@@ -183,8 +184,7 @@ struct Period {
 // FRQ_011: a period that starts before the latest end of the earlier periods
 // of its trip. Trips are visited in the order of their first row; sorting
 // keeps the pass n log n however the periods are arranged.
-void report_overlaps(common::FileFindings& findings,
-                     const std::vector<FrequencyRecord>& records) {
+void report_overlaps(common::FileFindings& findings, const std::vector<FrequencyRecord>& records) {
   std::vector<std::vector<Period>> groups;
   absl::flat_hash_map<std::string_view, std::size_t> group_of_trip;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -227,8 +227,8 @@ void report_overlaps(common::FileFindings& findings,
 TableResult<FrequencyRecord> validate_frequencies(const k1_parse::RawFile& file) {
   common::FileFindings findings{file.name, gtfs_core::EntityType::Trip};
   TableResult<FrequencyRecord> result;
-  result.records = common::collect_rows<FrequencyRecord>(
-      file, [&](common::RowMap row, std::uint64_t line) {
+  result.records =
+      common::collect_rows<FrequencyRecord>(file, [&](common::RowMap row, std::uint64_t line) {
         return validate_row(findings, std::move(row), line);
       });
   report_overlaps(findings, result.records);

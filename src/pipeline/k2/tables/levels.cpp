@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
 namespace gtfs_pipeline::k2::levels {
 namespace {
@@ -84,10 +84,9 @@ LevelRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64_
 
 TableResult<LevelRecord> validate_levels(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, gtfs_core::EntityType::Level};
-  auto records = common::collect_rows<LevelRecord>(
-      file, [&](RowMap row_map, std::uint64_t line) {
-        return validate_row(out, std::move(row_map), line);
-      });
+  auto records = common::collect_rows<LevelRecord>(file, [&](RowMap row_map, std::uint64_t line) {
+    return validate_row(out, std::move(row_map), line);
+  });
   return {std::move(records), std::move(out.notices)};
 }
 

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "platform/float_format.hpp"
 
 namespace gtfs_pipeline::k2::pathways {
@@ -220,8 +220,7 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
   if (!record.pathway_id.empty()) entity_id = record.pathway_id;
   RowFindings r{out, row, line, entity_id};
 
-  require(r, "pathway_id", "PTH_020", std::nullopt,
-          "Her geçide benzersiz bir pathway_id verin.");
+  require(r, "pathway_id", "PTH_020", std::nullopt, "Her geçide benzersiz bir pathway_id verin.");
   record.pathway_mode = parse_enum_u32(row, out.notices, out.counter, "PTH_004", "pathway_mode",
                                        kPathwayModes, entity_id, line, out.file);
   record.is_bidirectional =
@@ -230,8 +229,7 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
   const auto mode = trimmed_unsigned(row, "pathway_mode");
   const bool bidirectional = trimmed_unsigned(row, "is_bidirectional") == kBidirectional;
   require(r, "pathway_mode", "PTH_023", entity_id, "pathway_mode değerini 1-7 arasında girin.");
-  require(r, "is_bidirectional", "PTH_024", entity_id,
-          "is_bidirectional değerini 0 veya 1 girin.");
+  require(r, "is_bidirectional", "PTH_024", entity_id, "is_bidirectional değerini 0 veya 1 girin.");
 
   check_length(r, record);
   if (is_mode(mode, {kWalkway, kFareGate, kExitGate}) && !record.length &&
@@ -287,32 +285,32 @@ void append_summary(common::FileFindings& out, const MissingValues& missing, std
                                        .remediation = remediation});
   gtfs_core::notice::Details details{{"affected_pathways", count}};
   if (!missing.examples.empty())
-    details.emplace("example_pathways", fmt::format("{}", fmt::join(missing.examples,
-                                                                    kValueSeparator)));
+    details.emplace("example_pathways",
+                    fmt::format("{}", fmt::join(missing.examples, kValueSeparator)));
   notice.details = std::move(details);
   out.notices.push_back(std::move(notice));
 }
 
 void append_summaries(common::FileFindings& out, const Summaries& s) {
-  append_summary(out, s.slope, "PTH_009", "max_slope",
-                 fmt::format("{} yürüme yolu geçidinde (pathway_mode=1) max_slope eksik.",
-                             s.slope.count),
-                 "İlgili pathways.txt kayıtlarına max_slope ekleyin veya veri kaynağını düzeltin.");
-  append_summary(out, s.stairs, "PTH_008", "stair_count",
-                 fmt::format("{} merdiven geçidinde (pathway_mode=2) stair_count eksik.",
-                             s.stairs.count),
-                 "İlgili pathways.txt kayıtlarına stair_count ekleyin veya veri kaynağını "
-                 "düzeltin.");
+  append_summary(
+      out, s.slope, "PTH_009", "max_slope",
+      fmt::format("{} yürüme yolu geçidinde (pathway_mode=1) max_slope eksik.", s.slope.count),
+      "İlgili pathways.txt kayıtlarına max_slope ekleyin veya veri kaynağını düzeltin.");
+  append_summary(
+      out, s.stairs, "PTH_008", "stair_count",
+      fmt::format("{} merdiven geçidinde (pathway_mode=2) stair_count eksik.", s.stairs.count),
+      "İlgili pathways.txt kayıtlarına stair_count ekleyin veya veri kaynağını "
+      "düzeltin.");
   append_summary(out, s.traversal, "PTH_029", "traversal_time",
                  fmt::format("{} yürüyen bant/yürüyen merdiven/asansör kaydında önerilen "
                              "traversal_time eksik.",
                              s.traversal.count),
                  "pathway_mode 3, 4 veya 5 olan kayıtlara saniye cinsinden traversal_time "
                  "ekleyin.");
-  append_summary(out, s.length, "PTH_025", "length",
-                 fmt::format("{} walkway/fare gate/exit gate kaydında önerilen length eksik.",
-                             s.length.count),
-                 "pathway_mode 1, 6 veya 7 olan kayıtlara metre cinsinden length ekleyin.");
+  append_summary(
+      out, s.length, "PTH_025", "length",
+      fmt::format("{} walkway/fare gate/exit gate kaydında önerilen length eksik.", s.length.count),
+      "pathway_mode 1, 6 veya 7 olan kayıtlara metre cinsinden length ekleyin.");
 }
 
 }  // namespace
@@ -356,10 +354,9 @@ std::optional<std::uint32_t> parse_enum_u32(const RowMap& row, std::vector<Notic
 TableResult<PathwayRecord> validate_pathways(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, EntityType::Pathway};
   Summaries summaries;
-  auto records = common::collect_rows<PathwayRecord>(
-      file, [&](RowMap row_map, std::uint64_t line) {
-        return validate_row(out, summaries, std::move(row_map), line);
-      });
+  auto records = common::collect_rows<PathwayRecord>(file, [&](RowMap row_map, std::uint64_t line) {
+    return validate_row(out, summaries, std::move(row_map), line);
+  });
   append_summaries(out, summaries);
   return {std::move(records), std::move(out.notices)};
 }

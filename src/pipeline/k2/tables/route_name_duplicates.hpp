@@ -4,8 +4,8 @@
 // different long names), RTS_027 (one long name, different short names).
 #include <vector>
 
-#include "pipeline/k2/tables/routes.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/tables/routes.hpp"
 
 namespace gtfs_pipeline::k2::routes {
 

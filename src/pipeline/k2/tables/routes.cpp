@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "pipeline/k2/frame/cemv_support.hpp"
+#include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers.hpp"
 #include "pipeline/k2/tables/route_name_duplicates.hpp"
-#include "pipeline/k2/frame/table_frame.hpp"
 #include "platform/ascii.hpp"
 #include "platform/unicode.hpp"
 
@@ -284,8 +284,7 @@ RouteRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64_
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_continuous_field(const RowMap& row,
-                                                    std::vector<Notice>& notices,
+std::optional<std::uint32_t> parse_continuous_field(const RowMap& row, std::vector<Notice>& notices,
                                                     std::uint32_t& counter, std::string_view code,
                                                     std::string_view column,
                                                     const OptText& route_id, std::uint64_t line,
@@ -324,10 +323,9 @@ std::optional<std::uint32_t> parse_continuous_field(const RowMap& row,
 
 TableResult<RouteRecord> validate_routes(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, EntityType::Route};
-  auto records = common::collect_rows<RouteRecord>(
-      file, [&](RowMap row_map, std::uint64_t line) {
-        return validate_row(out, std::move(row_map), line);
-      });
+  auto records = common::collect_rows<RouteRecord>(file, [&](RowMap row_map, std::uint64_t line) {
+    return validate_row(out, std::move(row_map), line);
+  });
   append_route_name_duplicates(records, out);
   return {std::move(records), std::move(out.notices)};
 }

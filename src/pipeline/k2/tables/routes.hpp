@@ -14,7 +14,7 @@
 namespace gtfs_pipeline::k2::routes {
 
 struct RouteRecord {
-  std::string route_id;  // as read; empty when the column is absent
+  std::string route_id;                         // as read; empty when the column is absent
   std::optional<std::string> agency_id;         // as read
   std::optional<std::string> route_short_name;  // trimmed
   std::optional<std::string> route_long_name;   // trimmed

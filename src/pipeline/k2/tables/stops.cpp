@@ -7,9 +7,9 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
+#include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers.hpp"
 #include "pipeline/k2/tables/stops_platform_words.hpp"
-#include "pipeline/k2/frame/table_frame.hpp"
 #include "platform/coordinates.hpp"
 #include "platform/float_format.hpp"
 #include "platform/tz_names.hpp"
@@ -56,29 +56,27 @@ struct CoordinateColumn {
   std::string_view range_remediation;
 };
 
-constexpr CoordinateColumn kLatitude = {
-    "stop_lat",
-    kMaxAbsLatitude,
-    "STP_006",
-    "STP_004",
-    "STP_003",
-    "[-90, 90]",
-    "'{}' durağı için enlem (stop_lat) zorunludur.",
-    "stop_lat alanını ondalıklı enlem değeriyle doldurun.",
-    "stop_lat {} değeri [-90, 90] aralığı dışında.",
-    "stop_lat için -90 ile 90 arasında bir değer girin."};
+constexpr CoordinateColumn kLatitude = {"stop_lat",
+                                        kMaxAbsLatitude,
+                                        "STP_006",
+                                        "STP_004",
+                                        "STP_003",
+                                        "[-90, 90]",
+                                        "'{}' durağı için enlem (stop_lat) zorunludur.",
+                                        "stop_lat alanını ondalıklı enlem değeriyle doldurun.",
+                                        "stop_lat {} değeri [-90, 90] aralığı dışında.",
+                                        "stop_lat için -90 ile 90 arasında bir değer girin."};
 
-constexpr CoordinateColumn kLongitude = {
-    "stop_lon",
-    kMaxAbsLongitude,
-    "STP_007",
-    "STP_005",
-    "STP_005",
-    "[-180, 180]",
-    "'{}' durağı için boylam (stop_lon) zorunludur.",
-    "stop_lon alanını ondalıklı boylam değeriyle doldurun.",
-    "stop_lon {} değeri [-180, 180] aralığı dışında.",
-    "stop_lon için -180 ile 180 arasında bir değer girin."};
+constexpr CoordinateColumn kLongitude = {"stop_lon",
+                                         kMaxAbsLongitude,
+                                         "STP_007",
+                                         "STP_005",
+                                         "STP_005",
+                                         "[-180, 180]",
+                                         "'{}' durağı için boylam (stop_lon) zorunludur.",
+                                         "stop_lon alanını ondalıklı boylam değeriyle doldurun.",
+                                         "stop_lon {} değeri [-180, 180] aralığı dışında.",
+                                         "stop_lon için -180 ile 180 arasında bir değer girin."};
 
 // Findings held back until the end of the file. They are kept whole while
 // they may still be reported one by one; past that many a summary will
@@ -124,9 +122,9 @@ void hold(HeldBack& held, const StopRow& s, MakeFinding&& make_finding) {
     return;
   }
   Notice notice = r.make(make_finding());
-  notice.details = gtfs_core::notice::Details{
-      {std::string(kAffectedStopsDetail), "1"},
-      {std::string(kExampleStopsDetail), std::string(s.stop_id_text)}};
+  notice.details =
+      gtfs_core::notice::Details{{std::string(kAffectedStopsDetail), "1"},
+                                 {std::string(kExampleStopsDetail), std::string(s.stop_id_text)}};
   held.notices.push_back(std::move(notice));
 }
 
@@ -319,8 +317,7 @@ void check_platform_and_speech(StopRow& s, StopRecord& record) {
          .remediation = "platform_code'da yalnız platform tanımlayıcısını bırakın (ör. 'Gleis 5' "
                         "yerine '5')."});
   }
-  if (record.tts_stop_name &&
-      record.tts_stop_name->find_first_of("<>") != std::string::npos) {
+  if (record.tts_stop_name && record.tts_stop_name->find_first_of("<>") != std::string::npos) {
     s.findings.report(
         {.code = "STP_023",
          .field = "tts_stop_name",
@@ -443,12 +440,14 @@ void finish_missing_codes(StopsRun& run) {
   }
   const std::string message =
       run.any_stop_code
-          ? fmt::format("{} durakta stop_code eksik (feed'de stop_code kısmen kullanılıyor) — "
-                        "yolcular bu durakları kısa kodla tanıyamaz.",
-                        n)
-          : fmt::format("Feed genelinde stop_code hiç kullanılmamış: {} durakta eksik — yolcular "
-                        "durağı kısa kodla tanıyamaz.",
-                        n);
+          ? fmt::format(
+                "{} durakta stop_code eksik (feed'de stop_code kısmen kullanılıyor) — "
+                "yolcular bu durakları kısa kodla tanıyamaz.",
+                n)
+          : fmt::format(
+                "Feed genelinde stop_code hiç kullanılmamış: {} durakta eksik — yolcular "
+                "durağı kısa kodla tanıyamaz.",
+                n);
   run.out.notices.push_back(
       summary(run, held,
               {.code = "STP_022",
@@ -481,10 +480,9 @@ void finish_missing_zones(StopsRun& run) {
 
 TableResult<StopRecord> validate_stops(const k1_parse::RawFile& file) {
   StopsRun run(file.name);
-  auto records = common::collect_rows<StopRecord>(
-      file, [&](RowMap row_map, std::uint64_t line) {
-        return validate_row(run, std::move(row_map), line);
-      });
+  auto records = common::collect_rows<StopRecord>(file, [&](RowMap row_map, std::uint64_t line) {
+    return validate_row(run, std::move(row_map), line);
+  });
   finish_missing_codes(run);
   finish_missing_zones(run);
   if (records.empty()) {

@@ -131,12 +131,13 @@ void report_overlaps(common::FileFindings& findings, const std::vector<Timeframe
   absl::flat_hash_map<std::pair<std::string_view, std::string_view>, std::size_t> pair_index;
   for (const TimeframeRecord& r : records) {
     if (!r.start_time || !r.end_time) continue;
-    const auto key = std::make_pair(std::string_view(r.timeframe_group_id),
-                                    std::string_view(r.service_id));
+    const auto key =
+        std::make_pair(std::string_view(r.timeframe_group_id), std::string_view(r.service_id));
     const auto [it, inserted] = pair_index.try_emplace(key, pairs.size());
     if (inserted) pairs.push_back({key.first, key.second, {}});
-    pairs.at(it->second).intervals.push_back(
-        {common::to_seconds(*r.start_time), common::to_seconds(*r.end_time), r.line});
+    pairs.at(it->second)
+        .intervals.push_back(
+            {common::to_seconds(*r.start_time), common::to_seconds(*r.end_time), r.line});
   }
   for (PairIntervals& pair : pairs) {
     auto& list = pair.intervals;
@@ -171,8 +172,8 @@ void report_overlaps(common::FileFindings& findings, const std::vector<Timeframe
 TableResult<TimeframeRecord> validate_timeframes(const k1_parse::RawFile& file) {
   common::FileFindings findings{file.name, gtfs_core::EntityType::Row};
   TableResult<TimeframeRecord> result;
-  result.records = common::collect_rows<TimeframeRecord>(
-      file, [&](common::RowMap row, std::uint64_t line) {
+  result.records =
+      common::collect_rows<TimeframeRecord>(file, [&](common::RowMap row, std::uint64_t line) {
         return validate_row(findings, std::move(row), line);
       });
   report_overlaps(findings, result.records);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "pipeline/k1_parse/csv/raw_file.hpp"
-#include "pipeline/k2/parsers/field_parsers_dates.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k2/frame/table_result.hpp"
+#include "pipeline/k2/parsers/field_parsers_dates.hpp"
 
 namespace gtfs_pipeline::k2::timeframes {
 

@@ -98,14 +98,16 @@ void check_default_rider_categories(const FaresInput& input,
     const auto resolving_text = join_sorted(resolving);
     auto message =
         resolving.empty()
-            ? fmt::format("Feed'de hicbir rider_category varsayilan degil: {} ucret urununun her "
-                          "birinde tam olarak 1 varsayilan kategori olmali. Tek bir kategoriyi "
-                          "varsayilan yapmak yetmez; urunlerin uygunluk kumeleri ortusmuyor.",
-                          n)
-            : fmt::format("Feed'de hicbir rider_category varsayilan degil: {} ucret urununun her "
-                          "birinde tam olarak 1 varsayilan kategori olmali. Su kategorilerden "
-                          "BIRINI is_default_fare_category=1 yapmak bulgularin tamamini kapatir: {}.",
-                          n, resolving_text);
+            ? fmt::format(
+                  "Feed'de hicbir rider_category varsayilan degil: {} ucret urununun her "
+                  "birinde tam olarak 1 varsayilan kategori olmali. Tek bir kategoriyi "
+                  "varsayilan yapmak yetmez; urunlerin uygunluk kumeleri ortusmuyor.",
+                  n)
+            : fmt::format(
+                  "Feed'de hicbir rider_category varsayilan degil: {} ucret urununun her "
+                  "birinde tam olarak 1 varsayilan kategori olmali. Su kategorilerden "
+                  "BIRINI is_default_fare_category=1 yapmak bulgularin tamamini kapatir: {}.",
+                  n, resolving_text);
     auto notice_ = notice(counter, {.code = "RCT_006",
                                     .entity_type = gtfs_core::EntityType::Feed,
                                     .file = "rider_categories.txt",
@@ -124,11 +126,13 @@ void check_default_rider_categories(const FaresInput& input,
     const auto& product = products.at(v.product);
     auto message =
         v.defaults >= 2
-            ? fmt::format("'{}' ucret urunu {} varsayilan yolcu kategorisine bagli; en fazla 1 olmali.",
-                          v.product, v.defaults)
-            : fmt::format("'{}' ucret urununde {} uygun yolcu kategorisi var ancak hicbiri "
-                          "varsayilan degil; tam olarak 1 olmali.",
-                          v.product, v.applicable->size());
+            ? fmt::format(
+                  "'{}' ucret urunu {} varsayilan yolcu kategorisine bagli; en fazla 1 olmali.",
+                  v.product, v.defaults)
+            : fmt::format(
+                  "'{}' ucret urununde {} uygun yolcu kategorisi var ancak hicbiri "
+                  "varsayilan degil; tam olarak 1 olmali.",
+                  v.product, v.applicable->size());
     notices.push_back(notice(counter, {.code = "RCT_006",
                                        .entity_type = gtfs_core::EntityType::Row,
                                        .entity_id = std::string(v.product),

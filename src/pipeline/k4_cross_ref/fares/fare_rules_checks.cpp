@@ -97,13 +97,15 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
 
   if (rules.empty() && !input.records.fare_attributes.empty()) {
     notices.push_back(notice(
-        counter, {.code = "FRL_006",
-                  .entity_type = EntityType::Fare,
-                  .file = text(kFile),
-                  .message = fmt::format(
-                      "fare_attributes.txt'te {} ücret tarifesi tanımlı ama fare_rules.txt kaydı yok.",
-                      input.records.fare_attributes.size()),
-                  .remediation = "fare_rules.txt'e ücret kuralları ekleyin veya ücret tarifelerini kaldırın."}));
+        counter,
+        {.code = "FRL_006",
+         .entity_type = EntityType::Fare,
+         .file = text(kFile),
+         .message = fmt::format(
+             "fare_attributes.txt'te {} ücret tarifesi tanımlı ama fare_rules.txt kaydı yok.",
+             input.records.fare_attributes.size()),
+         .remediation =
+             "fare_rules.txt'e ücret kuralları ekleyin veya ücret tarifelerini kaldırın."}));
   }
 
   const bool fares_known = !declarations_incomplete(input.availability, {"fare_attributes.txt"});
@@ -145,29 +147,30 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
            .file = text(kFile),
            .line = r.line,
            .field = "route_id|origin_id|destination_id|contains_id",
-           .message = fmt::format("'{}' ücret kuralı için route_id, origin_id, destination_id ve "
-                                  "contains_id alanlarının tümü boş; bu kural tüm seyahatlere uygulanır.",
-                                  r.fare_id),
+           .message =
+               fmt::format("'{}' ücret kuralı için route_id, origin_id, destination_id ve "
+                           "contains_id alanlarının tümü boş; bu kural tüm seyahatlere uygulanır.",
+                           r.fare_id),
            .remediation = "En az bir ayrıştırıcı kriter (route_id, origin_id, destination_id veya "
                           "contains_id) belirtin."}));
     }
   }
 
   for (const auto& [fare_id, tally] : undefined_fares) {
-    auto n = notice(counter,
-                    {.code = "FRL_001",
-                     .entity_type = EntityType::Fare,
-                     .entity_id = text(fare_id),
-                     .scope_key = text(fare_id),
-                     .file = text(kFile),
-                     .line = tally.first_line,
-                     .field = "fare_id",
-                     .observed = text(fare_id),
-                     .message = fmt::format("'{}' ücret tarifesi fare_attributes.txt'te tanımlı değil "
-                                            "({} fare_rules satırında kullanılıyor).",
-                                            fare_id, tally.rows),
-                     .remediation = "Geçerli bir fare_id kullanın ya da fare_attributes.txt'e "
-                                    "tanımını ekleyin."});
+    auto n = notice(
+        counter, {.code = "FRL_001",
+                  .entity_type = EntityType::Fare,
+                  .entity_id = text(fare_id),
+                  .scope_key = text(fare_id),
+                  .file = text(kFile),
+                  .line = tally.first_line,
+                  .field = "fare_id",
+                  .observed = text(fare_id),
+                  .message = fmt::format("'{}' ücret tarifesi fare_attributes.txt'te tanımlı değil "
+                                         "({} fare_rules satırında kullanılıyor).",
+                                         fare_id, tally.rows),
+                  .remediation = "Geçerli bir fare_id kullanın ya da fare_attributes.txt'e "
+                                 "tanımını ekleyin."});
     set_affected_rows(n, tally.rows);
     notices.push_back(std::move(n));
   }
@@ -203,8 +206,8 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
         uncovered += route.route_id;
       }
       if (!uncovered.empty()) {
-        auto message =
-            fmt::format("Şu hatlar için fare_rules.txt'te ücret kuralı tanımlı değil: {}.", uncovered);
+        auto message = fmt::format(
+            "Şu hatlar için fare_rules.txt'te ücret kuralı tanımlı değil: {}.", uncovered);
         notices.push_back(notice(
             counter, {.code = "FRL_008",
                       .entity_type = EntityType::Feed,
@@ -225,7 +228,7 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
       std::min<std::size_t>(rules.size(), std::numeric_limits<std::uint32_t>::max()));
   const SelectorOfRow selectors{&rules};
   absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(compared, selectors,
-                                                                              selectors);
+                                                                             selectors);
   for (std::uint32_t i = 0; i < compared; ++i) {
     const auto& r = rules[i];
     if (r.fare_id.empty()) continue;

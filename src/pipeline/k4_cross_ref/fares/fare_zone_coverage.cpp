@@ -33,7 +33,8 @@ constexpr std::int64_t kNoZone = -1;
 
 // A selector a rule leaves empty, in an interned rule tuple.
 constexpr std::uint32_t kAny = 0xFFFFFFFFu;
-using RuleTuple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // route, origin, destination
+using RuleTuple =
+    std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // route, origin, destination
 
 // Texts as small integers: zones and routes compare by their bytes, so a rule
 // value and a served zone match exactly when their ids are equal.
@@ -50,14 +51,16 @@ class Interner {
   std::string_view name(std::uint64_t id) const { return names_[id]; }
 
  private:
-  absl::flat_hash_map<std::string_view, std::uint32_t, k2::common::TextHash, k2::common::TextEq> ids_;
+  absl::flat_hash_map<std::string_view, std::uint32_t, k2::common::TextHash, k2::common::TextEq>
+      ids_;
   std::vector<std::string_view> names_;
 };
 
 class ZoneResolver {
  public:
   ZoneResolver(const FaresInput& input, Interner& zones)
-      : input_(input), zones_(zones),
+      : input_(input),
+        zones_(zones),
         by_stop_(input.records.stop_times_index.stop_intern.size(), kUnresolved) {}
 
   // Interned zone of the stop at stop_idx; kNoZone when the stop is unknown
@@ -115,7 +118,8 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
 
   TextSet priced_fares;
   for (const auto& fare : rec.fare_attributes)
-    if (is_priced_fare(fare) && map.fare_ids.contains(fare.fare_id)) priced_fares.insert(fare.fare_id);
+    if (is_priced_fare(fare) && map.fare_ids.contains(fare.fare_id))
+      priced_fares.insert(fare.fare_id);
   if (map.fare_ids.empty() || priced_fares.empty()) return;
 
   std::vector<const FareRuleRecord*> priced_rules;
@@ -131,8 +135,8 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   rules.tuples.reserve(priced_rules.size());
   for (const auto* r : priced_rules)
     if (!r->contains_id)
-      rules.tuples.insert(
-          {routes.id_or_any(r->route_id), zone_ids.id_or_any(r->origin_id), zone_ids.id_or_any(r->destination_id)});
+      rules.tuples.insert({routes.id_or_any(r->route_id), zone_ids.id_or_any(r->origin_id),
+                           zone_ids.id_or_any(r->destination_id)});
   for (const auto* r : priced_rules)
     if (r->contains_id && !r->route_id) return;  // zone containment valid on every route
   for (const auto* r : priced_rules) {
@@ -205,22 +209,23 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   for (const auto& [route, origin, destination] : uncovered) {
     if (shown++ == kExamplePairs) break;
     if (!examples.empty()) examples += "; ";
-    examples += fmt::format("route_id={}, origin_id={}, destination_id={}", route, origin, destination);
+    examples +=
+        fmt::format("route_id={}, origin_id={}, destination_id={}", route, origin, destination);
   }
   const auto count = std::to_string(uncovered.size());
-  auto n = notice(counter,
-                  {.code = "FRL_009",
-                   .entity_type = gtfs_core::EntityType::Feed,
-                   .file = "fare_rules.txt",
-                   .field = "route_id|origin_id|destination_id",
-                   .observed = count,
-                   .expected = "0",
-                   .message = fmt::format("Seferlerin gerçekten bağladığı {} kalkış-varış bölge çifti "
-                                          "için ücret kuralı yok (örnekler: {}).",
-                                          count, examples),
-                   .remediation = "Her kalkış-varış bölge çifti için fare_rules.txt satırı ekleyin ya "
-                                  "da ücreti hat bazında tek fiyat veya tüm seferleri kapsayan ücret "
-                                  "olarak tanımlayın."});
+  auto n = notice(
+      counter, {.code = "FRL_009",
+                .entity_type = gtfs_core::EntityType::Feed,
+                .file = "fare_rules.txt",
+                .field = "route_id|origin_id|destination_id",
+                .observed = count,
+                .expected = "0",
+                .message = fmt::format("Seferlerin gerçekten bağladığı {} kalkış-varış bölge çifti "
+                                       "için ücret kuralı yok (örnekler: {}).",
+                                       count, examples),
+                .remediation = "Her kalkış-varış bölge çifti için fare_rules.txt satırı ekleyin ya "
+                               "da ücreti hat bazında tek fiyat veya tüm seferleri kapsayan ücret "
+                               "olarak tanımlayın."});
   n.details = gtfs_core::notice::Details{{"missing_pairs", count}, {"example_pairs", examples}};
   notices.push_back(std::move(n));
 }

@@ -75,72 +75,104 @@ constexpr std::string_view kFareProducts = "fare_products.txt";
 constexpr std::string_view kFareLegRules = "fare_leg_rules.txt";
 constexpr std::string_view kFareTransferRules = "fare_transfer_rules.txt";
 
-constexpr Reference kFareMedia{"FPD_004", kFareProducts, "fare_media_id",
+constexpr Reference kFareMedia{"FPD_004",
+                               kFareProducts,
+                               "fare_media_id",
                                "'{}' odeme araci fare_media.txt te tanimli degil.",
                                "Gecerli bir fare_media_id kullanin.",
-    {"fare_media.txt"}};
-constexpr Reference kRiderCategory{"FPD_005", kFareProducts, "rider_category_id",
+                               {"fare_media.txt"}};
+constexpr Reference kRiderCategory{"FPD_005",
+                                   kFareProducts,
+                                   "rider_category_id",
                                    "'{}' yolcu kategorisi rider_categories.txt te tanimli degil.",
                                    "Gecerli bir rider_category_id kullanin.",
-    {"rider_categories.txt"}};
-constexpr Reference kLegProduct{"FLG_001", kFareLegRules, "fare_product_id",
+                                   {"rider_categories.txt"}};
+constexpr Reference kLegProduct{"FLG_001",
+                                kFareLegRules,
+                                "fare_product_id",
                                 "'{}' ucret urunu fare_products.txt te tanimli degil.",
                                 "Gecerli bir fare_product_id kullanin.",
-    {"fare_products.txt"}};
+                                {"fare_products.txt"}};
 constexpr Reference kLegNetwork{
-    "FLG_002", kFareLegRules, "network_id",
+    "FLG_002",
+    kFareLegRules,
+    "network_id",
     "'{}' ag kodu networks.txt/routes.txt/route_networks.txt te tanimli degil.",
     "Gecerli bir network_id kullanin (networks.txt, routes.txt veya route_networks.txt).",
     {"networks.txt", "routes.txt", "route_networks.txt"}};
-constexpr Reference kLegFromArea{"FLG_003", kFareLegRules, "from_area_id",
+constexpr Reference kLegFromArea{"FLG_003",
+                                 kFareLegRules,
+                                 "from_area_id",
                                  "'{}' alan kodu areas.txt te tanimli degil.",
                                  "Gecerli bir from_area_id kullanin.",
-    {"areas.txt"}};
-constexpr Reference kLegToArea{"FLG_004", kFareLegRules, "to_area_id",
+                                 {"areas.txt"}};
+constexpr Reference kLegToArea{"FLG_004",
+                               kFareLegRules,
+                               "to_area_id",
                                "'{}' alan kodu areas.txt te tanimli degil.",
                                "Gecerli bir to_area_id kullanin.",
-    {"areas.txt"}};
-constexpr Reference kLegFromTimeframe{"FLG_005", kFareLegRules, "from_timeframe_group_id",
+                               {"areas.txt"}};
+constexpr Reference kLegFromTimeframe{"FLG_005",
+                                      kFareLegRules,
+                                      "from_timeframe_group_id",
                                       "'{}' zaman dilimi timeframes.txt te tanimli degil.",
                                       "Gecerli bir from_timeframe_group_id kullanin.",
-    {"timeframes.txt"}};
-constexpr Reference kLegToTimeframe{"FLG_006", kFareLegRules, "to_timeframe_group_id",
+                                      {"timeframes.txt"}};
+constexpr Reference kLegToTimeframe{"FLG_006",
+                                    kFareLegRules,
+                                    "to_timeframe_group_id",
                                     "'{}' zaman dilimi timeframes.txt te tanimli degil.",
                                     "Gecerli bir to_timeframe_group_id kullanin.",
-    {"timeframes.txt"}};
-constexpr Reference kTransferFrom{"FTR_002", kFareTransferRules, "from_leg_group_id",
+                                    {"timeframes.txt"}};
+constexpr Reference kTransferFrom{"FTR_002",
+                                  kFareTransferRules,
+                                  "from_leg_group_id",
                                   "'{}' bacak grubu fare_leg_rules.txt te tanimli degil.",
                                   "Gecerli bir from_leg_group_id kullanin.",
-    {"fare_leg_rules.txt"}};
-constexpr Reference kTransferTo{"FTR_003", kFareTransferRules, "to_leg_group_id",
+                                  {"fare_leg_rules.txt"}};
+constexpr Reference kTransferTo{"FTR_003",
+                                kFareTransferRules,
+                                "to_leg_group_id",
                                 "'{}' bacak grubu fare_leg_rules.txt te tanimli degil.",
                                 "Gecerli bir to_leg_group_id kullanin.",
-    {"fare_leg_rules.txt"}};
-constexpr Reference kTransferProduct{"FTR_004", kFareTransferRules, "fare_product_id",
+                                {"fare_leg_rules.txt"}};
+constexpr Reference kTransferProduct{"FTR_004",
+                                     kFareTransferRules,
+                                     "fare_product_id",
                                      "'{}' ucret urunu fare_products.txt te tanimli degil.",
                                      "Gecerli bir fare_product_id kullanin.",
-    {"fare_products.txt"}};
-constexpr Reference kStopAreaArea{"SAR_001", "stop_areas.txt", "area_id",
+                                     {"fare_products.txt"}};
+constexpr Reference kStopAreaArea{"SAR_001",
+                                  "stop_areas.txt",
+                                  "area_id",
                                   "'{}' alan kodu areas.txt te tanimli degil.",
                                   "Gecerli bir area_id kullanin.",
-    {"areas.txt"}};
-constexpr Reference kStopAreaStop{"SAR_002", "stop_areas.txt", "stop_id",
+                                  {"areas.txt"}};
+constexpr Reference kStopAreaStop{"SAR_002",
+                                  "stop_areas.txt",
+                                  "stop_id",
                                   "'{}' durak stops.txt te tanimli degil.",
                                   "Gecerli bir stop_id kullanin.",
-    {"stops.txt"}};
+                                  {"stops.txt"}};
 constexpr Reference kGroupStopGroup{
-    "XFL_022", "location_group_stops.txt", "location_group_id",
+    "XFL_022",
+    "location_group_stops.txt",
+    "location_group_id",
     "'{}' konum grubu location_groups.txt'te tanimli degil.",
     "Gecerli bir location_group_id kullanin veya grubu location_groups.txt'te tanimlayin.",
     {"location_groups.txt"}};
-constexpr Reference kGroupStopStop{"XFL_023", "location_group_stops.txt", "stop_id",
+constexpr Reference kGroupStopStop{"XFL_023",
+                                   "location_group_stops.txt",
+                                   "stop_id",
                                    "'{}' durak stops.txt'te tanimli degil.",
                                    "Gecerli bir stop_id kullanin.",
-    {"stops.txt"}};
-constexpr Reference kTimeframeService{"TFR_002", "timeframes.txt", "service_id",
+                                   {"stops.txt"}};
+constexpr Reference kTimeframeService{"TFR_002",
+                                      "timeframes.txt",
+                                      "service_id",
                                       "'{}' servis takvimi tanimli degil.",
                                       "Gecerli bir service_id kullanin.",
-    {"calendar.txt", "calendar_dates.txt"}};
+                                      {"calendar.txt", "calendar_dates.txt"}};
 
 }  // namespace
 
@@ -153,7 +185,8 @@ void check_fares_v2(const FaresInput& input, std::vector<gtfs_core::Notice>& not
   for (const auto& p : rec.fare_products) {
     const OptText product = p.fare_product_id;
     report.check_present(kFareMedia, p.fare_media_id, map.fare_media_ids, product, p.line);
-    report.check_present(kRiderCategory, p.rider_category_id, map.rider_category_ids, product, p.line);
+    report.check_present(kRiderCategory, p.rider_category_id, map.rider_category_ids, product,
+                         p.line);
   }
 
   check_default_rider_categories(input, notices, counter);
@@ -161,18 +194,18 @@ void check_fares_v2(const FaresInput& input, std::vector<gtfs_core::Notice>& not
   for (const auto& r : rec.fare_leg_rules) {
     const auto& group = r.leg_group_id;
     if (gtfs_platform::trim_white_space(r.fare_product_id).empty()) {
-      notices.push_back(notice(
-          counter, {.code = "FLG_008",
-                    .entity_type = gtfs_core::EntityType::Row,
-                    .entity_id = group,
-                    .scope_key = group,
-                    .file = std::string(kFareLegRules),
-                    .line = r.line,
-                    .field = "fare_product_id",
-                    .observed = std::string(),
-                    .message = "fare_product_id zorunludur.",
-                    .remediation = "fare_leg_rules.txt'teki her satıra fare_products.txt'te "
-                                   "tanımlı bir fare_product_id yazın."}));
+      notices.push_back(
+          notice(counter, {.code = "FLG_008",
+                           .entity_type = gtfs_core::EntityType::Row,
+                           .entity_id = group,
+                           .scope_key = group,
+                           .file = std::string(kFareLegRules),
+                           .line = r.line,
+                           .field = "fare_product_id",
+                           .observed = std::string(),
+                           .message = "fare_product_id zorunludur.",
+                           .remediation = "fare_leg_rules.txt'teki her satıra fare_products.txt'te "
+                                          "tanımlı bir fare_product_id yazın."}));
     }
     report.check_non_empty(kLegProduct, r.fare_product_id, map.fare_product_ids, group, r.line);
     report.check_present(kLegNetwork, r.network_id, map.network_ids, group, r.line);

@@ -46,8 +46,10 @@ bool valid_zip(std::string_view zip) {
 bool suspicious_phone(std::string_view phone) {
   std::size_t digits = 0;
   for (const char c : phone) {
-    if (is_digit(c)) ++digits;
-    else if (c != ' ' && c != '(' && c != ')' && c != '+' && c != '-') return true;
+    if (is_digit(c))
+      ++digits;
+    else if (c != ' ' && c != '(' && c != ')' && c != '+' && c != '-')
+      return true;
   }
   return digits < kMinPhoneDigits;
 }
@@ -89,8 +91,9 @@ void check_office_references(JpBlock& b) {
             .line = t.line,
             .field = "jp_office_id",
             .observed = std::string(office),
-            .message = fmt::format("'{}' seferindeki jp_office_id ('{}') office_jp.txt'te tanımlı değil.",
-                                   t.trip_id, office),
+            .message =
+                fmt::format("'{}' seferindeki jp_office_id ('{}') office_jp.txt'te tanımlı değil.",
+                            t.trip_id, office),
             .remediation = kRemediation});
   }
   for (const auto& r : rec.routes) {
@@ -103,8 +106,9 @@ void check_office_references(JpBlock& b) {
             .line = r.line,
             .field = "jp_office_id",
             .observed = r.jp_office_id,
-            .message = fmt::format("'{}' hattındaki jp_office_id ('{}') office_jp.txt'te tanımlı değil.",
-                                   r.route_id, *r.jp_office_id),
+            .message =
+                fmt::format("'{}' hattındaki jp_office_id ('{}') office_jp.txt'te tanımlı değil.",
+                            r.route_id, *r.jp_office_id),
             .remediation = kRemediation});
   }
 }
@@ -125,8 +129,8 @@ void check_agency_jp_references(JpBlock& b) {
             .line = a.line,
             .field = "agency_id",
             .observed = a.agency_id,
-            .message = fmt::format("agency_jp.txt'teki agency_id ('{}') agency.txt'te tanımlı değil.",
-                                   *a.agency_id),
+            .message = fmt::format(
+                "agency_jp.txt'teki agency_id ('{}') agency.txt'te tanımlı değil.", *a.agency_id),
             .remediation = "agency_jp.txt'teki agency_id değerini agency.txt'te tanımlı bir "
                            "agency_id ile eşleştirin."});
   }
@@ -152,16 +156,17 @@ void check_office_names(JpBlock& b) {
 void check_agency_jp_rows(JpBlock& b) {
   for (const auto& a : b.records().agency_jp) {
     if (!a.agency_id || trim(*a.agency_id).empty()) {
-      b.emit({.code = "JPN_012",
-              .entity_type = EntityType::Agency,
-              .file = "agency_jp.txt",
-              .line = a.line,
-              .field = "agency_id",
-              .observed = std::string(),
-              .expected = "dolu",
-              .message = "agency_jp.txt satırında agency_id eksik — GTFS-JP bu alanı zorunlu kılar.",
-              .remediation = "agency_jp.txt'teki her satırı agency.txt'te tanımlı bir agency_id "
-                             "ile eşleştirin."});
+      b.emit(
+          {.code = "JPN_012",
+           .entity_type = EntityType::Agency,
+           .file = "agency_jp.txt",
+           .line = a.line,
+           .field = "agency_id",
+           .observed = std::string(),
+           .expected = "dolu",
+           .message = "agency_jp.txt satırında agency_id eksik — GTFS-JP bu alanı zorunlu kılar.",
+           .remediation = "agency_jp.txt'teki her satırı agency.txt'te tanımlı bir agency_id "
+                          "ile eşleştirin."});
     }
   }
   for (const auto& a : b.records().agency_jp) {
@@ -251,8 +256,9 @@ void check_routes_jp_ids(JpBlock& b) {
               .field = "route_id",
               .observed = std::string(id),
               .expected = "unique",
-              .message = fmt::format("routes_jp.txt route_id '{}' tekrarlanıyor (ilk görünüm: satır {}).",
-                                     id, it->second),
+              .message =
+                  fmt::format("routes_jp.txt route_id '{}' tekrarlanıyor (ilk görünüm: satır {}).",
+                              id, it->second),
               .remediation = "Her routes_jp kaydı için benzersiz bir route_id kullanın."});
     }
     if (routes.contains(id) || routes_unread) continue;
@@ -270,18 +276,19 @@ void check_routes_jp_ids(JpBlock& b) {
 }
 
 void check_route_update_dates(JpBlock& b) {
-  const auto report = [&](std::string_view file, const std::string& id,
-                          const std::string& date, std::uint64_t line) {
-    b.emit({.code = "JPN_016",
-            .entity_type = EntityType::Row,
-            .entity_id = id,
-            .file = std::string(file),
-            .line = line,
-            .field = "route_update_date",
-            .observed = date,
-            .expected = "YYYYMMDD",
-            .message = fmt::format("{} route_update_date '{}' geçerli bir tarih değil.", file, date),
-            .remediation = "route_update_date değerini geçerli bir YYYYMMDD tarihi olarak girin."});
+  const auto report = [&](std::string_view file, const std::string& id, const std::string& date,
+                          std::uint64_t line) {
+    b.emit(
+        {.code = "JPN_016",
+         .entity_type = EntityType::Row,
+         .entity_id = id,
+         .file = std::string(file),
+         .line = line,
+         .field = "route_update_date",
+         .observed = date,
+         .expected = "YYYYMMDD",
+         .message = fmt::format("{} route_update_date '{}' geçerli bir tarih değil.", file, date),
+         .remediation = "route_update_date değerini geçerli bir YYYYMMDD tarihi olarak girin."});
   };
   for (const auto& p : b.records().pattern_jp)
     if (p.route_update_date && !valid_gtfs_jp_date(*p.route_update_date))
@@ -334,17 +341,19 @@ void check_trip_patterns(JpBlock& b) {
   for (const auto& t : rec.trips) {
     const auto pattern = k2::trips::pooled(rec.trip_intern.jp_pattern_id_pool, t.jp_pattern_id_idx);
     if (pattern.empty() || patterns.contains(pattern)) continue;
-    b.emit({.code = "JPN_018",
-            .entity_type = EntityType::Trip,
-            .entity_id = t.trip_id,
-            .scope_key = t.trip_id,
-            .file = "trips.txt",
-            .line = t.line,
-            .field = "jp_pattern_id",
-            .observed = std::string(pattern),
-            .message = fmt::format("'{}' seferindeki jp_pattern_id '{}' pattern_jp.txt'te tanımlı değil.",
-                                   t.trip_id, pattern),
-            .remediation = "jp_pattern_id değerini pattern_jp.txt'te tanımlı bir paterne bağlayın."});
+    b.emit(
+        {.code = "JPN_018",
+         .entity_type = EntityType::Trip,
+         .entity_id = t.trip_id,
+         .scope_key = t.trip_id,
+         .file = "trips.txt",
+         .line = t.line,
+         .field = "jp_pattern_id",
+         .observed = std::string(pattern),
+         .message =
+             fmt::format("'{}' seferindeki jp_pattern_id '{}' pattern_jp.txt'te tanımlı değil.",
+                         t.trip_id, pattern),
+         .remediation = "jp_pattern_id değerini pattern_jp.txt'te tanımlı bir paterne bağlayın."});
   }
 }
 
@@ -362,7 +371,8 @@ void check_office_contacts(JpBlock& b) {
               .field = "office_url",
               .observed = std::string(url),
               .expected = "http:// veya https:// URL",
-              .message = fmt::format("office_url '{}' geçerli bir http/https URL'si gibi görünmüyor.", url),
+              .message = fmt::format(
+                  "office_url '{}' geçerli bir http/https URL'si gibi görünmüyor.", url),
               .remediation = "office_url için geçerli bir http/https URL'si kullanın."});
     }
     const auto phone = row_field(o.row_map, "office_phone");
@@ -376,8 +386,8 @@ void check_office_contacts(JpBlock& b) {
               .field = "office_phone",
               .observed = std::string(phone),
               .expected = "telefon numarası",
-              .message = fmt::format("office_phone '{}' geçerli bir telefon numarası gibi görünmüyor.",
-                                     phone),
+              .message = fmt::format(
+                  "office_phone '{}' geçerli bir telefon numarası gibi görünmüyor.", phone),
               .remediation = "office_phone alanına aranabilir bir telefon numarası girin."});
     }
   }

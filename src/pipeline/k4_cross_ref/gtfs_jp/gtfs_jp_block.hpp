@@ -57,31 +57,31 @@ bool is_ja(std::string_view language);
 std::optional<std::uint32_t> parse_jp_u32(std::string_view text);
 
 // The blocks, in the order the GTFS-JP step runs them.
-void check_gtfs_jp_namespace(JpBlock& block);                // JPN_033
-void check_name_readings(JpBlock& block);                    // JPN_001, JPN_008, JPN_009, JPN_010
-void check_office_references(JpBlock& block);                // JPN_002
-void check_agency_jp_references(JpBlock& block);             // JPN_003
-void check_translations_present(JpBlock& block);             // JPN_004
-void check_agency_ids_present(JpBlock& block);               // JPN_011
-void check_corporate_numbers(JpBlock& block);                // JPN_032
-void check_v4_required_fields(JpBlock& block);               // JPN_022
-void check_feed_lang(JpBlock& block);                        // JPN_023
-void check_agency_language_and_zone(JpBlock& block);         // JPN_024, JPN_025
-void check_currency(JpBlock& block);                         // JPN_026
-void check_route_types(JpBlock& block);                      // JPN_027
-void check_missing_translations(JpBlock& block);             // JPN_028, JPN_029, JPN_030
-void check_office_names(JpBlock& block);                     // JPN_005
-void check_jp_fare_coverage(JpBlock& block);                 // JPN_006
-void check_feed_info_present(JpBlock& block);                // JPN_007
-void check_agency_jp_rows(JpBlock& block);                   // JPN_012, JPN_013
-void check_office_ids(JpBlock& block);                       // JPN_014
-void check_routes_jp_ids(JpBlock& block);                    // JPN_015
-void check_route_update_dates(JpBlock& block);               // JPN_016
-void check_pattern_ids(JpBlock& block);                      // JPN_017
-void check_trip_patterns(JpBlock& block);                    // JPN_018
-void check_reading_references(JpBlock& block);               // JPN_019
-void check_office_contacts(JpBlock& block);                  // JPN_020
-void check_reading_contents(JpBlock& block);                 // JPN_021
+void check_gtfs_jp_namespace(JpBlock& block);         // JPN_033
+void check_name_readings(JpBlock& block);             // JPN_001, JPN_008, JPN_009, JPN_010
+void check_office_references(JpBlock& block);         // JPN_002
+void check_agency_jp_references(JpBlock& block);      // JPN_003
+void check_translations_present(JpBlock& block);      // JPN_004
+void check_agency_ids_present(JpBlock& block);        // JPN_011
+void check_corporate_numbers(JpBlock& block);         // JPN_032
+void check_v4_required_fields(JpBlock& block);        // JPN_022
+void check_feed_lang(JpBlock& block);                 // JPN_023
+void check_agency_language_and_zone(JpBlock& block);  // JPN_024, JPN_025
+void check_currency(JpBlock& block);                  // JPN_026
+void check_route_types(JpBlock& block);               // JPN_027
+void check_missing_translations(JpBlock& block);      // JPN_028, JPN_029, JPN_030
+void check_office_names(JpBlock& block);              // JPN_005
+void check_jp_fare_coverage(JpBlock& block);          // JPN_006
+void check_feed_info_present(JpBlock& block);         // JPN_007
+void check_agency_jp_rows(JpBlock& block);            // JPN_012, JPN_013
+void check_office_ids(JpBlock& block);                // JPN_014
+void check_routes_jp_ids(JpBlock& block);             // JPN_015
+void check_route_update_dates(JpBlock& block);        // JPN_016
+void check_pattern_ids(JpBlock& block);               // JPN_017
+void check_trip_patterns(JpBlock& block);             // JPN_018
+void check_reading_references(JpBlock& block);        // JPN_019
+void check_office_contacts(JpBlock& block);           // JPN_020
+void check_reading_contents(JpBlock& block);          // JPN_021
 
 // YYYYMMDD of a real Gregorian date, any year 0000-9999.
 bool valid_gtfs_jp_date(std::string_view text);

@@ -13,8 +13,8 @@
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
-constexpr std::array<std::string_view, 4> kExtensionFiles = {
-    "agency_jp.txt", "office_jp.txt", "routes_jp.txt", "pattern_jp.txt"};
+constexpr std::array<std::string_view, 4> kExtensionFiles = {"agency_jp.txt", "office_jp.txt",
+                                                             "routes_jp.txt", "pattern_jp.txt"};
 constexpr std::string_view kJpPrefix = "JPN_";
 
 bool in_range(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
@@ -83,7 +83,8 @@ gtfs_core::Notice& JpBlock::emit(notice_factory::Finding finding) {
 }
 
 bool has_japanese_script(std::string_view text) {
-  return any_char(text, [](char32_t c) { return is_reading_kana(c) || in_range(c, 0x4E00, 0x9FFF); });
+  return any_char(text,
+                  [](char32_t c) { return is_reading_kana(c) || in_range(c, 0x4E00, 0x9FFF); });
 }
 
 bool has_reading_kana(std::string_view text) { return any_char(text, is_reading_kana); }

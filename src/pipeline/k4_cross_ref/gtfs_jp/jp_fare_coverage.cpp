@@ -68,34 +68,41 @@ void check_jp_fare_coverage(JpBlock& b) {
 
   std::string_view message;
   if (review) {
-    message = "GTFS-JP V4'te fare_attributes.txt normalde zorunludur; ücretlerin tamamı bu formatta "
-              "temsil edilemeyen karmaşık tarifelerden oluşuyorsa dosya dışarıda bırakılabilir. Elle "
-              "inceleme gerekir; bu bilgi bulgusu puan düşürmez.";
+    message =
+        "GTFS-JP V4'te fare_attributes.txt normalde zorunludur; ücretlerin tamamı bu formatta "
+        "temsil edilemeyen karmaşık tarifelerden oluşuyorsa dosya dışarıda bırakılabilir. Elle "
+        "inceleme gerekir; bu bilgi bulgusu puan düşürmez.";
   } else if (unmapped) {
-    message = "GTFS-JP feed'inde farklı ücret profilleri var ancak fare_rules.txt bunları hat veya "
-              "bölgelere eşlemiyor.";
+    message =
+        "GTFS-JP feed'inde farklı ücret profilleri var ancak fare_rules.txt bunları hat veya "
+        "bölgelere eşlemiyor.";
   } else if (b.v3()) {
-    message = "GTFS-JP V3'te fare_attributes.txt zorunludur ancak dosya eksik, boş veya kullanılabilir "
-              "kayıt içermiyor.";
+    message =
+        "GTFS-JP V3'te fare_attributes.txt zorunludur ancak dosya eksik, boş veya kullanılabilir "
+        "kayıt içermiyor.";
   } else if (b.v4()) {
-    message = "GTFS-JP V4 ücret dosyası mevcut olsa da kullanılabilir fare_attributes kaydı "
-              "içermiyor; karmaşık ücret istisnası boş veya bozuk dosyayı kapsamaz.";
+    message =
+        "GTFS-JP V4 ücret dosyası mevcut olsa da kullanılabilir fare_attributes kaydı "
+        "içermiyor; karmaşık ücret istisnası boş veya bozuk dosyayı kapsamaz.";
   } else {
-    message = "GTFS-JP ücret kapsamı için fare_attributes.txt eksik, boş veya kullanılabilir kayıt "
-              "içermiyor.";
+    message =
+        "GTFS-JP ücret kapsamı için fare_attributes.txt eksik, boş veya kullanılabilir kayıt "
+        "içermiyor.";
   }
 
-  auto& n = b.emit({.code = "JPN_006",
-                    .entity_type = gtfs_core::EntityType::Feed,
-                    .file = unmapped ? "fare_rules.txt" : "fare_attributes.txt",
-                    .field = unmapped ? "fare_rules" : "fare_attributes",
-                    .message = std::string(message),
-                    .remediation = "fare_attributes.txt'i ekleyin; hatlara/alanlara göre farklı ücret "
-                                   "profilleri varsa fare_rules.txt ile bunları eşleyin."});
+  auto& n =
+      b.emit({.code = "JPN_006",
+              .entity_type = gtfs_core::EntityType::Feed,
+              .file = unmapped ? "fare_rules.txt" : "fare_attributes.txt",
+              .field = unmapped ? "fare_rules" : "fare_attributes",
+              .message = std::string(message),
+              .remediation = "fare_attributes.txt'i ekleyin; hatlara/alanlara göre farklı ücret "
+                             "profilleri varsa fare_rules.txt ile bunları eşleyin."});
   if (review) {
     n.severity = gtfs_core::Severity::Info;
-    n.remediation = "Ücret tarifesinin MLIT karmaşık ücret istisnasına uyduğunu elle doğrulayın; "
-                    "uymuyorsa fare_attributes.txt ekleyin.";
+    n.remediation =
+        "Ücret tarifesinin MLIT karmaşık ücret istisnasına uyduğunu elle doğrulayın; "
+        "uymuyorsa fare_attributes.txt ekleyin.";
   }
   n.details = gtfs_core::notice::Details{
       {"message_variant", review ? "missing_review" : (unmapped ? "missing_rules" : "unusable")},

@@ -22,7 +22,7 @@ using RouteSet = absl::flat_hash_set<std::string_view>;
 using ZoneSet = absl::flat_hash_set<std::string_view>;
 
 constexpr std::string_view kInputFiles[] = {"fare_attributes.txt", "fare_rules.txt", "routes.txt",
-                                            "trips.txt", "stop_times.txt", "stops.txt",
+                                            "trips.txt",           "stop_times.txt", "stops.txt",
                                             "agency.txt"};
 constexpr std::size_t kExampleRoutes = 5;
 constexpr std::uint32_t kStopOrPlatform = 0;
@@ -62,7 +62,8 @@ class Classifier {
     if (rec_.fare_rules.empty() || map_.fare_ids.empty()) return out;
     for (const auto& rule : rec_.fare_rules) {
       const auto fare_at = map_.fare_ids.find(rule.fare_id);
-      if (fare_at == map_.fare_ids.end() || fare_at->second >= rec_.fare_attributes.size()) continue;
+      if (fare_at == map_.fare_ids.end() || fare_at->second >= rec_.fare_attributes.size())
+        continue;
       const auto& fare = rec_.fare_attributes[fare_at->second];
       if (!is_priced_fare(fare)) continue;
       const std::optional<std::string>* zone_fields[] = {&rule.origin_id, &rule.destination_id,
@@ -110,8 +111,9 @@ class Classifier {
 };
 
 const absl::flat_hash_set<std::uint32_t>* stops_of(const k2::EntityRecords& rec,
-                                                    std::string_view trip_id) {
-  const auto it = rec.stop_times_index.trip_stop_set.find(absl::string_view(trip_id.data(), trip_id.size()));
+                                                   std::string_view trip_id) {
+  const auto it =
+      rec.stop_times_index.trip_stop_set.find(absl::string_view(trip_id.data(), trip_id.size()));
   if (it == rec.stop_times_index.trip_stop_set.end() || it->second.empty()) return nullptr;
   return &it->second;
 }

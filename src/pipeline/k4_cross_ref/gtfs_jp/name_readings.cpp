@@ -66,7 +66,8 @@ void check_name_readings(JpBlock& b) {
             .message = fmt::format("'{}' durağının adı ('{}') için kana (ja-Hrkt) okuması eksik — "
                                    "GTFS-JP'de zorunlu.",
                                    s.stop_id, *s.stop_name),
-            .remediation = "translations.txt'e bu durak için language=ja-Hrkt (かな) çevirisi ekleyin."});
+            .remediation =
+                "translations.txt'e bu durak için language=ja-Hrkt (かな) çevirisi ekleyin."});
   }
 
   const auto long_names = collect_kana(tr, "routes", "route_long_name");
@@ -96,7 +97,8 @@ void check_name_readings(JpBlock& b) {
 
   const auto headsigns = collect_kana(tr, "trips", "trip_headsign");
   for (const auto& t : rec.trips) {
-    const auto headsign = k2::trips::pooled(rec.trip_intern.trip_headsign_pool, t.trip_headsign_idx);
+    const auto headsign =
+        k2::trips::pooled(rec.trip_intern.trip_headsign_pool, t.trip_headsign_idx);
     if (!has_japanese_script(headsign) || headsigns.covers(t.trip_id, headsign)) continue;
     b.emit({.code = "JPN_009",
             .entity_type = gtfs_core::EntityType::Trip,
@@ -109,8 +111,8 @@ void check_name_readings(JpBlock& b) {
             .message = fmt::format("'{}' seferinin trip_headsign'ı ('{}') için kana (ja-Hrkt) "
                                    "okuması eksik — seçilen GTFS-JP profilinde {}.",
                                    t.trip_id, headsign, b.texts.reading_word),
-            .remediation =
-                "translations.txt'e bu sefer için language=ja-Hrkt (trip_headsign) çevirisi ekleyin."});
+            .remediation = "translations.txt'e bu sefer için language=ja-Hrkt (trip_headsign) "
+                           "çevirisi ekleyin."});
   }
 
   const auto agency_names = collect_kana(tr, "agency", "agency_name");
@@ -132,8 +134,8 @@ void check_name_readings(JpBlock& b) {
             .message = fmt::format("'{}' işleticisinin adı için kana (ja-Hrkt) okuması eksik — "
                                    "seçilen GTFS-JP profilinde {}.",
                                    a.agency_name, b.texts.reading_word),
-            .remediation =
-                "translations.txt'e bu işletici için language=ja-Hrkt (agency_name) çevirisi ekleyin."});
+            .remediation = "translations.txt'e bu işletici için language=ja-Hrkt (agency_name) "
+                           "çevirisi ekleyin."});
   }
 }
 

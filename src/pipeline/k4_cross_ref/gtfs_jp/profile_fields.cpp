@@ -183,7 +183,8 @@ void check_v4_required_fields(JpBlock& b) {
       n.expected_value.reset();
       n.details = gtfs_core::notice::Details{{"affected_records", "1"}};
       if (n.entity_id) (*n.details)["example_record_ids"] = *n.entity_id;
-      n.message = fmt::format("GTFS-JP v4'te {} içindeki {} alanı 1 kayıtta eksik veya boş.", file, field);
+      n.message =
+          fmt::format("GTFS-JP v4'te {} içindeki {} alanı 1 kayıtta eksik veya boş.", file, field);
     } else {
       const auto size = std::to_string(members.size());
       n.entity_type = EntityType::Feed;
@@ -194,7 +195,8 @@ void check_v4_required_fields(JpBlock& b) {
       n.expected_value.reset();
       n.message = fmt::format("GTFS-JP v4'te {} içindeki {} alanı {} kayıtta eksik veya boş.", file,
                               field, size);
-      n.remediation = fmt::format("{} içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun.", file);
+      n.remediation =
+          fmt::format("{} içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun.", file);
       n.details = gtfs_core::notice::Details{{"affected_records", size}};
       if (!examples.empty()) (*n.details)["example_record_ids"] = join(examples);
     }
@@ -259,19 +261,20 @@ void check_currency(JpBlock& b) {
     groups[f.currency_type].add(f.fare_id, f.line);
   }
   for (const auto& [currency, g] : groups) {
-    auto& n = b.emit({.code = "JPN_026",
-                      .entity_type = EntityType::Fare,
-                      .entity_id = g.examples.front(),
-                      .scope_key = g.examples.front(),
-                      .file = "fare_attributes.txt",
-                      .line = g.line,
-                      .field = "currency_type",
-                      .observed = std::string(currency),
-                      .expected = "JPY",
-                      .message = fmt::format("Açık GTFS-JP profilinde currency_type değeri JPY "
-                                             "olmalıdır; {} ücret kaydı '{}' kullanıyor. Örnekler: {}.",
-                                             g.count, currency, join(g.examples)),
-                      .remediation = "fare_attributes.txt içindeki currency_type değerini JPY yapın."});
+    auto& n =
+        b.emit({.code = "JPN_026",
+                .entity_type = EntityType::Fare,
+                .entity_id = g.examples.front(),
+                .scope_key = g.examples.front(),
+                .file = "fare_attributes.txt",
+                .line = g.line,
+                .field = "currency_type",
+                .observed = std::string(currency),
+                .expected = "JPY",
+                .message = fmt::format("Açık GTFS-JP profilinde currency_type değeri JPY "
+                                       "olmalıdır; {} ücret kaydı '{}' kullanıyor. Örnekler: {}.",
+                                       g.count, currency, join(g.examples)),
+                .remediation = "fare_attributes.txt içindeki currency_type değerini JPY yapın."});
     n.details = aggregate_details(b.v4() ? "v4" : "v3", g);
   }
 }
@@ -279,33 +282,36 @@ void check_currency(JpBlock& b) {
 void check_route_types(JpBlock& b) {
   std::map<std::uint32_t, ValueGroup> groups;
   for (const auto& r : b.records().routes)
-    if (r.route_type && *r.route_type != kBusRouteType) groups[*r.route_type].add(r.route_id, r.line);
+    if (r.route_type && *r.route_type != kBusRouteType)
+      groups[*r.route_type].add(r.route_id, r.line);
   for (const auto& [type, g] : groups) {
-    auto& n = b.emit({.code = "JPN_027",
-                      .entity_type = EntityType::Route,
-                      .entity_id = g.examples.front(),
-                      .scope_key = g.examples.front(),
-                      .file = "routes.txt",
-                      .line = g.line,
-                      .field = "route_type",
-                      .observed = std::to_string(type),
-                      .expected = "3",
-                      .message = fmt::format("GTFS-JP V3 otobüs profilinde route_type={} kullanan {} "
-                                             "hat var; 3 olmalıdır. Örnekler: {}.",
-                                             type, g.count, join(g.examples)),
-                      .remediation = "Açık V3 profilinde routes.txt içindeki route_type değerlerini 3 yapın."});
+    auto& n = b.emit(
+        {.code = "JPN_027",
+         .entity_type = EntityType::Route,
+         .entity_id = g.examples.front(),
+         .scope_key = g.examples.front(),
+         .file = "routes.txt",
+         .line = g.line,
+         .field = "route_type",
+         .observed = std::to_string(type),
+         .expected = "3",
+         .message = fmt::format("GTFS-JP V3 otobüs profilinde route_type={} kullanan {} "
+                                "hat var; 3 olmalıdır. Örnekler: {}.",
+                                type, g.count, join(g.examples)),
+         .remediation = "Açık V3 profilinde routes.txt içindeki route_type değerlerini 3 yapın."});
     n.details = aggregate_details("v3", g);
   }
 }
 
 void check_feed_info_present(JpBlock& b) {
-  b.emit({.code = "JPN_007",
-          .entity_type = EntityType::Feed,
-          .file = "feed_info.txt",
-          .field = "feed_info",
-          .message = "GTFS-JP feed'inde feed_info.txt eksik — profil bunu (feed_lang=ja, yayıncı "
-                     "bilgisi) zorunlu kılar.",
-          .remediation = "feed_info.txt ekleyin ve feed_lang=ja ile yayıncı bilgilerini doldurun."});
+  b.emit(
+      {.code = "JPN_007",
+       .entity_type = EntityType::Feed,
+       .file = "feed_info.txt",
+       .field = "feed_info",
+       .message = "GTFS-JP feed'inde feed_info.txt eksik — profil bunu (feed_lang=ja, yayıncı "
+                  "bilgisi) zorunlu kılar.",
+       .remediation = "feed_info.txt ekleyin ve feed_lang=ja ile yayıncı bilgilerini doldurun."});
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref

@@ -74,9 +74,8 @@ bool trip_has_sequence(const k2::stop_times::StopTimesIndex& index, std::string_
   if (first >= last) return false;
   const auto begin = index.rows.begin() + static_cast<std::ptrdiff_t>(first);
   const auto end = index.rows.begin() + static_cast<std::ptrdiff_t>(last);
-  const auto it = std::lower_bound(begin, end, sequence, [](const auto& row, std::uint32_t s) {
-    return row.stop_sequence < s;
-  });
+  const auto it = std::lower_bound(
+      begin, end, sequence, [](const auto& row, std::uint32_t s) { return row.stop_sequence < s; });
   return it != end && it->stop_sequence == sequence;
 }
 
@@ -91,7 +90,8 @@ bool valid_reference(const JpBlock& b, const RecordIds& ids,
   // Records of a file that failed to load cannot be told apart from missing ones.
   const bool is_stop_times = t.table_name == "stop_times";
   const bool records_known = !declarations_incomplete(
-      b.input.availability, {RecordIds::file_of(t.table_name), is_stop_times ? "stop_times.txt" : ""});
+      b.input.availability,
+      {RecordIds::file_of(t.table_name), is_stop_times ? "stop_times.txt" : ""});
   bool record_ok = true;
   if (t.record_id && records_known) {
     if (const auto* set = ids.of(t.table_name)) record_ok = set->contains(*t.record_id);
@@ -102,8 +102,8 @@ bool valid_reference(const JpBlock& b, const RecordIds& ids,
     if (!t.record_sub_id) return field_ok && record_ok;
     const auto sequence = parse_jp_u32(*t.record_sub_id);
     if (!sequence || *sequence == kNoSequence) return false;
-    const bool row_ok = !records_known ||
-                        trip_has_sequence(b.records().stop_times_index, *t.record_id, *sequence);
+    const bool row_ok =
+        !records_known || trip_has_sequence(b.records().stop_times_index, *t.record_id, *sequence);
     return row_ok && field_ok && record_ok;
   }
   if (b.v4()) return field_ok && record_ok && !t.record_sub_id;
@@ -118,7 +118,9 @@ void check_reading_references(JpBlock& b) {
     if (!is_ja_hrkt(t.language) || !k2::translations::is_known_translation_table(t.table_name))
       continue;
     if (valid_reference(b, ids, t)) continue;
-    std::string observed = t.record_id ? *t.record_id : t.field_value ? *t.field_value : t.field_name;
+    std::string observed = t.record_id     ? *t.record_id
+                           : t.field_value ? *t.field_value
+                                           : t.field_name;
     b.emit({.code = "JPN_019",
             .entity_type = gtfs_core::EntityType::Translation,
             .entity_id = t.record_id,
@@ -127,7 +129,8 @@ void check_reading_references(JpBlock& b) {
             .line = t.line,
             .field = "record_id|record_sub_id|field_name",
             .observed = std::move(observed),
-            .message = "ja-Hrkt çevirisi geçerli bir tablo alanını veya mevcut GTFS kaydını göstermiyor.",
+            .message =
+                "ja-Hrkt çevirisi geçerli bir tablo alanını veya mevcut GTFS kaydını göstermiyor.",
             .remediation = "table_name, field_name, record_id ve stop_times için record_sub_id "
                            "değerlerini kaynak GTFS kayıtlarıyla eşleştirin."});
   }
@@ -139,8 +142,9 @@ void check_reading_contents(JpBlock& b) {
     std::uint64_t line;
   };
   absl::flat_hash_map<std::string, FirstReading> first;
-  const auto reading_notice = [&](const k2::translations::TranslationRecord& t, std::string expected,
-                                  std::string message, std::string_view remediation) {
+  const auto reading_notice = [&](const k2::translations::TranslationRecord& t,
+                                  std::string expected, std::string message,
+                                  std::string_view remediation) {
     b.emit({.code = "JPN_021",
             .entity_type = gtfs_core::EntityType::Translation,
             .entity_id = t.record_id,
@@ -164,14 +168,16 @@ void check_reading_contents(JpBlock& b) {
                            t.record_sub_id.value_or(""), t.field_value.value_or(""));
     const auto [it, fresh] = first.try_emplace(std::move(key), FirstReading{t.translation, t.line});
     if (!fresh && it->second.translation != t.translation) {
-      reading_notice(t, std::string(it->second.translation),
-                     fmt::format("Aynı ja-Hrkt çeviri hedefi ilk satır {} ile çelişiyor.", it->second.line),
-                     "Aynı çeviri hedefi için tek ve tutarlı bir kana değeri bırakın.");
+      reading_notice(
+          t, std::string(it->second.translation),
+          fmt::format("Aynı ja-Hrkt çeviri hedefi ilk satır {} ile çelişiyor.", it->second.line),
+          "Aynı çeviri hedefi için tek ve tutarlı bir kana değeri bırakın.");
     }
     if (!has_reading_kana(t.translation)) {
-      reading_notice(t, "Hiragana/Katakana",
-                     "ja-Hrkt çevirisi Hiragana veya Katakana içermiyor; yalnız Kanji yeterli değildir.",
-                     "ja-Hrkt translation alanına Japonca okunuşu yazın.");
+      reading_notice(
+          t, "Hiragana/Katakana",
+          "ja-Hrkt çevirisi Hiragana veya Katakana içermiyor; yalnız Kanji yeterli değildir.",
+          "ja-Hrkt translation alanına Japonca okunuşu yazın.");
     }
   }
 }

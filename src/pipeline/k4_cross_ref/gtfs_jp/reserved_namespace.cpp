@@ -45,24 +45,27 @@ void check_gtfs_jp_namespace(JpBlock& b) {
                 .expected = fmt::format("custom file name must not end with '{}'", suffix),
                 .message = fmt::format(
                     "GTFS-JP reserved namespace: custom file '{}' uses the reserved suffix.", name),
-                .remediation = "Rename the custom file so it does not use the GTFS-JP reserved suffix."});
+                .remediation =
+                    "Rename the custom file so it does not use the GTFS-JP reserved suffix."});
       }
     }
     const auto known = k1_parse::known_columns(name);
     for (const auto& column : entry->second) {
       if (!std::string_view(column).starts_with(prefix)) continue;
       if (std::find(known.begin(), known.end(), column) != known.end()) continue;
-      b.emit({.code = "JPN_033",
-              .entity_type = gtfs_core::EntityType::File,
-              .entity_id = name,
-              .file = name,
-              .line = 1,
-              .field = column,
-              .observed = column,
-              .expected = fmt::format("custom field must not start with '{}'", prefix),
-              .message = fmt::format(
-                  "GTFS-JP reserved namespace: custom field '{}' in '{}' is reserved.", column, name),
-              .remediation = "Rename the custom field so it does not use the GTFS-JP reserved prefix."});
+      b.emit(
+          {.code = "JPN_033",
+           .entity_type = gtfs_core::EntityType::File,
+           .entity_id = name,
+           .file = name,
+           .line = 1,
+           .field = column,
+           .observed = column,
+           .expected = fmt::format("custom field must not start with '{}'", prefix),
+           .message = fmt::format(
+               "GTFS-JP reserved namespace: custom field '{}' in '{}' is reserved.", column, name),
+           .remediation =
+               "Rename the custom field so it does not use the GTFS-JP reserved prefix."});
     }
   }
 }

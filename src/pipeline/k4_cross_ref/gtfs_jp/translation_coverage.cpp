@@ -24,18 +24,23 @@ enum class JpTranslationLanguage : std::uint8_t { Ja, JaHrkt };
 struct JpTranslationCoverage {
   using Lang = JpTranslationLanguage;
   absl::flat_hash_set<std::tuple<std::string_view, std::string_view, Lang>> by_field;
-  absl::flat_hash_set<std::tuple<std::string_view, std::string_view, Lang, std::string_view>> by_record;
+  absl::flat_hash_set<std::tuple<std::string_view, std::string_view, Lang, std::string_view>>
+      by_record;
   absl::flat_hash_set<
       std::tuple<std::string_view, std::string_view, Lang, std::string_view, std::string_view>>
       by_sub_record;
-  absl::flat_hash_set<std::tuple<std::string_view, std::string_view, Lang, std::string_view>> by_value;
+  absl::flat_hash_set<std::tuple<std::string_view, std::string_view, Lang, std::string_view>>
+      by_value;
 
   explicit JpTranslationCoverage(const std::vector<k2::translations::TranslationRecord>& rows) {
     for (const auto& t : rows) {
       Lang lang;
-      if (is_ja_hrkt(t.language)) lang = Lang::JaHrkt;
-      else if (is_ja(t.language)) lang = Lang::Ja;
-      else continue;
+      if (is_ja_hrkt(t.language))
+        lang = Lang::JaHrkt;
+      else if (is_ja(t.language))
+        lang = Lang::Ja;
+      else
+        continue;
       by_field.insert({t.table_name, t.field_name, lang});
       if (t.record_id && !t.record_id->empty()) {
         by_record.insert({t.table_name, t.field_name, lang, *t.record_id});
@@ -53,7 +58,8 @@ struct JpTranslationCoverage {
       if (by_field.contains({table, field, lang})) return true;
     } else if (record_id) {
       if (table == "stop_times") {
-        if (record_sub_id && by_sub_record.contains({table, field, lang, *record_id, *record_sub_id}))
+        if (record_sub_id &&
+            by_sub_record.contains({table, field, lang, *record_id, *record_sub_id}))
           return true;
       } else if (by_record.contains({table, field, lang, *record_id})) {
         return true;
@@ -73,14 +79,17 @@ struct JpMissingReading {
 // (table, field, source value) in byte order.
 class JpMissingReadings {
  public:
-  JpMissingReadings(const JpTranslationCoverage& coverage, bool v3) : coverage_(coverage), v3_(v3) {}
+  JpMissingReadings(const JpTranslationCoverage& coverage, bool v3)
+      : coverage_(coverage), v3_(v3) {}
 
   void record(std::string_view table, std::string_view field, OptView record_id,
               OptView record_sub_id, std::string_view value, std::uint64_t line) {
     if (!has_japanese_script(value)) return;
     using Lang = JpTranslationLanguage;
-    const bool no_hrkt = !coverage_.has(table, field, Lang::JaHrkt, record_id, record_sub_id, value);
-    const bool no_ja = v3_ && !coverage_.has(table, field, Lang::Ja, record_id, record_sub_id, value);
+    const bool no_hrkt =
+        !coverage_.has(table, field, Lang::JaHrkt, record_id, record_sub_id, value);
+    const bool no_ja =
+        v3_ && !coverage_.has(table, field, Lang::Ja, record_id, record_sub_id, value);
     record_missing(table, field, record_id, record_sub_id, value, line, no_hrkt, no_ja);
   }
 
@@ -109,7 +118,8 @@ class JpMissingReadings {
 
   const JpTranslationCoverage& coverage_;
   bool v3_;
-  std::map<std::tuple<std::string_view, std::string_view, std::string_view>, JpMissingReading> entries_;
+  std::map<std::tuple<std::string_view, std::string_view, std::string_view>, JpMissingReading>
+      entries_;
 };
 
 OptView opt(const std::optional<std::string>& s) { return s ? OptView(*s) : std::nullopt; }
@@ -130,7 +140,8 @@ void record_v3_sources(const k2::EntityRecords& rec, JpMissingReadings& m) {
   }
   for (const auto& t : rec.trips) {
     m.record("trips", "trip_short_name", t.trip_id, {},
-             k2::trips::pooled(rec.trip_intern.trip_short_name_pool, t.trip_short_name_idx), t.line);
+             k2::trips::pooled(rec.trip_intern.trip_short_name_pool, t.trip_short_name_idx),
+             t.line);
     const auto desc = rec.trip_intern.jp_trip_desc_by_trip.find(t.trip_id);
     if (desc != rec.trip_intern.jp_trip_desc_by_trip.end())
       m.record("trips", "jp_trip_desc", t.trip_id, {}, desc->second, t.line);
@@ -162,7 +173,8 @@ struct Variant {
 
 constexpr Variant kV4Missing{
     "JPN_029", "aggregate", "ja-Hrkt",
-    "GTFS-JP V4: {}.{} = '{}' için önerilen ja-Hrkt okuması eksik — {} satırı etkiliyor. Örnekler: {}.",
+    "GTFS-JP V4: {}.{} = '{}' için önerilen ja-Hrkt okuması eksik — {} satırı etkiliyor. Örnekler: "
+    "{}.",
     "translations.txt'e bu kaynak değeri kapsayan field_value çevirisi veya eksik kayıtların "
     "çevirilerini ekleyin."};
 constexpr Variant kV3Both{
@@ -172,7 +184,8 @@ constexpr Variant kV3Both{
     "translations.txt'e bu kaynak değeri kapsayan ja-Hrkt ve language=ja çevirilerini ekleyin."};
 constexpr Variant kV3Hrkt{
     "JPN_028", "aggregate", "ja-Hrkt",
-    "GTFS-JP V3: {}.{} = '{}' için zorunlu ja-Hrkt çevirisi eksik — {} satırı etkiliyor. Örnekler: {}.",
+    "GTFS-JP V3: {}.{} = '{}' için zorunlu ja-Hrkt çevirisi eksik — {} satırı etkiliyor. Örnekler: "
+    "{}.",
     "translations.txt'e bu kaynak değeri kapsayan ja-Hrkt çevirisini ekleyin."};
 constexpr Variant kV3Ja{
     "JPN_030", "aggregate", "ja",
@@ -202,26 +215,26 @@ void check_missing_translations(JpBlock& b) {
 
   for (const auto& [key, e] : missing.entries()) {
     const auto& [table, field, value] = key;
-    const Variant& v = !b.v3()                             ? kV4Missing
+    const Variant& v = !b.v3()                               ? kV4Missing
                        : (e.missing_ja_hrkt && e.missing_ja) ? kV3Both
-                       : e.missing_ja_hrkt                 ? kV3Hrkt
-                                                           : kV3Ja;
+                       : e.missing_ja_hrkt                   ? kV3Hrkt
+                                                             : kV3Ja;
     std::string examples;
     for (const auto& [line, text] : e.examples) {
       if (!examples.empty()) examples += "; ";
       examples += text;
     }
     const auto count = std::to_string(e.count);
-    auto& n = b.emit({.code = v.code,
-                      .entity_type = gtfs_core::EntityType::Feed,
-                      .file = fmt::format("{}.txt", table),
-                      .line = e.examples.begin()->first,
-                      .field = std::string(field),
-                      .observed = std::string(value),
-                      .expected = std::string(v.expected),
-                      .message = fmt::format(fmt::runtime(v.message), table, field, value, count,
-                                             examples),
-                      .remediation = v.remediation});
+    auto& n = b.emit(
+        {.code = v.code,
+         .entity_type = gtfs_core::EntityType::Feed,
+         .file = fmt::format("{}.txt", table),
+         .line = e.examples.begin()->first,
+         .field = std::string(field),
+         .observed = std::string(value),
+         .expected = std::string(v.expected),
+         .message = fmt::format(fmt::runtime(v.message), table, field, value, count, examples),
+         .remediation = v.remediation});
     gtfs_core::notice::Details details{{"message_variant", std::string(v.name)},
                                        {"table_name", std::string(table)},
                                        {"source_value", std::string(value)},

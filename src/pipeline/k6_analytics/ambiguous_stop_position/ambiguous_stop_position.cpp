@@ -12,10 +12,10 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -111,8 +111,10 @@ void check_shp022(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     if (trip.rows.empty() || strictly_increasing_sequences(trip.rows)) continue;
     const Points& points = points_it->second;
     auto cum_it = cum_cache.find(shape_id);
-    if (cum_it == cum_cache.end()) cum_it = cum_cache.emplace(shape_id, cumulative_km(points)).first;
-    const double c = std::max(std::cos(points[0].first * gtfs_platform::kRadiansPerDegree), kMinCosine);
+    if (cum_it == cum_cache.end())
+      cum_it = cum_cache.emplace(shape_id, cumulative_km(points)).first;
+    const double c =
+        std::max(std::cos(points[0].first * gtfs_platform::kRadiansPerDegree), kMinCosine);
     const double kx = c * kKmPerDegree;
     const double lon_margin = kNearKm / kx;
     const auto box_it = input.shapes.shape_bbox.find(shape_id);
@@ -133,8 +135,8 @@ void check_shp022(const JobInput& input, JobNotices& notices, std::uint32_t& cou
       if (stretches < 2) continue;
       ambiguous.insert(pair);
       const auto held = best.find(stop_id);
-      if (held != best.end() &&
-          std::pair(std::uint64_t{row.row}, shape_id) >= std::pair(held->second.row, held->second.shape_id))
+      if (held != best.end() && std::pair(std::uint64_t{row.row}, shape_id) >=
+                                    std::pair(held->second.row, held->second.shape_id))
         continue;
       const std::string id(stop_id);
       const auto name = names.find(stop_id);
@@ -150,8 +152,9 @@ void check_shp022(const JobInput& input, JobNotices& notices, std::uint32_t& cou
           "'{}' (kod: '{}') durağı '{}' güzergah şeklinin {} ayrı bölümüne yakın — "
           "shape_dist_traveled eksikken hangi bölümle eşleşeceği belirsiz.",
           name == names.end() ? stop_id : name->second, stop_id, shape_id, stretches);
-      f.remediation = "stop_times'a shape_dist_traveled ekleyerek durağın şekil üzerindeki konumunu "
-                      "açıkça belirtin.";
+      f.remediation =
+          "stop_times'a shape_dist_traveled ekleyerek durağın şekil üzerindeki konumunu "
+          "açıkça belirtin.";
       auto notice = k6_notice(counter, std::move(f));
       notice.details = gtfs_core::notice::Details{{"shape_id", std::string(shape_id)}};
       best.insert_or_assign(stop_id, Candidate{row.row, shape_id, std::move(notice)});

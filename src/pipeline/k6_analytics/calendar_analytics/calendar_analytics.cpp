@@ -106,15 +106,16 @@ void few_active_days(CalendarContext& ctx, std::string_view service, std::uint32
   } else {
     return;
   }
-  ctx.emit(Finding{.code = "CAL_010",
-                   .entity_type = EntityType::Service,
-                   .entity_id = std::string(service),
-                   .scope_key = std::string(service),
-                   .file = "calendar.txt",
-                   .observed = std::move(observed),
-                   .expected = std::move(expected),
-                   .message = std::move(message),
-                   .remediation = "Servis takvimini genişletin ya da bu servisin kısa olduğunu belgeleyin."});
+  ctx.emit(Finding{
+      .code = "CAL_010",
+      .entity_type = EntityType::Service,
+      .entity_id = std::string(service),
+      .scope_key = std::string(service),
+      .file = "calendar.txt",
+      .observed = std::move(observed),
+      .expected = std::move(expected),
+      .message = std::move(message),
+      .remediation = "Servis takvimini genişletin ya da bu servisin kısa olduğunu belgeleyin."});
 }
 
 // CAL_021: the service spans today but has no active day in the coming days.
@@ -137,14 +138,16 @@ void nothing_upcoming(CalendarContext& ctx, std::string_view service,
       .file = "calendar.txt",
       .observed = fmt::format("0 / {}", upcoming),
       .expected = fmt::format("≥ 1 / {}", upcoming),
-      .message = fmt::format(
-          "'{}' servisi bugünü kapsıyor ama önümüzdeki {} günde aktif günü yok ({} sefer etkileniyor).",
-          service, upcoming, trips->second),
-      .remediation = "Yakın günlerde sefer olmaması kasıtlıysa yok sayın; değilse calendar/calendar_dates "
-                     "ile yakın tarihlere aktif gün ekleyin."});
+      .message = fmt::format("'{}' servisi bugünü kapsıyor ama önümüzdeki {} günde aktif günü yok "
+                             "({} sefer etkileniyor).",
+                             service, upcoming, trips->second),
+      .remediation =
+          "Yakın günlerde sefer olmaması kasıtlıysa yok sayın; değilse calendar/calendar_dates "
+          "ile yakın tarihlere aktif gün ekleyin."});
 }
 
-using GapGroups = absl::btree_map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::string_view>>;
+using GapGroups =
+    absl::btree_map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::string_view>>;
 
 // Phase 1: per service CAL_010, gap collection and CAL_021.
 GapGroups judge_services(CalendarContext& ctx) {
@@ -178,12 +181,14 @@ void report_gaps(CalendarContext& ctx, GapGroups& gaps) {
     const std::uint32_t gap = days_strictly_between(a, b);
     sort_unique(services);
     const std::string label =
-        services.size() == 1 ? fmt::format("'{}' servisinde", services.front())
-                             : fmt::format("{} serviste: {}", services.size(), joined(services, ", "));
+        services.size() == 1
+            ? fmt::format("'{}' servisinde", services.front())
+            : fmt::format("{} serviste: {}", services.size(), joined(services, ", "));
     const std::uint32_t day_b = yyyymmdd_to_day_number(b);
     const std::uint64_t first_missing = yyyymmdd_to_day_number(a) + std::uint64_t{1};
     const std::uint64_t last_missing = day_b > 0 ? day_b - 1 : 0;
-    const bool near_term = last_missing >= ctx.today_day && first_missing <= ctx.today_day + kNearTermDays;
+    const bool near_term =
+        last_missing >= ctx.today_day && first_missing <= ctx.today_day + kNearTermDays;
     Finding f{.code = near_term ? "CAL_012" : "CAL_007",
               .entity_type = EntityType::Feed,
               .entity_id = fmt::format("{}-{}", a, b),
@@ -191,7 +196,8 @@ void report_gaps(CalendarContext& ctx, GapGroups& gaps) {
               .observed = fmt::format("{}", gap),
               .expected = fmt::format("< {}", ctx.input.config.big_gap_days)};
     if (near_term) {
-      f.message = fmt::format("{}-{} arası {} günlük yakın dönem inaktif aralık {}.", a, b, gap, label);
+      f.message =
+          fmt::format("{}-{} arası {} günlük yakın dönem inaktif aralık {}.", a, b, gap, label);
       f.remediation = "Bu aralık planlıysa işlem gerekmez; değilse servis takvimini doğrulayın.";
     } else {
       f.message = fmt::format("{}-{} arası {} günlük boşluk {}.", a, b, gap, label);
@@ -227,19 +233,22 @@ void judge_end_dates(CalendarContext& ctx) {
       auto f = finding("CAL_023");
       f.expected = fmt::format("< {}0101", horizon_year);
       f.message = fmt::format(
-          "'{}' takviminin end_date'i {} — bugünden {} yıl veya daha fazla ileri; şüpheli/düşük-kaliteli "
+          "'{}' takviminin end_date'i {} — bugünden {} yıl veya daha fazla ileri; "
+          "şüpheli/düşük-kaliteli "
           "veri (yer-tutucu tarih) olabilir.",
           record.service_id, end, config.max_calendar_future_years);
-      f.remediation = "end_date'i gerçek servis bitiş tarihine güncelleyin; uzak-gelecek tarihler genelde "
-                      "yer-tutucu veya hatalıdır.";
+      f.remediation =
+          "end_date'i gerçek servis bitiş tarihine güncelleyin; uzak-gelecek tarihler genelde "
+          "yer-tutucu veya hatalıdır.";
       ctx.emit(std::move(f));
     }
-    const std::int64_t left =
-        static_cast<std::int64_t>(yyyymmdd_to_day_number(end)) - static_cast<std::int64_t>(ctx.today_day);
+    const std::int64_t left = static_cast<std::int64_t>(yyyymmdd_to_day_number(end)) -
+                              static_cast<std::int64_t>(ctx.today_day);
     if (left >= 1 && left <= config.feed_expiry_warning_days) {
       auto f = finding("CAL_008");
       f.expected = fmt::format("> {}", config.feed_expiry_warning_days);
-      f.message = fmt::format("'{}' takvimi {} tarihinde bitiyor — {} gün kaldı.", record.service_id, end, left);
+      f.message = fmt::format("'{}' takvimi {} tarihinde bitiyor — {} gün kaldı.",
+                              record.service_id, end, left);
       f.remediation = "Feed'i güncellemeyi planlayın.";
       ctx.emit(std::move(f));
     }
@@ -249,7 +258,8 @@ void judge_end_dates(CalendarContext& ctx) {
 // Phase 4: services with trips active outside feed_info's window (CAL_014).
 void judge_feed_window(CalendarContext& ctx) {
   const auto& feed_info = ctx.input.records.feed_info;
-  if (feed_info.empty() || !feed_info.front().feed_start_date || !feed_info.front().feed_end_date) return;
+  if (feed_info.empty() || !feed_info.front().feed_start_date || !feed_info.front().feed_end_date)
+    return;
   const auto& start = *feed_info.front().feed_start_date;
   const auto& end = *feed_info.front().feed_end_date;
   const std::uint32_t fs = yyyymmdd_from_parts(start.year, start.month, start.day);
@@ -277,14 +287,16 @@ void judge_feed_window(CalendarContext& ctx) {
                 .field = "feed_start_date|feed_end_date",
                 .observed = fmt::format("{}..{}", lo, hi),
                 .expected = fmt::format("{}..{}", fs, fe),
-                .message = fmt::format("'{}' servisinin aktif tarihleri ({}–{}) feed_info'nun yetkili dönemi "
-                                       "({}–{}) dışına taşıyor: {} gün önce, {} gün sonra.",
-                                       service, lo, hi, fs, fe, before, after),
-                .remediation = "Spec bu dönem dışındaki veriyi olası servis bilgisi olarak tavsiye eder; "
-                               "tüketiciler onu yetkili saymaz. Dönem bilinçliyse işlem gerekmez, değilse "
-                               "feed_start_date/feed_end_date'i güncelleyin."});
+                .message = fmt::format(
+                    "'{}' servisinin aktif tarihleri ({}–{}) feed_info'nun yetkili dönemi "
+                    "({}–{}) dışına taşıyor: {} gün önce, {} gün sonra.",
+                    service, lo, hi, fs, fe, before, after),
+                .remediation =
+                    "Spec bu dönem dışındaki veriyi olası servis bilgisi olarak tavsiye eder; "
+                    "tüketiciler onu yetkili saymaz. Dönem bilinçliyse işlem gerekmez, değilse "
+                    "feed_start_date/feed_end_date'i güncelleyin."});
     notice.details = gtfs_core::notice::Details{{"days_after", fmt::format("{}", after)},
-                                        {"days_before", fmt::format("{}", before)}};
+                                                {"days_before", fmt::format("{}", before)}};
     ctx.notices.push_back(std::move(notice));
   }
 }
@@ -294,7 +306,8 @@ void judge_exception_heavy(CalendarContext& ctx) {
   const auto& records = ctx.input.records;
   std::vector<std::pair<std::string_view, std::uint32_t>> rows;
   rows.reserve(records.calendar_dates.rows_per_service.size());
-  for (const auto& [service, count] : records.calendar_dates.rows_per_service) rows.emplace_back(service, count);
+  for (const auto& [service, count] : records.calendar_dates.rows_per_service)
+    rows.emplace_back(service, count);
   std::sort(rows.begin(), rows.end());
   const auto& service_dates = ctx.input.derived.service_dates;
   for (const auto& [service, r] : rows) {
@@ -305,17 +318,19 @@ void judge_exception_heavy(CalendarContext& ctx) {
     if (record == records.calendar.end()) continue;
     if (active == 0 || r <= active / 2) continue;
     const auto days = k2::calendar::day_values(*record);
-    if (std::none_of(days.begin(), days.end(), [](const auto& v) { return v && *v == 1; })) continue;
-    ctx.emit(Finding{.code = "CLD_007",
-                     .entity_type = EntityType::Service,
-                     .entity_id = std::string(service),
-                     .scope_key = std::string(service),
-                     .file = "calendar_dates.txt",
-                     .observed = fmt::format("{} exception", r),
-                     .message = fmt::format("'{}' takviminde {} özel gün tanımı — temel programdan çok sapma.",
-                                            service, r),
-                     .remediation = "calendar.txt base schedule'ı güncellemeyi tercih edin; calendar_dates'i "
-                                    "istisnalar için kullanın."});
+    if (std::none_of(days.begin(), days.end(), [](const auto& v) { return v && *v == 1; }))
+      continue;
+    ctx.emit(Finding{
+        .code = "CLD_007",
+        .entity_type = EntityType::Service,
+        .entity_id = std::string(service),
+        .scope_key = std::string(service),
+        .file = "calendar_dates.txt",
+        .observed = fmt::format("{} exception", r),
+        .message = fmt::format("'{}' takviminde {} özel gün tanımı — temel programdan çok sapma.",
+                               service, r),
+        .remediation = "calendar.txt base schedule'ı güncellemeyi tercih edin; calendar_dates'i "
+                       "istisnalar için kullanın."});
   }
 }
 
@@ -329,19 +344,23 @@ void not_started_yet(CalendarContext& ctx, std::uint32_t first) {
               .file = "calendar.txt",
               .observed = fmt::format("{}", first),
               .expected = fmt::format("≤ {}", ctx.today),
-              .message = fmt::format("Feed'in en erken servis tarihi {}; bu tarih henüz gelmedi — seferler bugün "
-                                     "için mevcut değil.",
-                                     first),
-              .remediation = "Feed yayınlama zamanlamasını gözden geçirin ya da calendar.txt'i düzeltin."});
+              .message = fmt::format(
+                  "Feed'in en erken servis tarihi {}; bu tarih henüz gelmedi — seferler bugün "
+                  "için mevcut değil.",
+                  first),
+              .remediation =
+                  "Feed yayınlama zamanlamasını gözden geçirin ya da calendar.txt'i düzeltin."});
   if (ctx.jp_future_only.future_only && ctx.jp_future_only.date == first) {
     notice.severity = gtfs_core::Severity::Info;
     notice.message = fmt::format(
-        "Yaklaşan servis veri kümesi — GTFS-JP feed'indeki tüm aktif servis tarihleri gelecekte başlıyor ({}); "
+        "Yaklaşan servis veri kümesi — GTFS-JP feed'indeki tüm aktif servis tarihleri gelecekte "
+        "başlıyor ({}); "
         "bu beklenen yayınlama deseni kalite skorunu etkilemez.",
         first);
-    notice.remediation = "İşlem gerekmez; servis başlangıç tarihinden önce bu GTFS-JP veri kümesini yayınlayın.";
+    notice.remediation =
+        "İşlem gerekmez; servis başlangıç tarihinden önce bu GTFS-JP veri kümesini yayınlayın.";
     notice.details = gtfs_core::notice::Details{{"first_service_date", fmt::format("{}", first)},
-                                        {"message_variant", "future_only_jp"}};
+                                                {"message_variant", "future_only_jp"}};
   }
   ctx.notices.push_back(std::move(notice));
 }
@@ -371,67 +390,74 @@ void judge_against_today(CalendarContext& ctx) {
   if (!started && !ctx.jp_future_only.future_only) {
     std::sort(not_started.begin(), not_started.end());
     for (const auto& [service, lo] : not_started)
-      ctx.emit(Finding{.code = "CAL_017",
-                       .entity_type = EntityType::Service,
-                       .entity_id = std::string(service),
-                       .scope_key = std::string(service),
-                       .file = "calendar.txt",
-                       .field = "start_date",
-                       .observed = fmt::format("{}", lo),
-                       .expected = fmt::format("≤ {}", ctx.today),
-                       .message = fmt::format("'{}' takvimi henüz başlamamış; en erken aktif tarih {}. Feed'de "
-                                              "bugün aktif olan hiçbir servis yok.",
-                                              service, lo),
-                       .remediation = "Takvim başlangıç tarihini veya calendar_dates.txt girişlerini gözden "
-                                      "geçirin."});
+      ctx.emit(Finding{
+          .code = "CAL_017",
+          .entity_type = EntityType::Service,
+          .entity_id = std::string(service),
+          .scope_key = std::string(service),
+          .file = "calendar.txt",
+          .field = "start_date",
+          .observed = fmt::format("{}", lo),
+          .expected = fmt::format("≤ {}", ctx.today),
+          .message = fmt::format("'{}' takvimi henüz başlamamış; en erken aktif tarih {}. Feed'de "
+                                 "bugün aktif olan hiçbir servis yok.",
+                                 service, lo),
+          .remediation = "Takvim başlangıç tarihini veya calendar_dates.txt girişlerini gözden "
+                         "geçirin."});
   }
   for (auto& [date, services] : ended) {
     sort_unique(services);
     auto notice = k6_notice(
         ctx.counter,
-        Finding{.code = "CAL_013",
-                .entity_type = EntityType::Feed,
-                .entity_id = fmt::format("{}", date),
-                .file = "calendar.txt",
-                .field = "end_date",
-                .observed = fmt::format("{}", date),
-                .expected = fmt::format("≥ {}", ctx.today),
-                .message = services.size() == 1
-                               ? fmt::format("'{}' takviminin süresi dolmuş (son aktif tarih: {}) — bu servise ait "
-                                             "seferler bugün için bulunamaz.",
-                                             services.front(), date)
-                               : fmt::format("Son aktif tarihi {} olan {} servisin süresi dolmuş: {} — bu "
-                                             "servislere ait seferler bugün için bulunamaz.",
-                                             date, services.size(), joined(services, ", ")),
-                .remediation = "Feed'i yeni geçerlilik tarihleriyle güncelleyin veya servisleri silin."});
+        Finding{
+            .code = "CAL_013",
+            .entity_type = EntityType::Feed,
+            .entity_id = fmt::format("{}", date),
+            .file = "calendar.txt",
+            .field = "end_date",
+            .observed = fmt::format("{}", date),
+            .expected = fmt::format("≥ {}", ctx.today),
+            .message =
+                services.size() == 1
+                    ? fmt::format(
+                          "'{}' takviminin süresi dolmuş (son aktif tarih: {}) — bu servise ait "
+                          "seferler bugün için bulunamaz.",
+                          services.front(), date)
+                    : fmt::format("Son aktif tarihi {} olan {} servisin süresi dolmuş: {} — bu "
+                                  "servislere ait seferler bugün için bulunamaz.",
+                                  date, services.size(), joined(services, ", ")),
+            .remediation =
+                "Feed'i yeni geçerlilik tarihleriyle güncelleyin veya servisleri silin."});
     notice.details = gtfs_core::notice::Details{{"services", joined(services, ",")}};
     ctx.notices.push_back(std::move(notice));
   }
   const std::uint32_t last_day = yyyymmdd_to_day_number(*last);
   if (last_day != 0 && last_day > ctx.today_day + kFarFutureDays)
-    ctx.emit(Finding{.code = "CAL_016",
-                     .entity_type = EntityType::Feed,
-                     .file = "calendar.txt",
-                     .observed = fmt::format("{}", *last),
-                     .expected = "≤ +2 years",
-                     .message = fmt::format("Feed'in en son servis tarihi {} — bugünden 2 yıldan fazla ileride; "
-                                            "bu veri bozuk olabilir.",
-                                            *last),
-                     .remediation = "Servis takvimini gerçekçi bir bitiş tarihiyle sınırlandırın."});
+    ctx.emit(Finding{
+        .code = "CAL_016",
+        .entity_type = EntityType::Feed,
+        .file = "calendar.txt",
+        .observed = fmt::format("{}", *last),
+        .expected = "≤ +2 years",
+        .message = fmt::format("Feed'in en son servis tarihi {} — bugünden 2 yıldan fazla ileride; "
+                               "bu veri bozuk olabilir.",
+                               *last),
+        .remediation = "Servis takvimini gerçekçi bir bitiş tarihiyle sınırlandırın."});
 }
 
 }  // namespace
 
 void check_calendar_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  CalendarContext ctx{.input = input,
-                      .notices = notices,
-                      .counter = counter,
-                      .today = input.today,
-                      .today_day = yyyymmdd_to_day_number(input.today),
-                      .services = services_by_id(input.derived.service_dates),
-                      .trips_per_service = count_trips_per_service(input.records),
-                      .jp_future_only = gtfs_jp_future_only_date(input.records.is_gtfs_jp.value_or(false),
-                                                                 input.derived.service_dates, input.today)};
+  CalendarContext ctx{
+      .input = input,
+      .notices = notices,
+      .counter = counter,
+      .today = input.today,
+      .today_day = yyyymmdd_to_day_number(input.today),
+      .services = services_by_id(input.derived.service_dates),
+      .trips_per_service = count_trips_per_service(input.records),
+      .jp_future_only = gtfs_jp_future_only_date(input.records.is_gtfs_jp.value_or(false),
+                                                 input.derived.service_dates, input.today)};
   auto gaps = judge_services(ctx);
   report_gaps(ctx, gaps);
   judge_end_dates(ctx);

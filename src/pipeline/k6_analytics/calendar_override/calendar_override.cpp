@@ -55,11 +55,14 @@ std::uint64_t trip_signature(const k2::trips::TripRecord& trip, std::string_view
   return digest.finish();
 }
 
-std::string date_list(const std::vector<std::uint32_t>& dates, std::size_t count, std::string_view separator) {
-  return fmt::format("{}", fmt::join(dates.begin(), dates.begin() + std::min(count, dates.size()), separator));
+std::string date_list(const std::vector<std::uint32_t>& dates, std::size_t count,
+                      std::string_view separator) {
+  return fmt::format(
+      "{}", fmt::join(dates.begin(), dates.begin() + std::min(count, dates.size()), separator));
 }
 
-bool lists_date(const k2::calendar_dates::DatesByService& dates, std::string_view service, std::uint32_t date) {
+bool lists_date(const k2::calendar_dates::DatesByService& dates, std::string_view service,
+                std::uint32_t date) {
   // The map hashes abseil's own string_view.
   const auto it = dates.find(absl::string_view(service.data(), service.size()));
   return it != dates.end() && std::binary_search(it->second.begin(), it->second.end(), date);
@@ -67,8 +70,8 @@ bool lists_date(const k2::calendar_dates::DatesByService& dates, std::string_vie
 
 struct Conflict {
   std::uint32_t date = 0;
-  std::string pattern;       // day services joined by "+"
-  std::string services;      // day services joined by ", "
+  std::string pattern;   // day services joined by "+"
+  std::string services;  // day services joined by ", "
 };
 
 // Conflict days of one route whose services (ascending) have the given
@@ -90,7 +93,8 @@ void route_conflicts(const JobInput& input, const ServiceList& services,
       shares[i * k + j] = std::any_of(small->begin(), small->end(),
                                       [&](std::uint64_t d) { return large->contains(d); });
     }
-  absl::btree_map<std::uint32_t, std::vector<std::uint32_t>> day_services;  // date -> service positions
+  absl::btree_map<std::uint32_t, std::vector<std::uint32_t>>
+      day_services;  // date -> service positions
   const auto& service_dates = input.derived.service_dates;
   for (std::size_t i = 0; i < k; ++i) {
     const auto it = service_dates.find(services[i]);
@@ -135,8 +139,9 @@ std::vector<std::uint32_t> dates_of(const std::vector<Conflict>& conflicts) {
 }
 
 // OPR_019 and OPR_020 of one route.
-void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary, std::vector<Conflict>& exceptional,
-                      JobNotices& notices, std::uint32_t& counter) {
+void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary,
+                      std::vector<Conflict>& exceptional, JobNotices& notices,
+                      std::uint32_t& counter) {
   const auto finding = [&](std::string_view code, std::size_t n) {
     return Finding{.code = code,
                    .entity_type = EntityType::Route,
@@ -151,8 +156,9 @@ void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary, s
     std::sort(ordinary.begin(), ordinary.end(), by_date);
     const auto dates = dates_of(ordinary);
     auto f = finding("OPR_019", dates.size());
-    f.message = fmt::format("'{}' hattında {} günde birden fazla aktif servis var. Örnek tarihler: {}.", route,
-                            dates.size(), date_list(dates, kMessageSampleDates, ", "));
+    f.message =
+        fmt::format("'{}' hattında {} günde birden fazla aktif servis var. Örnek tarihler: {}.",
+                    route, dates.size(), date_list(dates, kMessageSampleDates, ", "));
     f.remediation = "Her takvim günü için yalnızca bir servis aktif olacak şekilde düzenleyin.";
     auto notice = k6_notice(counter, std::move(f));
     notice.details = gtfs_core::notice::Details{
@@ -170,10 +176,12 @@ void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary, s
     const std::string sample_text = fmt::format("{}", fmt::join(samples, "; "));
     auto f = finding("OPR_020", dates.size());
     f.message = fmt::format(
-        "'{}' hattında {} exception gününde birden fazla aktif servis var — override çakışması riski. Örnek "
+        "'{}' hattında {} exception gününde birden fazla aktif servis var — override çakışması "
+        "riski. Örnek "
         "tarihler (parantezde çakışan çalışma takvimleri): {}.",
         route, dates.size(), sample_text);
-    f.remediation = "Override günlerinde base servisi calendar_dates.txt ile kaldırın (exception_type=2).";
+    f.remediation =
+        "Override günlerinde base servisi calendar_dates.txt ile kaldırın (exception_type=2).";
     auto notice = k6_notice(counter, std::move(f));
     notice.details = gtfs_core::notice::Details{
         {"active_service_patterns", summarize_patterns(patterns_of(exceptional))},
@@ -204,7 +212,8 @@ void check_duplicated_service(const JobInput& input, JobNotices& notices, std::u
   std::sort(multi_service.begin(), multi_service.end());
   const absl::flat_hash_set<std::string_view> multi(multi_service.begin(), multi_service.end());
 
-  absl::flat_hash_map<std::string_view, absl::flat_hash_map<std::string_view, DigestSet>> signatures;
+  absl::flat_hash_map<std::string_view, absl::flat_hash_map<std::string_view, DigestSet>>
+      signatures;
   for (const auto& trip : records.trips) {
     const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
     if (!multi.contains(route)) continue;
@@ -212,8 +221,9 @@ void check_duplicated_service(const JobInput& input, JobNotices& notices, std::u
     if (service.empty()) continue;
     const auto* rows = input.stop_times.find(trip.trip_id);
     if (rows == nullptr || rows->rows.empty()) continue;
-    signatures[route][service].insert(trip_signature(
-        trip, pooled(intern.trip_short_name_pool, trip.trip_short_name_idx), *rows, input.stop_times));
+    signatures[route][service].insert(
+        trip_signature(trip, pooled(intern.trip_short_name_pool, trip.trip_short_name_idx), *rows,
+                       input.stop_times));
   }
   for (const auto route : multi_service) {
     const auto sigs = signatures.find(route);
@@ -236,7 +246,8 @@ ServiceList distinct(const std::vector<std::string>& ids) {
 void mark_active_days(const k5_derived::ServiceDates& service_dates, const ServiceList& services,
                       std::uint32_t first_day, std::vector<char>& active) {
   const std::uint32_t first_date = day_number_to_yyyymmdd(first_day);
-  const std::uint32_t last_date = day_number_to_yyyymmdd(first_day + static_cast<std::uint32_t>(active.size()) - 1);
+  const std::uint32_t last_date =
+      day_number_to_yyyymmdd(first_day + static_cast<std::uint32_t>(active.size()) - 1);
   for (const auto service : services) {
     const auto it = service_dates.find(service);
     if (it == service_dates.end()) continue;
@@ -250,7 +261,8 @@ void mark_active_days(const k5_derived::ServiceDates& service_dates, const Servi
 
 // OPR_021, OPR_022, OPR_023: the days of each configured override window on
 // which the replacement did not happen as declared.
-void check_configured_overrides(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+void check_configured_overrides(const JobInput& input, JobNotices& notices,
+                                std::uint32_t& counter) {
   const auto& service_dates = input.derived.service_dates;
   for (const auto& rule : input.config.calendar_override_rules) {
     const std::uint32_t first_day = yyyymmdd_to_day_number(rule.start_date);
@@ -263,14 +275,17 @@ void check_configured_overrides(const JobInput& input, JobNotices& notices, std:
     std::vector<std::uint32_t> both, missing, neither;
     for (std::size_t i = 0; i < base.size(); ++i) {
       const std::uint32_t date = day_number_to_yyyymmdd(first_day + static_cast<std::uint32_t>(i));
-      if (base[i] && over[i]) both.push_back(date);
-      else if (base[i]) missing.push_back(date);
-      else if (!over[i]) neither.push_back(date);
+      if (base[i] && over[i])
+        both.push_back(date);
+      else if (base[i])
+        missing.push_back(date);
+      else if (!over[i])
+        neither.push_back(date);
     }
     const std::string base_text = fmt::format("{}", fmt::join(rule.base_service_ids, ","));
     const std::string override_text = fmt::format("{}", fmt::join(rule.override_service_ids, ","));
-    const auto emit = [&](std::string_view code, const std::vector<std::uint32_t>& dates, std::string message,
-                          std::string_view remediation) {
+    const auto emit = [&](std::string_view code, const std::vector<std::uint32_t>& dates,
+                          std::string message, std::string_view remediation) {
       if (dates.empty()) return;
       auto notice = k6_notice(counter, Finding{.code = code,
                                                .entity_type = EntityType::Route,
@@ -283,22 +298,27 @@ void check_configured_overrides(const JobInput& input, JobNotices& notices, std:
       notices.push_back(std::move(notice));
     };
     if (!both.empty())
-      emit("OPR_021", both,
-           fmt::format("'{}' hattında {} günde override servisi ({}) aktif ancak base servisi ({}) de aktif "
-                       "kalmış. İlk gün: {}.",
-                       rule.route_id, both.size(), override_text, base_text, both.front()),
-           "Override gününde base servisi calendar_dates.txt ile kaldırın (exception_type=2).");
+      emit(
+          "OPR_021", both,
+          fmt::format(
+              "'{}' hattında {} günde override servisi ({}) aktif ancak base servisi ({}) de aktif "
+              "kalmış. İlk gün: {}.",
+              rule.route_id, both.size(), override_text, base_text, both.front()),
+          "Override gününde base servisi calendar_dates.txt ile kaldırın (exception_type=2).");
     if (!missing.empty())
       emit("OPR_022", missing,
-           fmt::format("'{}' hattında {} günde override servisi ({}) bekleniyor ancak aktif değil; base servis "
+           fmt::format("'{}' hattında {} günde override servisi ({}) bekleniyor ancak aktif değil; "
+                       "base servis "
                        "({}) çalışıyor. İlk gün: {}.",
                        rule.route_id, missing.size(), override_text, base_text, missing.front()),
-           "Override günü için override servisini calendar_dates.txt ile ekleyin (exception_type=1).");
+           "Override günü için override servisini calendar_dates.txt ile ekleyin "
+           "(exception_type=1).");
     if (!neither.empty())
       emit("OPR_023", neither,
-           fmt::format("'{}' hattında {} günde ne base ({}) ne override ({}) servisi aktif — hat servissiz "
-                       "kalmış. İlk gün: {}.",
-                       rule.route_id, neither.size(), base_text, override_text, neither.front()),
+           fmt::format(
+               "'{}' hattında {} günde ne base ({}) ne override ({}) servisi aktif — hat servissiz "
+               "kalmış. İlk gün: {}.",
+               rule.route_id, neither.size(), base_text, override_text, neither.front()),
            "Override penceresinde hem base hem override servisini aktif tutun.");
   }
 }
@@ -307,7 +327,8 @@ void check_configured_overrides(const JobInput& input, JobNotices& notices, std:
 
 gtfs_core::notice::Details build_override_details(std::uint64_t conflict_day_count,
                                                   const std::vector<std::uint32_t>& dates,
-                                                  std::string_view base_text, std::string_view override_text) {
+                                                  std::string_view base_text,
+                                                  std::string_view override_text) {
   return gtfs_core::notice::Details{{"base_services", std::string(base_text)},
                                     {"conflict_day_count", fmt::format("{}", conflict_day_count)},
                                     {"override_services", std::string(override_text)},
@@ -326,7 +347,8 @@ std::string summarize_patterns(std::vector<std::string> patterns) {
   return fmt::format("{}", fmt::join(parts, "; "));
 }
 
-void check_calendar_override_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+void check_calendar_override_analytics(const JobInput& input, JobNotices& notices,
+                                       std::uint32_t& counter) {
   check_duplicated_service(input, notices, counter);
   check_configured_overrides(input, notices, counter);
   check_route_service_patterns(input, notices, counter);

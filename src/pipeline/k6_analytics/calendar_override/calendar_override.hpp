@@ -10,13 +10,15 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
-void check_calendar_override_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
+void check_calendar_override_analytics(const JobInput& input, JobNotices& notices,
+                                       std::uint32_t& counter);
 
 // The details of an override finding: the day count, the first ten dates
 // (ascending) and the base and override texts.
 gtfs_core::notice::Details build_override_details(std::uint64_t conflict_day_count,
                                                   const std::vector<std::uint32_t>& dates,
-                                                  std::string_view base_text, std::string_view override_text);
+                                                  std::string_view base_text,
+                                                  std::string_view override_text);
 
 // "S1+S2: 3 gün; S1+S3: 1 gün": each distinct pattern with its count, ascending.
 std::string summarize_patterns(std::vector<std::string> patterns);

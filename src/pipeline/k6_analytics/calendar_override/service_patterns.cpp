@@ -30,14 +30,16 @@ using k2::trips::pooled;
 // Route types that run on their own track both ways: tram, metro, rail,
 // cable tram, monorail; a single shape is normal for them.
 constexpr bool single_shape_expected(std::uint32_t route_type) {
-  return route_type == 0 || route_type == 1 || route_type == 2 || route_type == 5 || route_type == 12;
+  return route_type == 0 || route_type == 1 || route_type == 2 || route_type == 5 ||
+         route_type == 12;
 }
 
 using Labels = absl::flat_hash_map<std::string_view, std::string_view>;
 
 Labels route_labels(const k2::EntityRecords& records) {
   Labels labels;
-  for (const auto& route : records.routes) labels.insert_or_assign(route.route_id, route_label_of(route));
+  for (const auto& route : records.routes)
+    labels.insert_or_assign(route.route_id, route_label_of(route));
   return labels;
 }
 
@@ -70,13 +72,14 @@ void no_weekend_service(const JobInput& input, JobNotices& notices, std::uint32_
   }
   absl::flat_hash_map<std::string_view, bool> weekend;  // per service, computed once
   for (const auto& [route, services] : route_services) {
-    const bool runs_weekend = std::any_of(services.begin(), services.end(), [&](std::string_view service) {
-      const auto dates = service_dates.find(service);
-      if (dates == service_dates.end()) return false;
-      const auto [it, fresh] = weekend.try_emplace(service, false);
-      if (fresh) it->second = has_weekend_date(dates->second);
-      return it->second;
-    });
+    const bool runs_weekend =
+        std::any_of(services.begin(), services.end(), [&](std::string_view service) {
+          const auto dates = service_dates.find(service);
+          if (dates == service_dates.end()) return false;
+          const auto [it, fresh] = weekend.try_emplace(service, false);
+          if (fresh) it->second = has_weekend_date(dates->second);
+          return it->second;
+        });
     if (runs_weekend) continue;
     const auto label = label_of(labels, route);
     auto notice = k6_notice(
@@ -85,9 +88,10 @@ void no_weekend_service(const JobInput& input, JobNotices& notices, std::uint32_
                          .entity_id = std::string(route),
                          .scope_key = std::string(route),
                          .file = "trips.txt",
-                         .message = fmt::format("'{}' kodlu hattın aktif servislerinde hafta sonu (Cumartesi/Pazar) "
-                                                "günü yok.",
-                                                label),
+                         .message = fmt::format(
+                             "'{}' kodlu hattın aktif servislerinde hafta sonu (Cumartesi/Pazar) "
+                             "günü yok.",
+                             label),
                          .remediation = "Bu bilgi notudur; aksiyon gerekmez."});
     notice.details = gtfs_core::notice::Details{{"route_label", std::string(label)}};
     notices.push_back(std::move(notice));
@@ -127,17 +131,19 @@ void long_service_gaps(const JobInput& input, JobNotices& notices, std::uint32_t
     // A gap of exactly service_gap_days is what the expected value accepts.
     if (largest <= threshold) continue;
     notices.push_back(k6_notice(
-        counter, Finding{.code = "OPR_012",
-                         .entity_type = EntityType::Service,
-                         .entity_id = std::string(service),
-                         .scope_key = std::string(service),
-                         .file = "calendar.txt",
-                         .observed = fmt::format("{}", largest),
-                         .expected = fmt::format("≤ {}", threshold),
-                         .message = fmt::format("'{}' servisinde {}-{} arasında {} günlük servis boşluğu var.",
-                                                service, from, to, largest),
-                         .remediation = "Boşluk planlanmışsa görmezden gelin; aksi hâlde eksik günleri "
-                                        "calendar_dates.txt ile ekleyin."}));
+        counter,
+        Finding{
+            .code = "OPR_012",
+            .entity_type = EntityType::Service,
+            .entity_id = std::string(service),
+            .scope_key = std::string(service),
+            .file = "calendar.txt",
+            .observed = fmt::format("{}", largest),
+            .expected = fmt::format("≤ {}", threshold),
+            .message = fmt::format("'{}' servisinde {}-{} arasında {} günlük servis boşluğu var.",
+                                   service, from, to, largest),
+            .remediation = "Boşluk planlanmışsa görmezden gelin; aksi hâlde eksik günleri "
+                           "calendar_dates.txt ile ekleyin."}));
   }
 }
 
@@ -160,32 +166,38 @@ void one_shape_both_directions(const JobInput& input, JobNotices& notices, std::
     if (route.route_type) route_types.insert_or_assign(route.route_id, *route.route_type);
   const auto labels = route_labels(records);
   for (const auto& [route, shapes] : route_shapes) {
-    if (const auto type = route_types.find(route); type != route_types.end() && single_shape_expected(type->second))
+    if (const auto type = route_types.find(route);
+        type != route_types.end() && single_shape_expected(type->second))
       continue;
     const auto directions = route_directions.find(route);
-    if (directions == route_directions.end() || directions->second.size() < 2 || shapes.size() != 1) continue;
+    if (directions == route_directions.end() || directions->second.size() < 2 || shapes.size() != 1)
+      continue;
     const std::string_view shape = *shapes.begin();
     const auto label = label_of(labels, route);
     auto notice = k6_notice(
-        counter, Finding{.code = "OPR_015",
-                         .entity_type = EntityType::Route,
-                         .entity_id = std::string(route),
-                         .scope_key = std::string(route),
-                         .file = "trips.txt",
-                         .field = "shape_id",
-                         .observed = fmt::format("1 shape ({})", shape),
-                         .message = fmt::format("'{}' kodlu hattın tüm seferleri tek bir güzergah şekli "
-                                                "kullanıyor ({}).",
-                                                label, shape),
-                         .remediation = "Bu bilgi notu; gidiş-dönüş için ayrı shape_id kullanılması önerilir."});
-    notice.details = gtfs_core::notice::Details{{"route_label", std::string(label)}, {"shape_id", std::string(shape)}};
+        counter,
+        Finding{
+            .code = "OPR_015",
+            .entity_type = EntityType::Route,
+            .entity_id = std::string(route),
+            .scope_key = std::string(route),
+            .file = "trips.txt",
+            .field = "shape_id",
+            .observed = fmt::format("1 shape ({})", shape),
+            .message = fmt::format("'{}' kodlu hattın tüm seferleri tek bir güzergah şekli "
+                                   "kullanıyor ({}).",
+                                   label, shape),
+            .remediation = "Bu bilgi notu; gidiş-dönüş için ayrı shape_id kullanılması önerilir."});
+    notice.details = gtfs_core::notice::Details{{"route_label", std::string(label)},
+                                                {"shape_id", std::string(shape)}};
     notices.push_back(std::move(notice));
   }
 }
 
 }  // namespace
 
-void check_route_service_patterns(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+void check_route_service_patterns(const JobInput& input, JobNotices& notices,
+                                  std::uint32_t& counter) {
   no_weekend_service(input, notices, counter);
   long_service_gaps(input, notices, counter);
   one_shape_both_directions(input, notices, counter);

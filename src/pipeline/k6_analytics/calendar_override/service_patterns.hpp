@@ -9,6 +9,7 @@
 namespace gtfs_pipeline::k6_analytics {
 
 // Each check under its own timer, in the order weekend, gaps, shapes.
-void check_route_service_patterns(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
+void check_route_service_patterns(const JobInput& input, JobNotices& notices,
+                                  std::uint32_t& counter);
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -1,5 +1,5 @@
-// ARC_028, STP_040, STP_041, DQ_005, DQ_006, DQ_009, DQ_011, RTS_025, DQ_012, DQ_013, DQ_003, DQ_004,
-// DQ_017, DQ_022 (and, through its steps, the feed_info window, DQ_021 and ARC_020).
+// ARC_028, STP_040, STP_041, DQ_005, DQ_006, DQ_009, DQ_011, RTS_025, DQ_012, DQ_013, DQ_003,
+// DQ_004, DQ_017, DQ_022 (and, through its steps, the feed_info window, DQ_021 and ARC_020).
 #include "pipeline/k6_analytics/data_quality/data_quality.hpp"
 
 #include <cmath>
@@ -11,11 +11,11 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
-#include "platform/ascii.hpp"
-#include "platform/unicode.hpp"
 #include "pipeline/k6_analytics/data_quality/data_quality_steps.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/ascii.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -55,14 +55,15 @@ void source_url_without_zip(const JobInput& input, JobNotices& notices, std::uin
   for (auto& c : lower) c = static_cast<char>(gtfs_platform::ascii_lower(c));
   if (lower.size() >= kZipSuffix.size() && lower.ends_with(kZipSuffix)) return;
   notices.push_back(k6_notice(
-      counter, {.code = "ARC_028",
-                .entity_type = EntityType::Feed,
-                .file = "source_url",
-                .field = "source_url",
-                .observed = *url,
-                .expected = "kalıcı URL .../dosya.zip",
-                .message = fmt::format("GTFS yayın URL'si bir .zip dosya adıyla bitmiyor: '{}'.", whole),
-                .remediation = "Feed'i kalıcı ve açık bir .zip dosya adı içeren URL'de yayımlayın."}));
+      counter,
+      {.code = "ARC_028",
+       .entity_type = EntityType::Feed,
+       .file = "source_url",
+       .field = "source_url",
+       .observed = *url,
+       .expected = "kalıcı URL .../dosya.zip",
+       .message = fmt::format("GTFS yayın URL'si bir .zip dosya adıyla bitmiyor: '{}'.", whole),
+       .remediation = "Feed'i kalıcı ve açık bir .zip dosya adı içeren URL'de yayımlayın."}));
 }
 
 // True when a word of the lower-cased name, split at non-alphanumerics, is
@@ -101,9 +102,11 @@ void stop_name_profile(const JobInput& input, JobNotices& notices, std::uint32_t
            .line = stop.line,
            .field = "stop_name",
            .observed = *stop.stop_name,
-           .message = fmt::format("stop_id '{}' adı gereksiz genel 'stop/station' sözcüğü içeriyor: '{}'.",
-                                  stop.stop_id, *stop.stop_name),
-           .remediation = "Genel sözcüğü kaldırın; sözcük resmi adın parçasıysa bu opt-in profili kapatın."}));
+           .message =
+               fmt::format("stop_id '{}' adı gereksiz genel 'stop/station' sözcüğü içeriyor: '{}'.",
+                           stop.stop_id, *stop.stop_name),
+           .remediation =
+               "Genel sözcüğü kaldırın; sözcük resmi adın parçasıysa bu opt-in profili kapatın."}));
     const auto parent_id = get_trimmed_field(stop.row_map, "parent_station");
     if (!parent_id || parent_id->empty()) continue;
     const auto parent = by_id.find(*parent_id);
@@ -111,19 +114,19 @@ void stop_name_profile(const JobInput& input, JobNotices& notices, std::uint32_t
     const std::string& parent_name = *parent->second->stop_name;
     if (lower.find(gtfs_platform::to_lower_full(parent_name)) != std::string::npos) continue;
     notices.push_back(k6_notice(
-        counter,
-        {.code = "STP_041",
-         .entity_type = EntityType::Stop,
-         .entity_id = stop.stop_id,
-         .scope_key = stop.stop_id,
-         .file = "stops.txt",
-         .line = stop.line,
-         .field = "stop_name",
-         .observed = *stop.stop_name,
-         .expected = fmt::format("{} içermeli", parent_name),
-         .message = fmt::format("Alt durak '{}' adı üst istasyon '{}' adını içermiyor.", *stop.stop_name,
-                                parent_name),
-         .remediation = "Alt durak adında üst istasyon adını kullanın; yerel adlandırma farklıysa profili kapatın."}));
+        counter, {.code = "STP_041",
+                  .entity_type = EntityType::Stop,
+                  .entity_id = stop.stop_id,
+                  .scope_key = stop.stop_id,
+                  .file = "stops.txt",
+                  .line = stop.line,
+                  .field = "stop_name",
+                  .observed = *stop.stop_name,
+                  .expected = fmt::format("{} içermeli", parent_name),
+                  .message = fmt::format("Alt durak '{}' adı üst istasyon '{}' adını içermiyor.",
+                                         *stop.stop_name, parent_name),
+                  .remediation = "Alt durak adında üst istasyon adını kullanın; yerel adlandırma "
+                                 "farklıysa profili kapatın."}));
   }
 }
 
@@ -142,11 +145,12 @@ void no_active_service(const JobInput& input, JobNotices& notices, std::uint32_t
     }
   }
   if (active) return;
-  notices.push_back(k6_notice(counter, {.code = "DQ_005",
-                                        .entity_type = EntityType::Feed,
-                                        .file = "calendar.txt",
-                                        .message = "Feed'de bugün itibarıyla aktif seferi olan servis bulunamadı.",
-                                        .remediation = "calendar.txt veya calendar_dates.txt verilerini güncelleyin."}));
+  notices.push_back(k6_notice(
+      counter, {.code = "DQ_005",
+                .entity_type = EntityType::Feed,
+                .file = "calendar.txt",
+                .message = "Feed'de bugün itibarıyla aktif seferi olan servis bulunamadı.",
+                .remediation = "calendar.txt veya calendar_dates.txt verilerini güncelleyin."}));
 }
 
 void trips_without_shape(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
@@ -157,7 +161,8 @@ void trips_without_shape(const JobInput& input, JobNotices& notices, std::uint32
   for (const auto& trip : records.trips) {
     if (zone_only.contains(std::string_view(trip.trip_id))) continue;
     ++considered;
-    if (k2::trips::pooled(records.trip_intern.shape_id_pool, trip.shape_id_idx).empty()) ++without_shape;
+    if (k2::trips::pooled(records.trip_intern.shape_id_pool, trip.shape_id_idx).empty())
+      ++without_shape;
   }
   if (considered == 0) return;
   const double share = static_cast<double>(without_shape) / static_cast<double>(considered);
@@ -170,30 +175,34 @@ void trips_without_shape(const JobInput& input, JobNotices& notices, std::uint32
        .file = "trips.txt",
        .observed = fmt::format("{:.0f}%", percent),
        .expected = "≤ %80",
-       .message = fmt::format("Seferlerin %{:.0f}'ında shape_id eksik — harita gösterimi ve coğrafi analiz kısıtlı.",
-                              percent),
-       .remediation = "shapes.txt dosyasını oluşturun ve trips.txt'deki shape_id alanlarını doldurun."}));
+       .message = fmt::format(
+           "Seferlerin %{:.0f}'ında shape_id eksik — harita gösterimi ve coğrafi analiz kısıtlı.",
+           percent),
+       .remediation =
+           "shapes.txt dosyasını oluşturun ve trips.txt'deki shape_id alanlarını doldurun."}));
 }
 
 void trips_without_stop_times(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   if (input.records.stop_times_index.record_count != 0) return;
-  notices.push_back(k6_notice(counter, {.code = "DQ_009",
-                                        .entity_type = EntityType::Feed,
-                                        .file = "stop_times.txt",
-                                        .observed = "0 stop_times kaydı",
-                                        .message = "Feed'de sefer var ancak hiç stop_times kaydı yok.",
-                                        .remediation = "stop_times.txt dosyasını oluşturun ve doldurun."}));
+  notices.push_back(
+      k6_notice(counter, {.code = "DQ_009",
+                          .entity_type = EntityType::Feed,
+                          .file = "stop_times.txt",
+                          .observed = "0 stop_times kaydı",
+                          .message = "Feed'de sefer var ancak hiç stop_times kaydı yok.",
+                          .remediation = "stop_times.txt dosyasını oluşturun ve doldurun."}));
 }
 
 void single_stop(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   if (input.records.stops.size() != 1) return;
-  notices.push_back(k6_notice(counter, {.code = "DQ_011",
-                                        .entity_type = EntityType::Feed,
-                                        .file = "stops.txt",
-                                        .observed = "1",
-                                        .expected = "≥ 2",
-                                        .message = "Feed'de yalnızca 1 durak var — işlevsel transit verisi oluşturulamaz.",
-                                        .remediation = "stops.txt'e en az 2 durak ekleyin."}));
+  notices.push_back(k6_notice(
+      counter, {.code = "DQ_011",
+                .entity_type = EntityType::Feed,
+                .file = "stops.txt",
+                .observed = "1",
+                .expected = "≥ 2",
+                .message = "Feed'de yalnızca 1 durak var — işlevsel transit verisi oluşturulamaz.",
+                .remediation = "stops.txt'e en az 2 durak ekleyin."}));
 }
 
 void routes_without_agency(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
@@ -211,10 +220,12 @@ void routes_without_agency(const JobInput& input, JobNotices& notices, std::uint
            .file = "routes.txt",
            .line = route.line,
            .field = "agency_id",
-           .message = fmt::format("'{}' hattında agency_id boş — önerilen alan; tek işletici olsa bile "
-                                  "doldurulması iyi uygulamadır.",
-                                  route_label_of(route)),
-           .remediation = "routes.txt'teki agency_id sütununu işleten ajansın agency_id'siyle doldurun."}));
+           .message =
+               fmt::format("'{}' hattında agency_id boş — önerilen alan; tek işletici olsa bile "
+                           "doldurulması iyi uygulamadır.",
+                           route_label_of(route)),
+           .remediation =
+               "routes.txt'teki agency_id sütununu işleten ajansın agency_id'siyle doldurun."}));
     }
     return;
   }
@@ -225,7 +236,8 @@ void routes_without_agency(const JobInput& input, JobNotices& notices, std::uint
       counter, {.code = "DQ_012",
                 .entity_type = EntityType::Feed,
                 .file = "agency.txt",
-                .message = fmt::format("Feed'de {} işletici var ancak hiçbir rotada agency_id atanmamış.", agencies),
+                .message = fmt::format(
+                    "Feed'de {} işletici var ancak hiçbir rotada agency_id atanmamış.", agencies),
                 .remediation = "routes.txt'deki agency_id sütununu doldurun."}));
 }
 
@@ -238,9 +250,10 @@ void few_trips(const JobInput& input, JobNotices& notices, std::uint32_t& counte
                 .file = "trips.txt",
                 .observed = std::to_string(trips),
                 .expected = "≥ 3",
-                .message = fmt::format("Feed'de yalnızca {} sefer var — işlevsel transit veri için en az 3 sefer "
-                                       "önerilir.",
-                                       trips),
+                .message = fmt::format(
+                    "Feed'de yalnızca {} sefer var — işlevsel transit veri için en az 3 sefer "
+                    "önerilir.",
+                    trips),
                 .remediation = "trips.txt'e daha fazla sefer ekleyin."}));
 }
 
@@ -251,7 +264,8 @@ std::string_view descriptive_label(const k2::routes::RouteRecord& route) {
   return route.route_id;
 }
 
-void routes_without_description_or_url(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+void routes_without_description_or_url(const JobInput& input, JobNotices& notices,
+                                       std::uint32_t& counter) {
   struct Pass {
     std::string_view code;
     std::string_view column;
@@ -259,9 +273,11 @@ void routes_without_description_or_url(const JobInput& input, JobNotices& notice
     std::string_view remediation;
   };
   constexpr Pass kPasses[] = {
-      {"DQ_003", "route_desc", "'{}' ({}) hattında route_desc alanı boş; kullanıcılar hat hakkında ek bilgi alamıyor.",
+      {"DQ_003", "route_desc",
+       "'{}' ({}) hattında route_desc alanı boş; kullanıcılar hat hakkında ek bilgi alamıyor.",
        "routes.txt'e route_desc açıklaması ekleyin."},
-      {"DQ_004", "route_url", "'{}' ({}) hattında route_url alanı boş; yolcular hat web sayfasına yönlendirilemiyor.",
+      {"DQ_004", "route_url",
+       "'{}' ({}) hattında route_url alanı boş; yolcular hat web sayfasına yönlendirilemiyor.",
        "routes.txt'e route_url bağlantısı ekleyin."},
   };
   for (const auto& pass : kPasses) {
@@ -269,17 +285,18 @@ void routes_without_description_or_url(const JobInput& input, JobNotices& notice
       if (route.route_id.empty()) continue;
       const auto value = get_trimmed_field(route.row_map, pass.column);
       if (value && !value->empty()) continue;
-      notices.push_back(k6_notice(
-          counter, {.code = pass.code,
-                    .entity_type = EntityType::Route,
-                    .entity_id = route.route_id,
-                    .scope_key = route.route_id,
-                    .file = "routes.txt",
-                    .line = route.line,
-                    .field = std::string(pass.column),
-                    .observed = route.route_id,
-                    .message = fmt::format(fmt::runtime(pass.message), route.route_id, descriptive_label(route)),
-                    .remediation = pass.remediation}));
+      notices.push_back(
+          k6_notice(counter, {.code = pass.code,
+                              .entity_type = EntityType::Route,
+                              .entity_id = route.route_id,
+                              .scope_key = route.route_id,
+                              .file = "routes.txt",
+                              .line = route.line,
+                              .field = std::string(pass.column),
+                              .observed = route.route_id,
+                              .message = fmt::format(fmt::runtime(pass.message), route.route_id,
+                                                     descriptive_label(route)),
+                              .remediation = pass.remediation}));
     }
   }
 }
@@ -287,7 +304,8 @@ void routes_without_description_or_url(const JobInput& input, JobNotices& notice
 void stops_near_null_island(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   std::uint64_t count = 0;
   for (const auto& stop : input.records.stops)
-    if (!stop.stop_id.empty() && stop.stop_lat && stop.stop_lon && std::fabs(*stop.stop_lat) < kNullIslandDegrees &&
+    if (!stop.stop_id.empty() && stop.stop_lat && stop.stop_lon &&
+        std::fabs(*stop.stop_lat) < kNullIslandDegrees &&
         std::fabs(*stop.stop_lon) < kNullIslandDegrees)
       ++count;
   if (count == 0) return;
@@ -297,9 +315,10 @@ void stops_near_null_island(const JobInput& input, JobNotices& notices, std::uin
                 .file = "stops.txt",
                 .field = "stop_lat/stop_lon",
                 .observed = std::to_string(count),
-                .message = fmt::format("{} durağın koordinatı (0°, 0°) civarında — bu Afrika kıyısı açıklarıdır; "
-                                       "muhtemelen yanlış değer.",
-                                       count),
+                .message = fmt::format(
+                    "{} durağın koordinatı (0°, 0°) civarında — bu Afrika kıyısı açıklarıdır; "
+                    "muhtemelen yanlış değer.",
+                    count),
                 .remediation = "Durak koordinatlarını gerçek konuma göre düzeltin."}));
 }
 
@@ -330,8 +349,9 @@ void stops_sharing_one_name(const JobInput& input, JobNotices& notices, std::uin
        .field = "stop_name",
        .observed = fmt::format("{:.0f}%", share * kPercent),
        .expected = "≤80%",
-       .message = fmt::format("Durakların {}/{} tanesinin adı '{}' — yer tutucu veya test verisi olabilir.", top,
-                              named, top_name),
+       .message = fmt::format(
+           "Durakların {}/{} tanesinin adı '{}' — yer tutucu veya test verisi olabilir.", top,
+           named, top_name),
        .remediation = "Her durağa gerçek konumunu yansıtan benzersiz bir stop_name verin."}));
 }
 
@@ -347,22 +367,25 @@ void check_data_quality(const JobInput& input, JobNotices& notices, std::uint32_
   has.stops = files.present_and_available("stops.txt");
   has.stop_times = files.present_and_available("stop_times.txt");
   const bool feed_info = files.present_and_available("feed_info.txt");
-  has.calendar_source =
-      files.present_and_available("calendar.txt") || files.present_and_available("calendar_dates.txt");
+  has.calendar_source = files.present_and_available("calendar.txt") ||
+                        files.present_and_available("calendar_dates.txt");
 
   FeedShape shape;
   shape.future_only = gtfs_jp_future_only_date(records.is_gtfs_jp.value_or(false),
                                                input.derived.service_dates, input.today)
                           .future_only;
-  shape.has_content =
-      !records.agency.empty() || !records.routes.empty() || !records.stops.empty() || !records.trips.empty();
+  shape.has_content = !records.agency.empty() || !records.routes.empty() ||
+                      !records.stops.empty() || !records.trips.empty();
   shape.stop_times_has_rows = records.stop_times_index.record_count > 0;
 
   source_url_without_zip(input, notices, counter);
-  if (input.config.stop_name_best_practices && has.stops) stop_name_profile(input, notices, counter);
-  if (has.trips && has.calendar_source && !records.trips.empty()) no_active_service(input, notices, counter);
+  if (input.config.stop_name_best_practices && has.stops)
+    stop_name_profile(input, notices, counter);
+  if (has.trips && has.calendar_source && !records.trips.empty())
+    no_active_service(input, notices, counter);
   if (has.trips && !records.trips.empty()) trips_without_shape(input, notices, counter);
-  if (has.trips && has.stop_times && !records.trips.empty()) trips_without_stop_times(input, notices, counter);
+  if (has.trips && has.stop_times && !records.trips.empty())
+    trips_without_stop_times(input, notices, counter);
   if (has.stops) single_stop(input, notices, counter);
   if (has.agency && has.routes) routes_without_agency(input, notices, counter);
   if (has.trips) few_trips(input, notices, counter);

@@ -105,8 +105,8 @@ void report_single(const SingleMember& m, const std::vector<std::string>& keys, 
                                           .remediation = m.remediation}));
 }
 
-void report_composite(const CompositeMember& m, const std::vector<std::string>& keys, JobNotices& notices,
-                      std::uint32_t& counter) {
+void report_composite(const CompositeMember& m, const std::vector<std::string>& keys,
+                      JobNotices& notices, std::uint32_t& counter) {
   for (const auto& key : keys)
     notices.push_back(k6_notice(counter, {.code = "DQ_021",
                                           .entity_type = EntityType::Row,
@@ -119,8 +119,8 @@ void report_composite(const CompositeMember& m, const std::vector<std::string>& 
 }
 
 template <typename Records, typename KeyOf>
-void single_member(const JobInput& input, const SingleMember& m, const Records& records, KeyOf key_of,
-                   JobNotices& notices, std::uint32_t& counter) {
+void single_member(const JobInput& input, const SingleMember& m, const Records& records,
+                   KeyOf key_of, JobNotices& notices, std::uint32_t& counter) {
   if (records.empty() || !input.availability.present_and_available(m.file)) return;
   SingleKeyCounter keys;
   for (const auto& record : records) keys.add(key_of(record));
@@ -128,8 +128,8 @@ void single_member(const JobInput& input, const SingleMember& m, const Records& 
 }
 
 template <typename Records, typename PartsOf>
-void composite_member(const JobInput& input, const CompositeMember& m, const Records& records, PartsOf parts_of,
-                      JobNotices& notices, std::uint32_t& counter) {
+void composite_member(const JobInput& input, const CompositeMember& m, const Records& records,
+                      PartsOf parts_of, JobNotices& notices, std::uint32_t& counter) {
   if (records.empty() || !input.availability.present_and_available(m.file)) return;
   CompositeKeyCounter keys;
   for (const auto& record : records) keys.add(parts_of(record));
@@ -151,8 +151,8 @@ void repeated_service_dates(const JobInput& input, JobNotices& notices, std::uin
   std::sort(services.begin(), services.end());
   services.erase(std::unique(services.begin(), services.end()), services.end());
   static const std::vector<std::uint32_t> kNoDates;
-  const auto dates_of = [](const k2::calendar_dates::DatesByService& map, std::string_view service_id)
-      -> const std::vector<std::uint32_t>& {
+  const auto dates_of = [](const k2::calendar_dates::DatesByService& map,
+                           std::string_view service_id) -> const std::vector<std::uint32_t>& {
     const auto it = map.find(absl::string_view(service_id.data(), service_id.size()));
     return it == map.end() ? kNoDates : it->second;
   };
@@ -160,7 +160,8 @@ void repeated_service_dates(const JobInput& input, JobNotices& notices, std::uin
     const auto& added = dates_of(index.added_dates, service_id);
     const auto& removed = dates_of(index.removed_dates, service_id);
     std::vector<std::uint32_t> both;
-    std::set_intersection(added.begin(), added.end(), removed.begin(), removed.end(), std::back_inserter(both));
+    std::set_intersection(added.begin(), added.end(), removed.begin(), removed.end(),
+                          std::back_inserter(both));
     both.erase(std::unique(both.begin(), both.end()), both.end());
     std::vector<std::uint32_t> listed = both;
     append_repeated(added, listed);
@@ -169,24 +170,30 @@ void repeated_service_dates(const JobInput& input, JobNotices& notices, std::uin
     listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
     if (listed.empty()) continue;
     const std::size_t shown = std::min(listed.size(), kListedDates);
-    std::string observed = fmt::format("{}", fmt::join(listed.begin(), listed.begin() + shown, ", "));
-    if (listed.size() > kListedDates) observed += fmt::format(" (+{} tarih daha)", listed.size() - kListedDates);
-    const std::string suffix =
-        both.empty() ? std::string()
-                     : fmt::format(" Bunların {}'inde exception_type hem 1 hem 2 yazılmış — o günün servisi tanımsız.",
-                                   both.size());
+    std::string observed =
+        fmt::format("{}", fmt::join(listed.begin(), listed.begin() + shown, ", "));
+    if (listed.size() > kListedDates)
+      observed += fmt::format(" (+{} tarih daha)", listed.size() - kListedDates);
+    const std::string suffix = both.empty() ? std::string()
+                                            : fmt::format(
+                                                  " Bunların {}'inde exception_type hem 1 hem 2 "
+                                                  "yazılmış — o günün servisi tanımsız.",
+                                                  both.size());
     const std::string id(service_id);
     notices.push_back(k6_notice(
-        counter, {.code = "DQ_021",
-                  .entity_type = EntityType::Service,
-                  .entity_id = id,
-                  .scope_key = id,
-                  .file = "calendar_dates.txt",
-                  .field = "service_id|date",
-                  .observed = std::move(observed),
-                  .message = fmt::format("service_id '{}' için {} tarih calendar_dates.txt'te birden fazla kez yazılmış.{}",
-                                         id, listed.size(), suffix),
-                  .remediation = "Her (service_id, date) çifti calendar_dates.txt'te yalnız bir kez bulunmalıdır."}));
+        counter,
+        {.code = "DQ_021",
+         .entity_type = EntityType::Service,
+         .entity_id = id,
+         .scope_key = id,
+         .file = "calendar_dates.txt",
+         .field = "service_id|date",
+         .observed = std::move(observed),
+         .message = fmt::format(
+             "service_id '{}' için {} tarih calendar_dates.txt'te birden fazla kez yazılmış.{}", id,
+             listed.size(), suffix),
+         .remediation =
+             "Her (service_id, date) çifti calendar_dates.txt'te yalnız bir kez bulunmalıdır."}));
   }
 }
 
@@ -199,56 +206,71 @@ std::string decimal(const std::optional<Integer>& value) {
 
 void check_duplicate_keys(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   const auto& r = input.records;
-  single_member(input,
-                {"stops.txt", EntityType::Stop, "stop_id", "stop_id '{}' stops.txt'de birden fazla kez tanımlanmış.",
-                 "stops.txt'de benzersiz stop_id değerleri kullanın."},
-                r.stops, [](const auto& s) { return std::string_view(s.stop_id); }, notices, counter);
-  single_member(input,
-                {"routes.txt", EntityType::Route, "route_id",
-                 "route_id '{}' routes.txt'de birden fazla kez tanımlanmış.",
-                 "routes.txt'de benzersiz route_id değerleri kullanın."},
-                r.routes, [](const auto& s) { return std::string_view(s.route_id); }, notices, counter);
-  single_member(input,
-                {"trips.txt", EntityType::Trip, "trip_id", "trip_id '{}' trips.txt'de birden fazla kez tanımlanmış.",
-                 "trips.txt'de benzersiz trip_id değerleri kullanın."},
-                r.trips, [](const auto& s) { return std::string_view(s.trip_id); }, notices, counter);
-  single_member(input,
-                {"attributions.txt", EntityType::Attribution, "attribution_id",
-                 "attribution_id '{}' attributions.txt'de birden fazla kez tanımlanmış.",
-                 "attributions.txt'de benzersiz attribution_id değerleri kullanın."},
-                r.attributions, [](const auto& s) { return part(s.attribution_id); }, notices, counter);
-  single_member(input,
-                {"route_networks.txt", EntityType::Route, "route_id",
-                 "route_id '{}' route_networks.txt'de birden fazla kez tanımlanmış — bir hat yalnız bir ağa ait "
-                 "olabilir.",
-                 "Her hattı yalnız bir network_id ile eşleştirin."},
-                r.route_networks, [](const auto& s) { return std::string_view(s.route_id); }, notices, counter);
+  single_member(
+      input,
+      {"stops.txt", EntityType::Stop, "stop_id",
+       "stop_id '{}' stops.txt'de birden fazla kez tanımlanmış.",
+       "stops.txt'de benzersiz stop_id değerleri kullanın."},
+      r.stops, [](const auto& s) { return std::string_view(s.stop_id); }, notices, counter);
+  single_member(
+      input,
+      {"routes.txt", EntityType::Route, "route_id",
+       "route_id '{}' routes.txt'de birden fazla kez tanımlanmış.",
+       "routes.txt'de benzersiz route_id değerleri kullanın."},
+      r.routes, [](const auto& s) { return std::string_view(s.route_id); }, notices, counter);
+  single_member(
+      input,
+      {"trips.txt", EntityType::Trip, "trip_id",
+       "trip_id '{}' trips.txt'de birden fazla kez tanımlanmış.",
+       "trips.txt'de benzersiz trip_id değerleri kullanın."},
+      r.trips, [](const auto& s) { return std::string_view(s.trip_id); }, notices, counter);
+  single_member(
+      input,
+      {"attributions.txt", EntityType::Attribution, "attribution_id",
+       "attribution_id '{}' attributions.txt'de birden fazla kez tanımlanmış.",
+       "attributions.txt'de benzersiz attribution_id değerleri kullanın."},
+      r.attributions, [](const auto& s) { return part(s.attribution_id); }, notices, counter);
+  single_member(
+      input,
+      {"route_networks.txt", EntityType::Route, "route_id",
+       "route_id '{}' route_networks.txt'de birden fazla kez tanımlanmış — bir hat yalnız bir ağa "
+       "ait "
+       "olabilir.",
+       "Her hattı yalnız bir network_id ile eşleştirin."},
+      r.route_networks, [](const auto& s) { return std::string_view(s.route_id); }, notices,
+      counter);
   composite_member(
       input,
       {"fare_leg_rules.txt",
-       "network_id|from_area_id|to_area_id|from_timeframe_group_id|to_timeframe_group_id|fare_product_id",
+       "network_id|from_area_id|to_area_id|from_timeframe_group_id|to_timeframe_group_id|fare_"
+       "product_id",
        "fare_leg_rules.txt'de birincil anahtar yineleniyor: ({}).",
        "Bileşik birincil anahtarın (network_id, from_area_id, to_area_id, from_timeframe_group_id, "
        "to_timeframe_group_id, fare_product_id) her satırda benzersiz olmasını sağlayın."},
       r.fare_leg_rules,
       [](const auto& s) {
-        return std::array<std::string_view, 6>{part(s.network_id),   part(s.from_area_id),
-                                               part(s.to_area_id),   part(s.from_timeframe_group_id),
-                                               part(s.to_timeframe_group_id), s.fare_product_id};
+        return std::array<std::string_view, 6>{part(s.network_id),
+                                               part(s.from_area_id),
+                                               part(s.to_area_id),
+                                               part(s.from_timeframe_group_id),
+                                               part(s.to_timeframe_group_id),
+                                               s.fare_product_id};
       },
       notices, counter);
-  composite_member(input,
-                   {"fare_leg_join_rules.txt", "from_network_id|to_network_id|from_stop_id|to_stop_id",
-                    "fare_leg_join_rules.txt'de birincil anahtar yineleniyor: ({}).",
-                    "Bileşik birincil anahtarın (from_network_id, to_network_id, from_stop_id, to_stop_id) her "
-                    "satırda benzersiz olmasını sağlayın."},
-                   r.fare_leg_join_rules,
-                   [](const auto& s) {
-                     return std::array<std::string_view, 4>{s.from_network_id, s.to_network_id, s.from_stop_id,
-                                                            s.to_stop_id};
-                   },
-                   notices, counter);
-  if (!r.fare_transfer_rules.empty() && input.availability.present_and_available("fare_transfer_rules.txt")) {
+  composite_member(
+      input,
+      {"fare_leg_join_rules.txt", "from_network_id|to_network_id|from_stop_id|to_stop_id",
+       "fare_leg_join_rules.txt'de birincil anahtar yineleniyor: ({}).",
+       "Bileşik birincil anahtarın (from_network_id, to_network_id, from_stop_id, to_stop_id) her "
+       "satırda benzersiz olmasını sağlayın."},
+      r.fare_leg_join_rules,
+      [](const auto& s) {
+        return std::array<std::string_view, 4>{s.from_network_id, s.to_network_id, s.from_stop_id,
+                                               s.to_stop_id};
+      },
+      notices, counter);
+  if (!r.fare_transfer_rules.empty() &&
+      input.availability.present_and_available("fare_transfer_rules.txt")) {
     CompositeKeyCounter keys;
     for (const auto& s : r.fare_transfer_rules) {
       const std::string count = decimal(s.transfer_count);
@@ -256,44 +278,53 @@ void check_duplicate_keys(const JobInput& input, JobNotices& notices, std::uint3
       keys.add(std::array<std::string_view, 5>{part(s.from_leg_group_id), part(s.to_leg_group_id),
                                                part(s.fare_product_id), count, limit});
     }
-    report_composite({"fare_transfer_rules.txt",
-                      "from_leg_group_id|to_leg_group_id|fare_product_id|transfer_count|duration_limit",
-                      "fare_transfer_rules.txt'de birincil anahtar yineleniyor: ({}).",
-                      "Bileşik birincil anahtarın (from_leg_group_id, to_leg_group_id, fare_product_id, "
-                      "transfer_count, duration_limit) her satırda benzersiz olmasını sağlayın."},
-                     keys.duplicates(), notices, counter);
+    report_composite(
+        {"fare_transfer_rules.txt",
+         "from_leg_group_id|to_leg_group_id|fare_product_id|transfer_count|duration_limit",
+         "fare_transfer_rules.txt'de birincil anahtar yineleniyor: ({}).",
+         "Bileşik birincil anahtarın (from_leg_group_id, to_leg_group_id, fare_product_id, "
+         "transfer_count, duration_limit) her satırda benzersiz olmasını sağlayın."},
+        keys.duplicates(), notices, counter);
   }
-  single_member(input,
-                {"location_groups.txt", EntityType::Row, "location_group_id",
-                 "location_group_id '{}' location_groups.txt'de birden fazla kez tanımlanmış.",
-                 "location_groups.txt'de benzersiz location_group_id değerleri kullanın."},
-                r.location_groups, [](const auto& s) { return std::string_view(s.location_group_id); }, notices,
-                counter);
-  composite_member(input,
-                   {"location_group_stops.txt", "location_group_id|stop_id",
-                    "location_group_stops.txt'de aynı satır yineleniyor: ({}).",
-                    "location_group_stops.txt'de her (location_group_id, stop_id) çifti yalnız bir kez "
-                    "bulunmalıdır."},
-                   r.location_group_stops,
-                   [](const auto& s) { return std::array<std::string_view, 2>{s.location_group_id, s.stop_id}; },
-                   notices, counter);
-  composite_member(input,
-                   {"stop_areas.txt", "area_id|stop_id", "stop_areas.txt'de aynı satır yineleniyor: ({}).",
-                    "stop_areas.txt'de her (area_id, stop_id) çifti yalnız bir kez bulunmalıdır."},
-                   r.stop_areas,
-                   [](const auto& s) { return std::array<std::string_view, 2>{s.area_id, s.stop_id}; }, notices,
-                   counter);
-  composite_member(input,
-                   {"fare_rules.txt", "fare_id|route_id|origin_id|destination_id|contains_id",
-                    "fare_rules.txt'de birincil anahtar yineleniyor: ({}).",
-                    "Aynı ücret kuralını iki kez yazmayın; tekrar eden satır ücret eşleşmesinde çift sayıma yol "
-                    "açar."},
-                   r.fare_rules,
-                   [](const auto& s) {
-                     return std::array<std::string_view, 5>{s.fare_id, part(s.route_id), part(s.origin_id),
-                                                            part(s.destination_id), part(s.contains_id)};
-                   },
-                   notices, counter);
+  single_member(
+      input,
+      {"location_groups.txt", EntityType::Row, "location_group_id",
+       "location_group_id '{}' location_groups.txt'de birden fazla kez tanımlanmış.",
+       "location_groups.txt'de benzersiz location_group_id değerleri kullanın."},
+      r.location_groups, [](const auto& s) { return std::string_view(s.location_group_id); },
+      notices, counter);
+  composite_member(
+      input,
+      {"location_group_stops.txt", "location_group_id|stop_id",
+       "location_group_stops.txt'de aynı satır yineleniyor: ({}).",
+       "location_group_stops.txt'de her (location_group_id, stop_id) çifti yalnız bir kez "
+       "bulunmalıdır."},
+      r.location_group_stops,
+      [](const auto& s) {
+        return std::array<std::string_view, 2>{s.location_group_id, s.stop_id};
+      },
+      notices, counter);
+  composite_member(
+      input,
+      {"stop_areas.txt", "area_id|stop_id", "stop_areas.txt'de aynı satır yineleniyor: ({}).",
+       "stop_areas.txt'de her (area_id, stop_id) çifti yalnız bir kez bulunmalıdır."},
+      r.stop_areas,
+      [](const auto& s) {
+        return std::array<std::string_view, 2>{s.area_id, s.stop_id};
+      },
+      notices, counter);
+  composite_member(
+      input,
+      {"fare_rules.txt", "fare_id|route_id|origin_id|destination_id|contains_id",
+       "fare_rules.txt'de birincil anahtar yineleniyor: ({}).",
+       "Aynı ücret kuralını iki kez yazmayın; tekrar eden satır ücret eşleşmesinde çift sayıma yol "
+       "açar."},
+      r.fare_rules,
+      [](const auto& s) {
+        return std::array<std::string_view, 5>{s.fare_id, part(s.route_id), part(s.origin_id),
+                                               part(s.destination_id), part(s.contains_id)};
+      },
+      notices, counter);
   repeated_service_dates(input, notices, counter);
 }
 

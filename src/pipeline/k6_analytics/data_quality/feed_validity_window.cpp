@@ -1,14 +1,15 @@
-// FIN_010, FIN_016, FIN_017, FIN_018, FIN_019, FIN_020, CAL_020: the validity window of feed_info.txt.
+// FIN_010, FIN_016, FIN_017, FIN_018, FIN_019, FIN_020, CAL_020: the validity window of
+// feed_info.txt.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "platform/unicode.hpp"
 #include "pipeline/k6_analytics/data_quality/data_quality_steps.hpp"
 #include "pipeline/k6_analytics/day_numbers.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -32,8 +33,9 @@ Finding window_finding(std::string_view code) {
   return {.code = code, .entity_type = EntityType::Feed, .file = "feed_info.txt"};
 }
 
-void dated_checks(const JobInput& input, const FeedShape& shape, const k2::feed_info::FeedInfoRecord& info,
-                  JobNotices& notices, std::uint32_t& counter) {
+void dated_checks(const JobInput& input, const FeedShape& shape,
+                  const k2::feed_info::FeedInfoRecord& info, JobNotices& notices,
+                  std::uint32_t& counter) {
   const std::uint32_t today = input.today;
   const auto& start = info.feed_start_date;
   const auto& end = info.feed_end_date;
@@ -42,8 +44,9 @@ void dated_checks(const JobInput& input, const FeedShape& shape, const k2::feed_
     f.field = "feed_end_date";
     f.observed = dashed(*end);
     f.expected = "≥ today";
-    f.message = fmt::format("Feed'in geçerlilik süresi {}-{:02}-{:02} tarihinde dolmuş; mevcut veriler güncel değil.",
-                            end->year, end->month, end->day);
+    f.message = fmt::format(
+        "Feed'in geçerlilik süresi {}-{:02}-{:02} tarihinde dolmuş; mevcut veriler güncel değil.",
+        end->year, end->month, end->day);
     f.remediation = "feed_info.txt'deki feed_end_date'i güncel tutun ve yeni bir feed yayınlayın.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
@@ -52,9 +55,11 @@ void dated_checks(const JobInput& input, const FeedShape& shape, const k2::feed_
     f.field = "feed_start_date";
     f.observed = dashed(*start);
     f.expected = "≤ today";
-    f.message = fmt::format("feed_start_date ({}-{:02}-{:02}) henüz gelmedi — feed bugün için aktif değil.",
-                            start->year, start->month, start->day);
-    f.remediation = "feed_start_date'i geçmiş veya bugüne ayarlayın ya da feed'i doğru zamanda yayınlayın.";
+    f.message =
+        fmt::format("feed_start_date ({}-{:02}-{:02}) henüz gelmedi — feed bugün için aktif değil.",
+                    start->year, start->month, start->day);
+    f.remediation =
+        "feed_start_date'i geçmiş veya bugüne ayarlayın ya da feed'i doğru zamanda yayınlayın.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
   if (end) {
@@ -65,8 +70,10 @@ void dated_checks(const JobInput& input, const FeedShape& shape, const k2::feed_
       f.field = "feed_end_date";
       f.observed = dashed(*end);
       f.expected = "≤ +2 years";
-      f.message = fmt::format("feed_end_date ({}-{:02}-{:02}) bugünden 2 yıldan fazla ileride — muhtemelen yanlış değer.",
-                              end->year, end->month, end->day);
+      f.message = fmt::format(
+          "feed_end_date ({}-{:02}-{:02}) bugünden 2 yıldan fazla ileride — muhtemelen yanlış "
+          "değer.",
+          end->year, end->month, end->day);
       f.remediation = "feed_end_date'i gerçekçi bir bitiş tarihiyle güncelleyin.";
       notices.push_back(k6_notice(counter, std::move(f)));
     }
@@ -74,9 +81,11 @@ void dated_checks(const JobInput& input, const FeedShape& shape, const k2::feed_
   if (!filled(info.feed_contact_email) && !filled(info.feed_contact_url)) {
     auto f = window_finding("FIN_018");
     f.field = "feed_contact_email";
-    f.message = "feed_info.txt'te teknik iletişim bilgisi yok (feed_contact_email veya feed_contact_url).";
+    f.message =
+        "feed_info.txt'te teknik iletişim bilgisi yok (feed_contact_email veya feed_contact_url).";
     f.remediation =
-        "Öneri: feed_info.txt'e feed_contact_email veya feed_contact_url ekleyin. Bu alanlar GTFS Spec'te "
+        "Öneri: feed_info.txt'e feed_contact_email veya feed_contact_url ekleyin. Bu alanlar GTFS "
+        "Spec'te "
         "isteğe bağlıdır.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
@@ -89,7 +98,8 @@ void dated_checks(const JobInput& input, const FeedShape& shape, const k2::feed_
       f.observed = dashed(*end);
       f.expected = fmt::format("> +{}", warning_days);
       f.message = fmt::format(
-          "Feed'in geçerlilik süresi {}-{:02}-{:02} tarihinde doluyor — {} gün kaldı (uyarı eşiği: {} gün).",
+          "Feed'in geçerlilik süresi {}-{:02}-{:02} tarihinde doluyor — {} gün kaldı (uyarı eşiği: "
+          "{} gün).",
           end->year, end->month, end->day, days_left, warning_days);
       f.remediation = "Yeni bir feed versiyonu yayınlamaya hazırlanın.";
       auto notice = k6_notice(counter, std::move(f));
@@ -101,7 +111,8 @@ void dated_checks(const JobInput& input, const FeedShape& shape, const k2::feed_
   }
 }
 
-void window_length_checks(const k2::feed_info::FeedInfoRecord& info, JobNotices& notices, std::uint32_t& counter) {
+void window_length_checks(const k2::feed_info::FeedInfoRecord& info, JobNotices& notices,
+                          std::uint32_t& counter) {
   if (!info.feed_start_date || !info.feed_end_date) return;
   const auto& start = *info.feed_start_date;
   const auto& end = *info.feed_end_date;
@@ -111,10 +122,12 @@ void window_length_checks(const k2::feed_info::FeedInfoRecord& info, JobNotices&
     f.observed = std::to_string(window);
     f.expected = "≥7";
     f.message = fmt::format(
-        "Feed geçerlilik penceresi yalnızca {} gün ({}-{:02}-{:02} → {}-{:02}-{:02}) — operasyonel kullanım için "
+        "Feed geçerlilik penceresi yalnızca {} gün ({}-{:02}-{:02} → {}-{:02}-{:02}) — operasyonel "
+        "kullanım için "
         "çok kısa.",
         window, start.year, start.month, start.day, end.year, end.month, end.day);
-    f.remediation = "feed_start_date ve feed_end_date değerlerini gerçek hizmet dönemiyle güncelleyin.";
+    f.remediation =
+        "feed_start_date ve feed_end_date değerlerini gerçek hizmet dönemiyle güncelleyin.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
   if (yyyymmdd_to_day_number(value_of(end)) != 0 && window > kLongestWindowDays) {
@@ -122,9 +135,11 @@ void window_length_checks(const k2::feed_info::FeedInfoRecord& info, JobNotices&
     auto f = window_finding("CAL_020");
     f.observed = fmt::format("{} years", years);
     f.expected = "≤5 years";
-    f.message = fmt::format("Feed geçerlilik penceresi {} gün (~{} yıl) — gerçekçi olmayan zaman dilimi.", window,
-                            years);
-    f.remediation = "feed_start_date ve feed_end_date değerlerini gerçekçi hizmet dönemine göre düzenleyin.";
+    f.message =
+        fmt::format("Feed geçerlilik penceresi {} gün (~{} yıl) — gerçekçi olmayan zaman dilimi.",
+                    window, years);
+    f.remediation =
+        "feed_start_date ve feed_end_date değerlerini gerçekçi hizmet dönemine göre düzenleyin.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
 }

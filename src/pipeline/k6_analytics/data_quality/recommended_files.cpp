@@ -16,7 +16,8 @@ bool continuous_code(const std::optional<std::uint32_t>& code) {
 
 bool uses_continuous_stopping(const k2::EntityRecords& records) {
   for (const auto& route : records.routes)
-    if (continuous_code(route.continuous_pickup) || continuous_code(route.continuous_drop_off)) return true;
+    if (continuous_code(route.continuous_pickup) || continuous_code(route.continuous_drop_off))
+      return true;
   return !records.stop_times_index.continuous.empty();
 }
 
@@ -42,14 +43,15 @@ void check_recommended_files(const JobInput& input, const FeedShape& shape, JobN
   const auto& records = input.records;
   const auto& files = input.availability;
   const bool shapes_present = in_archive(files, "shapes.txt", !records.shapes.empty());
-  const bool wants_shapes =
-      !uses_continuous_stopping(records) && !shapes_present && !serves_only_flexible_locations(records, shape);
+  const bool wants_shapes = !uses_continuous_stopping(records) && !shapes_present &&
+                            !serves_only_flexible_locations(records, shape);
   const bool feed_info_missing = !in_archive(files, "feed_info.txt", !records.feed_info.empty());
   Finding f{.code = "ARC_020", .entity_type = gtfs_core::EntityType::Feed};
   if (wants_shapes && feed_info_missing) {
     f.file = "shapes.txt/feed_info.txt";
     f.message = "Feed'de shapes.txt ve feed_info.txt dosyaları yok — her ikisi de önerilir.";
-    f.remediation = "shapes.txt ile güzergah geometrisi ve feed_info.txt ile yayıncı bilgisi ekleyin.";
+    f.remediation =
+        "shapes.txt ile güzergah geometrisi ve feed_info.txt ile yayıncı bilgisi ekleyin.";
   } else if (wants_shapes) {
     f.file = "shapes.txt";
     f.message = "Feed'de shapes.txt dosyası yok — güzergah geometrisi için önerilir.";

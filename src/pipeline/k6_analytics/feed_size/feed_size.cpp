@@ -82,9 +82,11 @@ void degenerate_shapes(const JobInput& input, JobNotices& notices, std::uint32_t
               .file = "shapes.txt",
               .field = "shape_pt_lat|shape_pt_lon"};
     f.observed = fmt::format("{:.6f},{:.6f}", start.lat, start.lon);
-    f.message = fmt::format("'{}' şeklinin tüm {} noktası ({:.6f},{:.6f}) koordinatında — dejenere geometri.",
-                            shape_id, start.count, start.lat, start.lon);
-    f.remediation = "shapes.txt'deki koordinatları gerçek güzergaha karşılık gelecek şekilde düzeltin.";
+    f.message = fmt::format(
+        "'{}' şeklinin tüm {} noktası ({:.6f},{:.6f}) koordinatında — dejenere geometri.", shape_id,
+        start.count, start.lat, start.lon);
+    f.remediation =
+        "shapes.txt'deki koordinatları gerçek güzergaha karşılık gelecek şekilde düzeltin.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
 }
@@ -109,7 +111,8 @@ void shared_stop_positions(const JobInput& input, JobNotices& notices, std::uint
   f.observed = fmt::format("{:.0f}%", percentage);
   f.expected = "≤30%";
   f.message = fmt::format(
-      "{}/{} durak ({:.0f}%) koordinatını başka bir durakla paylaşıyor — sistematik koordinat sorunu.",
+      "{}/{} durak ({:.0f}%) koordinatını başka bir durakla paylaşıyor — sistematik koordinat "
+      "sorunu.",
       shared, total, percentage);
   f.remediation = "stops.txt'deki tekrar eden koordinatları düzeltin.";
   notices.push_back(k6_notice(counter, std::move(f)));
@@ -122,7 +125,8 @@ void oversized_feed(const JobInput& input, JobNotices& notices, std::uint32_t& c
   f.observed = std::to_string(rows);
   f.expected = "≤2.000.000";
   f.message = fmt::format(
-      "stop_times.txt'de {} satır var — WASM tüketicileri için ciddi bellek/performans riski.", rows);
+      "stop_times.txt'de {} satır var — WASM tüketicileri için ciddi bellek/performans riski.",
+      rows);
   f.remediation = "Büyük feed'leri zaman veya coğrafi bölgeye göre parçalara bölün.";
   notices.push_back(k6_notice(counter, std::move(f)));
 }
@@ -152,10 +156,12 @@ void late_departures(const JobInput& input, JobNotices& notices, std::uint32_t& 
       f.observed = clock_hms(row.departure);
       f.expected = fmt::format("≤{}:00:00", window);
       f.message = fmt::format(
-          "'{}' seferinde {:02}:{:02}:{:02} kalkış saati — servis günü penceresini ({} saat) aşıyor.",
+          "'{}' seferinde {:02}:{:02}:{:02} kalkış saati — servis günü penceresini ({} saat) "
+          "aşıyor.",
           trip_id, h, m, s, window);
-      f.remediation = "departure_time ve service_day_start_hour ayarını kontrol edin; bu pencereyi aşan "
-                      "değerler genellikle veri hatasıdır.";
+      f.remediation =
+          "departure_time ve service_day_start_hour ayarını kontrol edin; bu pencereyi aşan "
+          "değerler genellikle veri hatasıdır.";
       notices.push_back(k6_notice(counter, std::move(f)));
       break;
     }
@@ -176,10 +182,11 @@ void long_trips(const JobInput& input, JobNotices& notices, std::uint32_t& count
               .file = "stop_times.txt"};
     f.observed = std::to_string(count);
     f.expected = "≤200";
-    f.message = fmt::format("'{}'{} seferinde {} durak var — olası veri birleştirme hatası.", trip_id,
-                            departure_suffix_of(trip.rows.front().departure), count);
-    f.remediation = "Bu sefer için stop_times.txt'i gözden geçirin; seferler mantıksal segmentlere "
-                    "ayrılabilir.";
+    f.message = fmt::format("'{}'{} seferinde {} durak var — olası veri birleştirme hatası.",
+                            trip_id, departure_suffix_of(trip.rows.front().departure), count);
+    f.remediation =
+        "Bu sefer için stop_times.txt'i gözden geçirin; seferler mantıksal segmentlere "
+        "ayrılabilir.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
 }
@@ -206,8 +213,8 @@ void oversized_shapes(const JobInput& input, JobNotices& notices, std::uint32_t&
               .file = "shapes.txt"};
     f.observed = std::to_string(count);
     f.expected = "≤5000";
-    f.message = fmt::format("'{}' şeklinde {} nokta var — harita render performansını olumsuz etkiler.",
-                            id, count);
+    f.message = fmt::format(
+        "'{}' şeklinde {} nokta var — harita render performansını olumsuz etkiler.", id, count);
     f.remediation = "shapes.txt'i basitleştirmek için Douglas-Peucker vb. bir algoritma kullanın.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }

@@ -6,6 +6,7 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
-void check_first_last_stop_times(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
+void check_first_last_stop_times(const JobInput& input, JobNotices& notices,
+                                 std::uint32_t& counter);
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -8,8 +8,10 @@
 namespace gtfs_pipeline::k6_analytics {
 
 void check_frequency_headway(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  const std::uint64_t limit = std::uint64_t{input.config.max_headway_warning_min} * kSecondsPerMinute;
-  const std::uint64_t bunch = std::uint64_t{input.config.bunching_threshold_min} * kSecondsPerMinute;
+  const std::uint64_t limit =
+      std::uint64_t{input.config.max_headway_warning_min} * kSecondsPerMinute;
+  const std::uint64_t bunch =
+      std::uint64_t{input.config.bunching_threshold_min} * kSecondsPerMinute;
   for (const auto& frequency : input.records.frequencies) {
     if (!frequency.headway_secs || frequency.trip_id.empty()) continue;
     const std::uint64_t h = *frequency.headway_secs;
@@ -35,9 +37,11 @@ void check_frequency_headway(const JobInput& input, JobNotices& notices, std::ui
       auto f = finding("FRQ_010");
       f.observed = fmt::format("{}s", h);
       f.expected = fmt::format("> {}s", bunch);
-      f.message = fmt::format("'{}' seferinde sefer aralığı {}sn ≤ sıkışma eşiği {}sn — sıkışma riski.",
-                              frequency.trip_id, h, bunch);
-      f.remediation = "Sefer programını gözden geçirin; bu headway gerçekten isteniyorsa dikkate almayın.";
+      f.message =
+          fmt::format("'{}' seferinde sefer aralığı {}sn ≤ sıkışma eşiği {}sn — sıkışma riski.",
+                      frequency.trip_id, h, bunch);
+      f.remediation =
+          "Sefer programını gözden geçirin; bu headway gerçekten isteniyorsa dikkate almayın.";
       notices.push_back(k6_notice(counter, std::move(f)));
     }
   }

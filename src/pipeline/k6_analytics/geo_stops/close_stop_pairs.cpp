@@ -1,7 +1,7 @@
 // STP_016, STP_017: stops at the same coordinate or closer than stop_too_close_m.
 #include <algorithm>
-#include <compare>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/float_format.hpp"
-#include "platform/haversine.hpp"
-#include "platform/unicode.hpp"
 #include "pipeline/k6_analytics/geo_stops/geo_stop_groups.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/float_format.hpp"
+#include "platform/haversine.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -46,7 +46,8 @@ enum class Pairing { Judged, ExcludedByKind, ExcludedById };
 Pairing pairing(const Anchor& i, const Anchor& j) {
   const bool comparable = (i.type == kStopType || i.type == kStationType) && i.type == j.type;
   if (!comparable) return Pairing::ExcludedByKind;
-  if (!j.parent.empty() && (j.parent == i.stop->stop_id || j.parent == i.parent)) return Pairing::ExcludedByKind;
+  if (!j.parent.empty() && (j.parent == i.stop->stop_id || j.parent == i.parent))
+    return Pairing::ExcludedByKind;
   if (!i.parent.empty() && i.parent == j.stop->stop_id) return Pairing::ExcludedById;
   return Pairing::Judged;
 }
@@ -55,38 +56,42 @@ void same_place(const Anchor& i, const Anchor& j, JobNotices& notices, std::uint
   const auto& a = *i.stop;
   const auto& b = *j.stop;
   notices.push_back(k6_notice(
-      counter, {.code = "STP_016",
-                .entity_type = EntityType::Stop,
-                .entity_id = a.stop_id,
-                .scope_key = a.stop_id,
-                .file = "stops.txt",
-                .line = a.line,
-                .field = "stop_lat|stop_lon",
-                .observed = fmt::format("({}, {}) == '{}'", gtfs_platform::format_text_float(i.lat),
-                                        gtfs_platform::format_text_float(i.lon), b.stop_id),
-                .message = fmt::format("'{}' (kod: '{}') ve '{}' (kod: '{}') tam olarak aynı koordinatta ({:.5f}, {:.5f}).",
-                                       display_name_of(a), a.stop_id, display_name_of(b), b.stop_id, i.lat, i.lon),
-                .remediation = "İki durak aynı konumdaysa birleştirin; farklı duraklar ise koordinatları düzeltin."}));
+      counter,
+      {.code = "STP_016",
+       .entity_type = EntityType::Stop,
+       .entity_id = a.stop_id,
+       .scope_key = a.stop_id,
+       .file = "stops.txt",
+       .line = a.line,
+       .field = "stop_lat|stop_lon",
+       .observed = fmt::format("({}, {}) == '{}'", gtfs_platform::format_text_float(i.lat),
+                               gtfs_platform::format_text_float(i.lon), b.stop_id),
+       .message = fmt::format(
+           "'{}' (kod: '{}') ve '{}' (kod: '{}') tam olarak aynı koordinatta ({:.5f}, {:.5f}).",
+           display_name_of(a), a.stop_id, display_name_of(b), b.stop_id, i.lat, i.lon),
+       .remediation =
+           "İki durak aynı konumdaysa birleştirin; farklı duraklar ise koordinatları düzeltin."}));
 }
 
-void too_close(const Anchor& i, const Anchor& j, double metres, double threshold, JobNotices& notices,
-               std::uint32_t& counter) {
+void too_close(const Anchor& i, const Anchor& j, double metres, double threshold,
+               JobNotices& notices, std::uint32_t& counter) {
   const auto& a = *i.stop;
   const auto& b = *j.stop;
   notices.push_back(k6_notice(
-      counter, {.code = "STP_017",
-                .entity_type = EntityType::Stop,
-                .entity_id = a.stop_id,
-                .scope_key = a.stop_id,
-                .file = "stops.txt",
-                .line = a.line,
-                .field = "stop_lat|stop_lon",
-                .observed = fmt::format("{:.1f}m → '{}'", metres, b.stop_id),
-                .expected = fmt::format("> {:.0f}m", threshold),
-                .message = fmt::format("'{}' (kod: '{}') ile '{}' (kod: '{}') arası {:.1f}m — eşik {:.0f}m.",
-                                       display_name_of(a), a.stop_id, display_name_of(b), b.stop_id, metres,
-                                       threshold),
-                .remediation = "Durakları birleştirin ya da konumlarını doğrulayın."}));
+      counter,
+      {.code = "STP_017",
+       .entity_type = EntityType::Stop,
+       .entity_id = a.stop_id,
+       .scope_key = a.stop_id,
+       .file = "stops.txt",
+       .line = a.line,
+       .field = "stop_lat|stop_lon",
+       .observed = fmt::format("{:.1f}m → '{}'", metres, b.stop_id),
+       .expected = fmt::format("> {:.0f}m", threshold),
+       .message = fmt::format("'{}' (kod: '{}') ile '{}' (kod: '{}') arası {:.1f}m — eşik {:.0f}m.",
+                              display_name_of(a), a.stop_id, display_name_of(b), b.stop_id, metres,
+                              threshold),
+       .remediation = "Durakları birleştirin ya da konumlarını doğrulayın."}));
 }
 
 }  // namespace

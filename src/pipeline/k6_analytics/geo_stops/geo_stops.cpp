@@ -1,4 +1,5 @@
-// STP_016, STP_017, GEO_002, GEO_014, GEO_015, GEO_016, GEO_022, GEO_018, GEO_019 (through its groups).
+// STP_016, STP_017, GEO_002, GEO_014, GEO_015, GEO_016, GEO_022, GEO_018, GEO_019 (through its
+// groups).
 #include "pipeline/k6_analytics/geo_stops/geo_stops.hpp"
 
 #include "pipeline/common/timing.hpp"

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/k6_analytics/geo_stops/geo_stop_groups.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -47,7 +47,9 @@ struct Box {
   double max_lat = -std::numeric_limits<double>::infinity();
   double min_lon = std::numeric_limits<double>::infinity();
   double max_lon = -std::numeric_limits<double>::infinity();
-  double diagonal_km() const { return gtfs_platform::haversine_km(min_lat, min_lon, max_lat, max_lon); }
+  double diagonal_km() const {
+    return gtfs_platform::haversine_km(min_lat, min_lon, max_lat, max_lon);
+  }
 };
 
 Box bounding_box(const std::vector<LatLon>& coords) {
@@ -66,7 +68,8 @@ Box bounding_box(const std::vector<LatLon>& coords) {
 }
 
 double total_order_median(std::vector<double> values) {
-  std::sort(values.begin(), values.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
+  std::sort(values.begin(), values.end(),
+            [](double a, double b) { return std::strong_order(a, b) < 0; });
   return values[values.size() / 2];
 }
 
@@ -74,7 +77,8 @@ double total_order_median(std::vector<double> values) {
 template <typename Visit>
 void for_each_placed_stop(const k2::EntityRecords& records, Visit visit) {
   for (const auto& stop : records.stops)
-    if (!stop.stop_id.empty() && stop.stop_lat && stop.stop_lon) visit(stop, *stop.stop_lat, *stop.stop_lon);
+    if (!stop.stop_id.empty() && stop.stop_lat && stop.stop_lon)
+      visit(stop, *stop.stop_lat, *stop.stop_lon);
 }
 
 Finding stop_finding(std::string_view code, const k2::stops::StopRecord& stop) {
@@ -103,8 +107,10 @@ void far_from_median(const JobInput& input, const std::vector<LatLon>& coords, J
   if (n >= kMinForPercentile) {
     std::vector<double> distances;
     distances.reserve(n);
-    for (const auto& [lat, lon] : coords) distances.push_back(gtfs_platform::haversine_km(med_lat, med_lon, lat, lon));
-    std::sort(distances.begin(), distances.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
+    for (const auto& [lat, lon] : coords)
+      distances.push_back(gtfs_platform::haversine_km(med_lat, med_lon, lat, lon));
+    std::sort(distances.begin(), distances.end(),
+              [](double a, double b) { return std::strong_order(a, b) < 0; });
     const auto at = static_cast<std::size_t>(static_cast<double>(n) * kPercentile);
     const double scaled = kPercentileFactor * distances[std::min(at, n - 1)];
     if (!std::isnan(scaled)) threshold = std::max(scaled, kMinOutlierKm);
@@ -116,9 +122,10 @@ void far_from_median(const JobInput& input, const std::vector<LatLon>& coords, J
     auto f = stop_finding("GEO_002", stop);
     f.observed = fmt::format("({:.5f},{:.5f}) — median'dan {:.0f}km", lat, lon, d);
     f.expected = fmt::format("≤ {:.0f}km (feed medianından)", threshold);
-    f.message = fmt::format("'{}' durağı (kod: '{}') feed medianından {:.0f}km uzakta (eşik {:.0f}km) — koordinat "
-                            "hatası olabilir.",
-                            display_name_of(stop), stop.stop_id, d, threshold);
+    f.message = fmt::format(
+        "'{}' durağı (kod: '{}') feed medianından {:.0f}km uzakta (eşik {:.0f}km) — koordinat "
+        "hatası olabilir.",
+        display_name_of(stop), stop.stop_id, d, threshold);
     f.remediation = "stop_lat ve stop_lon değerlerini doğrulayın.";
     auto notice = k6_notice(counter, std::move(f));
     notice.details.emplace();
@@ -135,13 +142,15 @@ void wide_feed(const std::vector<LatLon>& coords, JobNotices& notices, std::uint
   const double diag = box.diagonal_km();
   if (!(diag > kWideFeedKm)) return;
   notices.push_back(k6_notice(
-      counter, {.code = "GEO_014",
-                .entity_type = EntityType::Feed,
-                .file = "stops.txt",
-                .observed = fmt::format("{:.0f} km", diag),
-                .message = fmt::format("Feed coğrafi kapsamı geniş: {:.0f}km köşegen (bbox: {:.3f},{:.3f} → {:.3f},{:.3f}).",
-                                       diag, box.min_lat, box.min_lon, box.max_lat, box.max_lon),
-                .remediation = "Bu bilgi notu; büyük ağlar için beklenen bir durumdur."}));
+      counter,
+      {.code = "GEO_014",
+       .entity_type = EntityType::Feed,
+       .file = "stops.txt",
+       .observed = fmt::format("{:.0f} km", diag),
+       .message = fmt::format(
+           "Feed coğrafi kapsamı geniş: {:.0f}km köşegen (bbox: {:.3f},{:.3f} → {:.3f},{:.3f}).",
+           diag, box.min_lat, box.min_lon, box.max_lat, box.max_lon),
+       .remediation = "Bu bilgi notu; büyük ağlar için beklenen bir durumdur."}));
 }
 
 bool japanese_feed(const k2::EntityRecords& records) {
@@ -152,12 +161,14 @@ bool japanese_feed(const k2::EntityRecords& records) {
 void outside_japan(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   if (!japanese_feed(input.records)) return;
   for_each_placed_stop(input.records, [&](const auto& stop, double lat, double lon) {
-    if (lat >= kJapanMinLat && lat <= kJapanMaxLat && lon >= kJapanMinLon && lon <= kJapanMaxLon) return;
+    if (lat >= kJapanMinLat && lat <= kJapanMaxLat && lon >= kJapanMinLon && lon <= kJapanMaxLon)
+      return;
     auto f = stop_finding("GEO_015", stop);
     f.observed = fmt::format("{:.6f},{:.6f}", lat, lon);
-    f.message = fmt::format("'{}' durağının koordinatları ({:.6f},{:.6f}) Japonya sınırları dışında (lat: "
-                            "20.25–45.33, lon: 122.56–153.59).",
-                            display_name_of(stop), lat, lon);
+    f.message = fmt::format(
+        "'{}' durağının koordinatları ({:.6f},{:.6f}) Japonya sınırları dışında (lat: "
+        "20.25–45.33, lon: 122.56–153.59).",
+        display_name_of(stop), lat, lon);
     f.remediation = "stop_lat ve stop_lon değerlerinin doğru olduğunu kontrol edin.";
     notices.push_back(k6_notice(counter, std::move(f)));
   });
@@ -168,22 +179,26 @@ void at_null_island(const JobInput& input, JobNotices& notices, std::uint32_t& c
     if (!near_null_island(lat, lon)) return;
     auto f = stop_finding("GEO_016", stop);
     f.observed = fmt::format("{:.6f},{:.6f}", lat, lon);
-    f.message = fmt::format("'{}' durağının koordinatları ({:.6f},{:.6f}) Null Island yakınında — olası koordinat "
-                            "hatası.",
-                            display_name_of(stop), lat, lon);
-    f.remediation = "stop_lat ve stop_lon değerlerinin gerçek konuma karşılık geldiğini doğrulayın.";
+    f.message = fmt::format(
+        "'{}' durağının koordinatları ({:.6f},{:.6f}) Null Island yakınında — olası koordinat "
+        "hatası.",
+        display_name_of(stop), lat, lon);
+    f.remediation =
+        "stop_lat ve stop_lon değerlerinin gerçek konuma karşılık geldiğini doğrulayın.";
     notices.push_back(k6_notice(counter, std::move(f)));
   });
 }
 
 void near_pole(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   for (const auto& stop : input.records.stops) {
-    if (stop.stop_id.empty() || !stop.stop_lat || !(std::fabs(*stop.stop_lat) > kPolarLatitude)) continue;
+    if (stop.stop_id.empty() || !stop.stop_lat || !(std::fabs(*stop.stop_lat) > kPolarLatitude))
+      continue;
     auto f = stop_finding("GEO_022", stop);
     f.field = "stop_lat";
     f.observed = fmt::format("{:.6f}", *stop.stop_lat);
-    f.message = fmt::format("'{}' durağının enlemi ({:.6f}) kutba aşırı yakın — olası koordinat hatası.",
-                            display_name_of(stop), *stop.stop_lat);
+    f.message =
+        fmt::format("'{}' durağının enlemi ({:.6f}) kutba aşırı yakın — olası koordinat hatası.",
+                    display_name_of(stop), *stop.stop_lat);
     f.remediation = "stop_lat değerinin gerçek konuma karşılık geldiğini doğrulayın.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
@@ -204,14 +219,16 @@ void tiny_feed(const JobInput& input, JobNotices& notices, std::uint32_t& counte
   if (!(diag < kTinyFeedKm)) return;
   const double metres = diag * kMetresPerKm;
   notices.push_back(k6_notice(
-      counter, {.code = "GEO_018",
-                .entity_type = EntityType::Feed,
-                .file = std::string(),
-                .observed = fmt::format("{:.0f}m", metres),
-                .expected = "≥200m",
-                .message = fmt::format("Feed'deki tüm {} durak {}m'lik bir alan içinde — test/yer tutucu veri olabilir.",
-                                       coords.size(), whole_metres(metres)),
-                .remediation = "Gerçek durak koordinatlarını stops.txt'e ekleyin."}));
+      counter,
+      {.code = "GEO_018",
+       .entity_type = EntityType::Feed,
+       .file = std::string(),
+       .observed = fmt::format("{:.0f}m", metres),
+       .expected = "≥200m",
+       .message = fmt::format(
+           "Feed'deki tüm {} durak {}m'lik bir alan içinde — test/yer tutucu veri olabilir.",
+           coords.size(), whole_metres(metres)),
+       .remediation = "Gerçek durak koordinatlarını stops.txt'e ekleyin."}));
 }
 
 bool whole_degree(double v) { return std::fabs(v - std::round(v)) < kWholeDegreeTolerance; }
@@ -221,9 +238,10 @@ void whole_degree_positions(const JobInput& input, JobNotices& notices, std::uin
     if (near_null_island(lat, lon) || !whole_degree(lat) || !whole_degree(lon)) return;
     auto f = stop_finding("GEO_019", stop);
     f.observed = fmt::format("{:.0f},{:.0f}", lat, lon);
-    f.message = fmt::format("'{}' durağının koordinatları ({:.0f},{:.0f}) tam sayı — düşük hassasiyetli veya yer "
-                            "tutucu veri.",
-                            display_name_of(stop), lat, lon);
+    f.message = fmt::format(
+        "'{}' durağının koordinatları ({:.0f},{:.0f}) tam sayı — düşük hassasiyetli veya yer "
+        "tutucu veri.",
+        display_name_of(stop), lat, lon);
     f.remediation = "stop_lat ve stop_lon değerlerini en az 5 ondalık basamakla güncelleyin.";
     notices.push_back(k6_notice(counter, std::move(f)));
   });

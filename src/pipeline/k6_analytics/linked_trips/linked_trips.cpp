@@ -58,8 +58,9 @@ std::optional<Conflict> find_conflict(std::vector<Partner> partners, const TripS
       const auto dates_b = dates.find(distinct[b].service);
       if (dates_b == dates.end()) continue;
       if (const auto shared = dates_a->second.first_shared(dates_b->second))
-        return Conflict{distinct[a].trip, distinct[a].service, distinct[b].trip,
-                        distinct[b].service, *shared, distinct[b].line};
+        return Conflict{distinct[a].trip, distinct[a].service,
+                        distinct[b].trip, distinct[b].service,
+                        *shared,          distinct[b].line};
     }
   }
   return std::nullopt;
@@ -74,19 +75,22 @@ struct RuleTexts {
 
 constexpr RuleTexts kOneToMany = {
     "TRF_022", "to_trip_id",
-    "'{}' seferi birden çok sefere bağlanıyor ama devam seferlerinin takvimleri çelişiyor: '{}' → {}, "
+    "'{}' seferi birden çok sefere bağlanıyor ama devam seferlerinin takvimleri çelişiyor: '{}' → "
+    "{}, "
     "'{}' → {}; ikisi de {} günü aktif.",
     "1-to-n devamlılıkta tüm to_trip_id seferleri aynı service_id'yi kullanmalıdır. Bunlar ayrı "
     "devamlılıklarsa takvimleri hiçbir günde çakışmamalıdır."};
 constexpr RuleTexts kManyToOne = {
     "TRF_023", "from_trip_id",
-    "'{}' seferine birden çok sefer bağlanıyor ama gelen seferlerin takvimleri çelişiyor: '{}' → {}, "
+    "'{}' seferine birden çok sefer bağlanıyor ama gelen seferlerin takvimleri çelişiyor: '{}' → "
+    "{}, "
     "'{}' → {}; ikisi de {} günü aktif.",
     "n-to-1 devamlılıkta tüm from_trip_id seferleri aynı service_id'yi kullanmalıdır. Bunlar ayrı "
     "devamlılıklarsa takvimleri hiçbir günde çakışmamalıdır."};
 
-void report(const Continuations& continuations, const RuleTexts& texts, const TripServices& services,
-            const k5_derived::ServiceDates& dates, JobNotices& notices, std::uint32_t& counter) {
+void report(const Continuations& continuations, const RuleTexts& texts,
+            const TripServices& services, const k5_derived::ServiceDates& dates,
+            JobNotices& notices, std::uint32_t& counter) {
   std::vector<std::string_view> keys;
   keys.reserve(continuations.size());
   for (const auto& [trip, partners] : continuations) keys.push_back(trip);

@@ -6,6 +6,7 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
-void check_linked_trip_continuations(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
+void check_linked_trip_continuations(const JobInput& input, JobNotices& notices,
+                                     std::uint32_t& counter);
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -1,7 +1,6 @@
-// OPR_006, OPR_007, OPR_011, OPR_016, TRP_023, CAL_024, TRP_026, TRP_028, TRP_029, STP_037, STP_038,
-// TRP_024, TRP_022, TRP_025 (through the groups of the operational checks).
+// OPR_006, OPR_007, OPR_011, OPR_016, TRP_023, CAL_024, TRP_026, TRP_028, TRP_029, STP_037,
+// STP_038, TRP_024, TRP_022, TRP_025 (through the groups of the operational checks).
 #include "pipeline/k6_analytics/operational_analytics/operational_analytics.hpp"
-
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/operational_analytics/operational_context.hpp"
@@ -15,13 +14,15 @@ bool OperationalContext::has_dates(std::string_view service_id) const {
   return it != dates.end() && !it->second.empty();
 }
 
-void check_operational_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+void check_operational_analytics(const JobInput& input, JobNotices& notices,
+                                 std::uint32_t& counter) {
   const auto& records = input.records;
   OperationalContext ctx{.input = input};
-  ctx.future_only =
-      gtfs_jp_future_only_date(records.is_gtfs_jp.value_or(false), input.derived.service_dates, input.today)
-          .future_only;
-  for (const auto& trip : records.trips) ctx.route_of_trip.insert_or_assign(trip.trip_id, ctx.route_id_of(trip));
+  ctx.future_only = gtfs_jp_future_only_date(records.is_gtfs_jp.value_or(false),
+                                             input.derived.service_dates, input.today)
+                        .future_only;
+  for (const auto& trip : records.trips)
+    ctx.route_of_trip.insert_or_assign(trip.trip_id, ctx.route_id_of(trip));
   for (const auto& stop : records.stops)
     if (stop.stop_name) ctx.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
 

@@ -39,12 +39,19 @@ struct OperationalContext {
   bool has_dates(std::string_view service_id) const;
 };
 
-void check_stop_patterns(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_service_calendars(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_trip_accessibility(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_stop_accessibility(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_block_route_types(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_undeclared_trip_share(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter);
+void check_stop_patterns(const OperationalContext& ctx, JobNotices& notices,
+                         std::uint32_t& counter);
+void check_service_calendars(const OperationalContext& ctx, JobNotices& notices,
+                             std::uint32_t& counter);
+void check_trip_accessibility(const OperationalContext& ctx, JobNotices& notices,
+                              std::uint32_t& counter);
+void check_stop_accessibility(const OperationalContext& ctx, JobNotices& notices,
+                              std::uint32_t& counter);
+void check_block_route_types(const OperationalContext& ctx, JobNotices& notices,
+                             std::uint32_t& counter);
+void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices,
+                          std::uint32_t& counter);
+void check_undeclared_trip_share(const OperationalContext& ctx, JobNotices& notices,
+                                 std::uint32_t& counter);
 
 }  // namespace gtfs_pipeline::k6_analytics

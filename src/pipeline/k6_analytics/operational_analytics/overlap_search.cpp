@@ -8,7 +8,8 @@ namespace gtfs_pipeline::k6_analytics {
 
 OverlapSearch::OverlapSearch(std::span<const TimeSpan> spans) : size_(spans.size()) {
   if (size_ == 0) return;
-  const std::size_t top = std::bit_width(size_ - 1);  // level whose single run covers every position
+  const std::size_t top =
+      std::bit_width(size_ - 1);  // level whose single run covers every position
   levels_.resize(top + 1);
   std::vector<TimeSpan> sorted(spans.begin(), spans.end());
   std::vector<TimeSpan> merged(size_);
@@ -20,8 +21,8 @@ OverlapSearch::OverlapSearch(std::span<const TimeSpan> spans) : size_(spans.size
       for (std::size_t first = 0; first < size_; first += run) {
         const std::size_t mid = std::min(first + half, size_);
         const std::size_t last = std::min(first + run, size_);
-        std::merge(sorted.begin() + first, sorted.begin() + mid, sorted.begin() + mid, sorted.begin() + last,
-                   merged.begin() + first, by_start);
+        std::merge(sorted.begin() + first, sorted.begin() + mid, sorted.begin() + mid,
+                   sorted.begin() + last, merged.begin() + first, by_start);
       }
       sorted.swap(merged);
     }
@@ -40,7 +41,8 @@ OverlapSearch::OverlapSearch(std::span<const TimeSpan> spans) : size_(spans.size
 bool OverlapSearch::run_overlaps(std::size_t level, std::size_t first, TimeSpan span) const {
   const auto& entries = levels_[level];
   const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto end = entries.begin() + static_cast<std::ptrdiff_t>(std::min(first + (std::size_t{1} << level), size_));
+  const auto end = entries.begin() +
+                   static_cast<std::ptrdiff_t>(std::min(first + (std::size_t{1} << level), size_));
   // Entries starting before the span ends form a prefix; one of them overlaps
   // exactly when the largest end among them lies after the span's start.
   const auto starts_after =

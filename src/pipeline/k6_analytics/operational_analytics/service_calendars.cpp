@@ -22,7 +22,8 @@ constexpr std::uint32_t kComingDays = 7;
 constexpr std::string_view kRenewRemediation =
     "calendar.txt veya calendar_dates.txt'i güncelleyin ya da yeni bir feed yayınlayın.";
 
-void services_without_dates(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void services_without_dates(const OperationalContext& ctx, JobNotices& notices,
+                            std::uint32_t& counter) {
   absl::flat_hash_set<std::string_view> reported;
   for (const auto& trip : ctx.input.records.trips) {
     const auto service = ctx.service_id_of(trip);
@@ -37,10 +38,12 @@ void services_without_dates(const OperationalContext& ctx, JobNotices& notices, 
                   .field = "service_id",
                   .observed = "0",
                   .expected = "≥ 1",
-                  .message = fmt::format("'{}' takviminde hiçbir aktif gün yok — bu takvimi kullanan seferler "
-                                         "çalışmayacak.",
-                                         service),
-                  .remediation = "calendar.txt veya calendar_dates.txt'de geçerli aktif günler tanımlayın."}));
+                  .message = fmt::format(
+                      "'{}' takviminde hiçbir aktif gün yok — bu takvimi kullanan seferler "
+                      "çalışmayacak.",
+                      service),
+                  .remediation =
+                      "calendar.txt veya calendar_dates.txt'de geçerli aktif günler tanımlayın."}));
   }
 }
 
@@ -50,16 +53,19 @@ bool any_service_has_dates(const OperationalContext& ctx) {
   return false;
 }
 
-void no_service_has_dates(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void no_service_has_dates(const OperationalContext& ctx, JobNotices& notices,
+                          std::uint32_t& counter) {
   if (any_service_has_dates(ctx)) return;
   notices.push_back(k6_notice(
-      counter, {.code = "OPR_016",
-                .entity_type = EntityType::Feed,
-                .file = "calendar.txt",
-                .observed = "0",
-                .expected = "≥ 1",
-                .message = "Feed'deki hiçbir service_id aktif takvim günü içermiyor — tüm seferler pasif.",
-                .remediation = "calendar.txt veya calendar_dates.txt'de en az bir servis için aktif gün tanımlayın."}));
+      counter,
+      {.code = "OPR_016",
+       .entity_type = EntityType::Feed,
+       .file = "calendar.txt",
+       .observed = "0",
+       .expected = "≥ 1",
+       .message = "Feed'deki hiçbir service_id aktif takvim günü içermiyor — tüm seferler pasif.",
+       .remediation =
+           "calendar.txt veya calendar_dates.txt'de en az bir servis için aktif gün tanımlayın."}));
 }
 
 // Today and the six following days, by day number. Service dates are real
@@ -74,17 +80,18 @@ struct ComingWeek {
   }
 };
 
-void nothing_in_coming_week(const OperationalContext& ctx, const ComingWeek& week, JobNotices& notices,
-                            std::uint32_t& counter) {
+void nothing_in_coming_week(const OperationalContext& ctx, const ComingWeek& week,
+                            JobNotices& notices, std::uint32_t& counter) {
   for (const auto& [service, dates] : ctx.input.derived.service_dates)
     if (week.any(dates)) return;
-  notices.push_back(k6_notice(counter, {.code = "TRP_023",
-                                        .entity_type = EntityType::Feed,
-                                        .file = "calendar.txt",
-                                        .observed = "0",
-                                        .message = "Önümüzdeki 7 günde aktif sefer bulunamadı — feed yakında devre "
-                                                   "dışı kalabilir.",
-                                        .remediation = kRenewRemediation}));
+  notices.push_back(k6_notice(
+      counter, {.code = "TRP_023",
+                .entity_type = EntityType::Feed,
+                .file = "calendar.txt",
+                .observed = "0",
+                .message = "Önümüzdeki 7 günde aktif sefer bulunamadı — feed yakında devre "
+                           "dışı kalabilir.",
+                .remediation = kRenewRemediation}));
 }
 
 void stale_services(const OperationalContext& ctx, const ComingWeek& week, JobNotices& notices,
@@ -125,37 +132,43 @@ void stale_services(const OperationalContext& ctx, const ComingWeek& week, JobNo
                   .line = entry.first_line,
                   .field = "service_id",
                   .observed = std::to_string(entry.trips),
-                  .message = fmt::format("'{}' takvimi önümüzdeki 7 günde aktif değil — {} sefer etkileniyor.", service,
-                                         entry.trips),
+                  .message = fmt::format(
+                      "'{}' takvimi önümüzdeki 7 günde aktif değil — {} sefer etkileniyor.",
+                      service, entry.trips),
                   .remediation = kRenewRemediation}));
   }
 }
 
-void trips_that_never_run(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void trips_that_never_run(const OperationalContext& ctx, JobNotices& notices,
+                          std::uint32_t& counter) {
   for (const auto& trip : ctx.input.records.trips) {
     if (trip.trip_id.empty()) continue;
     const auto service = ctx.service_id_of(trip);
     if (ctx.has_dates(service)) continue;
     notices.push_back(k6_notice(
-        counter, {.code = "TRP_026",
-                  .entity_type = EntityType::Trip,
-                  .entity_id = trip.trip_id,
-                  .scope_key = trip.trip_id,
-                  .file = "trips.txt",
-                  .line = trip.line,
-                  .field = "service_id",
-                  .observed = std::string(service),
-                  .message = fmt::format("service_id '{}' için geçerli hizmet tarihi yok; '{}' seferi hiçbir zaman "
-                                         "çalışmayacak.",
-                                         service, trip.trip_id),
-                  .remediation = "service_id'nin calendar.txt veya calendar_dates.txt'te aktif tarihlere sahip "
-                                 "olduğundan emin olun."}));
+        counter,
+        {.code = "TRP_026",
+         .entity_type = EntityType::Trip,
+         .entity_id = trip.trip_id,
+         .scope_key = trip.trip_id,
+         .file = "trips.txt",
+         .line = trip.line,
+         .field = "service_id",
+         .observed = std::string(service),
+         .message =
+             fmt::format("service_id '{}' için geçerli hizmet tarihi yok; '{}' seferi hiçbir zaman "
+                         "çalışmayacak.",
+                         service, trip.trip_id),
+         .remediation =
+             "service_id'nin calendar.txt veya calendar_dates.txt'te aktif tarihlere sahip "
+             "olduğundan emin olun."}));
   }
 }
 
 }  // namespace
 
-void check_service_calendars(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void check_service_calendars(const OperationalContext& ctx, JobNotices& notices,
+                             std::uint32_t& counter) {
   const bool has_trips = !ctx.input.records.trips.empty();
   if (has_trips) {
     services_without_dates(ctx, notices, counter);

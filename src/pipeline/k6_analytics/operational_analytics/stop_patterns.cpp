@@ -28,18 +28,20 @@ void short_trips(const OperationalContext& ctx, JobNotices& notices, std::uint32
     if (rows >= kMinStops) continue;
     const std::string id(trip.trip_id);
     notices.push_back(k6_notice(
-        counter, {.code = "OPR_006",
-                  .entity_type = EntityType::Trip,
-                  .entity_id = id,
-                  .scope_key = id,
-                  .file = "stop_times.txt",
-                  .line = rows == 1 ? std::optional<std::uint64_t>(trip.rows.front().row) : std::nullopt,
-                  .observed = std::to_string(rows),
-                  .expected = "≥ 2",
-                  .message = fmt::format("'{}' hattının seferinde yalnızca {} durak var — işlevsel sefer için en az "
-                                         "2 durak gerekli.",
-                                         ctx.route_label(trip.trip_id), rows),
-                  .remediation = "En az 2 durak içeren bir sefer tanımlayın."}));
+        counter,
+        {.code = "OPR_006",
+         .entity_type = EntityType::Trip,
+         .entity_id = id,
+         .scope_key = id,
+         .file = "stop_times.txt",
+         .line = rows == 1 ? std::optional<std::uint64_t>(trip.rows.front().row) : std::nullopt,
+         .observed = std::to_string(rows),
+         .expected = "≥ 2",
+         .message = fmt::format(
+             "'{}' hattının seferinde yalnızca {} durak var — işlevsel sefer için en az "
+             "2 durak gerekli.",
+             ctx.route_label(trip.trip_id), rows),
+         .remediation = "En az 2 durak içeren bir sefer tanımlayın."}));
   }
 }
 
@@ -51,7 +53,8 @@ std::string time_text(const TripRows& trip) {
                           : usable_time(first.arrival) ? first.arrival
                                                        : k2::stop_times::kNoTime;
   if (!usable_time(t)) return {};
-  return fmt::format("{:02}:{:02} ", t / kSecondsPerHourU, t % kSecondsPerHourU / kSecondsPerMinuteU);
+  return fmt::format("{:02}:{:02} ", t / kSecondsPerHourU,
+                     t % kSecondsPerHourU / kSecondsPerMinuteU);
 }
 
 void repeated_stops(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
@@ -111,18 +114,20 @@ void repeated_stops(const OperationalContext& ctx, JobNotices& notices, std::uin
     }
     const std::string id(trip.trip_id);
     auto notice = k6_notice(
-        counter, {.code = "OPR_007",
-                  .entity_type = EntityType::Trip,
-                  .entity_id = id,
-                  .scope_key = id,
-                  .file = "stop_times.txt",
-                  .observed = fmt::format("{}× repeat", count),
-                  .message = fmt::format("'{}' hattının {}seferinde '{}' durağı (kod: '{}') {}× geçiyor — "
-                                         "tekrarlayan operasyon deseni.",
-                                         ctx.route_label(trip.trip_id), time_text(trip), ctx.stop_label(chosen),
-                                         chosen, count),
-                  .remediation = "Bu rota deseni bilinçliyse işlem gerekmez; değilse stop_times.txt durak sırasını "
-                                 "doğrulayın."});
+        counter,
+        {.code = "OPR_007",
+         .entity_type = EntityType::Trip,
+         .entity_id = id,
+         .scope_key = id,
+         .file = "stop_times.txt",
+         .observed = fmt::format("{}× repeat", count),
+         .message = fmt::format("'{}' hattının {}seferinde '{}' durağı (kod: '{}') {}× geçiyor — "
+                                "tekrarlayan operasyon deseni.",
+                                ctx.route_label(trip.trip_id), time_text(trip),
+                                ctx.stop_label(chosen), chosen, count),
+         .remediation =
+             "Bu rota deseni bilinçliyse işlem gerekmez; değilse stop_times.txt durak sırasını "
+             "doğrulayın."});
     notice.details.emplace();
     notice.details->emplace("dup_stop", std::string(chosen));
     notice.details->emplace("stops", std::move(stops));
@@ -132,7 +137,8 @@ void repeated_stops(const OperationalContext& ctx, JobNotices& notices, std::uin
 
 }  // namespace
 
-void check_stop_patterns(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void check_stop_patterns(const OperationalContext& ctx, JobNotices& notices,
+                         std::uint32_t& counter) {
   {
     const auto timer = timing::Timer::start("K6::opr::opr_006");
     short_trips(ctx, notices, counter);

@@ -47,28 +47,33 @@ void report_route_types(std::string_view block, const BlockConflict& c, JobNotic
   const std::string types = joined_types(c.other_route_types);
   const std::size_t count = c.conflict_trip_ids.size();
   const std::string message =
-      count == 1 ? fmt::format("block_id '{}' içinde farklı rota tipleri: '{}' tip-{} ve '{}' tip-{}.", block,
-                               c.first_trip_id, c.first_route_type, c.conflict_trip_ids.front(), types)
-                 : fmt::format("block_id '{}' içinde farklı rota tipleri: '{}' tip-{}, ayrıca {} seferde tip-{}. Tek "
-                               "blok, tek kök neden: seferler ayrı ayrı listelenmez.",
-                               block, c.first_trip_id, c.first_route_type, count, types);
+      count == 1
+          ? fmt::format("block_id '{}' içinde farklı rota tipleri: '{}' tip-{} ve '{}' tip-{}.",
+                        block, c.first_trip_id, c.first_route_type, c.conflict_trip_ids.front(),
+                        types)
+          : fmt::format(
+                "block_id '{}' içinde farklı rota tipleri: '{}' tip-{}, ayrıca {} seferde tip-{}. "
+                "Tek "
+                "blok, tek kök neden: seferler ayrı ayrı listelenmez.",
+                block, c.first_trip_id, c.first_route_type, count, types);
   std::vector<std::string_view> trips = c.conflict_trip_ids;
   std::sort(trips.begin(), trips.end());
   trips.erase(std::unique(trips.begin(), trips.end()), trips.end());
   trips.resize(std::min(trips.size(), kListedConflictTrips));
   const std::string id(block);
-  auto notice = k6_notice(counter, {.code = "TRP_024",
-                                    .entity_type = EntityType::Trip,
-                                    .entity_id = id,
-                                    .scope_key = id,
-                                    .file = "trips.txt",
-                                    .line = c.first_line,
-                                    .field = "block_id",
-                                    .observed = fmt::format("route_type={}", types),
-                                    .expected = fmt::format("route_type={}", c.first_route_type),
-                                    .message = message,
-                                    .remediation = "Aynı block içindeki tüm seferlerin aynı rota tipine sahip "
-                                                   "olmasını sağlayın."});
+  auto notice = k6_notice(
+      counter, {.code = "TRP_024",
+                .entity_type = EntityType::Trip,
+                .entity_id = id,
+                .scope_key = id,
+                .file = "trips.txt",
+                .line = c.first_line,
+                .field = "block_id",
+                .observed = fmt::format("route_type={}", types),
+                .expected = fmt::format("route_type={}", c.first_route_type),
+                .message = message,
+                .remediation = "Aynı block içindeki tüm seferlerin aynı rota tipine sahip "
+                               "olmasını sağlayın."});
   notice.details.emplace();
   notice.details->emplace("block_id", id);
   notice.details->emplace("first_trip", std::string(c.first_trip_id));
@@ -117,28 +122,30 @@ class SharedDates {
   absl::flat_hash_map<std::uint64_t, bool> shared_;
 };
 
-void report_overlap(std::string_view block, const TimedTrip& a, const TimedTrip& b, JobNotices& notices,
-                    std::uint32_t& counter) {
+void report_overlap(std::string_view block, const TimedTrip& a, const TimedTrip& b,
+                    JobNotices& notices, std::uint32_t& counter) {
   const std::string id(a.trip_id);
   notices.push_back(k6_notice(
-      counter, {.code = "TRP_022",
-                .entity_type = EntityType::Trip,
-                .entity_id = id,
-                .scope_key = id,
-                .file = "trips.txt",
-                .field = "block_id",
-                .observed = fmt::format("{} / {}", a.trip_id, b.trip_id),
-                .message = fmt::format("block_id '{}' içinde '{}' ve '{}' seferlerinin saatleri çakışıyor.", block,
-                                       a.trip_id, b.trip_id),
-                .remediation = "Aynı araç bloğundaki seferlerin saatlerini örtüşmeyecek şekilde düzenleyin."}));
+      counter,
+      {.code = "TRP_022",
+       .entity_type = EntityType::Trip,
+       .entity_id = id,
+       .scope_key = id,
+       .file = "trips.txt",
+       .field = "block_id",
+       .observed = fmt::format("{} / {}", a.trip_id, b.trip_id),
+       .message = fmt::format("block_id '{}' içinde '{}' ve '{}' seferlerinin saatleri çakışıyor.",
+                              block, a.trip_id, b.trip_id),
+       .remediation =
+           "Aynı araç bloğundaki seferlerin saatlerini örtüşmeyecek şekilde düzenleyin."}));
 }
 
 // The first later trip of the block, in file order, that overlaps trip i and
 // shares a day with it, or trips.size(). The search skips the trips that do not
 // overlap; overlapping trips on other days are passed over one by one, and
 // after kSearchedMisses of them a plain scan, one comparison per trip, goes on.
-std::size_t first_partner(const std::vector<TimedTrip>& trips, const OverlapSearch& search, SharedDates& services,
-                          std::size_t i) {
+std::size_t first_partner(const std::vector<TimedTrip>& trips, const OverlapSearch& search,
+                          SharedDates& services, std::size_t i) {
   const TimedTrip& a = trips[i];
   const TimeSpan span{a.start, a.end};
   std::size_t j = search.first_overlap(i + 1, span);
@@ -156,11 +163,13 @@ std::size_t first_partner(const std::vector<TimedTrip>& trips, const OverlapSear
 
 }  // namespace
 
-void check_block_route_types(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void check_block_route_types(const OperationalContext& ctx, JobNotices& notices,
+                             std::uint32_t& counter) {
   const auto& records = ctx.input.records;
   absl::flat_hash_map<std::string_view, std::uint32_t> route_types;
   for (const auto& route : records.routes)
-    if (!route.route_id.empty() && route.route_type) route_types.insert_or_assign(route.route_id, *route.route_type);
+    if (!route.route_id.empty() && route.route_type)
+      route_types.insert_or_assign(route.route_id, *route.route_type);
   if (route_types.empty()) return;
   absl::flat_hash_map<std::string_view, FirstTrip> first_trips;
   absl::btree_map<std::string_view, BlockConflict> conflicts;
@@ -169,7 +178,8 @@ void check_block_route_types(const OperationalContext& ctx, JobNotices& notices,
     if (block.empty()) continue;
     const auto type = route_types.find(ctx.route_id_of(trip));
     if (type == route_types.end()) continue;
-    const auto [first, added] = first_trips.try_emplace(block, FirstTrip{trip.trip_id, type->second, trip.line});
+    const auto [first, added] =
+        first_trips.try_emplace(block, FirstTrip{trip.trip_id, type->second, trip.line});
     if (added || first->second.route_type == type->second) continue;
     auto [conflict, fresh] = conflicts.try_emplace(block);
     if (fresh) {
@@ -180,10 +190,12 @@ void check_block_route_types(const OperationalContext& ctx, JobNotices& notices,
     conflict->second.other_route_types.insert(type->second);
     conflict->second.conflict_trip_ids.push_back(trip.trip_id);
   }
-  for (const auto& [block, conflict] : conflicts) report_route_types(block, conflict, notices, counter);
+  for (const auto& [block, conflict] : conflicts)
+    report_route_types(block, conflict, notices, counter);
 }
 
-void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices,
+                          std::uint32_t& counter) {
   const auto& records = ctx.input.records;
   const auto& index = ctx.input.stop_times;
   SharedDates services(ctx.input.derived.service_dates);
@@ -195,8 +207,9 @@ void check_block_overlaps(const OperationalContext& ctx, JobNotices& notices, st
     if (block.empty()) continue;
     const auto* rows = index.find(trip.trip_id);
     if (rows == nullptr) continue;
-    const auto first = std::find_if(rows->rows.begin(), rows->rows.end(),
-                                    [](const CompactStopTime& r) { return usable_time(r.departure); });
+    const auto first =
+        std::find_if(rows->rows.begin(), rows->rows.end(),
+                     [](const CompactStopTime& r) { return usable_time(r.departure); });
     const auto last = std::find_if(rows->rows.rbegin(), rows->rows.rend(),
                                    [](const CompactStopTime& r) { return usable_time(r.arrival); });
     if (first == rows->rows.end() || last == rows->rows.rend()) continue;

@@ -13,8 +13,8 @@
 #include <absl/strings/string_view.h>
 #include <fmt/format.h>
 
-#include "platform/float_format.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "platform/float_format.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -44,7 +44,8 @@ bool wheelchair_usable(const k2::pathways::PathwayRecord& p) {
 
 // Breadth-first from the entrances over the edges whose pathway passes `usable`.
 template <typename Usable>
-Visited reachable(const Graph& graph, const std::vector<std::string_view>& entrances, Usable usable) {
+Visited reachable(const Graph& graph, const std::vector<std::string_view>& entrances,
+                  Usable usable) {
   Visited visited;
   std::deque<std::string_view> queue;
   for (const auto e : entrances)
@@ -70,7 +71,8 @@ bool reached(std::string_view platform, const Visited& visited, const Children& 
   return false;
 }
 
-void no_entrance(std::string_view platform, std::string_view station, JobNotices& notices, std::uint32_t& counter) {
+void no_entrance(std::string_view platform, std::string_view station, JobNotices& notices,
+                 std::uint32_t& counter) {
   const std::string id(platform);
   notices.push_back(k6_notice(
       counter, {.code = "PTH_012",
@@ -78,65 +80,75 @@ void no_entrance(std::string_view platform, std::string_view station, JobNotices
                 .entity_id = id,
                 .scope_key = id,
                 .file = "stops.txt",
-                .message = fmt::format("Platform '{}' (istasyon '{}') pathway ağında tanımlanmış ama istasyonda "
-                                       "location_type=2 entrance yok.",
-                                       platform, station),
-                .remediation = "İstasyona giriş noktası (location_type=2) ekleyin ve pathway bağlantılarını tamamlayın."}));
+                .message = fmt::format(
+                    "Platform '{}' (istasyon '{}') pathway ağında tanımlanmış ama istasyonda "
+                    "location_type=2 entrance yok.",
+                    platform, station),
+                .remediation = "İstasyona giriş noktası (location_type=2) ekleyin ve pathway "
+                               "bağlantılarını tamamlayın."}));
 }
 
-void unreachable(std::string_view platform, std::string_view station, JobNotices& notices, std::uint32_t& counter) {
+void unreachable(std::string_view platform, std::string_view station, JobNotices& notices,
+                 std::uint32_t& counter) {
   const std::string id(platform);
   notices.push_back(k6_notice(
-      counter, {.code = "PTH_012",
-                .entity_type = EntityType::Stop,
-                .entity_id = id,
-                .scope_key = id,
-                .file = "pathways.txt",
-                .message = fmt::format("Platform '{}' (istasyon '{}') hiçbir entrance'tan (location_type=2) pathway "
-                                       "graph üzerinden ulaşılamıyor.",
-                                       platform, station),
-                .remediation = "Entrance ile bu platform arasındaki pathway bağlantılarını tamamlayın."}));
+      counter,
+      {.code = "PTH_012",
+       .entity_type = EntityType::Stop,
+       .entity_id = id,
+       .scope_key = id,
+       .file = "pathways.txt",
+       .message = fmt::format(
+           "Platform '{}' (istasyon '{}') hiçbir entrance'tan (location_type=2) pathway "
+           "graph üzerinden ulaşılamıyor.",
+           platform, station),
+       .remediation = "Entrance ile bu platform arasındaki pathway bağlantılarını tamamlayın."}));
 }
 
 void no_accessible_route(std::string_view station, JobNotices& notices, std::uint32_t& counter) {
   const std::string id(station);
   notices.push_back(k6_notice(
-      counter, {.code = "PTH_013",
-                .entity_type = EntityType::Stop,
-                .entity_id = id,
-                .scope_key = id,
-                .file = "pathways.txt",
-                .observed = "max_slope > 8% or min_width < 0.9m",
-                .expected = "max_slope ≤ 8% ve min_width ≥ 0.9m olan en az 1 path",
-                .message = fmt::format("İstasyon '{}' — entrance'tan platforma tekerlekli sandalye ile erişilebilir "
-                                       "pathway rotası yok (tüm pathlarda max_slope > 8% veya min_width < 0.9m).",
-                                       station),
-                .remediation = "Accessibility koşullarını (max_slope ≤ 0.08, min_width ≥ 0.9) sağlayan bir "
-                               "entrance-to-platform rotası oluşturun."}));
+      counter,
+      {.code = "PTH_013",
+       .entity_type = EntityType::Stop,
+       .entity_id = id,
+       .scope_key = id,
+       .file = "pathways.txt",
+       .observed = "max_slope > 8% or min_width < 0.9m",
+       .expected = "max_slope ≤ 8% ve min_width ≥ 0.9m olan en az 1 path",
+       .message = fmt::format(
+           "İstasyon '{}' — entrance'tan platforma tekerlekli sandalye ile erişilebilir "
+           "pathway rotası yok (tüm pathlarda max_slope > 8% veya min_width < 0.9m).",
+           station),
+       .remediation = "Accessibility koşullarını (max_slope ≤ 0.08, min_width ≥ 0.9) sağlayan bir "
+                      "entrance-to-platform rotası oluşturun."}));
 }
 
 void walking_speeds(const k2::EntityRecords& records, JobNotices& notices, std::uint32_t& counter) {
   const std::string limit = gtfs_platform::format_text_float(kMaxWalkingSpeed);
   for (const auto& p : records.pathways) {
-    if (p.pathway_id.empty() || !p.length || !(*p.length > 0) || !p.traversal_time || *p.traversal_time == 0)
+    if (p.pathway_id.empty() || !p.length || !(*p.length > 0) || !p.traversal_time ||
+        *p.traversal_time == 0)
       continue;
     const double speed = *p.length / static_cast<double>(*p.traversal_time);
     if (!(speed > kMaxWalkingSpeed)) continue;
     const std::string length = gtfs_platform::format_text_float(*p.length);
     notices.push_back(k6_notice(
-        counter, {.code = "PTH_015",
-                  .entity_type = EntityType::Pathway,
-                  .entity_id = p.pathway_id,
-                  .scope_key = p.pathway_id,
-                  .file = "pathways.txt",
-                  .line = p.line,
-                  .field = "traversal_time|length",
-                  .observed = fmt::format("{:.2f} m/s ({}m / {}s)", speed, length, *p.traversal_time),
-                  .expected = fmt::format("≤ {} m/s", limit),
-                  .message = fmt::format("pathway_id '{}' length={}m ve traversal_time={}s'den türetilen hız {:.2f} "
-                                         "m/s — makul sınır {} m/s.",
-                                         p.pathway_id, length, *p.traversal_time, speed, limit),
-                  .remediation = "traversal_time ve length değerlerini gerçekçi olarak güncelleyin."}));
+        counter,
+        {.code = "PTH_015",
+         .entity_type = EntityType::Pathway,
+         .entity_id = p.pathway_id,
+         .scope_key = p.pathway_id,
+         .file = "pathways.txt",
+         .line = p.line,
+         .field = "traversal_time|length",
+         .observed = fmt::format("{:.2f} m/s ({}m / {}s)", speed, length, *p.traversal_time),
+         .expected = fmt::format("≤ {} m/s", limit),
+         .message = fmt::format(
+             "pathway_id '{}' length={}m ve traversal_time={}s'den türetilen hız {:.2f} "
+             "m/s — makul sınır {} m/s.",
+             p.pathway_id, length, *p.traversal_time, speed, limit),
+         .remediation = "traversal_time ve length değerlerini gerçekçi olarak güncelleyin."}));
   }
 }
 
@@ -150,7 +162,8 @@ void check_pathway_analytics(const JobInput& input, JobNotices& notices, std::ui
   absl::flat_hash_map<std::string_view, std::string_view> parent_of;
   for (const auto& stop : records.stops) {
     const auto parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
-    if (parent && !parent->empty()) parent_of.insert_or_assign(std::string_view(stop.stop_id), *parent);
+    if (parent && !parent->empty())
+      parent_of.insert_or_assign(std::string_view(stop.stop_id), *parent);
   }
   Children children;
   if (!parent_of.empty())
@@ -179,13 +192,16 @@ void check_pathway_analytics(const JobInput& input, JobNotices& notices, std::ui
     if (!in_network || platforms.empty()) continue;
     if (entrances.empty()) {
       for (const auto platform : platforms)
-        if (edges_of(graph, platform) != nullptr) no_entrance(platform, station.stop_id, notices, counter);
+        if (edges_of(graph, platform) != nullptr)
+          no_entrance(platform, station.stop_id, notices, counter);
       continue;
     }
     const auto all = reachable(graph, entrances, [](std::size_t) { return true; });
     for (const auto platform : platforms)
-      if (!reached(platform, all, children)) unreachable(platform, station.stop_id, notices, counter);
-    const auto usable = reachable(graph, entrances, [&](std::size_t row) { return accessible.contains(row); });
+      if (!reached(platform, all, children))
+        unreachable(platform, station.stop_id, notices, counter);
+    const auto usable =
+        reachable(graph, entrances, [&](std::size_t row) { return accessible.contains(row); });
     bool any = false;
     for (const auto platform : platforms) any = any || reached(platform, usable, children);
     if (!any) no_accessible_route(station.stop_id, notices, counter);

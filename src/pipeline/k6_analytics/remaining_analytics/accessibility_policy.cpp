@@ -60,7 +60,8 @@ void check_mixed_route_policies(RemainingJob& job) {
     if (trip.bikes_allowed) bikes.note(route_id, *trip.bikes_allowed);
   }
   report_mixed(job, wheelchair, "wheelchair_accessible",
-               "'{}' kodlu hatta bazı seferler tekerlekli sandalye erişimli (1), bazıları erişimsiz (2) olarak "
+               "'{}' kodlu hatta bazı seferler tekerlekli sandalye erişimli (1), bazıları "
+               "erişimsiz (2) olarak "
                "işaretlenmiş.",
                "Aynı hattaki tüm seferlerin erişilebilirlik bilgisini tutarlı hâle getirin.");
   report_mixed(job, bikes, "bikes_allowed",

@@ -28,8 +28,8 @@ void check_shapes_missing_distances(RemainingJob& job);
 
 // stops_against_shapes.cpp
 struct ShapeUsage {
-  TextMap<TextSet> routes;                         // shape_id -> route_ids of its trips
-  TextMap<std::vector<std::string_view>> trips;    // shape_id -> its trips, trips.txt order
+  TextMap<TextSet> routes;                       // shape_id -> route_ids of its trips
+  TextMap<std::vector<std::string_view>> trips;  // shape_id -> its trips, trips.txt order
 };
 void check_critical_shape_jumps(RemainingJob& job);
 ShapeUsage build_shape_usage(const RemainingJob& job);
@@ -69,7 +69,8 @@ void check_stations_without_platforms(RemainingJob& job);
 
 // letter_case.cpp
 struct HeadsignCases {
-  std::vector<std::pair<std::uint32_t, std::string_view>> upper;  // (row, text), first row of each text
+  std::vector<std::pair<std::uint32_t, std::string_view>>
+      upper;  // (row, text), first row of each text
   std::vector<std::pair<std::uint32_t, std::string_view>> lower;
 };
 HeadsignCases collect_headsign_cases(const RemainingJob& job);

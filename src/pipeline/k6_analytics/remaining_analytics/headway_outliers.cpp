@@ -60,8 +60,10 @@ void check_headway_outliers(RemainingJob& job) {
     if (route_id.empty()) continue;
     const auto departure = job.in.stop_times.trip_first_departure.find(trip.trip_id);
     if (departure == job.in.stop_times.trip_first_departure.end()) continue;
-    const auto service_id = k2::trips::pooled(records.trip_intern.service_id_pool, trip.service_id_idx);
-    patterns[Key{route_id, direction_text(trip.direction_id), service_id}].push_back(departure->second);
+    const auto service_id =
+        k2::trips::pooled(records.trip_intern.service_id_pool, trip.service_id_idx);
+    patterns[Key{route_id, direction_text(trip.direction_id), service_id}].push_back(
+        departure->second);
   }
 
   // btree order is the order the notices take.
@@ -74,7 +76,8 @@ void check_headway_outliers(RemainingJob& job) {
     const auto gaps = static_cast<std::uint32_t>(departures.size() - 1);
     const auto [route_id, direction, service_id] = key;
     const auto type = types.find(route_id);
-    hws.push_back(Hw{route_id, direction, service_id, (departures.back() - departures.front()) / gaps,
+    hws.push_back(Hw{route_id, direction, service_id,
+                     (departures.back() - departures.front()) / gaps,
                      type == types.end() ? kDefaultRouteType : type->second});
   }
 
@@ -107,19 +110,20 @@ void check_headway_outliers(RemainingJob& job) {
     }
     if (!outlier) continue;
     const auto label = labels.find(hw.route_id);
-    auto notice = job.make(Finding{
-        .code = "OPR_005",
-        .entity_type = gtfs_core::EntityType::Route,
-        .entity_id = std::string(hw.route_id),
-        .scope_key = std::string(hw.route_id),
-        .file = "stop_times.txt",
-        .observed = fmt::format("{:.0f}", avg / kSecondsPerMinuteF),
-        .message = fmt::format("'{}' hattının {} yönünde {} takviminde ortalama sefer aralığı {:.0f}dk — aynı "
-                               "tür hatların feed medyanı {:.0f}dk ({}).",
-                               label == labels.end() ? hw.route_id : label->second, hw.direction,
-                               hw.service_id, avg / kSecondsPerMinuteF, median / kSecondsPerMinuteF,
-                               avg > median ? "sıradışı seyrek" : "sıradışı sık"),
-        .remediation = "Bu bilgi notu; sefer sıklığı aynı tür hatlara göre sıradışı."});
+    auto notice = job.make(
+        Finding{.code = "OPR_005",
+                .entity_type = gtfs_core::EntityType::Route,
+                .entity_id = std::string(hw.route_id),
+                .scope_key = std::string(hw.route_id),
+                .file = "stop_times.txt",
+                .observed = fmt::format("{:.0f}", avg / kSecondsPerMinuteF),
+                .message = fmt::format(
+                    "'{}' hattının {} yönünde {} takviminde ortalama sefer aralığı {:.0f}dk — aynı "
+                    "tür hatların feed medyanı {:.0f}dk ({}).",
+                    label == labels.end() ? hw.route_id : label->second, hw.direction,
+                    hw.service_id, avg / kSecondsPerMinuteF, median / kSecondsPerMinuteF,
+                    avg > median ? "sıradışı seyrek" : "sıradışı sık"),
+                .remediation = "Bu bilgi notu; sefer sıklığı aynı tür hatlara göre sıradışı."});
     notice.service_id = std::string(hw.service_id);
     job.notices.push_back(std::move(notice));
   }

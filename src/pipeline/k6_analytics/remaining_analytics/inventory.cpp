@@ -1,4 +1,5 @@
-// OPR_013, DQ_005b, DQ_005c, DQ_010, RTS_017, TRP_012, TRP_015, STP_020: routes, agencies, trips and stops in use.
+// OPR_013, DQ_005b, DQ_005c, DQ_010, RTS_017, TRP_012, TRP_015, STP_020: routes, agencies, trips
+// and stops in use.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -9,8 +10,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "platform/unicode.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
 namespace {
@@ -39,8 +40,9 @@ void report_missing_stop_times(RemainingJob& job) {
   const auto& records = job.in.records;
   if (records.trips.empty()) return;
   const auto& index = job.in.stop_times;
-  const bool any = std::any_of(records.trips.begin(), records.trips.end(),
-                               [&](const auto& trip) { return index.find(trip.trip_id) != nullptr; });
+  const bool any = std::any_of(records.trips.begin(), records.trips.end(), [&](const auto& trip) {
+    return index.find(trip.trip_id) != nullptr;
+  });
   if (any) return;
   job.emit(Finding{.code = "DQ_005b",
                    .file = "stop_times.txt",
@@ -55,13 +57,14 @@ void report_missing_coordinates(RemainingJob& job) {
                                      [](const auto& s) { return !s.stop_lat || !s.stop_lon; });
   const double ratio = static_cast<double>(missing) / static_cast<double>(stops.size());
   if (!(ratio > kMaxMissingCoordinateShare)) return;
-  job.emit(Finding{.code = "DQ_005c",
-                   .file = "stops.txt",
-                   .observed = fmt::format("{:.0f}%", ratio * kPercent),
-                   .expected = "≤ %50",
-                   .message = fmt::format("Duraksaların %{:.0f}'ında koordinat eksik — coğrafi analiz kısıtlı.",
-                                          ratio * kPercent),
-                   .remediation = "stop_lat ve stop_lon alanlarını tüm duraklara ekleyin."});
+  job.emit(Finding{
+      .code = "DQ_005c",
+      .file = "stops.txt",
+      .observed = fmt::format("{:.0f}%", ratio * kPercent),
+      .expected = "≤ %50",
+      .message = fmt::format("Duraksaların %{:.0f}'ında koordinat eksik — coğrafi analiz kısıtlı.",
+                             ratio * kPercent),
+      .remediation = "stop_lat ve stop_lon alanlarını tüm duraklara ekleyin."});
 }
 
 void report_unused_agencies(RemainingJob& job) {
@@ -77,17 +80,19 @@ void report_unused_agencies(RemainingJob& job) {
   for (const auto& agency : records.agency) {
     if (!agency.agency_id || used.contains(*agency.agency_id)) continue;
     const std::string& id = *agency.agency_id;
-    job.emit(Finding{.code = "DQ_010",
-                     .entity_type = gtfs_core::EntityType::Agency,
-                     .entity_id = id,
-                     .scope_key = id,
-                     .file = "agency.txt",
-                     .line = agency.line,
-                     .field = "agency_id",
-                     .observed = id,
-                     .message = fmt::format("'{}' işleticisi hiçbir hatta kullanılmıyor.",
-                                            agency.agency_name.empty() ? id : agency.agency_name),
-                     .remediation = "Kullanılmayan agency kaydını kaldırın ya da routes.txt'de agency_id atayın."});
+    job.emit(
+        Finding{.code = "DQ_010",
+                .entity_type = gtfs_core::EntityType::Agency,
+                .entity_id = id,
+                .scope_key = id,
+                .file = "agency.txt",
+                .line = agency.line,
+                .field = "agency_id",
+                .observed = id,
+                .message = fmt::format("'{}' işleticisi hiçbir hatta kullanılmıyor.",
+                                       agency.agency_name.empty() ? id : agency.agency_name),
+                .remediation =
+                    "Kullanılmayan agency kaydını kaldırın ya da routes.txt'de agency_id atayın."});
   }
 }
 
@@ -104,17 +109,18 @@ void report_routes_without_shapes(RemainingJob& job) {
   for (const auto& route : records.routes) {
     const auto it = has_shape.find(route.route_id);
     if (it == has_shape.end() || it->second) continue;
-    job.emit(Finding{.code = "RTS_017",
-                     .entity_type = gtfs_core::EntityType::Route,
-                     .entity_id = route.route_id,
-                     .scope_key = route.route_id,
-                     .file = "routes.txt",
-                     .line = route.line,
-                     .field = "route_id",
-                     .message = fmt::format("'{}' hattının hiçbir seferinde shape_id tanımlı değil — harita "
-                                            "gösterimi kısıtlı.",
-                                            route_label_of(route)),
-                     .remediation = "Bu hat için shapes.txt tanımlayın ve trips.txt'de shape_id atayın."});
+    job.emit(Finding{
+        .code = "RTS_017",
+        .entity_type = gtfs_core::EntityType::Route,
+        .entity_id = route.route_id,
+        .scope_key = route.route_id,
+        .file = "routes.txt",
+        .line = route.line,
+        .field = "route_id",
+        .message = fmt::format("'{}' hattının hiçbir seferinde shape_id tanımlı değil — harita "
+                               "gösterimi kısıtlı.",
+                               route_label_of(route)),
+        .remediation = "Bu hat için shapes.txt tanımlayın ve trips.txt'de shape_id atayın."});
   }
 }
 
@@ -142,19 +148,20 @@ void report_missing_directions(RemainingJob& job) {
   }
   for (const auto& [route_id, m] : missing) {
     const std::string label(label_or_id(job.maps, route_id));
-    job.emit(Finding{.code = "TRP_012",
-                     .entity_type = gtfs_core::EntityType::Route,
-                     .entity_id = std::string(route_id),
-                     .scope_key = std::string(route_id),
-                     .file = "trips.txt",
-                     .line = m.line,
-                     .field = "direction_id",
-                     .observed = fmt::format("{}", m.count),
-                     .message = fmt::format("'{}' kodlu hattın {} seferinde yön bilgisi (direction_id) "
-                                            "girilmemiş — hat çift yönlü.",
-                                            label, m.count),
-                     .remediation = "Bu seferlerin direction_id alanını 0 veya 1 olarak doldurun."},
-             gtfs_core::notice::Details{{"route_label", label}});
+    job.emit(
+        Finding{.code = "TRP_012",
+                .entity_type = gtfs_core::EntityType::Route,
+                .entity_id = std::string(route_id),
+                .scope_key = std::string(route_id),
+                .file = "trips.txt",
+                .line = m.line,
+                .field = "direction_id",
+                .observed = fmt::format("{}", m.count),
+                .message = fmt::format("'{}' kodlu hattın {} seferinde yön bilgisi (direction_id) "
+                                       "girilmemiş — hat çift yönlü.",
+                                       label, m.count),
+                .remediation = "Bu seferlerin direction_id alanını 0 veya 1 olarak doldurun."},
+        gtfs_core::notice::Details{{"route_label", label}});
   }
 }
 
@@ -170,18 +177,21 @@ void report_single_trip_blocks(RemainingJob& job) {
     ++trips_with_block;
     ++pairs[{block_id, k2::trips::pooled(pools.service_id_pool, trip.service_id_idx)}];
   }
-  const bool grouped = std::any_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.second >= 2; });
+  const bool grouped =
+      std::any_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.second >= 2; });
   if (grouped || trips_with_block == 0) return;
   job.emit(Finding{.code = "TRP_015",
                    .file = "trips.txt",
                    .field = "block_id",
                    .observed = fmt::format("{}", pairs.size()),
-                   .message = fmt::format("block_id taşıyan {} seferin her biri kendi bloğunda tek — {} blok "
-                                          "kodunun hiçbiri iki seferi gruplamıyor, alan fiilen trip_id kopyası.",
-                                          trips_with_block, pairs.size()),
-                   .remediation = "block_id'yi aynı araçla ardışık yapılan seferlere ORTAK verin; her sefere "
-                                  "ayrı kod vermek alanı bilgisiz bırakır (tek seferlik blok spec'e göre "
-                                  "geçerlidir, bulgu onun için değildir)."},
+                   .message = fmt::format(
+                       "block_id taşıyan {} seferin her biri kendi bloğunda tek — {} blok "
+                       "kodunun hiçbiri iki seferi gruplamıyor, alan fiilen trip_id kopyası.",
+                       trips_with_block, pairs.size()),
+                   .remediation =
+                       "block_id'yi aynı araçla ardışık yapılan seferlere ORTAK verin; her sefere "
+                       "ayrı kod vermek alanı bilgisiz bırakır (tek seferlik blok spec'e göre "
+                       "geçerlidir, bulgu onun için değildir)."},
            gtfs_core::notice::Details{{"trips_with_block", fmt::format("{}", trips_with_block)}});
 }
 
@@ -190,10 +200,12 @@ void report_single_trip_blocks(RemainingJob& job) {
 void check_one_way_routes(RemainingJob& job) {
   const auto& records = job.in.records;
   TextMap<std::string_view> labels;
-  for (const auto& route : records.routes) labels.insert_or_assign(route.route_id, route_label_of(route));
+  for (const auto& route : records.routes)
+    labels.insert_or_assign(route.route_id, route_label_of(route));
   InsertionMap<absl::btree_set<std::uint32_t>> directions;
   for (const auto& trip : records.trips) {
-    if (trip.route_id_idx >= records.trip_intern.route_id_pool.size() || !trip.direction_id) continue;
+    if (trip.route_id_idx >= records.trip_intern.route_id_pool.size() || !trip.direction_id)
+      continue;
     const auto route_id = trip_route_id(records, trip);
     if (route_id.empty()) continue;
     directions[route_id].insert(*trip.direction_id);
@@ -210,9 +222,10 @@ void check_one_way_routes(RemainingJob& job) {
                      .file = "trips.txt",
                      .field = "direction_id",
                      .observed = fmt::format("direction_id={}", d),
-                     .message = fmt::format("'{}' kodlu hatta yalnızca {} yönlü seferler var — karşı yön tanımlı "
-                                            "değil.",
-                                            label, d == 0 ? "gidiş" : "dönüş"),
+                     .message = fmt::format(
+                         "'{}' kodlu hatta yalnızca {} yönlü seferler var — karşı yön tanımlı "
+                         "değil.",
+                         label, d == 0 ? "gidiş" : "dönüş"),
                      .remediation = "Bu bilgi notu; tek yönlü hatlar için beklenen bir durumdur."},
              gtfs_core::notice::Details{{"route_label", label}});
   }

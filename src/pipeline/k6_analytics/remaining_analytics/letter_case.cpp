@@ -1,10 +1,11 @@
-// DQ_018, DQ_019, DQ_020: names and headsigns all in capitals or all in lower case, and missing headsigns.
+// DQ_018, DQ_019, DQ_020: names and headsigns all in capitals or all in lower case, and missing
+// headsigns.
 #include <string>
 
 #include <fmt/format.h>
 
-#include "platform/unicode.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -86,14 +87,16 @@ constexpr CaseRule kAllLower{
 };
 
 // The trip's headsign, unless its index is 0 or past the pool.
-std::optional<std::string_view> headsign_of(const k2::EntityRecords& records, const k2::trips::TripRecord& trip) {
+std::optional<std::string_view> headsign_of(const k2::EntityRecords& records,
+                                            const k2::trips::TripRecord& trip) {
   const auto& pool = records.trip_intern.trip_headsign_pool;
   if (trip.trip_headsign_idx == 0 || trip.trip_headsign_idx >= pool.size()) return std::nullopt;
   return std::string_view(pool[trip.trip_headsign_idx]);
 }
 
-Finding case_finding(const CaseRule& rule, gtfs_core::EntityType type, std::string_view id, std::string_view file,
-                     std::uint64_t line, std::string_view field, std::string_view observed) {
+Finding case_finding(const CaseRule& rule, gtfs_core::EntityType type, std::string_view id,
+                     std::string_view file, std::uint64_t line, std::string_view field,
+                     std::string_view observed) {
   return Finding{.code = rule.code,
                  .entity_type = type,
                  .entity_id = std::string(id),
@@ -104,30 +107,35 @@ Finding case_finding(const CaseRule& rule, gtfs_core::EntityType type, std::stri
                  .observed = std::string(observed)};
 }
 
-void check_letter_case(RemainingJob& job, const CaseRule& rule,
-                       const std::vector<std::pair<std::uint32_t, std::string_view>>& stop_headsigns) {
+void check_letter_case(
+    RemainingJob& job, const CaseRule& rule,
+    const std::vector<std::pair<std::uint32_t, std::string_view>>& stop_headsigns) {
   using gtfs_core::EntityType;
   const auto& records = job.in.records;
   for (const auto& stop : records.stops) {
     if (stop.stop_id.empty() || !stop.stop_name || !rule.test(*stop.stop_name)) continue;
-    auto f = case_finding(rule, EntityType::Stop, stop.stop_id, "stops.txt", stop.line, "stop_name", *stop.stop_name);
+    auto f = case_finding(rule, EntityType::Stop, stop.stop_id, "stops.txt", stop.line, "stop_name",
+                          *stop.stop_name);
     f.message = fmt::format(fmt::runtime(rule.stop_message), stop.stop_id, *stop.stop_name);
     f.remediation = rule.stop_remedy;
     job.emit(std::move(f));
   }
   for (const auto& route : records.routes) {
-    if (route.route_id.empty() || !route.route_long_name || !rule.test(*route.route_long_name)) continue;
-    auto f = case_finding(rule, EntityType::Route, route.route_id, "routes.txt", route.line, "route_long_name",
-                          *route.route_long_name);
-    f.message = fmt::format(fmt::runtime(rule.long_name_message), route_label_of(route), *route.route_long_name);
+    if (route.route_id.empty() || !route.route_long_name || !rule.test(*route.route_long_name))
+      continue;
+    auto f = case_finding(rule, EntityType::Route, route.route_id, "routes.txt", route.line,
+                          "route_long_name", *route.route_long_name);
+    f.message = fmt::format(fmt::runtime(rule.long_name_message), route_label_of(route),
+                            *route.route_long_name);
     f.remediation = rule.long_name_remedy;
     job.emit(std::move(f));
   }
   for (const auto& route : records.routes) {
     if (route.route_id.empty() || !route.route_desc || !rule.test(*route.route_desc)) continue;
-    auto f = case_finding(rule, EntityType::Route, route.route_id, "routes.txt", route.line, "route_desc",
-                          *route.route_desc);
-    f.message = fmt::format(fmt::runtime(rule.desc_message), route_label_of(route), *route.route_desc);
+    auto f = case_finding(rule, EntityType::Route, route.route_id, "routes.txt", route.line,
+                          "route_desc", *route.route_desc);
+    f.message =
+        fmt::format(fmt::runtime(rule.desc_message), route_label_of(route), *route.route_desc);
     f.remediation = rule.desc_remedy;
     job.emit(std::move(f));
   }
@@ -135,7 +143,8 @@ void check_letter_case(RemainingJob& job, const CaseRule& rule,
     if (trip.trip_id.empty()) continue;
     const auto headsign = headsign_of(records, trip);
     if (!headsign || !rule.test(*headsign)) continue;
-    auto f = case_finding(rule, EntityType::Trip, trip.trip_id, "trips.txt", trip.line, "trip_headsign", *headsign);
+    auto f = case_finding(rule, EntityType::Trip, trip.trip_id, "trips.txt", trip.line,
+                          "trip_headsign", *headsign);
     f.message = fmt::format(fmt::runtime(rule.headsign_message), trip.trip_id, *headsign);
     f.remediation = rule.headsign_remedy;
     job.emit(std::move(f));
@@ -198,14 +207,15 @@ void check_missing_headsigns(RemainingJob& job) {
     if (!headsign || gtfs_platform::trim_white_space(*headsign).empty()) ++blank;
   }
   if (blank == 0 || total == 0) return;
-  job.emit(Finding{.code = "DQ_020",
-                   .file = "trips.txt",
-                   .field = "trip_headsign",
-                   .observed = fmt::format("{}/{}", blank, total),
-                   .message = fmt::format("trips.txt'te önerilen trip_headsign alanı {}/{} satırda boş — yolcu "
-                                          "bilgi sistemleri için doldurulması önerilir.",
-                                          blank, total),
-                   .remediation = "trips.txt'teki trip_headsign sütununu doldurun."});
+  job.emit(Finding{
+      .code = "DQ_020",
+      .file = "trips.txt",
+      .field = "trip_headsign",
+      .observed = fmt::format("{}/{}", blank, total),
+      .message = fmt::format("trips.txt'te önerilen trip_headsign alanı {}/{} satırda boş — yolcu "
+                             "bilgi sistemleri için doldurulması önerilir.",
+                             blank, total),
+      .remediation = "trips.txt'teki trip_headsign sütununu doldurun."});
 }
 
 }  // namespace gtfs_pipeline::k6_analytics::remaining

@@ -29,7 +29,8 @@ void check_night_trips(RemainingJob& job) {
     const std::uint32_t s = trip.rows.front().departure;
     if (!k2::stop_times::usable_time(s)) continue;
     if (!(s >= kNightStart || s < night_end)) continue;
-    auto [it, inserted] = by_route.try_emplace(route_or_trip(job.maps, trip.trip_id), NightTrips{0, s, s});
+    auto [it, inserted] =
+        by_route.try_emplace(route_or_trip(job.maps, trip.trip_id), NightTrips{0, s, s});
     ++it->second.count;
     it->second.earliest = std::min(it->second.earliest, s);
     it->second.latest = std::max(it->second.latest, s);
@@ -37,16 +38,17 @@ void check_night_trips(RemainingJob& job) {
   for (const auto& [route, night] : by_route) {
     const std::string earliest = clock_hm(night.earliest);
     const std::string latest = clock_hm(night.latest);
-    job.emit(Finding{.code = "OPR_009",
-                     .entity_type = gtfs_core::EntityType::Route,
-                     .entity_id = std::string(route),
-                     .scope_key = std::string(route),
-                     .file = "stop_times.txt",
-                     .field = "departure_time",
-                     .observed = fmt::format("{} trips, {}-{}", night.count, earliest, latest),
-                     .message = fmt::format("'{}' hattında {} gece seferi var (ilk kalkış aralığı {}-{}).", route,
-                                            night.count, earliest, latest),
-                     .remediation = "Bu bilgi notu; gece servisleri için beklenen bir durumdur."});
+    job.emit(Finding{
+        .code = "OPR_009",
+        .entity_type = gtfs_core::EntityType::Route,
+        .entity_id = std::string(route),
+        .scope_key = std::string(route),
+        .file = "stop_times.txt",
+        .field = "departure_time",
+        .observed = fmt::format("{} trips, {}-{}", night.count, earliest, latest),
+        .message = fmt::format("'{}' hattında {} gece seferi var (ilk kalkış aralığı {}-{}).",
+                               route, night.count, earliest, latest),
+        .remediation = "Bu bilgi notu; gece servisleri için beklenen bir durumdur."});
   }
 }
 

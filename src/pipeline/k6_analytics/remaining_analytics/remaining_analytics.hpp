@@ -1,5 +1,6 @@
 #pragma once
-// Shape, geography, operations, stop and text checks of the largest analytics job, run group by group.
+// Shape, geography, operations, stop and text checks of the largest analytics job, run group by
+// group.
 #include <cstdint>
 
 #include "pipeline/k6_analytics/job_inputs.hpp"

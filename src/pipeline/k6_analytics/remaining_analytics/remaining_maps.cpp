@@ -6,9 +6,9 @@
 #include <absl/container/btree_set.h>
 #include <fmt/format.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
 namespace {
@@ -17,12 +17,14 @@ constexpr double kMetresPerKm = 1000.0;
 
 }  // namespace
 
-std::string_view trip_shape_id(const k2::EntityRecords& records, const k2::trips::TripRecord& trip) {
+std::string_view trip_shape_id(const k2::EntityRecords& records,
+                               const k2::trips::TripRecord& trip) {
   if (trip.shape_id_idx == 0) return {};
   return k2::trips::pooled(records.trip_intern.shape_id_pool, trip.shape_id_idx);
 }
 
-std::string_view trip_route_id(const k2::EntityRecords& records, const k2::trips::TripRecord& trip) {
+std::string_view trip_route_id(const k2::EntityRecords& records,
+                               const k2::trips::TripRecord& trip) {
   return k2::trips::pooled(records.trip_intern.route_id_pool, trip.route_id_idx);
 }
 
@@ -61,7 +63,8 @@ RemainingMaps build_maps(const JobInput& input) {
   }
   maps.coords_by_stop_index.push_back(position_of({}));
   maps.line_by_stop.reserve(records.stops.size());
-  for (const auto& stop : records.stops) maps.line_by_stop.insert_or_assign(stop.stop_id, stop.line);
+  for (const auto& stop : records.stops)
+    maps.line_by_stop.insert_or_assign(stop.stop_id, stop.line);
   for (const auto& stop : records.stops)
     if (stop.stop_name) maps.name_by_stop.insert_or_assign(stop.stop_id, *stop.stop_name);
   maps.route_by_trip.reserve(records.trips.size());
@@ -85,8 +88,10 @@ RemainingMaps build_maps(const JobInput& input) {
   for (const auto& trip : records.trips) {
     const auto shape_id = trip_shape_id(records, trip);
     if (shape_id.empty()) continue;
-    const auto [direction, first] = maps.direction_by_shape.try_emplace(shape_id, trip.direction_id);
-    if (!first && !(direction->second && trip.direction_id && *direction->second == *trip.direction_id))
+    const auto [direction, first] =
+        maps.direction_by_shape.try_emplace(shape_id, trip.direction_id);
+    if (!first &&
+        !(direction->second && trip.direction_id && *direction->second == *trip.direction_id))
       direction->second.reset();
     const auto route_id = trip_route_id(records, trip);
     const auto [route, new_shape] = route_by_shape.try_emplace(shape_id, route_id);
@@ -107,14 +112,16 @@ RemainingMaps build_maps(const JobInput& input) {
   }
   maps.route_labels_by_shape.reserve(labels.size());
   for (const auto& [shape_id, set] : labels)
-    maps.route_labels_by_shape.emplace(shape_id, std::vector<std::string_view>(set.begin(), set.end()));
+    maps.route_labels_by_shape.emplace(shape_id,
+                                       std::vector<std::string_view>(set.begin(), set.end()));
   return maps;
 }
 
 void build_trip_shape_maps(const JobInput& input, RemainingMaps& maps) {
   for (const auto& trip : input.records.trips) {
     const auto shape_id = trip_shape_id(input.records, trip);
-    if (trip.shape_id_idx != 0 && trip.shape_id_idx < input.records.trip_intern.shape_id_pool.size())
+    if (trip.shape_id_idx != 0 &&
+        trip.shape_id_idx < input.records.trip_intern.shape_id_pool.size())
       maps.shape_by_trip.insert_or_assign(trip.trip_id, shape_id);
   }
   maps.trips_by_id.reserve(input.stop_times.trips.size());
@@ -124,7 +131,8 @@ void build_trip_shape_maps(const JobInput& input, RemainingMaps& maps) {
 }
 
 const LatLon* RemainingMaps::coords_of_row(std::uint32_t stop_idx) const {
-  const std::size_t i = stop_idx < coords_by_stop_index.size() ? stop_idx : coords_by_stop_index.size() - 1;
+  const std::size_t i =
+      stop_idx < coords_by_stop_index.size() ? stop_idx : coords_by_stop_index.size() - 1;
   const auto& position = coords_by_stop_index[i];
   return position ? &*position : nullptr;
 }
@@ -160,7 +168,8 @@ void RemainingJob::emit(Finding finding, std::optional<gtfs_core::notice::Detail
   notices.push_back(make(std::move(finding), std::move(details)));
 }
 
-gtfs_core::Notice RemainingJob::make(Finding finding, std::optional<gtfs_core::notice::Details> details) {
+gtfs_core::Notice RemainingJob::make(Finding finding,
+                                     std::optional<gtfs_core::notice::Details> details) {
   auto notice = k6_notice(counter, std::move(finding));
   if (details) notice.details = std::move(details);
   return notice;

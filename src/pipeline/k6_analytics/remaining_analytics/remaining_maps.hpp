@@ -85,9 +85,12 @@ struct RemainingJob {
   // Builds the notice with the job's counter and appends it.
   void emit(Finding finding, std::optional<gtfs_core::notice::Details> details = std::nullopt);
   // Builds the notice with the job's counter without appending it.
-  gtfs_core::Notice make(Finding finding, std::optional<gtfs_core::notice::Details> details = std::nullopt);
+  gtfs_core::Notice make(Finding finding,
+                         std::optional<gtfs_core::notice::Details> details = std::nullopt);
 
-  bool is_rail_shape(std::string_view shape_id) const { return in.rail.shape_ids.contains(shape_id); }
+  bool is_rail_shape(std::string_view shape_id) const {
+    return in.rail.shape_ids.contains(shape_id);
+  }
   // The stop-to-shape threshold of a shape, in kilometres.
   double stop_shape_threshold_km(std::string_view shape_id) const;
 };

@@ -10,8 +10,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
 namespace {
@@ -45,10 +45,11 @@ struct Nearest {
   double head = kInfinity;
 };
 
-Nearest nearest_on_shape(const std::vector<LatLon>& points, const std::vector<double>& cum, double length,
-                         const LatLon& at) {
+Nearest nearest_on_shape(const std::vector<LatLon>& points, const std::vector<double>& cum,
+                         double length, const LatLon& at) {
   const auto [lat, lon] = at;
-  const double kx = std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine) * kKmPerDegree;
+  const double kx =
+      std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine) * kKmPerDegree;
   Nearest nearest;
   for (std::size_t i = 1; i < points.size(); ++i) {
     const double ax = (points[i - 1].second - lon) * kx;
@@ -91,7 +92,8 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
   if (maps.trips_by_id.empty() || maps.shape_by_trip.empty()) return;
   TextSet consistent;
   absl::btree_map<std::string_view, Suspect> suspects;
-  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, Nearest> nearest_by_shape_stop;
+  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, Nearest>
+      nearest_by_shape_stop;
   for (const TripRows* trip : maps.trips_by_id) {
     const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
     if (shape_it == maps.shape_by_trip.end()) continue;
@@ -129,26 +131,30 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
   }
   for (const auto& [shape_id, suspect] : suspects) {
     if (consistent.contains(shape_id)) continue;
-    if (!(std::isfinite(suspect.position_km) && suspect.position_km > kReversedShare * suspect.length_km))
+    if (!(std::isfinite(suspect.position_km) &&
+          suspect.position_km > kReversedShare * suspect.length_km))
       continue;
     travel.reversed_shapes.insert(shape_id);
-    job.emit(Finding{.code = "SHP_016",
-                     .entity_type = gtfs_core::EntityType::Shape,
-                     .entity_id = std::string(shape_id),
-                     .scope_key = std::string(shape_id),
-                     .file = "trips.txt",
-                     .field = "shape_id",
-                     .observed = std::string(shape_id),
-                     .message = fmt::format(
-                         "'{}' hattının '{}' güzergahı ters yönde çizilmiş — bu shape'i kullanan tüm seferlerin "
-                         "ilk durağı shape'in başından değil sonuna yakın projekte oluyor (en yakını {:.0f}m / "
-                         "{:.0f}m).",
-                         suspect.label, shape_id, suspect.position_km * kMetresPerKm,
-                         suspect.length_km * kMetresPerKm),
-                     .remediation = "shape_pt_sequence sırasını tersine çevirin veya bu yön için ayrı bir shape_id "
-                                    "tanımlayın."},
-             gtfs_core::notice::Details{{"first_stop", std::string(suspect.first_stop)},
-                                        {"trip_id", std::string(suspect.trip_id)}});
+    job.emit(
+        Finding{.code = "SHP_016",
+                .entity_type = gtfs_core::EntityType::Shape,
+                .entity_id = std::string(shape_id),
+                .scope_key = std::string(shape_id),
+                .file = "trips.txt",
+                .field = "shape_id",
+                .observed = std::string(shape_id),
+                .message = fmt::format("'{}' hattının '{}' güzergahı ters yönde çizilmiş — bu "
+                                       "shape'i kullanan tüm seferlerin "
+                                       "ilk durağı shape'in başından değil sonuna yakın projekte "
+                                       "oluyor (en yakını {:.0f}m / "
+                                       "{:.0f}m).",
+                                       suspect.label, shape_id, suspect.position_km * kMetresPerKm,
+                                       suspect.length_km * kMetresPerKm),
+                .remediation =
+                    "shape_pt_sequence sırasını tersine çevirin veya bu yön için ayrı bir shape_id "
+                    "tanımlayın."},
+        gtfs_core::notice::Details{{"first_stop", std::string(suspect.first_stop)},
+                                   {"trip_id", std::string(suspect.trip_id)}});
   }
 }
 

@@ -56,7 +56,8 @@ void check_repeated_shape_distances(RemainingJob& job) {
     auto& list = positions[shape_id];
     if (list.size() < 2) continue;
     std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return sort_sequence(points[a].shape_pt_sequence) < sort_sequence(points[b].shape_pt_sequence);
+      return sort_sequence(points[a].shape_pt_sequence) <
+             sort_sequence(points[b].shape_pt_sequence);
     });
     bool same_place = false;
     bool moved = false;
@@ -72,27 +73,31 @@ void check_repeated_shape_distances(RemainingJob& job) {
         if (same_place) continue;
         same_place = true;
         auto f = shape_distance_finding("SHP_023", shape_id);
-        f.observed = fmt::format("dist={:.4f}, ({:.6f},{:.6f})", a.shape_dist_traveled, a.shape_pt_lat,
-                                 a.shape_pt_lon);
+        f.observed = fmt::format("dist={:.4f}, ({:.6f},{:.6f})", a.shape_dist_traveled,
+                                 a.shape_pt_lat, a.shape_pt_lon);
         f.message = fmt::format(
-            "{}'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) ve koordinatları aynı "
+            "{}'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) ve koordinatları "
+            "aynı "
             "— tekrar eden nokta.",
             shape_route_prefix(job.maps, shape_id), shape_id, a.shape_dist_traveled);
         f.remediation = "Yinelenen shape noktasını kaldırın.";
         job.emit(std::move(f));
         continue;
       }
-      const double d = great_circle_km({a.shape_pt_lat, a.shape_pt_lon}, {b.shape_pt_lat, b.shape_pt_lon}) *
-                       kMetresPerKm;
+      const double d =
+          great_circle_km({a.shape_pt_lat, a.shape_pt_lon}, {b.shape_pt_lat, b.shape_pt_lon}) *
+          kMetresPerKm;
       if (d >= kTinyStepM) {
         if (moved) continue;
         moved = true;
         auto f = shape_distance_finding("SHP_028", shape_id);
-        f.observed = fmt::format("dist={:.4f}, ({:.6f},{:.6f})→({:.6f},{:.6f})", a.shape_dist_traveled,
-                                 a.shape_pt_lat, a.shape_pt_lon, b.shape_pt_lat, b.shape_pt_lon);
+        f.observed =
+            fmt::format("dist={:.4f}, ({:.6f},{:.6f})→({:.6f},{:.6f})", a.shape_dist_traveled,
+                        a.shape_pt_lat, a.shape_pt_lon, b.shape_pt_lat, b.shape_pt_lon);
         f.expected = "artan dist";
         f.message = fmt::format(
-            "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı ama koordinatları "
+            "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı ama "
+            "koordinatları "
             "farklı — mesafe artmadan konum değişmiş.",
             shape_id, a.shape_dist_traveled);
         f.remediation = "Ardışık shape noktalarına artan shape_dist_traveled değerleri atayın.";
@@ -104,7 +109,8 @@ void check_repeated_shape_distances(RemainingJob& job) {
         f.observed = fmt::format("dist={:.4f}, Δ≈{:.2f}m", a.shape_dist_traveled, d);
         f.expected = "artan dist";
         f.message = fmt::format(
-            "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı, koordinat farkı çok "
+            "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı, koordinat "
+            "farkı çok "
             "küçük (eşik altı).",
             shape_id, a.shape_dist_traveled);
         f.remediation =
@@ -136,22 +142,25 @@ void check_missing_stop_time_distances(RemainingJob& job) {
   if (affected.size() >= 2 && no_distance_anywhere) {
     TextMap<std::string_view> shape_of_trip;
     for (const auto& trip : job.in.records.trips)
-      if (trip.shape_id_idx != 0 && trip.shape_id_idx < job.in.records.trip_intern.shape_id_pool.size())
+      if (trip.shape_id_idx != 0 &&
+          trip.shape_id_idx < job.in.records.trip_intern.shape_id_pool.size())
         shape_of_trip.insert_or_assign(trip.trip_id, trip_shape_id(job.in.records, trip));
     TextSet shapes;
     for (const auto& [trip_id, row] : affected)
-      if (const auto it = shape_of_trip.find(trip_id); it != shape_of_trip.end()) shapes.insert(it->second);
+      if (const auto it = shape_of_trip.find(trip_id); it != shape_of_trip.end())
+        shapes.insert(it->second);
     job.emit(Finding{
         .code = "STM_017",
         .file = "stop_times.txt",
         .field = "shape_dist_traveled",
         .observed = fmt::format("{}", affected.size()),
-        .message = fmt::format("Feed genelinde shape_dist_traveled hiç kullanılmamış: {} güzergaha ait {} "
-                               "sefer etkileniyor — durak konumları güzergah üzerinde doğrulanamıyor.",
-                               shapes.size(), affected.size()),
-        .remediation =
-            "Tüm stop_times satırlarına shape_dist_traveled ekleyin ya da güzergah bazlı mesafe verisi "
-            "sağlayın."});
+        .message =
+            fmt::format("Feed genelinde shape_dist_traveled hiç kullanılmamış: {} güzergaha ait {} "
+                        "sefer etkileniyor — durak konumları güzergah üzerinde doğrulanamıyor.",
+                        shapes.size(), affected.size()),
+        .remediation = "Tüm stop_times satırlarına shape_dist_traveled ekleyin ya da güzergah "
+                       "bazlı mesafe verisi "
+                       "sağlayın."});
     return;
   }
   for (const auto& [trip_id, row] : affected)
@@ -163,10 +172,12 @@ void check_missing_stop_time_distances(RemainingJob& job) {
         .file = "stop_times.txt",
         .line = row,
         .field = "shape_dist_traveled",
-        .message = fmt::format("'{}' hattının{} seferinde güzergah mesafe bilgisi (shape_dist_traveled) "
-                               "eksik — durak konumları doğrulanamıyor.",
-                               route_or_trip(maps, trip_id), first_departure_label(maps, trip_id)),
-        .remediation = "Tüm stop_times satırlarına shape_dist_traveled ekleyin ya da tümünden kaldırın."});
+        .message =
+            fmt::format("'{}' hattının{} seferinde güzergah mesafe bilgisi (shape_dist_traveled) "
+                        "eksik — durak konumları doğrulanamıyor.",
+                        route_or_trip(maps, trip_id), first_departure_label(maps, trip_id)),
+        .remediation =
+            "Tüm stop_times satırlarına shape_dist_traveled ekleyin ya da tümünden kaldırın."});
 }
 
 void check_shapes_missing_distances(RemainingJob& job) {
@@ -194,9 +205,9 @@ void check_shapes_missing_distances(RemainingJob& job) {
     const auto shape_id = trip_shape_id(records, trip);
     if (shape_id.empty()) continue;
     const TripRows* rows = job.in.stop_times.find(trip.trip_id);
-    if (rows == nullptr ||
-        std::all_of(rows->rows.begin(), rows->rows.end(),
-                    [](const auto& row) { return std::isnan(row.shape_dist_traveled); }))
+    if (rows == nullptr || std::all_of(rows->rows.begin(), rows->rows.end(), [](const auto& row) {
+          return std::isnan(row.shape_dist_traveled);
+        }))
       continue;
     const auto c = counts.find(shape_id);
     if (c == counts.end() || c->second.points == 0 || c->second.with_distance == c->second.points)
@@ -213,18 +224,21 @@ void check_shapes_missing_distances(RemainingJob& job) {
     f.observed = fmt::format("{}/{} shape noktası", with, points);
     f.expected = "tüm shape noktalarında değer";
     f.message = fmt::format(
-        "'{}' shape'i kullanan {} trip stop_times.txt'te shape_dist_traveled kullanıyor, ancak shape "
+        "'{}' shape'i kullanan {} trip stop_times.txt'te shape_dist_traveled kullanıyor, ancak "
+        "shape "
         "noktalarının {}/{} tanesinde shapes.txt shape_dist_traveled değeri eksik.",
         shape_id, shape.trips, missing, points);
     f.remediation =
-        "İlgili shape noktalarına stop_times.txt ile aynı birimde shape_dist_traveled ekleyin veya bu "
+        "İlgili shape noktalarına stop_times.txt ile aynı birimde shape_dist_traveled ekleyin veya "
+        "bu "
         "alanı ilgili trip'lerin stop_times kayıtlarından tutarlı biçimde kaldırın.";
-    job.emit(std::move(f), gtfs_core::notice::Details{
-                               {"shape_point_count", fmt::format("{}", points)},
-                               {"shape_points_with_dist", fmt::format("{}", with)},
-                               {"shape_points_missing_dist", fmt::format("{}", missing)},
-                               {"affected_trip_count", fmt::format("{}", shape.trips)},
-                               {"representative_trip_ids", fmt::format("{}", fmt::join(shape.samples, ","))}});
+    job.emit(std::move(f),
+             gtfs_core::notice::Details{
+                 {"shape_point_count", fmt::format("{}", points)},
+                 {"shape_points_with_dist", fmt::format("{}", with)},
+                 {"shape_points_missing_dist", fmt::format("{}", missing)},
+                 {"affected_trip_count", fmt::format("{}", shape.trips)},
+                 {"representative_trip_ids", fmt::format("{}", fmt::join(shape.samples, ","))}});
   }
 }
 

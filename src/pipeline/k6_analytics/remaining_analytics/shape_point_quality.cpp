@@ -1,4 +1,5 @@
-// SHP_015, SHP_020, SHP_009: sparse shapes, points repeated a few points later, and self-crossing shapes.
+// SHP_015, SHP_020, SHP_009: sparse shapes, points repeated a few points later, and self-crossing
+// shapes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -52,9 +53,11 @@ struct PositionGroup {
   std::vector<std::string_view> members;
 };
 
-void add_to_group(absl::btree_map<Key, PositionGroup>& groups, const Key& key, std::string_view shape_id,
-                  std::size_t first, std::size_t second, double lat, double lon) {
-  auto [it, inserted] = groups.try_emplace(key, PositionGroup{shape_id, first, second, lat, lon, {}});
+void add_to_group(absl::btree_map<Key, PositionGroup>& groups, const Key& key,
+                  std::string_view shape_id, std::size_t first, std::size_t second, double lat,
+                  double lon) {
+  auto [it, inserted] =
+      groups.try_emplace(key, PositionGroup{shape_id, first, second, lat, lon, {}});
   auto& group = it->second;
   if (!inserted && shape_id < group.representative) {
     group.representative = shape_id;
@@ -71,7 +74,8 @@ struct GroupTexts {
 };
 
 // Appends the group notices, or one feed-level notice when there are more than 50.
-void hand_over(RemainingJob& job, std::vector<gtfs_core::Notice> group_notices, const GroupTexts& texts) {
+void hand_over(RemainingJob& job, std::vector<gtfs_core::Notice> group_notices,
+               const GroupTexts& texts) {
   if (group_notices.size() <= kMaxGroupNotices) {
     for (auto& notice : group_notices) job.notices.push_back(std::move(notice));
     return;
@@ -79,14 +83,15 @@ void hand_over(RemainingJob& job, std::vector<gtfs_core::Notice> group_notices, 
   std::vector<std::string_view> examples;
   for (std::size_t i = 0; i < kFeedExamples; ++i) examples.push_back(*group_notices[i].entity_id);
   const std::size_t n = group_notices.size();
-  job.emit(Finding{.code = texts.code,
-                   .file = "shapes.txt",
-                   .field = std::string(kCoordinateField),
-                   .observed = fmt::format("{}", n),
-                   .message = fmt::format(fmt::runtime(texts.feed_message), n),
-                   .remediation = texts.feed_remediation},
-           gtfs_core::notice::Details{{"affected_shapes", fmt::format("{}", n)},
-                                      {"example_shapes", fmt::format("{}", fmt::join(examples, ", "))}});
+  job.emit(
+      Finding{.code = texts.code,
+              .file = "shapes.txt",
+              .field = std::string(kCoordinateField),
+              .observed = fmt::format("{}", n),
+              .message = fmt::format(fmt::runtime(texts.feed_message), n),
+              .remediation = texts.feed_remediation},
+      gtfs_core::notice::Details{{"affected_shapes", fmt::format("{}", n)},
+                                 {"example_shapes", fmt::format("{}", fmt::join(examples, ", "))}});
 }
 
 // Members sorted without repeats, and the details of a group notice.
@@ -99,7 +104,8 @@ std::pair<std::size_t, gtfs_core::notice::Details> group_details(PositionGroup& 
   if (members.size() >= 2) {
     details.emplace("repeated_shapes", fmt::format("{}", members.size()));
     const std::size_t listed = std::min(members.size(), kListedMembers);
-    details.emplace("shapes", fmt::format("{}", fmt::join(members.begin(), members.begin() + listed, ",")));
+    details.emplace("shapes",
+                    fmt::format("{}", fmt::join(members.begin(), members.begin() + listed, ",")));
   }
   return {members.size(), std::move(details)};
 }
@@ -141,17 +147,20 @@ void check_sparse_shapes(RemainingJob& job) {
     if (it == job.in.shapes.shape_points.end() || it->second.size() < 2) continue;
     const auto& points = it->second;
     double length = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) length += great_circle_km(points[i - 1], points[i]);
+    for (std::size_t i = 1; i < points.size(); ++i)
+      length += great_circle_km(points[i - 1], points[i]);
     if (!(length > kMinSparseKm)) continue;
     const double density = static_cast<double>(points.size()) / (length / kDensityKm);
     if (!(density < kMinPointsPer10Km)) continue;
     auto f = group_finding("SHP_015", shape_id);
     f.observed = fmt::format("{} / {:.1f}km", points.size(), length);
     f.expected = fmt::format("≥ {:.0f}/10km", kMinPointsPer10Km);
-    f.message = fmt::format("'{}' güzergahı {:.1f} km uzunluğunda ancak yalnızca {} nokta var — yoğunluk {:.1f} "
-                            "nokta/10km.",
-                            shape_id, length, points.size(), density);
-    f.remediation = "Güzergah şekline ara noktalar ekleyin; düşük nokta yoğunluğu harita gösterimini bozar.";
+    f.message = fmt::format(
+        "'{}' güzergahı {:.1f} km uzunluğunda ancak yalnızca {} nokta var — yoğunluk {:.1f} "
+        "nokta/10km.",
+        shape_id, length, points.size(), density);
+    f.remediation =
+        "Güzergah şekline ara noktalar ekleyin; düşük nokta yoğunluğu harita gösterimini bozar.";
     job.emit(std::move(f));
   }
 }
@@ -171,7 +180,8 @@ void check_repeated_points(RemainingJob& job) {
               std::fabs(p[i].second - p[j].second) < kRepeatDegrees))
           continue;
         add_to_group(groups,
-                     Key{coordinate_key(p[i].first, kRepeatKeyScale), coordinate_key(p[i].second, kRepeatKeyScale)},
+                     Key{coordinate_key(p[i].first, kRepeatKeyScale),
+                         coordinate_key(p[i].second, kRepeatKeyScale)},
                      shape_id, i, j, p[i].first, p[i].second);
         found = true;
         break;
@@ -181,21 +191,28 @@ void check_repeated_points(RemainingJob& job) {
   for (auto& [key, group] : groups) {
     auto [m, details] = group_details(group);
     const std::string extra =
-        m >= 2 ? fmt::format(" Aynı konum {} güzergah şeklinde tekrarlanıyor (istasyon/makas geometrisi).", m) : "";
+        m >= 2
+            ? fmt::format(
+                  " Aynı konum {} güzergah şeklinde tekrarlanıyor (istasyon/makas geometrisi).", m)
+            : "";
     auto f = group_finding("SHP_020", group.representative);
-    f.observed = fmt::format("{}/{}: ({:.6f},{:.6f})", group.first, group.second, group.lat, group.lon);
-    f.message = fmt::format("{}'{}' güzergahında nokta {} ile {} neredeyse aynı konumda ({:.6f},{:.6f}) — "
-                            "tekrarlayan nokta.{}",
-                            shape_route_prefix(job.maps, group.representative), group.representative, group.first,
-                            group.second, group.lat, group.lon, extra);
+    f.observed =
+        fmt::format("{}/{}: ({:.6f},{:.6f})", group.first, group.second, group.lat, group.lon);
+    f.message = fmt::format(
+        "{}'{}' güzergahında nokta {} ile {} neredeyse aynı konumda ({:.6f},{:.6f}) — "
+        "tekrarlayan nokta.{}",
+        shape_route_prefix(job.maps, group.representative), group.representative, group.first,
+        group.second, group.lat, group.lon, extra);
     f.remediation = "Güzergah şeklindeki tekrarlayan noktaları temizleyin.";
     group_notices.push_back(job.make(std::move(f), std::move(details)));
   }
   hand_over(job, std::move(group_notices),
             GroupTexts{"SHP_020",
-                       "{} güzergah şeklinde tekrarlayan (neredeyse özdeş) nokta var — üretici kaynaklı yoğun nokta "
+                       "{} güzergah şeklinde tekrarlayan (neredeyse özdeş) nokta var — üretici "
+                       "kaynaklı yoğun nokta "
                        "gürültüsü.",
-                       "Güzergah üretim sürecinde tekrarlayan noktaları eleyin; tek tek shape incelemesi gerekmez."});
+                       "Güzergah üretim sürecinde tekrarlayan noktaları eleyin; tek tek shape "
+                       "incelemesi gerekmez."});
 }
 
 void check_self_crossings(RemainingJob& job) {
@@ -208,31 +225,38 @@ void check_self_crossings(RemainingJob& job) {
     if (!crossing) continue;
     const auto& a = p[crossing->first];
     add_to_group(groups,
-                 Key{coordinate_key(a.first, kCrossingKeyScale), coordinate_key(a.second, kCrossingKeyScale)},
+                 Key{coordinate_key(a.first, kCrossingKeyScale),
+                     coordinate_key(a.second, kCrossingKeyScale)},
                  shape_id, crossing->first, crossing->second, a.first, a.second);
   }
   std::vector<gtfs_core::Notice> group_notices;
   for (auto& [key, group] : groups) {
     auto [m, details] = group_details(group);
     const std::string extra =
-        m >= 2 ? fmt::format(" Aynı kesişme {} güzergah şeklinde tekrarlanıyor (makas/istasyon yaklaşması).", m)
-               : "";
+        m >= 2
+            ? fmt::format(
+                  " Aynı kesişme {} güzergah şeklinde tekrarlanıyor (makas/istasyon yaklaşması).",
+                  m)
+            : "";
     const std::size_t a = group.first;
     const std::size_t b = group.second;
     auto f = group_finding("SHP_009", group.representative);
     f.observed = fmt::format("segment {}-{} ∩ {}-{}", a, a + 1, b, b + 1);
-    f.message = fmt::format("{}'{}' güzergah şekli segment {}→{} ile segment {}→{} arasında kendisiyle "
-                            "kesişiyor.{}",
-                            shape_route_prefix(job.maps, group.representative), group.representative, a, a + 1, b,
-                            b + 1, extra);
+    f.message = fmt::format(
+        "{}'{}' güzergah şekli segment {}→{} ile segment {}→{} arasında kendisiyle "
+        "kesişiyor.{}",
+        shape_route_prefix(job.maps, group.representative), group.representative, a, a + 1, b,
+        b + 1, extra);
     f.remediation = "Güzergah şeklindeki kesişen segmentleri düzeltin.";
     group_notices.push_back(job.make(std::move(f), std::move(details)));
   }
-  hand_over(job, std::move(group_notices),
-            GroupTexts{"SHP_009",
-                       "{} güzergah şekli kendisiyle kesişiyor — çoğu kavşak/durak geometrisindeki yakın-segment "
-                       "mikro-kesişmedir.",
-                       "Güzergah üretim sürecini gözden geçirin; tek tek shape incelemesi gerekmez."});
+  hand_over(
+      job, std::move(group_notices),
+      GroupTexts{"SHP_009",
+                 "{} güzergah şekli kendisiyle kesişiyor — çoğu kavşak/durak geometrisindeki "
+                 "yakın-segment "
+                 "mikro-kesişmedir.",
+                 "Güzergah üretim sürecini gözden geçirin; tek tek shape incelemesi gerekmez."});
 }
 
 }  // namespace gtfs_pipeline::k6_analytics::remaining

@@ -30,20 +30,22 @@ void check_stops_far_from_parent(RemainingJob& job) {
     if (parent_at == positions.end()) continue;
     const double d = great_circle_km(*at, parent_at->second) * kMetresPerKm;
     if (!(d > limit)) continue;
-    job.emit(Finding{.code = "STP_029",
-                     .entity_type = gtfs_core::EntityType::Stop,
-                     .entity_id = stop.stop_id,
-                     .scope_key = stop.stop_id,
-                     .file = "stops.txt",
-                     .line = stop.line,
-                     .field = "parent_station",
-                     .observed = fmt::format("{:.0f}m", d),
-                     .expected = fmt::format("≤ {:.0f}m", limit),
-                     .message = fmt::format("'{}' kodlu '{}' durağı üst istasyonundan ({}) {:.0f}m uzakta (eşik: "
-                                            "{:.0f}m).",
-                                            stop.stop_id, display_name(stop), *parent, d, limit),
-                     .remediation = "Durak koordinatlarını veya parent_station referansını düzeltin."},
-             gtfs_core::notice::Details{{"parent_id", std::string(*parent)}});
+    job.emit(
+        Finding{.code = "STP_029",
+                .entity_type = gtfs_core::EntityType::Stop,
+                .entity_id = stop.stop_id,
+                .scope_key = stop.stop_id,
+                .file = "stops.txt",
+                .line = stop.line,
+                .field = "parent_station",
+                .observed = fmt::format("{:.0f}m", d),
+                .expected = fmt::format("≤ {:.0f}m", limit),
+                .message = fmt::format(
+                    "'{}' kodlu '{}' durağı üst istasyonundan ({}) {:.0f}m uzakta (eşik: "
+                    "{:.0f}m).",
+                    stop.stop_id, display_name(stop), *parent, d, limit),
+                .remediation = "Durak koordinatlarını veya parent_station referansını düzeltin."},
+        gtfs_core::notice::Details{{"parent_id", std::string(*parent)}});
   }
 }
 
@@ -57,18 +59,19 @@ void check_stations_without_platforms(RemainingJob& job) {
   for (const auto& stop : stops) {
     if (!stop.location_type || *stop.location_type != kStation) continue;
     if (stop.stop_id.empty() || parents.contains(stop.stop_id)) continue;
-    job.emit(Finding{.code = "STP_030",
-                     .entity_type = gtfs_core::EntityType::Stop,
-                     .entity_id = stop.stop_id,
-                     .scope_key = stop.stop_id,
-                     .file = "stops.txt",
-                     .line = stop.line,
-                     .message = fmt::format("'{}' kodlu '{}' istasyonunun hiç peronu yok — hiçbir durak "
-                                            "(location_type=0) onu parent_station olarak kullanmıyor; yalnız "
-                                            "giriş/düğüm kayıtları bağlı olabilir.",
-                                            stop.stop_id, display_name(stop)),
-                     .remediation = "İstasyona bağlı peronlarda (location_type=0) parent_station alanını "
-                                    "doldurun veya istasyonu kaldırın."});
+    job.emit(Finding{
+        .code = "STP_030",
+        .entity_type = gtfs_core::EntityType::Stop,
+        .entity_id = stop.stop_id,
+        .scope_key = stop.stop_id,
+        .file = "stops.txt",
+        .line = stop.line,
+        .message = fmt::format("'{}' kodlu '{}' istasyonunun hiç peronu yok — hiçbir durak "
+                               "(location_type=0) onu parent_station olarak kullanmıyor; yalnız "
+                               "giriş/düğüm kayıtları bağlı olabilir.",
+                               stop.stop_id, display_name(stop)),
+        .remediation = "İstasyona bağlı peronlarda (location_type=0) parent_station alanını "
+                       "doldurun veya istasyonu kaldırın."});
   }
 }
 

@@ -32,10 +32,12 @@ void check_stop_clusters(RemainingJob& job) {
   cells.reserve(grid.size());
   for (const auto& [cell, list] : grid)
     if (!list.empty()) cells.push_back(&list);
-  std::sort(cells.begin(), cells.end(), [](const auto* a, const auto* b) { return a->front() < b->front(); });
+  std::sort(cells.begin(), cells.end(),
+            [](const auto* a, const auto* b) { return a->front() < b->front(); });
 
   for (const auto* list : cells) {
-    const auto valid = std::count_if(list->begin(), list->end(), [&](std::size_t p) { return p < stops.size(); });
+    const auto valid =
+        std::count_if(list->begin(), list->end(), [&](std::size_t p) { return p < stops.size(); });
     if (static_cast<std::size_t>(valid) < kMinCellStops) continue;
     std::size_t anchor = stops.size();
     LatLon anchor_at{};
@@ -57,30 +59,34 @@ void check_stop_clusters(RemainingJob& job) {
       if (!is_platform(s)) continue;
       const auto parent = parent_of(s);
       if (parent && *parent == a.stop_id) continue;
-      if (anchor_parent && (*anchor_parent == s.stop_id || (parent && *parent == *anchor_parent))) continue;
+      if (anchor_parent && (*anchor_parent == s.stop_id || (parent && *parent == *anchor_parent)))
+        continue;
       const auto at = recoverable_stop_coord(s);
       if (!at) continue;
       if (great_circle_km(anchor_at, *at) < limit) ++count;
     }
     if (count < kMinNeighbours) continue;
-    job.emit(Finding{.code = "GEO_012",
-                     .entity_type = gtfs_core::EntityType::Stop,
-                     .entity_id = a.stop_id,
-                     .scope_key = a.stop_id,
-                     .file = "stops.txt",
-                     .line = a.line,
-                     .field = "stop_lat|stop_lon",
-                     .observed = fmt::format("{}", count + 1),
-                     .message = fmt::format("'{}' durağu (kod: '{}') çevresinde {} durak {:.0f}m içinde kümelenmiş.",
-                                            display_name(a), a.stop_id, count + 1, job.in.config.stop_too_close_m),
-                     .remediation = "Duraksallar aynı fiziksel noktayı temsil ediyorsa birleştirin."});
+    job.emit(Finding{
+        .code = "GEO_012",
+        .entity_type = gtfs_core::EntityType::Stop,
+        .entity_id = a.stop_id,
+        .scope_key = a.stop_id,
+        .file = "stops.txt",
+        .line = a.line,
+        .field = "stop_lat|stop_lon",
+        .observed = fmt::format("{}", count + 1),
+        .message =
+            fmt::format("'{}' durağu (kod: '{}') çevresinde {} durak {:.0f}m içinde kümelenmiş.",
+                        display_name(a), a.stop_id, count + 1, job.in.config.stop_too_close_m),
+        .remediation = "Duraksallar aynı fiziksel noktayı temsil ediyorsa birleştirin."});
   }
 }
 
 void report_stop_coordinates(RemainingJob& job) {
   const auto& stops = job.in.records.stops;
   if (stops.empty()) return;
-  const auto n = std::count_if(stops.begin(), stops.end(), [](const auto& s) { return s.stop_lat.has_value(); });
+  const auto n = std::count_if(stops.begin(), stops.end(),
+                               [](const auto& s) { return s.stop_lat.has_value(); });
   if (n == 0) return;
   job.emit(Finding{.code = "GEO_013",
                    .file = "stops.txt",

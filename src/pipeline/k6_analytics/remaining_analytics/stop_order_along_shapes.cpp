@@ -36,10 +36,12 @@ using ShapeStop = std::pair<std::string_view, std::string_view>;
 using ShapeStopKey = std::pair<const std::vector<LatLon>*, std::uint32_t>;
 
 constexpr std::string_view kStartMessage =
-    "{}'{}' güzergah şeklinin başlangıç noktası, en yakın seferin ilk durağı '{}' (kod: '{}') konumundan "
+    "{}'{}' güzergah şeklinin başlangıç noktası, en yakın seferin ilk durağı '{}' (kod: '{}') "
+    "konumundan "
     "{:.0f}m uzakta.";
 constexpr std::string_view kEndMessage =
-    "{}'{}' güzergah şeklinin bitiş noktası, en yakın seferin son durağı '{}' (kod: '{}') konumundan {:.0f}m "
+    "{}'{}' güzergah şeklinin bitiş noktası, en yakın seferin son durağı '{}' (kod: '{}') "
+    "konumundan {:.0f}m "
     "uzakta.";
 
 struct ShapeEndMatch {
@@ -79,9 +81,9 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
     if (!std::is_sorted(rows.begin(), rows.end(), by_sequence))
       std::stable_sort(rows.begin(), rows.end(), by_sequence);
 
-    const auto with_distance = std::count_if(rows.begin(), rows.end(), [](const CompactStopTime& r) {
-      return !std::isnan(r.shape_dist_traveled);
-    });
+    const auto with_distance =
+        std::count_if(rows.begin(), rows.end(),
+                      [](const CompactStopTime& r) { return !std::isnan(r.shape_dist_traveled); });
     if (with_distance != 0 && static_cast<std::size_t>(with_distance) != rows.size()) continue;
     const bool distance_mode = with_distance != 0;
     double scale = 1.0;
@@ -90,7 +92,9 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       for (const auto& r : rows) m = std::max(m, static_cast<double>(r.shape_dist_traveled));
       if (m > kMetresScale * length) scale = kMetresToKm;
     }
-    const auto projected = [&](const LatLon& at) { return project_arc_km(points, cum, at.first, at.second); };
+    const auto projected = [&](const LatLon& at) {
+      return project_arc_km(points, cum, at.first, at.second);
+    };
 
     double prev = -1.0;
     std::size_t suspect = rows.size();
@@ -102,8 +106,8 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       } else {
         const LatLon* at = maps.coords_of_row(rows[i].stop_idx);
         if (at == nullptr) continue;
-        auto [cached, inserted] =
-            arc_km_by_shape_stop.try_emplace(ShapeStopKey{&points, stop_key(index, rows[i].stop_idx)}, 0.0);
+        auto [cached, inserted] = arc_km_by_shape_stop.try_emplace(
+            ShapeStopKey{&points, stop_key(index, rows[i].stop_idx)}, 0.0);
         if (inserted) cached->second = projected(*at);
         position = cached->second;
       }
@@ -121,7 +125,8 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
     for (std::size_t i = suspect + 1; i < after_end && !stray; ++i) {
       double position = 0.0;
       if (distance_mode) {
-        if (!std::isnan(rows[i].shape_dist_traveled)) position = rows[i].shape_dist_traveled * scale;
+        if (!std::isnan(rows[i].shape_dist_traveled))
+          position = rows[i].shape_dist_traveled * scale;
       } else if (const LatLon* at = maps.coords_of_row(rows[i].stop_idx); at != nullptr) {
         position = projected(*at);
       }
@@ -145,28 +150,32 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       seq_b.push_back(seq_or_zero(rows[i].stop_sequence));
     }
     const auto name = maps.name_by_stop.find(stop_id);
-    job.emit(Finding{.code = "SHP_017",
-                     .entity_type = gtfs_core::EntityType::Trip,
-                     .entity_id = std::string(trip->trip_id),
-                     .scope_key = std::string(shape_id),
-                     .file = "stop_times.txt",
-                     .line = bad.row,
-                     .field = "stop_sequence",
-                     .observed = fmt::format("{}", seq_or_zero(bad.stop_sequence)),
-                     .message = fmt::format(
-                         "'{}' hattının{} seferinde '{}' (kod: '{}') {}. sıradaki durak güzergah sırası bozuk — "
-                         "başlangıca uzaklığı önceki durağın gerisinde ({:.0f}m < {:.0f}m).",
-                         route_or_trip(maps, trip->trip_id), first_departure_label(maps, trip->trip_id),
-                         name == maps.name_by_stop.end() ? stop_id : name->second, stop_id,
-                         seq_or_zero(bad.stop_sequence), suspect_position * kMetresPerKm, prev * kMetresPerKm),
-                     .remediation = "Projeksiyon döngü veya aynı yolun tekrar kullanımında belirsiz olabilir. "
-                                    "Haritada doğrulayın; desen bilinçliyse işlem gerekmez."},
-             gtfs_core::notice::Details{{"bad_stop", std::string(stop_id)},
-                                        {"ctx_a", fmt::format("{}", fmt::join(ctx_a, ","))},
-                                        {"ctx_b", fmt::format("{}", fmt::join(ctx_b, ","))},
-                                        {"seq_a", fmt::format("{}", fmt::join(seq_a, ","))},
-                                        {"seq_b", fmt::format("{}", fmt::join(seq_b, ","))},
-                                        {"shape_id", std::string(shape_id)}});
+    job.emit(
+        Finding{.code = "SHP_017",
+                .entity_type = gtfs_core::EntityType::Trip,
+                .entity_id = std::string(trip->trip_id),
+                .scope_key = std::string(shape_id),
+                .file = "stop_times.txt",
+                .line = bad.row,
+                .field = "stop_sequence",
+                .observed = fmt::format("{}", seq_or_zero(bad.stop_sequence)),
+                .message = fmt::format(
+                    "'{}' hattının{} seferinde '{}' (kod: '{}') {}. sıradaki durak güzergah sırası "
+                    "bozuk — "
+                    "başlangıca uzaklığı önceki durağın gerisinde ({:.0f}m < {:.0f}m).",
+                    route_or_trip(maps, trip->trip_id), first_departure_label(maps, trip->trip_id),
+                    name == maps.name_by_stop.end() ? stop_id : name->second, stop_id,
+                    seq_or_zero(bad.stop_sequence), suspect_position * kMetresPerKm,
+                    prev * kMetresPerKm),
+                .remediation =
+                    "Projeksiyon döngü veya aynı yolun tekrar kullanımında belirsiz olabilir. "
+                    "Haritada doğrulayın; desen bilinçliyse işlem gerekmez."},
+        gtfs_core::notice::Details{{"bad_stop", std::string(stop_id)},
+                                   {"ctx_a", fmt::format("{}", fmt::join(ctx_a, ","))},
+                                   {"ctx_b", fmt::format("{}", fmt::join(ctx_b, ","))},
+                                   {"seq_a", fmt::format("{}", fmt::join(seq_a, ","))},
+                                   {"seq_b", fmt::format("{}", fmt::join(seq_b, ","))},
+                                   {"shape_id", std::string(shape_id)}});
   }
 }
 
@@ -176,8 +185,9 @@ void check_shape_ends(RemainingJob& job) {
   if (maps.shape_by_trip.empty()) return;
   absl::btree_map<std::string_view, ShapeEndMatch> start_matches;
   absl::btree_map<std::string_view, ShapeEndMatch> end_matches;
-  const auto consider = [&](absl::btree_map<std::string_view, ShapeEndMatch>& matches, std::string_view shape_id,
-                            const LatLon& end_point, const CompactStopTime& row, std::string_view trip_id) {
+  const auto consider = [&](absl::btree_map<std::string_view, ShapeEndMatch>& matches,
+                            std::string_view shape_id, const LatLon& end_point,
+                            const CompactStopTime& row, std::string_view trip_id) {
     const LatLon* at = maps.coords_of_row(row.stop_idx);
     if (at == nullptr) return;
     const auto stop_id = index.stop_id_of(row.stop_idx);
@@ -190,35 +200,41 @@ void check_shape_ends(RemainingJob& job) {
     const auto shape_it = maps.shape_by_trip.find(trip.trip_id);
     if (shape_it == maps.shape_by_trip.end()) continue;
     const auto points = job.in.shapes.shape_points.find(shape_it->second);
-    if (points == job.in.shapes.shape_points.end() || points->second.size() < 2 || trip.rows.empty()) continue;
-    consider(start_matches, shape_it->second, points->second.front(), trip.rows.front(), trip.trip_id);
+    if (points == job.in.shapes.shape_points.end() || points->second.size() < 2 ||
+        trip.rows.empty())
+      continue;
+    consider(start_matches, shape_it->second, points->second.front(), trip.rows.front(),
+             trip.trip_id);
     consider(end_matches, shape_it->second, points->second.back(), trip.rows.back(), trip.trip_id);
   }
-  const auto report = [&](const absl::btree_map<std::string_view, ShapeEndMatch>& matches, bool start) {
+  const auto report = [&](const absl::btree_map<std::string_view, ShapeEndMatch>& matches,
+                          bool start) {
     for (const auto& [shape_id, match] : matches) {
       const double threshold_km = job.stop_shape_threshold_km(shape_id);
       if (!(std::isfinite(match.distance) && threshold_km < match.distance)) continue;
       const auto name = maps.name_by_stop.find(match.stop_id);
-      const std::string_view stop_name = name == maps.name_by_stop.end() ? match.stop_id : name->second;
-      job.emit(Finding{.code = "SHP_014",
-                       .entity_type = gtfs_core::EntityType::Shape,
-                       .entity_id = std::string(shape_id),
-                       .scope_key = std::string(shape_id),
-                       .file = "shapes.txt",
-                       .field = "shape_pt_sequence",
-                       .observed = fmt::format("{:.0f}m", match.distance * kMetresPerKm),
-                       .expected = fmt::format("≤ {:.0f}m", threshold_km * kMetresPerKm),
-                       .message = fmt::format(
-                           fmt::runtime(start ? kStartMessage : kEndMessage),
-                           shape_route_prefix(maps, shape_id), shape_id, stop_name, match.stop_id,
-                           match.distance * kMetresPerKm),
-                       .remediation = start ? "Bu uzantı bilinçliyse işlem gerekmez; değilse shape başlangıcını "
-                                              "ve ilk durağı doğrulayın."
-                                            : "Bu uzantı bilinçliyse işlem gerekmez; değilse shape bitişini ve "
-                                              "son durağı doğrulayın."},
-               gtfs_core::notice::Details{{"endpoint", start ? "start" : "end"},
-                                          {"problem_stop", std::string(match.stop_id)},
-                                          {"trip_id", std::string(match.trip_id)}});
+      const std::string_view stop_name =
+          name == maps.name_by_stop.end() ? match.stop_id : name->second;
+      job.emit(
+          Finding{.code = "SHP_014",
+                  .entity_type = gtfs_core::EntityType::Shape,
+                  .entity_id = std::string(shape_id),
+                  .scope_key = std::string(shape_id),
+                  .file = "shapes.txt",
+                  .field = "shape_pt_sequence",
+                  .observed = fmt::format("{:.0f}m", match.distance * kMetresPerKm),
+                  .expected = fmt::format("≤ {:.0f}m", threshold_km * kMetresPerKm),
+                  .message = fmt::format(fmt::runtime(start ? kStartMessage : kEndMessage),
+                                         shape_route_prefix(maps, shape_id), shape_id, stop_name,
+                                         match.stop_id, match.distance * kMetresPerKm),
+                  .remediation =
+                      start ? "Bu uzantı bilinçliyse işlem gerekmez; değilse shape başlangıcını "
+                              "ve ilk durağı doğrulayın."
+                            : "Bu uzantı bilinçliyse işlem gerekmez; değilse shape bitişini ve "
+                              "son durağı doğrulayın."},
+          gtfs_core::notice::Details{{"endpoint", start ? "start" : "end"},
+                                     {"problem_stop", std::string(match.stop_id)},
+                                     {"trip_id", std::string(match.trip_id)}});
     }
   };
   report(start_matches, true);

@@ -10,9 +10,9 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -23,7 +23,8 @@ constexpr double kDegenerateSegmentKm2 = 1e-12;
 
 }  // namespace
 
-double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, double kx, double e) {
+double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, double kx,
+                       double e) {
   if (points.empty()) return std::numeric_limits<double>::infinity();
   if (points.size() == 1)
     return gtfs_platform::haversine_km(lat, lon, points[0].first, points[0].second);
@@ -75,7 +76,8 @@ double km_per_degree_lon(double lat) {
 // trips at their first visit of the stop; later visits of a trip do not count.
 using FirstVisitMinutes = absl::flat_hash_map<std::uint32_t, std::uint32_t>;
 
-FirstVisitMinutes first_visit_minutes(const RemainingJob& job, const std::vector<std::string_view>& trips) {
+FirstVisitMinutes first_visit_minutes(const RemainingJob& job,
+                                      const std::vector<std::string_view>& trips) {
   const auto& index = job.in.stop_times;
   FirstVisitMinutes best;
   absl::flat_hash_set<std::uint32_t> visited;
@@ -123,8 +125,9 @@ void check_critical_shape_jumps(RemainingJob& job) {
           .field = "shape_pt_lat|shape_pt_lon",
           .observed = fmt::format("{:.2f} km (segment {}→{})", s, i, i + 1),
           .expected = fmt::format("≤ {:.0f} km", limit),
-          .message = fmt::format("'{}' güzergahının {}→{}. segmentinde {:.2f}km kritik atlama (3× eşik).",
-                                 shape_id, i, i + 1, s),
+          .message =
+              fmt::format("'{}' güzergahının {}→{}. segmentinde {:.2f}km kritik atlama (3× eşik).",
+                          shape_id, i, i + 1, s),
           .remediation = "Eksik güzergah noktaları ekleyin veya koordinatları doğrulayın."});
     }
   }
@@ -174,8 +177,9 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
       if (box != job.in.shapes.shape_bbox.end() &&
           (box->second.min_lat - lat_margin > lat || lat > box->second.max_lat + lat_margin ||
            box->second.min_lon - lon_margin > lon || lon > box->second.max_lon + lon_margin)) {
-        distance = gtfs_platform::haversine_km(lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
-                                               std::clamp(lon, box->second.min_lon, box->second.max_lon));
+        distance = gtfs_platform::haversine_km(
+            lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
+            std::clamp(lon, box->second.min_lon, box->second.max_lon));
       } else {
         distance = seg_min_dist_km(points->second, lat, lon, kx, t * t * kEarlyExitShare);
       }
@@ -186,11 +190,12 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
       if (!usage.routes.empty()) {
         const auto own = usage.routes.find(c.shape_id);
         if (own != usage.routes.end()) {
-          const bool excused = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& d) {
-            if (d.shape_id == c.shape_id || !d.near()) return false;
-            const auto other = usage.routes.find(d.shape_id);
-            return other != usage.routes.end() && shares_route(own->second, other->second);
-          });
+          const bool excused =
+              std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& d) {
+                if (d.shape_id == c.shape_id || !d.near()) return false;
+                const auto other = usage.routes.find(d.shape_id);
+                return other != usage.routes.end() && shares_route(own->second, other->second);
+              });
           if (excused) continue;
         }
       }
@@ -198,9 +203,11 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
       if (const auto trips = usage.trips.find(c.shape_id); trips != usage.trips.end()) {
         auto [minutes, first] = examples.try_emplace(c.shape_id);
         if (first) minutes->second = first_visit_minutes(job, trips->second);
-        const auto stop_idx = index.source->stop_index.find(absl::string_view(stop_id.data(), stop_id.size()));
+        const auto stop_idx =
+            index.source->stop_index.find(absl::string_view(stop_id.data(), stop_id.size()));
         if (stop_idx != index.source->stop_index.end())
-          if (const auto m = minutes->second.find(stop_idx->second); m != minutes->second.end()) example = m->second;
+          if (const auto m = minutes->second.find(stop_idx->second); m != minutes->second.end())
+            example = m->second;
       }
       const auto name = maps.name_by_stop.find(stop_id);
       const std::string_view stop_name = name == maps.name_by_stop.end() ? stop_id : name->second;
@@ -216,9 +223,11 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
         route_part = fmt::format("'{}' no'lu güzergahtan", c.shape_id);
       }
       const std::string example_text = example ? clock_hm(*example) : std::string();
-      const std::string example_part = example ? fmt::format(", örn. {} kalkışlı sefer", example_text) : "";
+      const std::string example_part =
+          example ? fmt::format(", örn. {} kalkışlı sefer", example_text) : "";
       std::optional<std::uint64_t> line;
-      if (const auto l = maps.line_by_stop.find(stop_id); l != maps.line_by_stop.end()) line = l->second;
+      if (const auto l = maps.line_by_stop.find(stop_id); l != maps.line_by_stop.end())
+        line = l->second;
       gtfs_core::notice::Details details{{"shape_id", std::string(c.shape_id)}};
       if (example) details.emplace("example_dep", example_text);
       job.emit(Finding{.code = "GEO_009",
@@ -228,11 +237,13 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
                        .file = "stops.txt",
                        .line = line,
                        .field = "stop_lat|stop_lon",
-                       .observed = fmt::format("{:.1f}m (shape '{}')", c.distance * kMetresPerKm, c.shape_id),
+                       .observed = fmt::format("{:.1f}m (shape '{}')", c.distance * kMetresPerKm,
+                                               c.shape_id),
                        .expected = fmt::format("≤ {:.0f}m", c.threshold * kMetresPerKm),
-                       .message = fmt::format("'{}' kodlu '{}' durağı {} {:.1f}m uzakta{} (eşik: {:.0f}m).",
-                                              stop_id, stop_name, route_part, c.distance * kMetresPerKm,
-                                              example_part, c.threshold * kMetresPerKm),
+                       .message = fmt::format(
+                           "'{}' kodlu '{}' durağı {} {:.1f}m uzakta{} (eşik: {:.0f}m).", stop_id,
+                           stop_name, route_part, c.distance * kMetresPerKm, example_part,
+                           c.threshold * kMetresPerKm),
                        .remediation = "Durak koordinatlarını veya güzergah noktalarını düzeltin."},
                std::move(details));
     }
@@ -251,11 +262,13 @@ void check_stop_distance_positions(RemainingJob& job) {
     const std::string_view shape_id = point.shape_index < records.shape_ids.size()
                                           ? std::string_view(records.shape_ids[point.shape_index])
                                           : std::string_view();
-    by_shape[shape_id].emplace_back(point.shape_dist_traveled, point.shape_pt_lat, point.shape_pt_lon);
+    by_shape[shape_id].emplace_back(point.shape_dist_traveled, point.shape_pt_lat,
+                                    point.shape_pt_lon);
   }
   for (auto& [shape_id, list] : by_shape)
-    std::stable_sort(list.begin(), list.end(),
-                     [](const DistancePoint& a, const DistancePoint& b) { return std::get<0>(a) < std::get<0>(b); });
+    std::stable_sort(list.begin(), list.end(), [](const DistancePoint& a, const DistancePoint& b) {
+      return std::get<0>(a) < std::get<0>(b);
+    });
 
   // (stop, shape index) pairs already reported.
   absl::flat_hash_set<std::pair<std::uint32_t, std::uint32_t>> reported;
@@ -272,14 +285,16 @@ void check_stop_distance_positions(RemainingJob& job) {
       if (std::isnan(row.shape_dist_traveled)) continue;
       const double d = row.shape_dist_traveled;
       const std::pair<std::uint32_t, std::uint32_t> key{stop_key(job.in.stop_times, row.stop_idx),
-                                                         trip.shape_id_idx};
+                                                        trip.shape_id_idx};
       if (reported.contains(key)) continue;
       const LatLon* position = maps.coords_of_row(row.stop_idx);
       if (position == nullptr) continue;
-      const std::size_t k = static_cast<std::size_t>(
-          std::upper_bound(list.begin(), list.end(), d,
-                           [](double value, const DistancePoint& p) { return value < std::get<0>(p); }) -
-          list.begin());
+      const std::size_t k =
+          static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), d,
+                                                    [](double value, const DistancePoint& p) {
+                                                      return value < std::get<0>(p);
+                                                    }) -
+                                   list.begin());
       LatLon at;
       if (k == 0) {
         at = {std::get<1>(list.front()), std::get<2>(list.front())};
@@ -309,13 +324,15 @@ void check_stop_distance_positions(RemainingJob& job) {
           .file = "stop_times.txt",
           .line = row.row,
           .field = "shape_dist_traveled",
-          .observed = fmt::format("{:.1f}m shape '{}'daki sdt={:.3f}", gap * kMetresPerKm, shape_id, d),
+          .observed =
+              fmt::format("{:.1f}m shape '{}'daki sdt={:.3f}", gap * kMetresPerKm, shape_id, d),
           .expected = fmt::format("≤ {:.0f}m", t * kMetresPerKm),
-          .message = fmt::format("'{}' durağı (shape_dist_traveled={:.3f}) shape_dist_traveled konumundan "
-                                 "{:.1f}m uzakta (eşik: {:.0f}m).",
-                                 stop_name, d, gap * kMetresPerKm, t * kMetresPerKm),
-          .remediation =
-              "stop_times.txt'deki shape_dist_traveled değerini ya da stop koordinatlarını düzeltin."});
+          .message =
+              fmt::format("'{}' durağı (shape_dist_traveled={:.3f}) shape_dist_traveled konumundan "
+                          "{:.1f}m uzakta (eşik: {:.0f}m).",
+                          stop_name, d, gap * kMetresPerKm, t * kMetresPerKm),
+          .remediation = "stop_times.txt'deki shape_dist_traveled değerini ya da stop "
+                         "koordinatlarını düzeltin."});
     }
   }
 }
@@ -352,22 +369,24 @@ void check_distances_beyond_shape(RemainingJob& job) {
     if (rows == nullptr) continue;
     double m = -std::numeric_limits<double>::infinity();
     for (const auto& row : rows->rows)
-      if (!std::isnan(row.shape_dist_traveled)) m = std::max(m, static_cast<double>(row.shape_dist_traveled));
+      if (!std::isnan(row.shape_dist_traveled))
+        m = std::max(m, static_cast<double>(row.shape_dist_traveled));
     const double limit = length->second;
     if (!(std::isfinite(m) && m > limit * kLengthTolerance)) continue;
-    job.emit(Finding{
-        .code = "SHP_025",
-        .entity_type = gtfs_core::EntityType::Trip,
-        .entity_id = trip.trip_id,
-        .scope_key = trip.trip_id,
-        .file = "stop_times.txt",
-        .field = "shape_dist_traveled",
-        .observed = fmt::format("{:.3f}", m),
-        .expected = fmt::format("≤ {:.3f}", limit),
-        .message = fmt::format("'{}' hattının seferinde stop_times shape_dist_traveled ({:.3f}) şeklin "
-                               "maksimum değerini ({:.3f}) aşıyor.",
-                               route_or_trip(job.maps, trip.trip_id), m, limit),
-        .remediation = "stop_times.txt'deki shape_dist_traveled değerlerini shapes.txt ölçeğiyle eşleştirin."});
+    job.emit(Finding{.code = "SHP_025",
+                     .entity_type = gtfs_core::EntityType::Trip,
+                     .entity_id = trip.trip_id,
+                     .scope_key = trip.trip_id,
+                     .file = "stop_times.txt",
+                     .field = "shape_dist_traveled",
+                     .observed = fmt::format("{:.3f}", m),
+                     .expected = fmt::format("≤ {:.3f}", limit),
+                     .message = fmt::format(
+                         "'{}' hattının seferinde stop_times shape_dist_traveled ({:.3f}) şeklin "
+                         "maksimum değerini ({:.3f}) aşıyor.",
+                         route_or_trip(job.maps, trip.trip_id), m, limit),
+                     .remediation = "stop_times.txt'deki shape_dist_traveled değerlerini "
+                                    "shapes.txt ölçeğiyle eşleştirin."});
   }
 }
 

@@ -35,7 +35,8 @@ void check_long_transfer_times(RemainingJob& job) {
   std::uint64_t count = 0;
   std::uint64_t sum = 0;
   for (const auto& transfer : job.in.records.transfers) {
-    if (!transfer.transfer_type || *transfer.transfer_type != kTimedTransfer || !transfer.min_transfer_time)
+    if (!transfer.transfer_type || *transfer.transfer_type != kTimedTransfer ||
+        !transfer.min_transfer_time)
       continue;
     ++count;
     sum += *transfer.min_transfer_time;
@@ -43,16 +44,18 @@ void check_long_transfer_times(RemainingJob& job) {
   if (count == 0) return;
   const std::uint64_t avg = sum / count;
   if (avg <= kMaxAverageTransferSec) return;
-  job.emit(Finding{.code = "OPR_014",
-                   .file = "transfers.txt",
-                   .field = "min_transfer_time",
-                   .observed = fmt::format("{}s ({})", avg, count),
-                   .expected = fmt::format("≤ {}s", kMaxAverageTransferSec),
-                   .message = fmt::format("Feed genelinde {} zamanlı aktarmanın ortalama min_transfer_time değeri "
-                                          "{}s ({:.1f} dakika).",
-                                          count, avg, static_cast<double>(avg) / kSecondsPerMinuteF),
-                   .remediation = "Aktarma sürelerini gözden geçirin; uzun aktarmalar yolcu deneyimini olumsuz "
-                                  "etkiler."});
+  job.emit(Finding{
+      .code = "OPR_014",
+      .file = "transfers.txt",
+      .field = "min_transfer_time",
+      .observed = fmt::format("{}s ({})", avg, count),
+      .expected = fmt::format("≤ {}s", kMaxAverageTransferSec),
+      .message =
+          fmt::format("Feed genelinde {} zamanlı aktarmanın ortalama min_transfer_time değeri "
+                      "{}s ({:.1f} dakika).",
+                      count, avg, static_cast<double>(avg) / kSecondsPerMinuteF),
+      .remediation = "Aktarma sürelerini gözden geçirin; uzun aktarmalar yolcu deneyimini olumsuz "
+                     "etkiler."});
 }
 
 void check_far_transfers(RemainingJob& job) {
@@ -66,16 +69,18 @@ void check_far_transfers(RemainingJob& job) {
     if (near_null_point(from->second) || near_null_point(to->second)) continue;
     const double d = great_circle_km(from->second, to->second) * kMetresPerKm;
     if (!(d > kMaxTransferM)) continue;
-    auto [it, inserted] = far.try_emplace(std::pair<std::string_view, std::string_view>{transfer.from_stop_id,
-                                                                                         transfer.to_stop_id},
-                                          FarTransfer{d, transfer.line, 0});
+    auto [it, inserted] = far.try_emplace(
+        std::pair<std::string_view, std::string_view>{transfer.from_stop_id, transfer.to_stop_id},
+        FarTransfer{d, transfer.line, 0});
     ++it->second.rows;
   }
   for (const auto& [pair, transfer] : far) {
     const auto& [from, to] = pair;
     const std::string id = fmt::format("{}|{}", from, to);
     const std::string suffix =
-        transfer.rows >= 2 ? fmt::format(" Bu çift {} aktarma satırında tekrarlanıyor.", transfer.rows) : "";
+        transfer.rows >= 2
+            ? fmt::format(" Bu çift {} aktarma satırında tekrarlanıyor.", transfer.rows)
+            : "";
     std::optional<gtfs_core::notice::Details> details;
     if (transfer.rows >= 2)
       details = gtfs_core::notice::Details{{"transfer_rows", fmt::format("{}", transfer.rows)}};
@@ -88,11 +93,13 @@ void check_far_transfers(RemainingJob& job) {
                      .field = "from_stop_id|to_stop_id",
                      .observed = fmt::format("{:.0f}m", transfer.distance_m),
                      .expected = fmt::format("≤ {:.0f}m", kMaxTransferM),
-                     .message = fmt::format("'{}' → '{}' aktarması {:.0f}m uzaklıkta — yürüyüş mesafesi {}m eşiğini "
-                                            "aşıyor.{}",
-                                            from, to, transfer.distance_m, kMaxTransferMText, suffix),
-                     .remediation = "Aktarma tanımını gözden geçirin; çok uzak duraklar arasındaki aktarma "
-                                    "yolcular için zorlayıcı olabilir."},
+                     .message = fmt::format(
+                         "'{}' → '{}' aktarması {:.0f}m uzaklıkta — yürüyüş mesafesi {}m eşiğini "
+                         "aşıyor.{}",
+                         from, to, transfer.distance_m, kMaxTransferMText, suffix),
+                     .remediation =
+                         "Aktarma tanımını gözden geçirin; çok uzak duraklar arasındaki aktarma "
+                         "yolcular için zorlayıcı olabilir."},
              std::move(details));
   }
 }

@@ -18,7 +18,8 @@ void check_very_short_trips(RemainingJob& job) {
   const auto& index = job.in.stop_times;
   for (const auto& trip : index.trips) {
     double d = 0;
-    if (const auto shape = maps.shape_by_trip.find(trip.trip_id); shape != maps.shape_by_trip.end()) {
+    if (const auto shape = maps.shape_by_trip.find(trip.trip_id);
+        shape != maps.shape_by_trip.end()) {
       const auto geometry = job.in.derived.shapes.find(shape->second);
       if (geometry == job.in.derived.shapes.end()) continue;
       d = geometry->second.total_km;
@@ -36,16 +37,17 @@ void check_very_short_trips(RemainingJob& job) {
     }
     if (!(d > 0 && d < kShortTripKm)) continue;
     const double m = d * kMetresPerKm;
-    job.emit(Finding{.code = "OPR_017",
-                     .entity_type = gtfs_core::EntityType::Trip,
-                     .entity_id = std::string(trip.trip_id),
-                     .scope_key = std::string(trip.trip_id),
-                     .file = "trips.txt",
-                     .observed = fmt::format("{:.0f}m", m),
-                     .expected = fmt::format("> {:.0f}m", kShortTripKm * kMetresPerKm),
-                     .message = fmt::format("'{}' hattının seferi yalnızca {:.0f}m mesafe kapsıyor.",
-                                            route_or_trip(maps, trip.trip_id), m),
-                     .remediation = "Sefer güzergahını veya güzergah şekli verilerini kontrol edin."});
+    job.emit(
+        Finding{.code = "OPR_017",
+                .entity_type = gtfs_core::EntityType::Trip,
+                .entity_id = std::string(trip.trip_id),
+                .scope_key = std::string(trip.trip_id),
+                .file = "trips.txt",
+                .observed = fmt::format("{:.0f}m", m),
+                .expected = fmt::format("> {:.0f}m", kShortTripKm * kMetresPerKm),
+                .message = fmt::format("'{}' hattının seferi yalnızca {:.0f}m mesafe kapsıyor.",
+                                       route_or_trip(maps, trip.trip_id), m),
+                .remediation = "Sefer güzergahını veya güzergah şekli verilerini kontrol edin."});
   }
 }
 

@@ -15,9 +15,9 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
-#include "platform/unicode.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -31,8 +31,8 @@ constexpr double kIrregularSpread = 0.25;
 constexpr std::size_t kMinStartsForLongGap = 3;
 
 using ServiceKey = std::tuple<std::string_view, std::string_view, std::string_view>;
-using PatternKey =
-    std::tuple<std::string_view, std::string_view, std::string_view, std::string_view, std::string_view>;
+using PatternKey = std::tuple<std::string_view, std::string_view, std::string_view,
+                              std::string_view, std::string_view>;
 
 struct RouteTables {
   absl::flat_hash_map<std::string_view, std::string_view> labels;
@@ -81,11 +81,14 @@ struct HeadwayContext {
   }
 };
 
-std::string_view shown_direction(std::string_view direction) { return direction.empty() ? "-" : direction; }
+std::string_view shown_direction(std::string_view direction) {
+  return direction.empty() ? "-" : direction;
+}
 
 // OPR_001 of one service group, when its longest headway is over the limit
 // and the headways are irregular.
-void judge_long_gap(HeadwayContext& ctx, const ServiceKey& key, const std::vector<std::uint32_t>& all_starts) {
+void judge_long_gap(HeadwayContext& ctx, const ServiceKey& key,
+                    const std::vector<std::uint32_t>& all_starts) {
   const auto& [route, direction, service] = key;
   const auto& config = ctx.input.config;
   const auto starts = distinct_starts(all_starts);
@@ -93,10 +96,12 @@ void judge_long_gap(HeadwayContext& ctx, const ServiceKey& key, const std::vecto
   std::vector<std::uint32_t> headways(starts.size() - 1);
   for (std::size_t i = 0; i + 1 < starts.size(); ++i) headways[i] = starts[i + 1] - starts[i];
   const std::uint32_t longest = *std::max_element(headways.begin(), headways.end());
-  const std::uint64_t rail_limit = std::uint64_t{config.max_headway_warning_min_rail} * kSecondsPerMinute;
-  const std::uint64_t limit = ctx.tables.rail.contains(route)
-                                  ? rail_limit
-                                  : std::uint64_t{config.max_headway_warning_min} * kSecondsPerMinute;
+  const std::uint64_t rail_limit =
+      std::uint64_t{config.max_headway_warning_min_rail} * kSecondsPerMinute;
+  const std::uint64_t limit =
+      ctx.tables.rail.contains(route)
+          ? rail_limit
+          : std::uint64_t{config.max_headway_warning_min} * kSecondsPerMinute;
   if (longest <= limit) return;
   if (std::find(config.rural_route_ids.begin(), config.rural_route_ids.end(), route) !=
       config.rural_route_ids.end())
@@ -115,18 +120,19 @@ void judge_long_gap(HeadwayContext& ctx, const ServiceKey& key, const std::vecto
   const std::uint64_t limit_min = limit / kSecondsPerMinute;
   auto notice = k6_notice(
       ctx.counter,
-      Finding{.code = "OPR_001",
-              .entity_type = EntityType::Route,
-              .entity_id = std::string(route),
-              .scope_key = std::string(route),
-              .file = "stop_times.txt",
-              .observed = fmt::format("{:.0f}", longest_min),
-              .expected = fmt::format("≤ {}", limit_min),
-              .message = fmt::format("'{}' kodlu hattın {} yönünde {} çalışma takviminde maksimum sefer aralığı "
-                                     "{:.0f}dk — eşik {}dk.",
-                                     ctx.label_of(route), shown_direction(direction), service, longest_min,
-                                     limit_min),
-              .remediation = "Pik/saatdışı sefer sayısını artırın ya da büyük boşlukları kapatın."});
+      Finding{
+          .code = "OPR_001",
+          .entity_type = EntityType::Route,
+          .entity_id = std::string(route),
+          .scope_key = std::string(route),
+          .file = "stop_times.txt",
+          .observed = fmt::format("{:.0f}", longest_min),
+          .expected = fmt::format("≤ {}", limit_min),
+          .message = fmt::format(
+              "'{}' kodlu hattın {} yönünde {} çalışma takviminde maksimum sefer aralığı "
+              "{:.0f}dk — eşik {}dk.",
+              ctx.label_of(route), shown_direction(direction), service, longest_min, limit_min),
+          .remediation = "Pik/saatdışı sefer sayısını artırın ya da büyük boşlukları kapatın."});
   notice.service_id = std::string(service);
   // A route_id that matches a rail route only once trimmed was judged by the
   // bus limit; mark the finding when the rail limit would have spared it.
@@ -140,16 +146,19 @@ void judge_long_gap(HeadwayContext& ctx, const ServiceKey& key, const std::vecto
 
 // OPR_003 of one pattern group, when two distinct starts are closer than the
 // bunching threshold.
-void judge_bunching(HeadwayContext& ctx, const PatternKey& key, const std::vector<std::uint32_t>& all_starts) {
+void judge_bunching(HeadwayContext& ctx, const PatternKey& key,
+                    const std::vector<std::uint32_t>& all_starts) {
   const auto& route = std::get<0>(key);
   const auto& direction = std::get<1>(key);
   const auto& service = std::get<2>(key);
   const auto starts = distinct_starts(all_starts);
   if (starts.size() < 2) return;
   std::uint32_t closest = starts[1] - starts[0];
-  for (std::size_t i = 1; i + 1 < starts.size(); ++i) closest = std::min(closest, starts[i + 1] - starts[i]);
+  for (std::size_t i = 1; i + 1 < starts.size(); ++i)
+    closest = std::min(closest, starts[i + 1] - starts[i]);
   const std::uint32_t threshold = ctx.input.config.bunching_threshold_min;
-  if (closest == 0 || std::uint64_t{closest} >= std::uint64_t{threshold} * kSecondsPerMinute) return;
+  if (closest == 0 || std::uint64_t{closest} >= std::uint64_t{threshold} * kSecondsPerMinute)
+    return;
   const double closest_min = closest / static_cast<double>(kSecondsPerMinute);
   auto notice = k6_notice(
       ctx.counter,
@@ -160,11 +169,12 @@ void judge_bunching(HeadwayContext& ctx, const PatternKey& key, const std::vecto
               .file = "stop_times.txt",
               .observed = fmt::format("{:.0f}", closest_min),
               .expected = fmt::format("> {}", threshold),
-              .message = fmt::format("'{}' kodlu hattın {} yönünde {} çalışma takviminde minimum sefer aralığı "
-                                     "{:.0f}dk ≤ sıkışma eşiği {}dk.",
-                                     ctx.label_of(route), shown_direction(direction), service, closest_min,
-                                     threshold),
-              .remediation = "Sefer programını düzenleyin; çok sık gelen seferler sıkışmaya yol açabilir."});
+              .message = fmt::format(
+                  "'{}' kodlu hattın {} yönünde {} çalışma takviminde minimum sefer aralığı "
+                  "{:.0f}dk ≤ sıkışma eşiği {}dk.",
+                  ctx.label_of(route), shown_direction(direction), service, closest_min, threshold),
+              .remediation =
+                  "Sefer programını düzenleyin; çok sık gelen seferler sıkışmaya yol açabilir."});
   notice.service_id = std::string(service);
   ctx.notices.push_back(std::move(notice));
 }
@@ -193,7 +203,10 @@ void check_route_headway(const JobInput& input, JobNotices& notices, std::uint32
     service_groups[{route, direction, service}].push_back(start->second);
     pattern_groups[{route, direction, service, first_stop, pattern_end}].push_back(start->second);
   }
-  HeadwayContext ctx{.input = input, .notices = notices, .counter = counter, .tables = route_tables(records.routes)};
+  HeadwayContext ctx{.input = input,
+                     .notices = notices,
+                     .counter = counter,
+                     .tables = route_tables(records.routes)};
   for (const auto& [key, starts] : service_groups) judge_long_gap(ctx, key, starts);
   for (const auto& [key, starts] : pattern_groups) judge_bunching(ctx, key, starts);
 }

@@ -1,7 +1,7 @@
 // TRP_020: a headsign that names a stop on the way instead of the terminal.
 #include <algorithm>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,9 +10,9 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "platform/unicode.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/route_trip_quality/route_trip_context.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -40,22 +40,26 @@ StationKeys station_keys(const k2::EntityRecords& records) {
   StationKeys keys;
   for (const auto& stop : records.stops) {
     if (stop.stop_name)
-      keys.name_keys.insert_or_assign(stop.stop_id,
-                                      gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(*stop.stop_name)));
+      keys.name_keys.insert_or_assign(
+          stop.stop_id,
+          gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(*stop.stop_name)));
     const auto parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
-    if (parent && !parent->empty()) keys.parents.insert_or_assign(std::string_view(stop.stop_id), *parent);
+    if (parent && !parent->empty())
+      keys.parents.insert_or_assign(std::string_view(stop.stop_id), *parent);
   }
   return keys;
 }
 
 // Separate visits per station: consecutive rows (by stop_sequence) at one station are one visit.
-absl::flat_hash_map<std::string_view, std::uint32_t> visit_counts(const StopTimesIndex& index, const TripRows& trip,
+absl::flat_hash_map<std::string_view, std::uint32_t> visit_counts(const StopTimesIndex& index,
+                                                                  const TripRows& trip,
                                                                   const StationKeys& keys) {
   std::vector<std::pair<std::uint32_t, std::string_view>> calls;
   for (const auto& row : trip.rows)
     calls.emplace_back(row.stop_sequence == kNoSequence ? 0 : row.stop_sequence,
                        keys.station_of(index.stop_id_of(row.stop_idx)));
-  std::stable_sort(calls.begin(), calls.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(calls.begin(), calls.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   absl::flat_hash_map<std::string_view, std::uint32_t> counts;
   for (std::size_t i = 0; i < calls.size(); ++i)
     if (i == 0 || calls[i].second != calls[i - 1].second) ++counts[calls[i].second];
@@ -63,14 +67,16 @@ absl::flat_hash_map<std::string_view, std::uint32_t> visit_counts(const StopTime
 }
 
 // Whether the headsign names a stop the trip passes only once, other than its last stop.
-bool names_a_stop_on_the_way(const StopTimesIndex& index, const TripRows& trip, const StationKeys& keys,
-                             std::string_view lowered) {
+bool names_a_stop_on_the_way(const StopTimesIndex& index, const TripRows& trip,
+                             const StationKeys& keys, std::string_view lowered) {
   const auto& rows = trip.rows;
   // Last: greatest stop_sequence (absent as 0), the later row on ties.
   // First: smallest stop_sequence (absent as the largest), the earlier row on ties.
   std::size_t last = 0;
   std::size_t first = 0;
-  const auto seq_last = [&](std::size_t k) { return rows[k].stop_sequence == kNoSequence ? 0 : rows[k].stop_sequence; };
+  const auto seq_last = [&](std::size_t k) {
+    return rows[k].stop_sequence == kNoSequence ? 0 : rows[k].stop_sequence;
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (seq_last(i) >= seq_last(last)) last = i;
     if (rows[i].stop_sequence < rows[first].stop_sequence) first = i;
@@ -95,7 +101,8 @@ bool names_a_stop_on_the_way(const StopTimesIndex& index, const TripRows& trip, 
 
 }  // namespace
 
-void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices,
+                              std::uint32_t& counter) {
   const auto keys = station_keys(ctx.input.records);
   const auto& index = ctx.input.stop_times;
   for (const auto& trip : ctx.input.records.trips) {
@@ -103,22 +110,25 @@ void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices, 
     if (headsign.empty()) continue;
     const auto* rows = index.find(trip.trip_id);
     if (rows == nullptr || rows->rows.size() < 2) continue;
-    if (!names_a_stop_on_the_way(index, *rows, keys, gtfs_platform::to_lower_full(headsign))) continue;
+    if (!names_a_stop_on_the_way(index, *rows, keys, gtfs_platform::to_lower_full(headsign)))
+      continue;
     notices.push_back(k6_notice(
-        counter, {.code = "TRP_020",
-                  .entity_type = EntityType::Trip,
-                  .entity_id = trip.trip_id,
-                  .scope_key = trip.trip_id,
-                  .file = "trips.txt",
-                  .line = trip.line,
-                  .field = "trip_headsign",
-                  .observed = std::string(headsign),
-                  .message = fmt::format("'{}' hattının{} seferinde yön adı '{}' terminal durak değil, ara durak "
-                                         "adıyla eşleşiyor.",
-                                         ctx.route_label(ctx.route_id_of(trip)), ctx.departure_phrase(trip.trip_id),
-                                         headsign),
-                  .remediation = "Headsign bilinçli bir ana hedefi gösteriyorsa işlem gerekmez; değilse yön adını "
-                                 "doğrulayın."}));
+        counter,
+        {.code = "TRP_020",
+         .entity_type = EntityType::Trip,
+         .entity_id = trip.trip_id,
+         .scope_key = trip.trip_id,
+         .file = "trips.txt",
+         .line = trip.line,
+         .field = "trip_headsign",
+         .observed = std::string(headsign),
+         .message = fmt::format(
+             "'{}' hattının{} seferinde yön adı '{}' terminal durak değil, ara durak "
+             "adıyla eşleşiyor.",
+             ctx.route_label(ctx.route_id_of(trip)), ctx.departure_phrase(trip.trip_id), headsign),
+         .remediation =
+             "Headsign bilinçli bir ana hedefi gösteriyorsa işlem gerekmez; değilse yön adını "
+             "doğrulayın."}));
   }
 }
 

@@ -30,7 +30,8 @@ std::optional<NormalizedWebUrl> normalize_web_url(std::string_view text) {
   if (!parsed->password.empty()) url.password = std::move(parsed->password);
   url.host = ascii_lowered(std::move(*parsed->host));
   url.port = parsed->port;
-  if ((url.scheme == "http" && url.port == kHttpPort) || (url.scheme == "https" && url.port == kHttpsPort))
+  if ((url.scheme == "http" && url.port == kHttpPort) ||
+      (url.scheme == "https" && url.port == kHttpsPort))
     url.port.reset();
   url.path = parsed->path == "/" ? std::string() : std::move(parsed->path);
   url.query = std::move(parsed->query);
@@ -41,10 +42,13 @@ std::optional<NormalizedWebUrl> normalize_web_url(std::string_view text) {
 std::string display_text(const NormalizedWebUrl& url) {
   std::string user_info;
   if (!url.username.empty())
-    user_info = fmt::format("{}{}@", url.username, url.password ? ":" + *url.password : std::string());
+    user_info =
+        fmt::format("{}{}@", url.username, url.password ? ":" + *url.password : std::string());
   return fmt::format("{}://{}{}{}{}{}{}", url.scheme, user_info, url.host,
-                     url.port ? fmt::format(":{}", *url.port) : std::string(), url.path.empty() ? "/" : url.path,
-                     url.query ? "?" + *url.query : std::string(), url.fragment ? "#" + *url.fragment : std::string());
+                     url.port ? fmt::format(":{}", *url.port) : std::string(),
+                     url.path.empty() ? "/" : url.path,
+                     url.query ? "?" + *url.query : std::string(),
+                     url.fragment ? "#" + *url.fragment : std::string());
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

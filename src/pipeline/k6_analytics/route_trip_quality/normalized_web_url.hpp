@@ -13,9 +13,9 @@ struct NormalizedWebUrl {
   std::string scheme;    // "http" or "https"
   std::string username;  // empty when none
   std::optional<std::string> password;
-  std::string host;                   // ASCII lower case; IPv6 keeps its brackets
-  std::optional<std::uint16_t> port;  // absent for the scheme's default
-  std::string path;                   // "/" alone is stored empty
+  std::string host;                     // ASCII lower case; IPv6 keeps its brackets
+  std::optional<std::uint16_t> port;    // absent for the scheme's default
+  std::string path;                     // "/" alone is stored empty
   std::optional<std::string> query;     // without "?"
   std::optional<std::string> fragment;  // without "#"
 

@@ -16,7 +16,8 @@ namespace gtfs_pipeline::k6_analytics {
 struct RouteTripContext {
   const JobInput& input;
   // route_id -> its trips in trips.txt order; groups in order of first trip.
-  std::vector<std::pair<std::string_view, std::vector<const k2::trips::TripRecord*>>> route_groups = {};
+  std::vector<std::pair<std::string_view, std::vector<const k2::trips::TripRecord*>>> route_groups =
+      {};
   absl::flat_hash_map<std::string_view, std::string_view> route_labels = {};  // later route wins
 
   std::string_view pooled(const k2::trips::StringPool& pool, std::uint32_t idx) const {
@@ -42,9 +43,13 @@ struct RouteTripContext {
   std::string departure_phrase(std::string_view trip_id) const;
 };
 
-void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_route_urls_and_names(const RouteTripContext& ctx, JobNotices& notices, std::uint32_t& counter);
-void check_shared_stop_urls(const k2::EntityRecords& records, JobNotices& notices, std::uint32_t& counter);
-void check_flex_window_overlaps(const RouteTripContext& ctx, JobNotices& notices, std::uint32_t& counter);
+void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices,
+                              std::uint32_t& counter);
+void check_route_urls_and_names(const RouteTripContext& ctx, JobNotices& notices,
+                                std::uint32_t& counter);
+void check_shared_stop_urls(const k2::EntityRecords& records, JobNotices& notices,
+                            std::uint32_t& counter);
+void check_flex_window_overlaps(const RouteTripContext& ctx, JobNotices& notices,
+                                std::uint32_t& counter);
 
 }  // namespace gtfs_pipeline::k6_analytics

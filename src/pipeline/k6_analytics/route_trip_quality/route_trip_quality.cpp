@@ -1,4 +1,5 @@
-// TRP_013, RTS_016, TRP_011 (and, through its steps, TRP_020, RTS_020, RTS_022, STP_034, STP_035, PDW_006).
+// TRP_013, RTS_016, TRP_011 (and, through its steps, TRP_020, RTS_020, RTS_022, STP_034, STP_035,
+// PDW_006).
 #include "pipeline/k6_analytics/route_trip_quality/route_trip_quality.hpp"
 
 #include <string>
@@ -34,23 +35,25 @@ void single_trip_routes(const RouteTripContext& ctx, JobNotices& notices, std::u
     if (trips.size() != 1) continue;
     const std::string id(route);
     auto notice = k6_notice(
-        counter, {.code = "TRP_013",
-                  .entity_type = EntityType::Route,
-                  .entity_id = id,
-                  .scope_key = id,
-                  .file = "trips.txt",
-                  .line = trips.front()->line,
-                  .observed = "1",
-                  .message = fmt::format("'{}' hattında yalnızca 1 sefer var — düşük frekans sinyali.",
-                                         ctx.route_label(route)),
-                  .remediation = "Bu rotaya ek seferler ekleyin ya da frekans bazlı tanım kullanın."});
+        counter,
+        {.code = "TRP_013",
+         .entity_type = EntityType::Route,
+         .entity_id = id,
+         .scope_key = id,
+         .file = "trips.txt",
+         .line = trips.front()->line,
+         .observed = "1",
+         .message = fmt::format("'{}' hattında yalnızca 1 sefer var — düşük frekans sinyali.",
+                                ctx.route_label(route)),
+         .remediation = "Bu rotaya ek seferler ekleyin ya da frekans bazlı tanım kullanın."});
     const auto service = ctx.service_id_of(*trips.front());
     if (!service.empty()) notice.service_id = std::string(service);
     notices.push_back(std::move(notice));
   }
 }
 
-void routes_without_active_days(const RouteTripContext& ctx, JobNotices& notices, std::uint32_t& counter) {
+void routes_without_active_days(const RouteTripContext& ctx, JobNotices& notices,
+                                std::uint32_t& counter) {
   const auto& dates = ctx.input.derived.service_dates;
   for (const auto& [route, trips] : ctx.route_groups) {
     bool active = false;
@@ -64,21 +67,24 @@ void routes_without_active_days(const RouteTripContext& ctx, JobNotices& notices
     if (active) continue;
     const std::string id(route);
     notices.push_back(k6_notice(
-        counter, {.code = "RTS_016",
-                  .entity_type = EntityType::Route,
-                  .entity_id = id,
-                  .scope_key = id,
-                  .file = "routes.txt",
-                  .message = fmt::format("'{}' hattının hiçbir seferinde aktif takvim günü yok.", ctx.route_label(route)),
-                  .remediation = "calendar.txt veya calendar_dates.txt'deki servis tanımlarını düzeltin."}));
+        counter,
+        {.code = "RTS_016",
+         .entity_type = EntityType::Route,
+         .entity_id = id,
+         .scope_key = id,
+         .file = "routes.txt",
+         .message = fmt::format("'{}' hattının hiçbir seferinde aktif takvim günü yok.",
+                                ctx.route_label(route)),
+         .remediation = "calendar.txt veya calendar_dates.txt'deki servis tanımlarını düzeltin."}));
   }
 }
 
 void nameless_trips(const RouteTripContext& ctx, JobNotices& notices, std::uint32_t& counter) {
   absl::flat_hash_map<std::string_view, bool> named;
   for (const auto& route : ctx.input.records.routes)
-    named.insert_or_assign(route.route_id, (route.route_short_name && !route.route_short_name->empty()) ||
-                                               (route.route_long_name && !route.route_long_name->empty()));
+    named.insert_or_assign(route.route_id,
+                           (route.route_short_name && !route.route_short_name->empty()) ||
+                               (route.route_long_name && !route.route_long_name->empty()));
   for (const auto& trip : ctx.input.records.trips) {
     if (!ctx.headsign_of(trip).empty() || !ctx.short_name_of(trip).empty()) continue;
     const auto route = ctx.route_id_of(trip);
@@ -92,9 +98,10 @@ void nameless_trips(const RouteTripContext& ctx, JobNotices& notices, std::uint3
                   .file = "trips.txt",
                   .line = trip.line,
                   .field = "trip_headsign",
-                  .message = fmt::format("'{}' hattının{} seferinde yön adı (trip_headsign) ve kısa ad girilmemiş — "
-                                         "yolcu bilgisi yok.",
-                                         ctx.route_label(route), ctx.departure_phrase(trip.trip_id)),
+                  .message = fmt::format(
+                      "'{}' hattının{} seferinde yön adı (trip_headsign) ve kısa ad girilmemiş — "
+                      "yolcu bilgisi yok.",
+                      ctx.route_label(route), ctx.departure_phrase(trip.trip_id)),
                   .remediation = "trip_headsign veya trip_short_name alanını doldurun."}));
   }
 }

@@ -21,8 +21,9 @@ using UrlGroups = std::map<NormalizedWebUrl, std::vector<std::size_t>>;
 
 constexpr std::size_t kRepresentativeStops = 5;
 
-void report_shared_stop_urls(const k2::EntityRecords& records, std::string_view code, const UrlGroups& groups,
-                             std::string_view kind, std::uint32_t& counter, JobNotices& notices) {
+void report_shared_stop_urls(const k2::EntityRecords& records, std::string_view code,
+                             const UrlGroups& groups, std::string_view kind, std::uint32_t& counter,
+                             JobNotices& notices) {
   for (const auto& [url, members] : groups) {
     std::vector<std::size_t> stops = members;
     std::stable_sort(stops.begin(), stops.end(), [&](std::size_t a, std::size_t b) {
@@ -37,18 +38,20 @@ void report_shared_stop_urls(const k2::EntityRecords& records, std::string_view 
     }
     const std::string& stop_url = *first.stop_url;
     auto notice = k6_notice(
-        counter, {.code = code,
-                  .entity_type = EntityType::Stop,
-                  .entity_id = first.stop_id,
-                  .scope_key = first.stop_id,
-                  .file = "stops.txt",
-                  .line = first.line,
-                  .field = "stop_url",
-                  .observed = stop_url,
-                  .message = fmt::format("'{}' durağının stop_url değeri bir {} URL'siyle aynı; {} durak aynı URL'yi "
-                                         "kullanıyor: '{}'.",
-                                         first.stop_id, kind, n, stop_url),
-                  .remediation = "stop_url'yi bu durağa özgü bir sayfaya yönlendirin ya da boş bırakın."});
+        counter,
+        {.code = code,
+         .entity_type = EntityType::Stop,
+         .entity_id = first.stop_id,
+         .scope_key = first.stop_id,
+         .file = "stops.txt",
+         .line = first.line,
+         .field = "stop_url",
+         .observed = stop_url,
+         .message = fmt::format(
+             "'{}' durağının stop_url değeri bir {} URL'siyle aynı; {} durak aynı URL'yi "
+             "kullanıyor: '{}'.",
+             first.stop_id, kind, n, stop_url),
+         .remediation = "stop_url'yi bu durağa özgü bir sayfaya yönlendirin ya da boş bırakın."});
     notice.details.emplace();
     notice.details->emplace("normalized_url", display_text(url));
     notice.details->emplace("stop_count", std::to_string(n));
@@ -61,7 +64,8 @@ void report_shared_stop_urls(const k2::EntityRecords& records, std::string_view 
 
 }  // namespace
 
-void check_shared_stop_urls(const k2::EntityRecords& records, JobNotices& notices, std::uint32_t& counter) {
+void check_shared_stop_urls(const k2::EntityRecords& records, JobNotices& notices,
+                            std::uint32_t& counter) {
   std::set<NormalizedWebUrl> agency_urls;
   for (const auto& agency : records.agency)
     if (auto url = normalize_web_url(agency.agency_url)) agency_urls.insert(std::move(*url));

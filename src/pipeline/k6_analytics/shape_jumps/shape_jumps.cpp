@@ -6,9 +6,9 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
-#include "platform/float_format.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "platform/float_format.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -71,7 +71,8 @@ void check_shape_jumps(const JobInput& input, JobNotices& notices, std::uint32_t
     f.line = point.line;
     f.observed = fmt::format("{:.6f},{:.6f}", lat, lon);
     f.message = fmt::format(
-        "'{}' şeklinde Null Island yakınında nokta bulundu ({:.6f},{:.6f}) — GPS veri hatası olabilir.",
+        "'{}' şeklinde Null Island yakınında nokta bulundu ({:.6f},{:.6f}) — GPS veri hatası "
+        "olabilir.",
         shape_id, lat, lon);
     f.remediation = "shapes.txt'deki sıfır değerli koordinatları kontrol edin.";
     notices.push_back(k6_notice(counter, std::move(f)));

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/speed_aggregates.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -53,8 +53,9 @@ double position_on_shape(SpeedJobState& state, const StopTimesIndex& index, std:
                          const std::vector<LatLon>& points, const std::vector<double>& cum,
                          const LatLon& at) {
   const std::uint32_t stop_key =
-      index.source != nullptr && stop_idx < index.source->stop_intern.size() ? stop_idx
-                                                                             : k2::stop_times::kNoStop;
+      index.source != nullptr && stop_idx < index.source->stop_intern.size()
+          ? stop_idx
+          : k2::stop_times::kNoStop;
   auto [it, inserted] = state.projection_cache.try_emplace({&points, stop_key}, 0.0);
   if (inserted) it->second = project_arc_km(points, cum, at.first, at.second);
   return it->second;
@@ -139,11 +140,14 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
         f.observed = fmt::format("sıfır süre, {:.1f} km", d);
         f.expected = fmt::format("< {:.1f} km (within the same minute)", reach);
         f.message = fmt::format(
-            "trip_id '{}'{} stop_sequence {}-{} arası geçiş süresi sıfır ama mesafe {:.1f} km — aynı "
+            "trip_id '{}'{} stop_sequence {}-{} arası geçiş süresi sıfır ama mesafe {:.1f} km — "
+            "aynı "
             "dakika içinde kapatılamaz (≥ {:.0f} km/h gerekirdi, eşik {:.0f} km/h).",
-            trip.trip_id, trip.departure_suffix, seq_a, seq_b, d, d * kMinutesPerHour, trip.speed_limit_kmh);
-        f.remediation = "stop_times.txt zaman değerlerini doğrulayın; iki durak aynı dakikaya yazılmış "
-                        "ama aralarındaki mesafe bir dakikada alınamaz.";
+            trip.trip_id, trip.departure_suffix, seq_a, seq_b, d, d * kMinutesPerHour,
+            trip.speed_limit_kmh);
+        f.remediation =
+            "stop_times.txt zaman değerlerini doğrulayın; iki durak aynı dakikaya yazılmış "
+            "ama aralarındaki mesafe bir dakikada alınamaz.";
         auto notice = k6_notice(counter, std::move(f));
         notice.details = stop_pair(stop_a, stop_b);
         notices.push_back(std::move(notice));
@@ -156,8 +160,10 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     const double h = distance_km(*coord_a, *coord_b);
     double segment = h;
     if (shape_points != nullptr) {
-      const double pa = position_on_shape(state, index, a.stop_idx, *shape_points, *shape_cum, *coord_a);
-      const double pb = position_on_shape(state, index, b.stop_idx, *shape_points, *shape_cum, *coord_b);
+      const double pa =
+          position_on_shape(state, index, a.stop_idx, *shape_points, *shape_cum, *coord_a);
+      const double pb =
+          position_on_shape(state, index, b.stop_idx, *shape_points, *shape_cum, *coord_b);
       const double s = std::fabs(pa - pb);
       if (s > kZeroDistanceKm && s <= kShapeDetourFactor * std::max(h, kMinShapeBaseKm))
         segment = std::isnan(h) ? s : std::max(h, s);
@@ -166,21 +172,25 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
       if (stop_a == stop_b) {
         auto f = trip_finding("STM_035", trip, line, "stop_id");
         f.observed = std::string(stop_a);
-        f.message = fmt::format("trip_id '{}'{} stop_sequence {}-{} arasında aynı durak ({}) ardışık "
-                                "iki kez ziyaret ediliyor.",
-                                trip.trip_id, trip.departure_suffix, seq_a, seq_b, stop_a);
-        f.remediation = "Terminal veya döngü hattıysa beklenen bir durumdur. Değilse stop_times.txt'teki "
-                        "yinelenen satırı kaldırın.";
+        f.message = fmt::format(
+            "trip_id '{}'{} stop_sequence {}-{} arasında aynı durak ({}) ardışık "
+            "iki kez ziyaret ediliyor.",
+            trip.trip_id, trip.departure_suffix, seq_a, seq_b, stop_a);
+        f.remediation =
+            "Terminal veya döngü hattıysa beklenen bir durumdur. Değilse stop_times.txt'teki "
+            "yinelenen satırı kaldırın.";
         notices.push_back(k6_notice(counter, std::move(f)));
       } else {
         auto f = trip_finding("STM_021", trip, line, "stop_id");
         f.observed = fmt::format("{} → {}", stop_a, stop_b);
         f.expected = "> 0 m";
-        f.message = fmt::format("trip_id '{}'{} stop_sequence {}-{} arası mesafe 0: '{}' ve '{}' farklı "
-                                "duraklar ama aynı koordinatta.",
-                                trip.trip_id, trip.departure_suffix, seq_a, seq_b, stop_a, stop_b);
-        f.remediation = "stops.txt'te durak koordinatlarını doğrulayın; ardışık farklı duraklar aynı "
-                        "konumda olmamalıdır.";
+        f.message = fmt::format(
+            "trip_id '{}'{} stop_sequence {}-{} arası mesafe 0: '{}' ve '{}' farklı "
+            "duraklar ama aynı koordinatta.",
+            trip.trip_id, trip.departure_suffix, seq_a, seq_b, stop_a, stop_b);
+        f.remediation =
+            "stops.txt'te durak koordinatlarını doğrulayın; ardışık farklı duraklar aynı "
+            "konumda olmamalıdır.";
         notices.push_back(k6_notice(counter, std::move(f)));
       }
       continue;
@@ -189,11 +199,13 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
       auto f = trip_finding("STM_025", trip, line, "arrival_time");
       f.observed = fmt::format("{}s", t);
       f.expected = "inceleyin";
-      f.message = fmt::format("trip_id '{}'{} stop_sequence {}-{} arası planlı süre {}s — kısa "
-                              "zamanlama sinyali.",
-                              trip.trip_id, trip.departure_suffix, seq_a, seq_b, t);
-      f.remediation = "Bu süre bilinçliyse işlem gerekmez; değilse stop_times.txt zaman değerlerini "
-                      "kontrol edin.";
+      f.message = fmt::format(
+          "trip_id '{}'{} stop_sequence {}-{} arası planlı süre {}s — kısa "
+          "zamanlama sinyali.",
+          trip.trip_id, trip.departure_suffix, seq_a, seq_b, t);
+      f.remediation =
+          "Bu süre bilinçliyse işlem gerekmez; değilse stop_times.txt zaman değerlerini "
+          "kontrol edin.";
       auto notice = k6_notice(counter, std::move(f));
       notice.details = stop_pair(stop_a, stop_b);
       notices.push_back(std::move(notice));
@@ -203,8 +215,8 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
       auto f = trip_finding("STM_026", trip, line, "stop_id");
       f.observed = fmt::format("{:.1f} km", segment);
       f.expected = fmt::format("<= {:.0f} km", far_km);
-      f.message = fmt::format("trip_id '{}'{} stop_sequence {}-{} arası mesafe {:.1f} km.", trip.trip_id,
-                              trip.departure_suffix, seq_a, seq_b, segment);
+      f.message = fmt::format("trip_id '{}'{} stop_sequence {}-{} arası mesafe {:.1f} km.",
+                              trip.trip_id, trip.departure_suffix, seq_a, seq_b, segment);
       f.remediation = "stops.txt koordinatlarını ve stop_times.txt sırasını doğrulayın.";
       auto notice = k6_notice(counter, std::move(f));
       notice.details = stop_pair(stop_a, stop_b);
@@ -215,9 +227,10 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
       auto f = trip_finding("STM_012", trip, line, "arrival_time");
       f.observed = fmt::format("{:.0f} km/h", h / hours);
       f.expected = "<= 700 km/h";
-      f.message = fmt::format("trip_id '{}'{} stop_sequence {}-{} arası hız {:.0f} km/h (kuş uçuşu alt "
-                              "sınır) — fiziksel olarak imkansız.",
-                              trip.trip_id, trip.departure_suffix, seq_a, seq_b, h / hours);
+      f.message = fmt::format(
+          "trip_id '{}'{} stop_sequence {}-{} arası hız {:.0f} km/h (kuş uçuşu alt "
+          "sınır) — fiziksel olarak imkansız.",
+          trip.trip_id, trip.departure_suffix, seq_a, seq_b, h / hours);
       f.remediation = "stop_times.txt zaman ve stops.txt koordinat verilerini doğrulayın.";
       auto notice = k6_notice(counter, std::move(f));
       notice.details = stop_pair(stop_a, stop_b);
@@ -243,10 +256,11 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     auto f = trip_finding("OPR_008", trip, highest_line, std::nullopt);
     f.observed = fmt::format("{:.1f} km/h", highest);
     f.expected = fmt::format("≤ {:.0f} km/h", trip.speed_limit_kmh);
-    f.message = fmt::format("'{}' kodlu hattın {} yönünde {} çalışma takviminde '{}'{} seferindeki {} "
-                            "bozuk segmentte en yüksek hız {:.1f} km/h — eşik {:.0f} km/h.",
-                            trip.route_label, trip.direction_label, trip.service_label, trip.trip_id,
-                            trip.departure_suffix, bad, highest, trip.speed_limit_kmh);
+    f.message = fmt::format(
+        "'{}' kodlu hattın {} yönünde {} çalışma takviminde '{}'{} seferindeki {} "
+        "bozuk segmentte en yüksek hız {:.1f} km/h — eşik {:.0f} km/h.",
+        trip.route_label, trip.direction_label, trip.service_label, trip.trip_id,
+        trip.departure_suffix, bad, highest, trip.speed_limit_kmh);
     f.remediation = "stop_times zaman ve koordinat verilerini kontrol edin.";
     auto notice = k6_notice(counter, std::move(f));
     gtfs_core::notice::Details details;
@@ -267,14 +281,15 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     auto f = trip_finding("STM_020", trip, zero_time->line, "arrival_time");
     f.observed = fmt::format("0s ({:.0f}m mesafe)", zero_time->km * 1000);
     f.expected = "> 0s";
-    f.message = fmt::format("'{}' hattının{} seferinde {}. ve {}. duraklar arası {:.0f}m mesafe var ama "
-                            "geçiş süresi 0 girilmiş.",
-                            trip.route_key,
-                            trip.first_departure_label.empty() ? std::string()
-                                                               : " " + trip.first_departure_label,
-                            zero_time->seq_a, zero_time->seq_b, zero_time->km * 1000);
-    f.remediation = "Kalkış/varış zamanlarını doğrulayın; ardışık duraklar arasında geçiş süresi sıfır "
-                    "olamaz.";
+    f.message = fmt::format(
+        "'{}' hattının{} seferinde {}. ve {}. duraklar arası {:.0f}m mesafe var ama "
+        "geçiş süresi 0 girilmiş.",
+        trip.route_key,
+        trip.first_departure_label.empty() ? std::string() : " " + trip.first_departure_label,
+        zero_time->seq_a, zero_time->seq_b, zero_time->km * 1000);
+    f.remediation =
+        "Kalkış/varış zamanlarını doğrulayın; ardışık duraklar arasında geçiş süresi sıfır "
+        "olamaz.";
     auto notice = k6_notice(counter, std::move(f));
     notice.details = stop_pair(zero_time->stop_a, zero_time->stop_b);
     notices.push_back(std::move(notice));
@@ -301,8 +316,8 @@ void collect_repeated_times(const TripValues& trip, SpeedJobState& state) {
   }
   if (longest < kMinRepeatedRun) return;
   const std::uint64_t line = trip.rows.front().row;
-  auto [it, inserted] = state.repeated_times.try_emplace(trip.route_key,
-                                                         RepeatedTimes{trip.trip_id, 0, 0, line});
+  auto [it, inserted] =
+      state.repeated_times.try_emplace(trip.route_key, RepeatedTimes{trip.trip_id, 0, 0, line});
   auto& entry = it->second;
   entry.longest_run = std::max(entry.longest_run, longest);
   ++entry.trip_count;
@@ -314,7 +329,8 @@ void collect_repeated_times(const TripValues& trip, SpeedJobState& state) {
   }
 }
 
-void report_repeated_times(const SpeedJobState& state, JobNotices& notices, std::uint32_t& counter) {
+void report_repeated_times(const SpeedJobState& state, JobNotices& notices,
+                           std::uint32_t& counter) {
   for (const auto& [route_key, entry] : state.repeated_times) {
     const std::string key(route_key);
     Finding f{.code = "STM_053",
@@ -324,13 +340,16 @@ void report_repeated_times(const SpeedJobState& state, JobNotices& notices, std:
               .file = "stop_times.txt",
               .line = entry.line == 0 ? std::nullopt : std::optional(entry.line),
               .field = "arrival_time|departure_time"};
-    f.observed = fmt::format("{} trips; max {} consecutive stops", entry.trip_count, entry.longest_run);
+    f.observed =
+        fmt::format("{} trips; max {} consecutive stops", entry.trip_count, entry.longest_run);
     f.expected = "no route-level repeated-time pattern";
-    f.message = fmt::format("route_id '{}' içinde {} seferde ardışık duraklar aynı zaman değerini "
-                            "kullanıyor (en uzun seri: {}; örnek: '{}').",
-                            key, entry.trip_count, entry.longest_run, entry.example_trip);
-    f.remediation = "Ardışık stop_times zamanlarını doğrulayın; gerçek bekleme ise zamanları açıklayıcı "
-                    "biçimde düzenleyin.";
+    f.message = fmt::format(
+        "route_id '{}' içinde {} seferde ardışık duraklar aynı zaman değerini "
+        "kullanıyor (en uzun seri: {}; örnek: '{}').",
+        key, entry.trip_count, entry.longest_run, entry.example_trip);
+    f.remediation =
+        "Ardışık stop_times zamanlarını doğrulayın; gerçek bekleme ise zamanları açıklayıcı "
+        "biçimde düzenleyin.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
 }

@@ -45,7 +45,8 @@ std::vector<std::string_view> distinct_trips(std::vector<std::string_view> trips
 
 std::string first_trips(const std::vector<std::string_view>& trips) {
   const std::size_t n = std::min(trips.size(), kListedTrips);
-  return fmt::format("{}", fmt::join(trips.begin(), trips.begin() + static_cast<std::ptrdiff_t>(n), ","));
+  return fmt::format("{}",
+                     fmt::join(trips.begin(), trips.begin() + static_cast<std::ptrdiff_t>(n), ","));
 }
 
 std::string place_id(const PlaceKey& key) {
@@ -55,9 +56,10 @@ std::string place_id(const PlaceKey& key) {
 
 gtfs_core::notice::Details place_details(const PlaceKey& key, std::string_view route_label,
                                          std::size_t trip_count) {
-  return {{"stop_a", std::string(std::get<2>(key))}, {"stop_b", std::string(std::get<3>(key))},
-          {"route_id", std::string(std::get<0>(key))}, {"route_label", std::string(route_label)},
-          {"direction_id", std::string(std::get<1>(key))}, {"trip_count", std::to_string(trip_count)}};
+  return {
+      {"stop_a", std::string(std::get<2>(key))},       {"stop_b", std::string(std::get<3>(key))},
+      {"route_id", std::string(std::get<0>(key))},     {"route_label", std::string(route_label)},
+      {"direction_id", std::string(std::get<1>(key))}, {"trip_count", std::to_string(trip_count)}};
 }
 
 Finding place_finding(std::string_view code, const PlaceKey& key, std::uint64_t line) {
@@ -72,9 +74,9 @@ Finding place_finding(std::string_view code, const PlaceKey& key, std::uint64_t 
 
 }  // namespace
 
-void record_over_limit_segment(SpeedJobState& state, const TripValues& trip, std::string_view stop_a,
-                               std::string_view stop_b, double speed, std::uint64_t line,
-                               std::uint32_t seq_a, std::uint32_t seq_b) {
+void record_over_limit_segment(SpeedJobState& state, const TripValues& trip,
+                               std::string_view stop_a, std::string_view stop_b, double speed,
+                               std::uint64_t line, std::uint32_t seq_a, std::uint32_t seq_b) {
   const PlaceKey key{trip.route_key, trip.direction_label, stop_a, stop_b};
   auto [it, inserted] = state.segments.try_emplace(key);
   auto& seg = it->second;
@@ -131,14 +133,16 @@ void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJob
     if (i + 2 >= n) break;
     for (std::size_t j = i + 2; j < n; ++j) {
       if (!usable_time(rows[j].arrival) || rows[j].arrival <= rows[i].departure) continue;
-      const double hours = static_cast<double>(rows[j].arrival - rows[i].departure) / kSecondsPerHourF;
+      const double hours =
+          static_cast<double>(rows[j].arrival - rows[i].departure) / kSecondsPerHourF;
       if (diag <= trip.speed_limit_kmh * hours) break;  // nothing later is reached too fast
       if (!coords[j]) continue;
       if (surely_within(*coords[i], *coords[j], kDistantPairKm)) continue;
       const double d = distance_km(*coords[i], *coords[j]);
       if (!(d > kDistantPairKm)) continue;
       const double speed = d / hours;
-      if (speed > trip.speed_limit_kmh && (!kept || speed > kept->speed)) kept = Kept{i, j, d, speed};
+      if (speed > trip.speed_limit_kmh && (!kept || speed > kept->speed))
+        kept = Kept{i, j, d, speed};
     }
   }
   if (!kept) return;
@@ -163,7 +167,8 @@ void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJob
   pair.trips.push_back(trip.trip_id);
 }
 
-void report_over_limit_segments(const SpeedJobState& state, JobNotices& notices, std::uint32_t& counter) {
+void report_over_limit_segments(const SpeedJobState& state, JobNotices& notices,
+                                std::uint32_t& counter) {
   const auto timer = timing::Timer::start("K6::sd::stm014_emit");
   for (const auto& [key, seg] : state.segments) {
     const auto trips = distinct_trips(seg.trips);
@@ -172,21 +177,24 @@ void report_over_limit_segments(const SpeedJobState& state, JobNotices& notices,
     auto f = place_finding("STM_014", key, seg.line);
     f.observed = std::fabs(seg.speed_max - seg.speed_min) < kSameSegmentSpeed
                      ? fmt::format("{:.1f} km/h ({} → {})", seg.speed_max, stop_a, stop_b)
-                     : fmt::format("{:.1f}-{:.1f} km/h ({} → {})", seg.speed_min, seg.speed_max, stop_a,
-                                   stop_b);
+                     : fmt::format("{:.1f}-{:.1f} km/h ({} → {})", seg.speed_min, seg.speed_max,
+                                   stop_a, stop_b);
     f.expected = fmt::format("≤ {:.0f} km/h", seg.limit);
     f.message = occurrences != 1
-                    ? fmt::format("'{}' kodlu hattın {} yönünde durak sırası {}-{} arası hız eşiği {} "
-                                  "seferde aşılıyor — {:.1f}-{:.1f} km/h, eşik {:.0f} km/h. Tek segment, "
-                                  "tek kök neden: seferler ayrı ayrı listelenmez.",
-                                  seg.route_label, direction, seg.seq_a, seg.seq_b, occurrences,
-                                  seg.speed_min, seg.speed_max, seg.limit)
-                    : fmt::format("'{}' kodlu hattın {} yönünde '{}' seferinde durak sırası {}-{} arası "
-                                  "hız {:.1f} km/h — eşik {:.0f} km/h.",
-                                  seg.route_label, direction, seg.trips.front(), seg.seq_a, seg.seq_b,
-                                  seg.speed_max, seg.limit);
-    f.remediation = "Zaman damgalarını veya durak koordinatlarını doğrulayın; ardışık stop_times arasındaki "
-                    "hız eşiği aşıyor.";
+                    ? fmt::format(
+                          "'{}' kodlu hattın {} yönünde durak sırası {}-{} arası hız eşiği {} "
+                          "seferde aşılıyor — {:.1f}-{:.1f} km/h, eşik {:.0f} km/h. Tek segment, "
+                          "tek kök neden: seferler ayrı ayrı listelenmez.",
+                          seg.route_label, direction, seg.seq_a, seg.seq_b, occurrences,
+                          seg.speed_min, seg.speed_max, seg.limit)
+                    : fmt::format(
+                          "'{}' kodlu hattın {} yönünde '{}' seferinde durak sırası {}-{} arası "
+                          "hız {:.1f} km/h — eşik {:.0f} km/h.",
+                          seg.route_label, direction, seg.trips.front(), seg.seq_a, seg.seq_b,
+                          seg.speed_max, seg.limit);
+    f.remediation =
+        "Zaman damgalarını veya durak koordinatlarını doğrulayın; ardışık stop_times arasındaki "
+        "hız eşiği aşıyor.";
     auto notice = k6_notice(counter, std::move(f));
     auto details = place_details(key, seg.route_label, trips.size());
     details.insert_or_assign("speed_min", fmt::format("{:.1f}", seg.speed_min));
@@ -211,18 +219,21 @@ void report_distant_pairs(const SpeedJobState& state, JobNotices& notices, std::
     f.expected = fmt::format("<= {:.0f} km/h", pair.limit);
     f.message =
         trips.size() != 1
-            ? fmt::format("'{}' kodlu hattın {} yönünde stop_sequence {} ile {} arası {:.1f} km kuş uçuşu "
-                          "mesafe {} seferde imkânsız hızla kapatılıyor — {:.0f}-{:.0f} km/h, eşik {:.0f} "
-                          "km/h. Tek durak çifti, tek kök neden: seferler ayrı ayrı listelenmez.",
-                          pair.route_label, direction, pair.seq_a, pair.seq_b, pair.dist_km, trips.size(),
-                          pair.speed_min, pair.speed_max, pair.limit)
-            : fmt::format("'{}' kodlu hattın {} yönünde '{}' seferi: stop_sequence {} ile {} arası {:.1f} "
-                          "km kuş uçuşu mesafeyi {:.0f} km/h ile kapatıyor (eşik {:.0f} km/h) — duraklar "
-                          "ardışık değil, ara segmentler tek tek makul görünse de bütün imkânsız.",
-                          pair.route_label, direction, trips.front(), pair.seq_a, pair.seq_b, pair.dist_km,
-                          pair.speed_max, pair.limit);
-    f.remediation = "Uzak durak çifti arasındaki varış/kalkış saatlerini doğrulayın; genellikle bir zaman "
-                    "bloğu kaymış ya da gece yarısı aşımı yanlış yazılmıştır.";
+            ? fmt::format(
+                  "'{}' kodlu hattın {} yönünde stop_sequence {} ile {} arası {:.1f} km kuş uçuşu "
+                  "mesafe {} seferde imkânsız hızla kapatılıyor — {:.0f}-{:.0f} km/h, eşik {:.0f} "
+                  "km/h. Tek durak çifti, tek kök neden: seferler ayrı ayrı listelenmez.",
+                  pair.route_label, direction, pair.seq_a, pair.seq_b, pair.dist_km, trips.size(),
+                  pair.speed_min, pair.speed_max, pair.limit)
+            : fmt::format(
+                  "'{}' kodlu hattın {} yönünde '{}' seferi: stop_sequence {} ile {} arası {:.1f} "
+                  "km kuş uçuşu mesafeyi {:.0f} km/h ile kapatıyor (eşik {:.0f} km/h) — duraklar "
+                  "ardışık değil, ara segmentler tek tek makul görünse de bütün imkânsız.",
+                  pair.route_label, direction, trips.front(), pair.seq_a, pair.seq_b, pair.dist_km,
+                  pair.speed_max, pair.limit);
+    f.remediation =
+        "Uzak durak çifti arasındaki varış/kalkış saatlerini doğrulayın; genellikle bir zaman "
+        "bloğu kaymış ya da gece yarısı aşımı yanlış yazılmıştır.";
     auto notice = k6_notice(counter, std::move(f));
     auto details = place_details(key, pair.route_label, trips.size());
     details.insert_or_assign("dist_km", fmt::format("{:.1f}", pair.dist_km));
@@ -253,13 +264,15 @@ void release_departures_before_arrivals(SpeedJobState& state, JobNotices& notice
             .file = "stop_times.txt",
             .field = "departure_time",
             .observed = count};
-  f.message = fmt::format("{} stop_times satırında departure_time arrival_time değerinden önce — aynı "
-                          "satır-içi zaman ihlali yüksek hacimde tekrarlanıyor.",
-                          count);
+  f.message = fmt::format(
+      "{} stop_times satırında departure_time arrival_time değerinden önce — aynı "
+      "satır-içi zaman ihlali yüksek hacimde tekrarlanıyor.",
+      count);
   f.remediation = "stop_times.txt'te kalkış zamanını varış zamanından sonra (veya eşit) ayarlayın.";
   auto notice = k6_notice(counter, std::move(f));
   gtfs_core::notice::Details details{{"affected_rows", count}};
-  if (!examples.empty()) details.emplace("example_trips", fmt::format("{}", fmt::join(examples, ", ")));
+  if (!examples.empty())
+    details.emplace("example_trips", fmt::format("{}", fmt::join(examples, ", ")));
   notice.details = std::move(details);
   held.clear();
   notices.push_back(std::move(notice));

@@ -8,15 +8,16 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
-void record_over_limit_segment(SpeedJobState& state, const TripValues& trip, std::string_view stop_a,
-                               std::string_view stop_b, double speed, std::uint64_t line,
-                               std::uint32_t seq_a, std::uint32_t seq_b);
+void record_over_limit_segment(SpeedJobState& state, const TripValues& trip,
+                               std::string_view stop_a, std::string_view stop_b, double speed,
+                               std::uint64_t line, std::uint32_t seq_a, std::uint32_t seq_b);
 
 // The fastest pair of non-consecutive stops more than 10 km apart reached
 // above the speed limit.
 void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJobState& state);
 
-void report_over_limit_segments(const SpeedJobState& state, JobNotices& notices, std::uint32_t& counter);
+void report_over_limit_segments(const SpeedJobState& state, JobNotices& notices,
+                                std::uint32_t& counter);
 void report_distant_pairs(const SpeedJobState& state, JobNotices& notices, std::uint32_t& counter);
 // The held STM_007 notices, or one feed-level notice when there are too many.
 void release_departures_before_arrivals(SpeedJobState& state, JobNotices& notices,

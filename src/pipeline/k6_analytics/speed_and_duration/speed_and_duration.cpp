@@ -47,9 +47,10 @@ void report_scattered_trips(const JobInput& input, JobNotices& notices, std::uin
               .field = "stop_sequence",
               .observed = "dağınık satırlar",
               .expected = "trip'e göre gruplu"};
-    f.message = fmt::format("'{}' seferinin stop_times satırları dosyada dağınık (trip_id'ye göre gruplu "
-                            "değil); {}–{} arasına yayılmış.",
-                            id, first, last);
+    f.message = fmt::format(
+        "'{}' seferinin stop_times satırları dosyada dağınık (trip_id'ye göre gruplu "
+        "değil); {}–{} arasına yayılmış.",
+        id, first, last);
     f.remediation = "stop_times.txt'i trip_id ve stop_sequence'a göre sıralayın.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }

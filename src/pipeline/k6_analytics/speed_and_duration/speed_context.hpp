@@ -133,15 +133,16 @@ struct SpeedJobState {
   std::vector<gtfs_core::Notice> held_stm007;
   // Position along a shape by (the shape's points, stop index of the stop-times
   // index; kNoStop for rows whose stop is outside it).
-  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double> projection_cache;
+  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double>
+      projection_cache;
   absl::btree_map<std::string_view, RepeatedTimes> repeated_times;
   absl::btree_map<PlaceKey, Stm014Seg> segments;
   absl::btree_map<PlaceKey, Stm061Pair> pairs;
 };
 
 // A Trip notice of stop_times.txt about the trip being checked.
-Finding trip_finding(std::string_view code, const TripValues& trip, std::optional<std::uint64_t> line,
-                     std::optional<std::string> field);
+Finding trip_finding(std::string_view code, const TripValues& trip,
+                     std::optional<std::uint64_t> line, std::optional<std::string> field);
 
 // Great-circle distance in km.
 double distance_km(const LatLon& a, const LatLon& b);

@@ -46,7 +46,8 @@ void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& ro
     const auto found = trimmed_types.find(route_id);
     if (found == trimmed_types.end()) continue;
     tables.whitespace_joins.insert_or_assign(
-        trip.trip_id, WhitespaceJoin{found->second.first, found->second.second ? "routes.txt" : "trips.txt"});
+        trip.trip_id,
+        WhitespaceJoin{found->second.first, found->second.second ? "routes.txt" : "trips.txt"});
   }
   if (!unknown_trip) return;
 
@@ -55,13 +56,15 @@ void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& ro
     trips_by_trimmed_id.insert_or_assign(gtfs_platform::trim_white_space(trip.trip_id), &trip);
   for (const auto& stop_times_trip : input.stop_times.trips) {
     if (tables.trips.contains(stop_times_trip.trip_id)) continue;
-    const auto found = trips_by_trimmed_id.find(gtfs_platform::trim_white_space(stop_times_trip.trip_id));
+    const auto found =
+        trips_by_trimmed_id.find(gtfs_platform::trim_white_space(stop_times_trip.trip_id));
     if (found == trips_by_trimmed_id.end()) continue;
     const auto& record = *found->second;
     const std::string_view route_id = pooled(route_pool, record.route_id_idx);
     std::optional<std::uint32_t> route_type;
     if (!route_types.empty())
-      if (const auto it = route_types.find(route_id); it != route_types.end()) route_type = it->second;
+      if (const auto it = route_types.find(route_id); it != route_types.end())
+        route_type = it->second;
     if (!route_type)
       if (const auto it = trimmed_types.find(gtfs_platform::trim_white_space(route_id));
           it != trimmed_types.end())
@@ -86,7 +89,8 @@ double max_speed_kmh(std::uint32_t t, const gtfs_config::ValidatorConfig& config
 }
 
 const std::optional<LatLon>& SpeedTables::coords_of(std::uint32_t stop_idx) const {
-  return stop_idx < coords_by_stop_index.size() ? coords_by_stop_index[stop_idx] : coords_without_stop;
+  return stop_idx < coords_by_stop_index.size() ? coords_by_stop_index[stop_idx]
+                                                : coords_without_stop;
 }
 
 std::string_view SpeedTables::stop_label(std::string_view stop_id) const {
@@ -109,8 +113,8 @@ SpeedTables build_speed_tables(const JobInput& input) {
   tables.coords_by_stop_index.reserve(stop_pool.size());
   for (const auto& stop_id : stop_pool) {
     const auto it = tables.stop_coords.find(stop_id);
-    tables.coords_by_stop_index.push_back(it == tables.stop_coords.end() ? std::nullopt
-                                                                         : std::optional(it->second));
+    tables.coords_by_stop_index.push_back(
+        it == tables.stop_coords.end() ? std::nullopt : std::optional(it->second));
   }
   if (const auto it = tables.stop_coords.find(std::string_view()); it != tables.stop_coords.end())
     tables.coords_without_stop = it->second;
@@ -188,8 +192,8 @@ std::string sequence_text(const CompactStopTime& row) {
   return row.stop_sequence == k2::stop_times::kNoSequence ? "0" : std::to_string(row.stop_sequence);
 }
 
-Finding trip_finding(std::string_view code, const TripValues& trip, std::optional<std::uint64_t> line,
-                     std::optional<std::string> field) {
+Finding trip_finding(std::string_view code, const TripValues& trip,
+                     std::optional<std::uint64_t> line, std::optional<std::string> field) {
   const std::string trip_id(trip.trip_id);
   return Finding{.code = code,
                  .entity_type = gtfs_core::EntityType::Trip,

@@ -26,7 +26,8 @@ std::uint32_t limit_seconds(double hours) {
 void hold_departures_before_arrivals(const TripRuleInput& in, SpeedJobState& state,
                                      std::uint32_t& counter) {
   const auto& trip = in.trip;
-  const std::uint64_t excused = std::uint64_t{in.job.config.service_day_start_hour} * kSecondsPerHour;
+  const std::uint64_t excused =
+      std::uint64_t{in.job.config.service_day_start_hour} * kSecondsPerHour;
   for (const auto& row : trip.rows) {
     if (!usable_time(row.arrival) || !usable_time(row.departure)) continue;
     if (row.departure >= row.arrival) continue;
@@ -43,16 +44,22 @@ void hold_departures_before_arrivals(const TripRuleInput& in, SpeedJobState& sta
     auto f = trip_finding("STM_007", trip, row.row, "departure_time");
     f.observed = fmt::format("{} < {}", dep, arr);
     f.expected = fmt::format(">= {}", arr);
-    f.message = fmt::format("'{}' hattı '{}'{} seferi: {} durağında (sıra {}) kalkış {} < varış {} — "
-                            "kalkış varıştan önce. (yön {})",
-                            trip.route_label, trip.trip_id, trip.departure_suffix, stop_label, seq, dep,
-                            arr, trip.direction_label);
-    f.remediation = "stop_times.txt'te kalkış zamanını varış zamanından sonra (veya eşit) ayarlayın.";
+    f.message = fmt::format(
+        "'{}' hattı '{}'{} seferi: {} durağında (sıra {}) kalkış {} < varış {} — "
+        "kalkış varıştan önce. (yön {})",
+        trip.route_label, trip.trip_id, trip.departure_suffix, stop_label, seq, dep, arr,
+        trip.direction_label);
+    f.remediation =
+        "stop_times.txt'te kalkış zamanını varış zamanından sonra (veya eşit) ayarlayın.";
     auto notice = k6_notice(counter, std::move(f));
-    notice.details = gtfs_core::notice::Details{
-        {"route", std::string(trip.route_label)}, {"stop_name", stop_label},
-        {"seq", seq}, {"dir", std::string(trip.direction_label)}, {"dep", dep}, {"arr", arr},
-        {"affected_rows", "1"}, {"example_trips", std::string(trip.trip_id)}};
+    notice.details = gtfs_core::notice::Details{{"route", std::string(trip.route_label)},
+                                                {"stop_name", stop_label},
+                                                {"seq", seq},
+                                                {"dir", std::string(trip.direction_label)},
+                                                {"dep", dep},
+                                                {"arr", arr},
+                                                {"affected_rows", "1"},
+                                                {"example_trips", std::string(trip.trip_id)}};
     notice.service_id = std::string(trip.service_label);
     state.held_stm007.push_back(std::move(notice));
   }
@@ -79,8 +86,9 @@ void check_trip_duration(const TripRuleInput& in, JobNotices& notices, std::uint
     f.expected = clock_hms(limit);
     f.message = fmt::format("'{}' hattının{} seferinin toplam süresi {} — eşik {}.", trip.route_key,
                             first_part(), clock_hms(duration), clock_hms(limit));
-    f.remediation = "İlk kalkış ve son varış saatlerini doğrulayın; uzun mesafe tarifelerinde bu süre "
-                    "olağandır, şehir içi hatlarda veri hatası işaretidir.";
+    f.remediation =
+        "İlk kalkış ve son varış saatlerini doğrulayın; uzun mesafe tarifelerinde bu süre "
+        "olağandır, şehir içi hatlarda veri hatası işaretidir.";
     auto notice = k6_notice(counter, std::move(f));
     if (rail) notice.severity = gtfs_core::Severity::Info;
     notices.push_back(std::move(notice));
@@ -89,9 +97,10 @@ void check_trip_duration(const TripRuleInput& in, JobNotices& notices, std::uint
     auto f = trip_finding("STM_029", trip, last_row.row, "departure_time");
     f.observed = fmt::format("{}s", duration);
     f.expected = fmt::format("≥ {}s", config.min_trip_duration_sec);
-    f.message = fmt::format("'{}' hattının{} seferinin toplam süresi {}sn — eşik {}sn.", trip.route_key,
-                            first_part(), duration, config.min_trip_duration_sec);
-    f.remediation = "stop_times zaman değerlerini kontrol edin; sefer gerçekten bu kadar kısa olmamalı.";
+    f.message = fmt::format("'{}' hattının{} seferinin toplam süresi {}sn — eşik {}sn.",
+                            trip.route_key, first_part(), duration, config.min_trip_duration_sec);
+    f.remediation =
+        "stop_times zaman değerlerini kontrol edin; sefer gerçekten bu kadar kısa olmamalı.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
 }
@@ -117,18 +126,27 @@ void check_time_running_backwards(const TripRuleInput& in, JobNotices& notices,
       f.observed = fmt::format("{} < {}", arr, dep);
       f.expected = fmt::format(">= {}", dep);
       f.message = fmt::format(
-          "'{}' hattı '{}'{} seferi: {} durağından (sıra {}) kalkış {}, {} durağına (sıra {}) varış {} — "
+          "'{}' hattı '{}'{} seferi: {} durağından (sıra {}) kalkış {}, {} durağına (sıra {}) "
+          "varış {} — "
           "varış kalkıştan önce, zaman geriye gidiyor. (yön {}{}{})",
-          trip.route_label, trip.trip_id, trip.departure_suffix, name_a, seq_a, dep, name_b, seq_b, arr,
-          trip.direction_label, separator, headsign);
-      f.remediation = "stop_times.txt zaman değerlerini gözden geçirin; seferler boyunca zamanlar "
-                      "monoton artmalıdır.";
+          trip.route_label, trip.trip_id, trip.departure_suffix, name_a, seq_a, dep, name_b, seq_b,
+          arr, trip.direction_label, separator, headsign);
+      f.remediation =
+          "stop_times.txt zaman değerlerini gözden geçirin; seferler boyunca zamanlar "
+          "monoton artmalıdır.";
       auto notice = k6_notice(counter, std::move(f));
-      notice.details = gtfs_core::notice::Details{
-          {"stop_a", std::string(stop_a)}, {"stop_b", std::string(stop_b)},
-          {"stop_a_name", name_a}, {"stop_b_name", name_b}, {"seq_a", seq_a}, {"seq_b", seq_b},
-          {"route", std::string(trip.route_label)}, {"headsign", headsign}, {"hs_sep", separator},
-          {"dir", std::string(trip.direction_label)}, {"dep", dep}, {"arr", arr}};
+      notice.details = gtfs_core::notice::Details{{"stop_a", std::string(stop_a)},
+                                                  {"stop_b", std::string(stop_b)},
+                                                  {"stop_a_name", name_a},
+                                                  {"stop_b_name", name_b},
+                                                  {"seq_a", seq_a},
+                                                  {"seq_b", seq_b},
+                                                  {"route", std::string(trip.route_label)},
+                                                  {"headsign", headsign},
+                                                  {"hs_sep", separator},
+                                                  {"dir", std::string(trip.direction_label)},
+                                                  {"dep", dep},
+                                                  {"arr", arr}};
       notices.push_back(std::move(notice));
     }
     if (usable_time(row.departure)) reference = &row;

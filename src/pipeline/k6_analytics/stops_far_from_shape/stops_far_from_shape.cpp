@@ -12,10 +12,10 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "platform/haversine.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -97,8 +97,10 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
   std::vector<const LatLon*> position_by_stop(stop_count + 1, nullptr);
   for (std::size_t i = 0; i <= stop_count; ++i) {
     const std::string_view stop_id =
-        i < stop_count ? input.stop_times.stop_id_of(static_cast<std::uint32_t>(i)) : std::string_view();
-    if (const auto it = positions.find(stop_id); it != positions.end()) position_by_stop[i] = &it->second;
+        i < stop_count ? input.stop_times.stop_id_of(static_cast<std::uint32_t>(i))
+                       : std::string_view();
+    if (const auto it = positions.find(stop_id); it != positions.end())
+      position_by_stop[i] = &it->second;
   }
   // Distance by (the shape's points, stop slot): one address per shape_id.
   absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double> cache;
@@ -116,13 +118,16 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     const auto box_it = input.shapes.shape_bbox.find(shape_id);
     const ShapeBox* box = box_it == input.shapes.shape_bbox.end() ? nullptr : &box_it->second;
     for (const auto& row : rows->rows) {
-      const auto slot = static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
+      const auto slot =
+          static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
       const LatLon* position = position_by_stop[slot];
       if (position == nullptr) continue;
       auto [cached, inserted] = cache.try_emplace({&shape->second, slot}, 0.0);
       if (inserted)
-        cached->second = distance_to_shape_m(position->first, position->second, shape->second, box, threshold);
-      if (cached->second > threshold) far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
+        cached->second =
+            distance_to_shape_m(position->first, position->second, shape->second, box, threshold);
+      if (cached->second > threshold)
+        far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
     }
   }
 
@@ -146,12 +151,14 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
               .file = "shapes.txt",
               .field = "shape_pt_lat|shape_pt_lon"};
     f.observed = fmt::format("{} (>{:.0f}m)", stops.size(), threshold);
-    f.message = fmt::format("'{}' güzergah şekli {} duraktan >{:.0f}m uzakta — güzergah doğru "
-                            "çizilmemiş olabilir.",
-                            id, stops.size(), threshold);
+    f.message = fmt::format(
+        "'{}' güzergah şekli {} duraktan >{:.0f}m uzakta — güzergah doğru "
+        "çizilmemiş olabilir.",
+        id, stops.size(), threshold);
     f.remediation = "shapes.txt noktalarını durak konumlarına yaklaştırın.";
     auto notice = k6_notice(counter, std::move(f));
-    notice.details = gtfs_core::notice::Details{{"far_stops", fmt::format("{}", fmt::join(listed, ","))}};
+    notice.details =
+        gtfs_core::notice::Details{{"far_stops", fmt::format("{}", fmt::join(listed, ","))}};
     notices.push_back(std::move(notice));
   }
 }

@@ -40,7 +40,8 @@ struct NetworkContext {
   absl::flat_hash_map<std::string_view, std::string_view> stop_names;
   // Over the stop_times trips that trips.txt lists.
   absl::flat_hash_map<std::string_view, std::uint32_t> trips_per_route;
-  absl::flat_hash_map<std::string_view, absl::flat_hash_set<std::uint32_t>> stops_per_route;  // stop indexes
+  absl::flat_hash_map<std::string_view, absl::flat_hash_set<std::uint32_t>>
+      stops_per_route;  // stop indexes
   absl::flat_hash_map<std::string_view, TextSet> routes_per_stop;
   TextSet transfer_stops;
   absl::flat_hash_map<std::string_view, TextSet> services_per_route;  // every trip record
@@ -73,17 +74,17 @@ std::vector<std::string_view> sorted_keys(const Map& map) {
 }
 
 // Topology rules.
-void report_near_copy_routes(NetworkContext& ctx);       // VAT_001
+void report_near_copy_routes(NetworkContext& ctx);  // VAT_001
 void prepare_transfer_lookups(NetworkContext& ctx);
-void report_hubs_without_transfers(NetworkContext& ctx);  // VAT_002
-void report_isolated_clusters(NetworkContext& ctx);       // VAT_005
+void report_hubs_without_transfers(NetworkContext& ctx);     // VAT_002
+void report_isolated_clusters(NetworkContext& ctx);          // VAT_005
 void report_termini_without_transfers(NetworkContext& ctx);  // VAT_007
 
 // Statistics.
-void report_duration_outliers(NetworkContext& ctx);  // VAT_003
-void report_dominant_routes(NetworkContext& ctx);    // VAT_006
+void report_duration_outliers(NetworkContext& ctx);          // VAT_003
+void report_dominant_routes(NetworkContext& ctx);            // VAT_006
 void report_crowded_service_calendars(NetworkContext& ctx);  // OPR_024
-void report_short_average_trips(NetworkContext& ctx);  // OPR_025
-void report_shared_shapes(NetworkContext& ctx);       // VAT_008
+void report_short_average_trips(NetworkContext& ctx);        // OPR_025
+void report_shared_shapes(NetworkContext& ctx);              // VAT_008
 
 }  // namespace gtfs_pipeline::k6_analytics

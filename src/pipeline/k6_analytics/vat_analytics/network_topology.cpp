@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
-#include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -65,12 +65,14 @@ bool share_active_date(const NetworkContext& ctx, const TextSet& a, const TextSe
 
 std::string quoted_route(const NetworkContext& ctx, std::string_view route) {
   const auto label = ctx.route_label(route);
-  return label != route ? fmt::format("'{}' (route_id '{}')", label, route) : fmt::format("'{}'", route);
+  return label != route ? fmt::format("'{}' (route_id '{}')", label, route)
+                        : fmt::format("'{}'", route);
 }
 
 // True when a stop within max_transfer_distance_m is served by a route the
 // stop itself does not have.
-bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view stop, const TextSet& own_routes) {
+bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view stop,
+                                 const TextSet& own_routes) {
   const auto self = ctx.stop_coordinates.find(stop);
   if (self == ctx.stop_coordinates.end()) return false;
   const auto [lat0, lon0] = self->second;
@@ -120,24 +122,29 @@ void report_near_copy_routes(NetworkContext& ctx) {
       if (jaccard < kCopyJaccard) continue;
       const auto services_a = ctx.services_per_route.find(a.route);
       const auto services_b = ctx.services_per_route.find(b.route);
-      if (services_a == ctx.services_per_route.end() || services_b == ctx.services_per_route.end()) continue;
-      if (route_has_active_service(ctx, services_a->second) && route_has_active_service(ctx, services_b->second) &&
+      if (services_a == ctx.services_per_route.end() || services_b == ctx.services_per_route.end())
+        continue;
+      if (route_has_active_service(ctx, services_a->second) &&
+          route_has_active_service(ctx, services_b->second) &&
           !share_active_date(ctx, services_a->second, services_b->second))
         continue;
       auto notice = k6_notice(
           ctx.counter,
-          Finding{.code = "VAT_001",
-                  .entity_type = EntityType::Route,
-                  .entity_id = std::string(a.route),
-                  .scope_key = std::string(a.route),
-                  .file = "routes.txt",
-                  .field = "route_id",
-                  .observed = fmt::format("Jaccard={:.0f}%", jaccard * kPercent),
-                  .message = fmt::format("{} ve {} hatları %{:.0f} oranda aynı durağı paylaşıyor — muhtemel kopya hat.",
-                                         quoted_route(ctx, a.route), quoted_route(ctx, b.route), jaccard * kPercent),
-                  .remediation = "İki hattı birleştirin ya da güzergahları ayırt edilir biçimde farklılaştırın."});
-      notice.details = gtfs_core::notice::Details{{"route_b", std::string(b.route)},
-                                                  {"routes", fmt::format("{},{}", a.route, b.route)}};
+          Finding{
+              .code = "VAT_001",
+              .entity_type = EntityType::Route,
+              .entity_id = std::string(a.route),
+              .scope_key = std::string(a.route),
+              .file = "routes.txt",
+              .field = "route_id",
+              .observed = fmt::format("Jaccard={:.0f}%", jaccard * kPercent),
+              .message = fmt::format(
+                  "{} ve {} hatları %{:.0f} oranda aynı durağı paylaşıyor — muhtemel kopya hat.",
+                  quoted_route(ctx, a.route), quoted_route(ctx, b.route), jaccard * kPercent),
+              .remediation =
+                  "İki hattı birleştirin ya da güzergahları ayırt edilir biçimde farklılaştırın."});
+      notice.details = gtfs_core::notice::Details{
+          {"route_b", std::string(b.route)}, {"routes", fmt::format("{},{}", a.route, b.route)}};
       ctx.emit(std::move(notice));
     }
   }
@@ -150,18 +157,21 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
       ctx.child_stops.insert(stop.stop_id);
     if (stop.location_type == 1u) ctx.stations.insert(stop.stop_id);
     if (const auto coordinate = recoverable_stop_coord(stop))
-      ctx.coordinates_by_lat.push_back(StopCoordinate{coordinate->first, coordinate->second, stop.stop_id});
+      ctx.coordinates_by_lat.push_back(
+          StopCoordinate{coordinate->first, coordinate->second, stop.stop_id});
   }
   std::stable_sort(ctx.coordinates_by_lat.begin(), ctx.coordinates_by_lat.end(),
                    [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
-  for (const auto& c : ctx.coordinates_by_lat) ctx.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
+  for (const auto& c : ctx.coordinates_by_lat)
+    ctx.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
 }
 
 void report_hubs_without_transfers(NetworkContext& ctx) {
   for (const auto stop : sorted_keys(ctx.routes_per_stop)) {
     const auto& routes = ctx.routes_per_stop.at(stop);
-    if (routes.size() < kHubRoutes || ctx.transfer_stops.contains(stop) || ctx.stations.contains(stop) ||
-        ctx.child_stops.contains(stop) || !has_transfer_partner_nearby(ctx, stop, routes))
+    if (routes.size() < kHubRoutes || ctx.transfer_stops.contains(stop) ||
+        ctx.stations.contains(stop) || ctx.child_stops.contains(stop) ||
+        !has_transfer_partner_nearby(ctx, stop, routes))
       continue;
     std::vector<std::string_view> ids(routes.begin(), routes.end());
     std::sort(ids.begin(), ids.end());
@@ -176,11 +186,13 @@ void report_hubs_without_transfers(NetworkContext& ctx) {
                 .file = "stops.txt",
                 .field = "stop_id",
                 .observed = fmt::format("{} routes", ids.size()),
-                .message = fmt::format("'{}' (kod: '{}') durağından {} hat geçiyor ({}); transfers.txt'te aktarma "
-                                       "tanımlı değil.",
-                                       ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
-                .remediation = "transfers.txt'e bu durak için aktarma kayıtları ekleyin (transfer_type=2 ile "
-                               "bekleme süresi belirtin)."});
+                .message = fmt::format(
+                    "'{}' (kod: '{}') durağından {} hat geçiyor ({}); transfers.txt'te aktarma "
+                    "tanımlı değil.",
+                    ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
+                .remediation =
+                    "transfers.txt'e bu durak için aktarma kayıtları ekleyin (transfer_type=2 ile "
+                    "bekleme süresi belirtin)."});
     notice.details = gtfs_core::notice::Details{{"routes", fmt::format("{}", fmt::join(ids, ","))}};
     ctx.emit(std::move(notice));
   }
@@ -204,7 +216,9 @@ void report_isolated_clusters(NetworkContext& ctx) {
     neighbours[b].push_back(a);
   }
   if (neighbours.size() < kMinGraphStops) return;
-  const auto by_text = [&](std::uint32_t a, std::uint32_t b) { return index.stop_id_of(a) < index.stop_id_of(b); };
+  const auto by_text = [&](std::uint32_t a, std::uint32_t b) {
+    return index.stop_id_of(a) < index.stop_id_of(b);
+  };
   std::vector<std::uint32_t> nodes;
   nodes.reserve(neighbours.size());
   for (auto& [node, list] : neighbours) {
@@ -248,9 +262,11 @@ void report_isolated_clusters(NetworkContext& ctx) {
   // is more than 111 km on the 12742 km sphere).
   const double window = kClusterReachM / kMetresPerKm / kKmPerDegree;
   const auto near_main = [&](LatLon c) {
-    auto it = std::lower_bound(main_coordinates.begin(), main_coordinates.end(), LatLon{c.first - window, -1e300});
+    auto it = std::lower_bound(main_coordinates.begin(), main_coordinates.end(),
+                               LatLon{c.first - window, -1e300});
     for (; it != main_coordinates.end() && it->first <= c.first + window; ++it)
-      if (gtfs_platform::haversine_km(c.first, c.second, it->first, it->second) * kMetresPerKm <= kClusterReachM)
+      if (gtfs_platform::haversine_km(c.first, c.second, it->first, it->second) * kMetresPerKm <=
+          kClusterReachM)
         return true;
     return false;
   };
@@ -260,7 +276,8 @@ void report_isolated_clusters(NetworkContext& ctx) {
   std::string_view example;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const auto& component = components[i];
-    if (i == main || component.size() >= components[main].size() || component.size() > limit) continue;
+    if (i == main || component.size() >= components[main].size() || component.size() > limit)
+      continue;
     const bool connected = std::any_of(component.begin(), component.end(), [&](std::uint32_t node) {
       const auto c = coordinates.find(index.stop_id_of(node));
       return c != coordinates.end() && near_main(c->second);
@@ -273,19 +290,24 @@ void report_isolated_clusters(NetworkContext& ctx) {
   if (isolated == 0) return;
   auto notice = k6_notice(
       ctx.counter,
-      Finding{.code = "VAT_005",
-              .entity_type = EntityType::Feed,
-              .file = "stop_times.txt",
-              .observed = fmt::format("{} / {}", listed.size(), isolated),
-              .message = fmt::format(
-                  "Ağ grafında ana şebekeden (seferlerle bağlı en büyük durak kümesi) kopuk {} izole durak kümesi var "
-                  "({} durak) — bu duraklar kendi aralarında seferlerle bağlı ama ana şebekeye hiçbir seferle "
-                  "bağlanmıyor. Örnek: '{}' ('{}').",
-                  isolated, listed.size(), ctx.stop_label(example), example),
-              .remediation = "Ayrı bir servis bölgesi değilse, ortak durakların başka rotalarla aynı stop_id'yi "
-                             "paylaştığını veya bağlantı seferlerinin tanımlı olduğunu kontrol edin (sık neden: aynı "
-                             "yerin platform-özel ayrı stop_id'lerle modellenmesi)."});
-  notice.details = gtfs_core::notice::Details{{"isolated_stops", fmt::format("{}", fmt::join(listed, ","))}};
+      Finding{
+          .code = "VAT_005",
+          .entity_type = EntityType::Feed,
+          .file = "stop_times.txt",
+          .observed = fmt::format("{} / {}", listed.size(), isolated),
+          .message = fmt::format("Ağ grafında ana şebekeden (seferlerle bağlı en büyük durak "
+                                 "kümesi) kopuk {} izole durak kümesi var "
+                                 "({} durak) — bu duraklar kendi aralarında seferlerle bağlı ama "
+                                 "ana şebekeye hiçbir seferle "
+                                 "bağlanmıyor. Örnek: '{}' ('{}').",
+                                 isolated, listed.size(), ctx.stop_label(example), example),
+          .remediation =
+              "Ayrı bir servis bölgesi değilse, ortak durakların başka rotalarla aynı stop_id'yi "
+              "paylaştığını veya bağlantı seferlerinin tanımlı olduğunu kontrol edin (sık neden: "
+              "aynı "
+              "yerin platform-özel ayrı stop_id'lerle modellenmesi)."});
+  notice.details =
+      gtfs_core::notice::Details{{"isolated_stops", fmt::format("{}", fmt::join(listed, ","))}};
   ctx.emit(std::move(notice));
 }
 
@@ -304,15 +326,18 @@ void report_termini_without_transfers(NetworkContext& ctx) {
   const TextSet no_routes;
   for (const auto stop : sorted_keys(terminus_routes)) {
     const auto& routes = terminus_routes.at(stop);
-    if (routes.size() < kTerminusRoutes || ctx.transfer_stops.contains(stop) || ctx.child_stops.contains(stop))
+    if (routes.size() < kTerminusRoutes || ctx.transfer_stops.contains(stop) ||
+        ctx.child_stops.contains(stop))
       continue;
     const auto own = ctx.routes_per_stop.find(stop);
-    if (!has_transfer_partner_nearby(ctx, stop, own == ctx.routes_per_stop.end() ? no_routes : own->second))
+    if (!has_transfer_partner_nearby(ctx, stop,
+                                     own == ctx.routes_per_stop.end() ? no_routes : own->second))
       continue;
     std::vector<std::string_view> ids(routes.begin(), routes.end());
     std::sort(ids.begin(), ids.end());
     std::vector<std::string_view> labels;
-    for (std::size_t i = 0; i < std::min(kTerminusLabels, ids.size()); ++i) labels.push_back(ctx.route_label(ids[i]));
+    for (std::size_t i = 0; i < std::min(kTerminusLabels, ids.size()); ++i)
+      labels.push_back(ctx.route_label(ids[i]));
     std::sort(labels.begin(), labels.end());
     auto notice = k6_notice(
         ctx.counter,
@@ -322,9 +347,10 @@ void report_termini_without_transfers(NetworkContext& ctx) {
                 .file = "stops.txt",
                 .field = "stop_id",
                 .observed = fmt::format("{}", ids.size()),
-                .message = fmt::format("'{}' (kod: '{}') {} hattın terminal durağı; transfers.txt'te aktarma tanımlı "
-                                       "değil. Hatlar: {}.",
-                                       ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
+                .message = fmt::format(
+                    "'{}' (kod: '{}') {} hattın terminal durağı; transfers.txt'te aktarma tanımlı "
+                    "değil. Hatlar: {}.",
+                    ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
                 .remediation = "transfers.txt'e bu terminus durağı için aktarma kaydı ekleyin."});
     notice.details = gtfs_core::notice::Details{{"routes", fmt::format("{}", fmt::join(ids, ","))}};
     ctx.emit(std::move(notice));

@@ -64,7 +64,7 @@ struct Timetable {
   std::uint32_t departure = 0;
   std::string_view representative;  // smallest trip_id with this timetable
   std::uint32_t count = 0;
-  std::string_view route;           // of the first trip with it
+  std::string_view route;  // of the first trip with it
 };
 
 std::size_t band_of(std::uint32_t departure) {
@@ -83,16 +83,19 @@ T value_at_middle(std::vector<T> values) {
 std::vector<Timetable> timetables_of(const std::vector<DurationTrip>& trips) {
   std::map<std::pair<std::uint32_t, std::uint32_t>, Timetable> by_times;
   for (const auto& trip : trips) {
-    auto [it, fresh] = by_times.try_emplace({trip.duration, trip.departure},
-                                            Timetable{trip.duration, trip.departure, trip.trip_id, 0, trip.route});
-    if (!fresh && trip.trip_id < it->second.representative) it->second.representative = trip.trip_id;
+    auto [it, fresh] =
+        by_times.try_emplace({trip.duration, trip.departure},
+                             Timetable{trip.duration, trip.departure, trip.trip_id, 0, trip.route});
+    if (!fresh && trip.trip_id < it->second.representative)
+      it->second.representative = trip.trip_id;
     ++it->second.count;
   }
   std::vector<Timetable> entries;
   entries.reserve(by_times.size());
   for (auto& [times, entry] : by_times) entries.push_back(entry);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Timetable& a, const Timetable& b) { return a.representative < b.representative; });
+  std::stable_sort(entries.begin(), entries.end(), [](const Timetable& a, const Timetable& b) {
+    return a.representative < b.representative;
+  });
   return entries;
 }
 
@@ -109,11 +112,13 @@ void judge_duration_group(NetworkContext& ctx, const std::vector<DurationTrip>& 
   for (const auto& e : entries) band_durations[band_of(e.departure)].push_back(e.duration);
   std::uint32_t expected_of_band[std::size(kBandEnds) + 1];
   for (std::size_t b = 0; b < std::size(band_durations); ++b)
-    expected_of_band[b] = band_durations[b].size() >= kMinBandEntries ? value_at_middle(band_durations[b]) : median;
+    expected_of_band[b] =
+        band_durations[b].size() >= kMinBandEntries ? value_at_middle(band_durations[b]) : median;
   std::vector<double> residuals;
   residuals.reserve(n);
   for (const auto& e : entries)
-    residuals.push_back(static_cast<double>(e.duration) - static_cast<double>(expected_of_band[band_of(e.departure)]));
+    residuals.push_back(static_cast<double>(e.duration) -
+                        static_cast<double>(expected_of_band[band_of(e.departure)]));
   const double middle = value_at_middle(residuals);
   std::vector<double> spread;
   spread.reserve(n);
@@ -132,28 +137,32 @@ void judge_duration_group(NetworkContext& ctx, const std::vector<DurationTrip>& 
     const std::string deviation_text =
         sigma >= kSigmaTextFrom
             ? fmt::format("{:.1f}σ, {}", r / (sigma / kMadToSigma), direction)
-            : fmt::format("{}dk, {}", static_cast<std::int64_t>(std::round(r / kSecondsPerMinute)), direction);
+            : fmt::format("{}dk, {}", static_cast<std::int64_t>(std::round(r / kSecondsPerMinute)),
+                          direction);
     const std::string repeat =
-        e.count >= 2 ? fmt::format(" Aynı tarife {} sefer kaydında tekrarlanıyor.", e.count) : std::string();
+        e.count >= 2 ? fmt::format(" Aynı tarife {} sefer kaydında tekrarlanıyor.", e.count)
+                     : std::string();
     const std::string trip(e.representative);
     auto notice = k6_notice(
         ctx.counter,
-        Finding{.code = "VAT_003",
-                .entity_type = EntityType::Trip,
-                .entity_id = trip,
-                .scope_key = trip,
-                .file = "stop_times.txt",
-                .field = "trip_id",
-                .observed = fmt::format("{}min (hour-based expected {}min)", e.duration / kSecondsPerMinute,
-                                        expected / kSecondsPerMinute),
-                .message = fmt::format("'{}' hattının '{}' {:02}:{:02} kalkışlı seferinin süresi {}dk — bu saatte "
-                                       "beklenen ~{}dk ({}).{}",
-                                       ctx.route_label(e.route), trip, e.departure / kSecondsPerHour,
-                                       e.departure % kSecondsPerHour / kSecondsPerMinute,
-                                       e.duration / kSecondsPerMinute, expected / kSecondsPerMinute, deviation_text,
-                                       repeat),
-                .remediation = "stop_times.txt zaman değerlerini ve sefer güzergahını doğrulayın."});
-    if (e.count >= 2) notice.details = gtfs_core::notice::Details{{"duplicate_trips", fmt::format("{}", e.count)}};
+        Finding{
+            .code = "VAT_003",
+            .entity_type = EntityType::Trip,
+            .entity_id = trip,
+            .scope_key = trip,
+            .file = "stop_times.txt",
+            .field = "trip_id",
+            .observed = fmt::format("{}min (hour-based expected {}min)",
+                                    e.duration / kSecondsPerMinute, expected / kSecondsPerMinute),
+            .message = fmt::format(
+                "'{}' hattının '{}' {:02}:{:02} kalkışlı seferinin süresi {}dk — bu saatte "
+                "beklenen ~{}dk ({}).{}",
+                ctx.route_label(e.route), trip, e.departure / kSecondsPerHour,
+                e.departure % kSecondsPerHour / kSecondsPerMinute, e.duration / kSecondsPerMinute,
+                expected / kSecondsPerMinute, deviation_text, repeat),
+            .remediation = "stop_times.txt zaman değerlerini ve sefer güzergahını doğrulayın."});
+    if (e.count >= 2)
+      notice.details = gtfs_core::notice::Details{{"duplicate_trips", fmt::format("{}", e.count)}};
     ctx.emit(std::move(notice));
   }
 }
@@ -165,7 +174,8 @@ void report_duration_outliers(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
   absl::flat_hash_map<std::string_view, std::string_view> trip_shapes;
   for (const auto& trip : records.trips)
-    if (const auto shape = pooled(records.trip_intern.shape_id_pool, trip.shape_id_idx); !shape.empty())
+    if (const auto shape = pooled(records.trip_intern.shape_id_pool, trip.shape_id_idx);
+        !shape.empty())
       trip_shapes.insert_or_assign(trip.trip_id, shape);
   // Groups in order of their first trip.
   absl::flat_hash_map<DurationKey, std::size_t> group_of;
@@ -188,7 +198,8 @@ void report_duration_outliers(NetworkContext& ctx) {
                                 : DurationKey{GroupKind::Route, digest.finish(), route->second};
     const auto [it, fresh] = group_of.try_emplace(key, groups.size());
     if (fresh) groups.emplace_back();
-    groups[it->second].push_back(DurationTrip{trip.trip_id, arrival - departure, departure, route->second});
+    groups[it->second].push_back(
+        DurationTrip{trip.trip_id, arrival - departure, departure, route->second});
   }
   for (const auto& group : groups) judge_duration_group(ctx, group);
 }
@@ -209,10 +220,12 @@ void report_dominant_routes(NetworkContext& ctx) {
         .file = "routes.txt",
         .field = "route_id",
         .observed = fmt::format("{}/{} (%{:.0f})", count, total, share * kPercent),
-        .message = fmt::format("'{}' hattı feed'deki {} seferin {}'ini (%{:.0f}) oluşturuyor — hizmet yoğunluğu "
-                               "dengesiz.",
-                               ctx.route_label(route), total, count, share * kPercent),
-        .remediation = "Yüksek sefer yoğunluğu operasyonel bir gerçeği yansıtıyorsa bu bilgi notudur. Değilse diğer "
+        .message = fmt::format(
+            "'{}' hattı feed'deki {} seferin {}'ini (%{:.0f}) oluşturuyor — hizmet yoğunluğu "
+            "dengesiz.",
+            ctx.route_label(route), total, count, share * kPercent),
+        .remediation = "Yüksek sefer yoğunluğu operasyonel bir gerçeği yansıtıyorsa bu bilgi "
+                       "notudur. Değilse diğer "
                        "hatlara sefer ekleyin."});
   }
 }
@@ -239,10 +252,12 @@ void report_crowded_service_calendars(NetworkContext& ctx) {
                 .file = "trips.txt",
                 .observed = fmt::format("{}", count),
                 .expected = fmt::format("≤{}", max_trips),
-                .message = fmt::format("'{}' kodlu hat '{}' çalışma takviminde {} sefer içeriyor — veri birleştirme "
-                                       "sorunu olabilir.",
-                                       label, service, count),
-                .remediation = "Bu seferlerin doğru route_id ve service_id'ye atandığını kontrol edin."});
+                .message = fmt::format(
+                    "'{}' kodlu hat '{}' çalışma takviminde {} sefer içeriyor — veri birleştirme "
+                    "sorunu olabilir.",
+                    label, service, count),
+                .remediation =
+                    "Bu seferlerin doğru route_id ve service_id'ye atandığını kontrol edin."});
     notice.service_id = std::string(service);
     notice.details = gtfs_core::notice::Details{{"route_label", std::string(label)}};
     ctx.emit(std::move(notice));
@@ -269,15 +284,18 @@ void report_short_average_trips(NetworkContext& ctx) {
   if (spans < kMinSpans) return;
   const std::uint64_t mean = sum / spans;
   if (mean >= kMinAverageTripSeconds) return;
-  ctx.emit(Finding{.code = "OPR_025",
-                   .entity_type = EntityType::Feed,
-                   .file = "stop_times.txt",
-                   .observed = fmt::format("{}s", mean),
-                   .expected = "≥60s",
-                   .message = fmt::format("Ortalama sefer süresi {} saniye — bu kadar kısa süreler genellikle veri "
-                                          "hatasını gösterir.",
-                                          mean),
-                   .remediation = "stop_times.txt'deki departure_time ve arrival_time değerlerini kontrol edin."});
+  ctx.emit(Finding{
+      .code = "OPR_025",
+      .entity_type = EntityType::Feed,
+      .file = "stop_times.txt",
+      .observed = fmt::format("{}s", mean),
+      .expected = "≥60s",
+      .message =
+          fmt::format("Ortalama sefer süresi {} saniye — bu kadar kısa süreler genellikle veri "
+                      "hatasını gösterir.",
+                      mean),
+      .remediation =
+          "stop_times.txt'deki departure_time ve arrival_time değerlerini kontrol edin."});
 }
 
 void report_shared_shapes(NetworkContext& ctx) {
@@ -291,20 +309,23 @@ void report_shared_shapes(NetworkContext& ctx) {
     const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
     if (!shape.empty() && !route.empty()) shape_routes[shape].insert(route);
   }
-  const auto limit = static_cast<std::uint64_t>(std::ceil(kSharedShapeShare * static_cast<double>(n_routes)));
+  const auto limit =
+      static_cast<std::uint64_t>(std::ceil(kSharedShapeShare * static_cast<double>(n_routes)));
   for (const auto shape : sorted_keys(shape_routes)) {
     const std::size_t k = shape_routes.at(shape).size();
     if (k < kMinSharingRoutes || k <= limit) continue;
     const double share = static_cast<double>(k) / static_cast<double>(n_routes) * kPercent;
-    ctx.emit(Finding{.code = "VAT_008",
-                     .entity_type = EntityType::Shape,
-                     .entity_id = std::string(shape),
-                     .file = "trips.txt",
-                     .observed = fmt::format("{:.0f}% ({} routes)", share, k),
-                     .expected = fmt::format("≤{} routes", limit),
-                     .message = fmt::format("'{}' shape'i {} hatta ({:.0f}%) kullanılıyor — olası yanlış shape ataması.",
-                                            shape, k, share),
-                     .remediation = "Her hat ve yön için ayrı shape_id tanımlayın."});
+    ctx.emit(
+        Finding{.code = "VAT_008",
+                .entity_type = EntityType::Shape,
+                .entity_id = std::string(shape),
+                .file = "trips.txt",
+                .observed = fmt::format("{:.0f}% ({} routes)", share, k),
+                .expected = fmt::format("≤{} routes", limit),
+                .message = fmt::format(
+                    "'{}' shape'i {} hatta ({:.0f}%) kullanılıyor — olası yanlış shape ataması.",
+                    shape, k, share),
+                .remediation = "Her hat ve yön için ayrı shape_id tanımlayın."});
   }
 }
 
