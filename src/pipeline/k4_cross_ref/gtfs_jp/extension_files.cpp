@@ -54,6 +54,52 @@ bool suspicious_phone(std::string_view phone) {
   return digits < kMinPhoneDigits;
 }
 
+// The two findings of a required identifier column that must be unique: a
+// blank cell, and a repeat of an earlier record's identifier.
+struct RequiredIdTexts {
+  std::string_view code;
+  EntityType entity_type;
+  std::string_view file;
+  std::string_view field;
+  std::string_view label;  // how a repeat names the column
+  std::string_view blank_expected;
+  std::string_view blank_message;
+  std::string_view blank_remediation;
+  std::string_view repeat_remediation;
+};
+
+// Reports a blank or repeated identifier; false when it is blank.
+bool check_required_unique(JpBlock& b, FirstSeen& first, std::string_view id, std::uint64_t line,
+                           const RequiredIdTexts& t) {
+  if (id.empty()) {
+    b.emit({.code = t.code,
+            .entity_type = t.entity_type,
+            .file = std::string(t.file),
+            .line = line,
+            .field = std::string(t.field),
+            .observed = std::string(),
+            .expected = std::string(t.blank_expected),
+            .message = std::string(t.blank_message),
+            .remediation = t.blank_remediation});
+    return false;
+  }
+  const auto [it, fresh] = first.try_emplace(id, line);
+  if (fresh) return true;
+  b.emit({.code = t.code,
+          .entity_type = t.entity_type,
+          .entity_id = std::string(id),
+          .scope_key = std::string(id),
+          .file = std::string(t.file),
+          .line = line,
+          .field = std::string(t.field),
+          .observed = std::string(id),
+          .expected = "unique",
+          .message = fmt::format("{} '{}' tekrarlanıyor (ilk görünüm: satır {}).", t.label, id,
+                                 it->second),
+          .remediation = t.repeat_remediation});
+  return true;
+}
+
 }  // namespace
 
 bool valid_gtfs_jp_date(std::string_view text) {
@@ -191,36 +237,19 @@ void check_agency_jp_rows(JpBlock& b) {
 
 void check_office_ids(JpBlock& b) {
   FirstSeen first;
-  for (const auto& o : b.records().office_jp) {
-    const auto id = trim(o.office_id);
-    if (id.empty()) {
-      b.emit({.code = "JPN_014",
-              .entity_type = EntityType::Agency,
-              .file = "office_jp.txt",
-              .line = o.line,
-              .field = "office_id",
-              .observed = std::string(),
-              .expected = "dolu ve tekil",
-              .message = "office_jp.txt satırında office_id eksik — her ofis kaydı benzersiz bir "
-                         "kimlik taşımalıdır.",
-              .remediation = "office_jp.txt'teki her satıra benzersiz bir office_id girin."});
-      continue;
-    }
-    const auto [it, fresh] = first.try_emplace(id, o.line);
-    if (fresh) continue;
-    b.emit({.code = "JPN_014",
-            .entity_type = EntityType::Agency,
-            .entity_id = std::string(id),
-            .scope_key = std::string(id),
-            .file = "office_jp.txt",
-            .line = o.line,
-            .field = "office_id",
-            .observed = std::string(id),
-            .expected = "unique",
-            .message = fmt::format("office_id '{}' tekrarlanıyor (ilk görünüm: satır {}).", id,
-                                   it->second),
-            .remediation = "Her ofis kaydı için benzersiz bir office_id kullanın."});
-  }
+  for (const auto& o : b.records().office_jp)
+    check_required_unique(
+        b, first, trim(o.office_id), o.line,
+        {.code = "JPN_014",
+         .entity_type = EntityType::Agency,
+         .file = "office_jp.txt",
+         .field = "office_id",
+         .label = "office_id",
+         .blank_expected = "dolu ve tekil",
+         .blank_message = "office_jp.txt satırında office_id eksik — her ofis kaydı benzersiz bir "
+                          "kimlik taşımalıdır.",
+         .blank_remediation = "office_jp.txt'teki her satıra benzersiz bir office_id girin.",
+         .repeat_remediation = "Her ofis kaydı için benzersiz bir office_id kullanın."});
 }
 
 void check_routes_jp_ids(JpBlock& b) {
@@ -233,34 +262,18 @@ void check_routes_jp_ids(JpBlock& b) {
   FirstSeen first;
   for (const auto& r : rec.routes_jp) {
     const auto id = trim(r.route_id);
-    if (id.empty()) {
-      b.emit({.code = "JPN_015",
-              .entity_type = EntityType::Route,
-              .file = "routes_jp.txt",
-              .line = r.line,
-              .field = "route_id",
-              .observed = std::string(),
-              .expected = "routes.txt'te tanımlı route_id",
-              .message = "routes_jp.txt satırında route_id eksik.",
-              .remediation = "routes_jp.txt'te routes.txt'te tanımlı bir route_id kullanın."});
+    if (!check_required_unique(
+            b, first, id, r.line,
+            {.code = "JPN_015",
+             .entity_type = EntityType::Route,
+             .file = "routes_jp.txt",
+             .field = "route_id",
+             .label = "routes_jp.txt route_id",
+             .blank_expected = "routes.txt'te tanımlı route_id",
+             .blank_message = "routes_jp.txt satırında route_id eksik.",
+             .blank_remediation = "routes_jp.txt'te routes.txt'te tanımlı bir route_id kullanın.",
+             .repeat_remediation = "Her routes_jp kaydı için benzersiz bir route_id kullanın."}))
       continue;
-    }
-    const auto [it, fresh] = first.try_emplace(id, r.line);
-    if (!fresh) {
-      b.emit({.code = "JPN_015",
-              .entity_type = EntityType::Route,
-              .entity_id = std::string(id),
-              .scope_key = std::string(id),
-              .file = "routes_jp.txt",
-              .line = r.line,
-              .field = "route_id",
-              .observed = std::string(id),
-              .expected = "unique",
-              .message =
-                  fmt::format("routes_jp.txt route_id '{}' tekrarlanıyor (ilk görünüm: satır {}).",
-                              id, it->second),
-              .remediation = "Her routes_jp kaydı için benzersiz bir route_id kullanın."});
-    }
     if (routes.contains(id) || routes_unread) continue;
     b.emit({.code = "JPN_015",
             .entity_type = EntityType::Route,
@@ -300,36 +313,19 @@ void check_route_update_dates(JpBlock& b) {
 
 void check_pattern_ids(JpBlock& b) {
   FirstSeen first;
-  for (const auto& p : b.records().pattern_jp) {
-    const auto id = trim(p.jp_pattern_id);
-    if (id.empty()) {
-      b.emit({.code = "JPN_017",
-              .entity_type = EntityType::Row,
-              .file = "pattern_jp.txt",
-              .line = p.line,
-              .field = "jp_pattern_id",
-              .observed = std::string(),
-              .expected = "dolu ve tekil",
-              .message = "pattern_jp.txt satırında jp_pattern_id eksik — dosya mevcutsa bu alan "
-                         "zorunludur.",
-              .remediation = "pattern_jp.txt'teki her satıra benzersiz bir jp_pattern_id girin."});
-      continue;
-    }
-    const auto [it, fresh] = first.try_emplace(id, p.line);
-    if (fresh) continue;
-    b.emit({.code = "JPN_017",
-            .entity_type = EntityType::Row,
-            .entity_id = std::string(id),
-            .scope_key = std::string(id),
-            .file = "pattern_jp.txt",
-            .line = p.line,
-            .field = "jp_pattern_id",
-            .observed = std::string(id),
-            .expected = "unique",
-            .message = fmt::format("jp_pattern_id '{}' tekrarlanıyor (ilk görünüm: satır {}).", id,
-                                   it->second),
-            .remediation = "Her duruş paterni için benzersiz bir jp_pattern_id kullanın."});
-  }
+  for (const auto& p : b.records().pattern_jp)
+    check_required_unique(
+        b, first, trim(p.jp_pattern_id), p.line,
+        {.code = "JPN_017",
+         .entity_type = EntityType::Row,
+         .file = "pattern_jp.txt",
+         .field = "jp_pattern_id",
+         .label = "jp_pattern_id",
+         .blank_expected = "dolu ve tekil",
+         .blank_message = "pattern_jp.txt satırında jp_pattern_id eksik — dosya mevcutsa bu alan "
+                          "zorunludur.",
+         .blank_remediation = "pattern_jp.txt'teki her satıra benzersiz bir jp_pattern_id girin.",
+         .repeat_remediation = "Her duruş paterni için benzersiz bir jp_pattern_id kullanın."});
 }
 
 void check_trip_patterns(JpBlock& b) {
