@@ -7,6 +7,7 @@ Each case runs in a fresh interpreter and reports how far the peak resident
 memory (VmHWM) rose above the resident memory just before validate().
 """
 import json
+import pathlib
 
 import pytest
 
@@ -17,6 +18,10 @@ from conftest import make_feed, run_python, sample_files
 # A few hundred thousand occurrences cost well over 500 MB while each finding
 # is kept; folded early they cost a few tens of MB.
 GROWTH_LIMIT_MB = 200
+# AddressSanitizer's quarantine of freed memory and its red zones raise the
+# resident memory of every run: the bound is checked in the plain build only.
+memory_bound = pytest.mark.skipif("libasan" in pathlib.Path("/proc/self/maps").read_text(),
+                                  reason="resident memory under AddressSanitizer is not ours")
 
 CHILD = """
 import collections, json, sys, tramwise
@@ -94,6 +99,7 @@ CASES = [
 ]
 
 
+@memory_bound
 @pytest.mark.parametrize("name,hostile,baseline,folded", CASES)
 def test_folded_findings_do_not_cost_memory_per_occurrence(tmp_path, name, hostile, baseline,
                                                           folded):
@@ -105,6 +111,7 @@ def test_folded_findings_do_not_cost_memory_per_occurrence(tmp_path, name, hosti
     assert growth < GROWTH_LIMIT_MB
 
 
+@memory_bound
 def test_custom_file_headers_do_not_keep_a_copy_of_each_file(tmp_path):
     one_line = "a" * (4 << 20)  # one 4 MiB header cell, 4 KiB deflated
 
@@ -118,6 +125,7 @@ def test_custom_file_headers_do_not_keep_a_copy_of_each_file(tmp_path):
     assert got["growth"] < GROWTH_LIMIT_MB
 
 
+@memory_bound
 def test_header_names_are_not_copied_into_every_row(tmp_path):
     header = "level_id,level_index,note" + "x" * (1 << 20)  # one 1 MiB column name
     rows = "".join(f"L{i},{i},\n" for i in range(1000))
@@ -136,6 +144,7 @@ def polygon_with_holes(holes):
     return json.dumps({"type": "FeatureCollection", "features": [feature]})
 
 
+@memory_bound
 def test_identical_holes_cost_no_more_than_distinct_ones(tmp_path):
     holes = 5000
     same = measure(tmp_path, with_file("locations.geojson",
