@@ -11,6 +11,8 @@
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_block.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "pipeline/k4_cross_ref/row_field.hpp"
+#include "platform/ascii.hpp"
+#include "platform/calendar_date.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
@@ -25,7 +27,7 @@ constexpr std::size_t kZipDigits = 7;
 constexpr std::size_t kMinPhoneDigits = 3;
 constexpr std::size_t kDateLength = 8;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return gtfs_platform::is_ascii_digit(c); }
 
 std::string_view trim(std::string_view s) { return gtfs_platform::trim_white_space(s); }
 
@@ -107,18 +109,12 @@ bool valid_gtfs_jp_date(std::string_view text) {
   for (const char c : text)
     if (!is_digit(c)) return false;
   const auto num = [&](std::size_t at, std::size_t len) {
-    unsigned v = 0;
-    for (std::size_t i = at; i < at + len; ++i) v = v * 10 + static_cast<unsigned>(text[i] - '0');
+    std::uint32_t v = 0;
+    for (std::size_t i = at; i < at + len; ++i)
+      v = v * 10 + static_cast<std::uint32_t>(text[i] - '0');
     return v;
   };
-  const unsigned year = num(0, 4);
-  const unsigned month = num(4, 2);
-  const unsigned day = num(6, 2);
-  if (month < 1 || month > 12 || day < 1) return false;
-  constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const unsigned length = month == 2 && leap ? 29 : kDays[month - 1];
-  return day <= length;
+  return gtfs_platform::is_valid_calendar_date(num(0, 4), num(4, 2), num(6, 2));
 }
 
 void check_office_references(JpBlock& b) {
