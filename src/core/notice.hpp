@@ -10,11 +10,20 @@
 #include <vector>
 
 #include "core/agency.hpp"
+#include "core/boxed.hpp"
 #include "core/enums.hpp"
 
 namespace gtfs_core::notice {
 
 using Details = std::map<std::string, std::string>;
+
+// A present text as a view, whichever way the notice keeps it.
+inline std::optional<std::string_view> text_view(const Boxed<std::string>& s) {
+  return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
+inline std::optional<std::string_view> text_view(const std::optional<std::string>& s) {
+  return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
 
 // Details keys that select the translated message: a message variant
 // ("missing_arrival", "aggregate", ...) and a GTFS-JP profile ("v3", "v4", "auto").
@@ -38,23 +47,25 @@ struct Notice {
   RuleClass rule_class = RuleClass::Spec;
   EntityType entity_type = EntityType::Feed;
   std::optional<std::string> entity_id;
-  std::optional<std::string> scope_key;
+  Boxed<std::string> scope_key;
   std::optional<std::string> file;
   std::optional<std::uint64_t> line;
   std::optional<std::string> field;
   std::optional<std::string> observed_value;
-  std::optional<std::string> expected_value;
-  std::optional<Details> details;
-  std::string title;
+  Boxed<std::string> expected_value;
+  Boxed<Details> details;
+  // The rule's title: text that lives as long as the rule index or the
+  // translator that set it.
+  std::string_view title;
   std::string message;
   std::string remediation;
   std::vector<std::string> blocks;
   std::uint8_t base_effort = 1;
-  std::optional<std::string> service_id;
+  Boxed<std::string> service_id;
   // Not written to JSON.
   bool whitespace_derived = false;
   bool whitespace_candidate = false;
-  std::optional<agency::AgencyCounts> agency_counts;
+  Boxed<agency::AgencyCounts> agency_counts;
   std::shared_ptr<FoldedFindings> folded;  // none when nothing was folded in
 };
 

@@ -12,12 +12,12 @@ void write_notice(gtfs_platform::JsonWriter& w, const Notice& n) {
   w.key("rule_class").string(enums::name(n.rule_class));
   w.key("entity_type").string(enums::name(n.entity_type));
   w.key("entity_id").optional_string(n.entity_id);
-  w.key("scope_key").optional_string(n.scope_key);
+  w.key("scope_key").optional_string(text_view(n.scope_key));
   w.key("file").optional_string(n.file);
   w.key("line").optional_uint(n.line);
   w.key("field").optional_string(n.field);
   w.key("observed_value").optional_string(n.observed_value);
-  w.key("expected_value").optional_string(n.expected_value);
+  w.key("expected_value").optional_string(text_view(n.expected_value));
   w.key("details");
   if (n.details) {
     w.begin_object();

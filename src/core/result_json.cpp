@@ -1,5 +1,8 @@
 #include "core/result_json.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "core/agency_json.hpp"
 #include "core/notice_json.hpp"
 #include "core/reports_json.hpp"
@@ -18,8 +21,15 @@ constexpr std::size_t kMaxEscapedBytes = 6;
 constexpr std::size_t kNoticeFrameBytes = 512;
 // Text written between two hand-backs of freed notice memory.
 constexpr std::size_t kReleaseEveryBytes = 64 << 20;
+// Size at which a piece of the text is closed, and the room reserved past it
+// for the notice that crosses it (a larger one grows the piece). Pieces this
+// large are mapped straight from the kernel, so each one freed is handed back
+// at once.
+constexpr std::size_t kPieceBytes = 32 << 20;
+constexpr std::size_t kPieceRoom = kPieceBytes + (1 << 20);
 
 std::size_t text_size(const std::optional<std::string>& s) { return s ? s->size() : 0; }
+std::size_t text_size(const Boxed<std::string>& s) { return s ? s->size() : 0; }
 
 // At least the bytes the notice takes in JSON.
 std::size_t notice_json_bound(const Notice& n) {
@@ -41,42 +51,57 @@ std::size_t notice_json_bound(const Notice& n) {
   return text * kMaxEscapedBytes + frame;
 }
 
-// Writes the notices; with `release`, the list the notices are in, each is
-// emptied once written, so that its texts are freed while the JSON grows.
-void write_notices(JsonWriter& w, const std::vector<Notice>& notices,
-                   std::vector<Notice>* release) {
+// What writing may do as it goes, for an outcome that is no longer needed:
+// translate each notice just before it is written, empty it once written,
+// and cut the text into pieces between notices. Absent parts do nothing.
+struct Streaming {
+  std::vector<Notice>* notices = nullptr;  // the outcome's own list
+  i18n::NoticeTranslation* translation = nullptr;
+  std::vector<std::string>* pieces = nullptr;
+};
+
+void write_notices(JsonWriter& w, const std::vector<Notice>& notices, const Streaming& streaming) {
   w.begin_array();
+  std::size_t closed = 0;  // bytes in the pieces closed so far
   std::size_t released_at = w.buffer().size();
   for (std::size_t i = 0; i < notices.size(); ++i) {
+    if (streaming.translation != nullptr) streaming.translation->translate((*streaming.notices)[i]);
     notice::write_notice(w, notices[i]);
-    if (release == nullptr) continue;
-    { const Notice written = std::move((*release)[i]); }  // frees its texts
+    if (streaming.notices == nullptr) continue;
+    { const Notice written = std::move((*streaming.notices)[i]); }  // frees its texts
+    std::string& out = w.buffer();
+    if (streaming.pieces != nullptr && out.size() >= kPieceBytes) {
+      closed += out.size();
+      streaming.pieces->push_back(std::move(out));
+      out = std::string();
+      out.reserve(kPieceRoom);
+    }
     // The freed texts are scattered over the heap: hand their pages back now
     // and then, as the text grows by as much.
-    if (w.buffer().size() - released_at >= kReleaseEveryBytes) {
+    if (closed + out.size() - released_at >= kReleaseEveryBytes) {
       gtfs_platform::release_free_memory();
-      released_at = w.buffer().size();
+      released_at = closed + out.size();
     }
   }
   w.end_array();
 }
 
-void write_validation_result(JsonWriter& w, const ValidationResult& r,
-                             std::vector<Notice>* release);
+void write_validation_result(JsonWriter& w, const ValidationResult& r, const Streaming& streaming);
 
-// The outcome's text, in a buffer reserved for the notices' largest size:
-// room that is never written costs no memory, and the buffer is not copied
-// as it grows past them.
-std::string write_outcome(const ValidateResult& r, std::vector<Notice>* release) {
+// The outcome's text, in a buffer reserved for the notices' largest size
+// (at most one piece when writing in pieces): room that is never written
+// costs no memory, and the buffer is not copied as it grows past them.
+std::string write_outcome(const ValidateResult& r, const Streaming& streaming) {
   std::size_t bound = kInitialCapacity;
   if (const auto* ok = std::get_if<ValidationResult>(&r))
     for (const auto& n : ok->notices) bound += notice_json_bound(n);
+  if (streaming.pieces != nullptr) bound = std::min(bound, kPieceRoom);
   std::string out;
   out.reserve(bound);
   JsonWriter w(out);
   w.begin_object();
   if (const auto* ok = std::get_if<ValidationResult>(&r))
-    write_validation_result(w.key("Ok"), *ok, release);
+    write_validation_result(w.key("Ok"), *ok, streaming);
   else
     write_fatal_error(w.key("Fatal"), std::get<FatalError>(r));
   w.end_object();
@@ -240,12 +265,11 @@ void write_feed_summary(JsonWriter& w, const feed_summary::FeedSummary& s) {
 
 namespace {
 
-void write_validation_result(JsonWriter& w, const ValidationResult& r,
-                             std::vector<Notice>* release) {
+void write_validation_result(JsonWriter& w, const ValidationResult& r, const Streaming& streaming) {
   w.begin_object();
   w.key("validation_status").string(enums::name(r.validation_status));
   if (r.partial) write_partial_report(w.key("partial"), *r.partial);
-  write_notices(w.key("notices"), r.notices, release);
+  write_notices(w.key("notices"), r.notices, streaming);
   reports::write_report_set(w.key("reports"), r.reports);
   write_metrics(w.key("metrics"), r.metrics);
   write_name_index(w.key("name_index"), r.name_index);
@@ -260,14 +284,24 @@ void write_validation_result(JsonWriter& w, const ValidationResult& r,
 }  // namespace
 
 void write_validation_result(JsonWriter& w, const ValidationResult& r) {
-  write_validation_result(w, r, nullptr);
+  write_validation_result(w, r, Streaming{});
 }
 
-std::string write_validate_result(const ValidateResult& r) { return write_outcome(r, nullptr); }
+std::string write_validate_result(const ValidateResult& r) { return write_outcome(r, {}); }
 
-std::string write_validate_result(ValidateResult&& r) {
-  auto* ok = std::get_if<ValidationResult>(&r);
-  return write_outcome(r, ok != nullptr ? &ok->notices : nullptr);
+std::vector<std::string> write_validate_result_pieces(ValidateResult&& r,
+                                                      const i18n::Translator* translator) {
+  std::vector<std::string> pieces;
+  std::optional<i18n::NoticeTranslation> translation;
+  Streaming streaming{.pieces = &pieces};
+  if (auto* ok = std::get_if<ValidationResult>(&r)) {
+    streaming.notices = &ok->notices;
+    if (translator != nullptr) streaming.translation = &translation.emplace(*translator);
+  } else if (translator != nullptr) {
+    translator->translate_fatal(std::get<FatalError>(r));
+  }
+  pieces.push_back(write_outcome(r, streaming));
+  return pieces;
 }
 
 }  // namespace gtfs_core::result

@@ -1,7 +1,9 @@
 #pragma once
 // JSON form of a validation outcome: {"Ok":...} or {"Fatal":...}.
 #include <string>
+#include <vector>
 
+#include "core/i18n/translator.hpp"
 #include "core/result.hpp"
 #include "platform/json_writer.hpp"
 
@@ -9,9 +11,13 @@ namespace gtfs_core::result {
 
 // The whole outcome as one compact JSON text.
 std::string write_validate_result(const ValidateResult& r);
-// The same, emptying each notice of the outcome once it is written, so that
-// the notices and their text are not held in full at once.
-std::string write_validate_result(ValidateResult&& r);
+// The same text in pieces of at most a few tens of megabytes (cut between
+// notices; joined they give the whole), for an outcome no longer needed:
+// each notice is translated (with a translator) just before it is written
+// and emptied once written, so that the notices, their translated texts and
+// the text are never held in full at once.
+std::vector<std::string> write_validate_result_pieces(ValidateResult&& r,
+                                                      const i18n::Translator* translator);
 
 void write_validation_result(gtfs_platform::JsonWriter& w, const ValidationResult& r);
 void write_fatal_error(gtfs_platform::JsonWriter& w, const FatalError& e);

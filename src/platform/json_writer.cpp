@@ -138,7 +138,7 @@ JsonWriter& JsonWriter::string(std::string_view s) {
   return *this;
 }
 
-JsonWriter& JsonWriter::optional_string(const std::optional<std::string>& s) {
+JsonWriter& JsonWriter::optional_string(std::optional<std::string_view> s) {
   return s ? string(*s) : null();
 }
 

@@ -28,7 +28,7 @@ class JsonWriter {
 
   JsonWriter& string(std::string_view s);
   // The string, or null when absent.
-  JsonWriter& optional_string(const std::optional<std::string>& s);
+  JsonWriter& optional_string(std::optional<std::string_view> s);
   JsonWriter& uint(std::uint64_t v);
   // The integer, or null when absent.
   JsonWriter& optional_uint(std::optional<std::uint64_t> v);

@@ -2,9 +2,11 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "config/merge_delta.hpp"
 #include "config/validator_config.hpp"
@@ -20,6 +23,7 @@
 #include "core/result.hpp"
 #include "core/result_json.hpp"
 #include "pipeline/driver/driver.hpp"
+#include "platform/memory_release.hpp"
 
 namespace tramwise {
 namespace {
@@ -190,12 +194,74 @@ PyObject* raise_internal_error(PyObject* module, const char* what) {
   return nullptr;
 }
 
-PyObject* text_to_python(const std::string& text) {
-  PyObject* result =
-      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
-  if (result == nullptr) {
-    PyErr_Clear();
-    PyErr_SetString(PyExc_RuntimeError, "failed to serialize result: invalid UTF-8 in the result");
+PyObject* raise_invalid_result_text() {
+  PyErr_SetString(PyExc_RuntimeError, "failed to serialize result: invalid UTF-8 in the result");
+  return nullptr;
+}
+
+// Characters of UTF-8 text and the widest of them, from the lead bytes alone
+// (the text is checked when it is decoded).
+struct TextShape {
+  Py_ssize_t length = 0;
+  unsigned char widest_lead = 0;
+};
+
+void measure(std::string_view text, TextShape& shape) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Runs of ASCII, the bulk of the text, eight bytes at a time.
+    std::uint64_t word = 0;
+    if (text.size() - i >= sizeof word) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & kHighBits) == 0) {
+        shape.length += sizeof word;
+        i += sizeof word;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(text[i++]);
+    shape.length += (byte & 0xC0) != 0x80;
+    shape.widest_lead = std::max(shape.widest_lead, byte);
+  }
+}
+
+// The largest character a Python string needs room for, which fixes its
+// width: ASCII, one byte, two bytes (leads up to 0xEF) or four.
+Py_UCS4 max_char_of(unsigned char widest_lead) {
+  if (widest_lead < 0x80) return 0x7F;
+  if (widest_lead < 0xC4) return 0xFF;
+  if (widest_lead < 0xF0) return 0xFFFF;
+  return 0x10FFFF;
+}
+
+// The pieces' text as one Python string, written in place piece by piece;
+// each piece is freed once copied, so that the text is never held twice in
+// full (a Python string of wide characters is up to four times its UTF-8).
+PyObject* pieces_to_python(std::vector<std::string>& pieces) {
+  TextShape shape;
+  for (const auto& piece : pieces) measure(piece, shape);
+  PyObject* result = PyUnicode_New(shape.length, max_char_of(shape.widest_lead));
+  if (result == nullptr) return nullptr;
+  Py_ssize_t written = 0;
+  for (auto& piece : pieces) {
+    PyObject* part =
+        PyUnicode_DecodeUTF8(piece.data(), static_cast<Py_ssize_t>(piece.size()), nullptr);
+    std::string().swap(piece);
+    const Py_ssize_t length = part != nullptr ? PyUnicode_GET_LENGTH(part) : -1;
+    const bool fits = part != nullptr && length <= shape.length - written &&
+                      PyUnicode_CopyCharacters(result, written, part, 0, length) == length;
+    Py_XDECREF(part);
+    if (!fits) {
+      Py_DECREF(result);
+      PyErr_Clear();
+      return raise_invalid_result_text();
+    }
+    written += length;
+  }
+  if (written != shape.length) {
+    Py_DECREF(result);
+    return raise_invalid_result_text();
   }
   return result;
 }
@@ -224,21 +290,24 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::stri
   const auto& config = std::get<gtfs_config::ValidatorConfig>(merged);
 
   ValidateResult outcome = gtfs_pipeline::validate_bytes_inspected(feed, config, today);
-  if (translator) gtfs_core::i18n::translate_outcome(*translator, outcome);
   if (auto* result = std::get_if<ValidationResult>(&outcome); result && !include_name_index)
     result->name_index = gtfs_core::result::NameIndex{};
 
-  std::string text;
+  // Notices are translated as they are written, so their translated texts are
+  // never held all at once.
+  std::vector<std::string> pieces;
   try {
-    text = gtfs_core::result::write_validate_result(std::move(outcome));
+    pieces = gtfs_core::result::write_validate_result_pieces(std::move(outcome),
+                                                             translator ? &*translator : nullptr);
   } catch (const std::exception& e) {
     PyErr_Format(PyExc_RuntimeError, "failed to serialize result: %s", e.what());
     return nullptr;
   }
-  // The notices are no longer needed: free them before the text is copied
-  // into a Python string, so the two copies of the text are all that is held.
+  // The notices are no longer needed: free them, and hand the heap they were
+  // scattered over back, before the text is copied into a Python string.
   outcome = ValidateResult{};
-  return text_to_python(text);
+  gtfs_platform::release_free_memory();
+  return pieces_to_python(pieces);
 }
 
 PyObject* validate(PyObject* module, PyObject* args, PyObject* kwargs) {

@@ -114,8 +114,9 @@ using Row = std::tuple<std::string, EntityType, std::optional<std::string>, std:
 using std::nullopt;
 
 inline Row row_of(const Notice& n) {
-  return {n.rule_id,        n.entity_type,    n.entity_id, n.file.value_or(""), n.line, n.field,
-          n.observed_value, n.expected_value, n.message};
+  return {n.rule_id, n.entity_type, n.entity_id,      n.file.value_or(""),
+          n.line,    n.field,       n.observed_value, n.expected_value.to_optional(),
+          n.message};
 }
 
 // The findings of the given codes, in emission order. Every finding of these

@@ -22,8 +22,8 @@ std::vector<Brief> briefs(const std::vector<Notice>& notices) {
   for (const auto& n : notices) {
     if (n.file != "transfers.txt") continue;
     EXPECT_EQ(n.entity_type, EntityType::Transfer) << n.id;
-    out.emplace_back(n.rule_id, n.line.value_or(0), n.field, n.observed_value, n.expected_value,
-                     n.scope_key);
+    out.emplace_back(n.rule_id, n.line.value_or(0), n.field, n.observed_value,
+                     n.expected_value.to_optional(), n.scope_key.to_optional());
   }
   return out;
 }

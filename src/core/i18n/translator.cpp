@@ -41,19 +41,9 @@ std::optional<std::string> notice_value(const Notice& n, std::string_view name) 
   if (name == "field") return n.field;
   if (name == "entity_id") return n.entity_id;
   if (name == "observed_value") return n.observed_value;
-  if (name == "expected_value") return n.expected_value;
+  if (name == "expected_value") return n.expected_value.to_optional();
   return std::nullopt;
 }
-
-// The texts of a rule for notices whose details select no variant or profile:
-// they depend on the rule code alone.
-struct RuleTexts {
-  bool filled = false;
-  std::string rule_id;
-  const std::string* title = nullptr;
-  const std::string* message = nullptr;
-  const std::string* remediation = nullptr;
-};
 
 bool selects_variant(const Notice& n) {
   return n.details && (n.details->contains(std::string(notice::kJpProfileDetail)) ||
@@ -66,33 +56,6 @@ void apply(Notice& n, const std::string* title, const std::string* tmpl,
   if (tmpl)
     n.message = fill_template(*tmpl, [&n](std::string_view name) { return notice_value(n, name); });
   if (remediation) n.remediation = *remediation;
-}
-
-void translate_notice(const Translator& t, Notice& n, RuleTexts& last) {
-  if (!selects_variant(n)) {
-    // Notices of one rule come in runs: their texts are looked up once.
-    if (!last.filled || last.rule_id != n.rule_id) {
-      const std::optional<std::string> rule_key = n.rule_id;
-      last = {.filled = true,
-              .rule_id = n.rule_id,
-              .title = find_text(t, &Dictionary::titles, n.rule_id),
-              .message = find_first(t, &Dictionary::messages, {&rule_key}),
-              .remediation = find_first(t, &Dictionary::remediations, {&rule_key})};
-    }
-    apply(n, last.title, last.message, last.remediation);
-    return;
-  }
-
-  std::optional<std::string> profile_key;
-  std::optional<std::string> variant_key;
-  if (auto it = n.details->find(std::string(notice::kJpProfileDetail)); it != n.details->end())
-    profile_key = n.rule_id + "." + gtfs_platform::to_lower_full(it->second);
-  if (auto it = n.details->find(std::string(notice::kMessageVariantDetail)); it != n.details->end())
-    variant_key = profile_key.value_or(n.rule_id) + "." + it->second;
-  const std::optional<std::string> rule_key = n.rule_id;
-  apply(n, find_text(t, &Dictionary::titles, n.rule_id),
-        find_first(t, &Dictionary::messages, {&variant_key, &profile_key, &rule_key}),
-        find_first(t, &Dictionary::remediations, {&variant_key, &profile_key, &rule_key}));
 }
 
 std::optional<Dictionary> load_dictionary(std::string_view lang, std::string& error) {
@@ -135,9 +98,37 @@ std::variant<std::optional<Translator>, std::string> load_translator(std::string
   return std::optional<Translator>(std::move(t));
 }
 
+void NoticeTranslation::translate(Notice& n) {
+  const Translator& t = translator_;
+  if (!selects_variant(n)) {
+    // Without a variant or profile the texts depend on the rule code alone.
+    if (!filled_ || rule_id_ != n.rule_id) {
+      const std::optional<std::string> rule_key = n.rule_id;
+      filled_ = true;
+      rule_id_ = n.rule_id;
+      title_ = find_text(t, &Dictionary::titles, n.rule_id);
+      message_ = find_first(t, &Dictionary::messages, {&rule_key});
+      remediation_ = find_first(t, &Dictionary::remediations, {&rule_key});
+    }
+    apply(n, title_, message_, remediation_);
+    return;
+  }
+
+  std::optional<std::string> profile_key;
+  std::optional<std::string> variant_key;
+  if (auto it = n.details->find(std::string(notice::kJpProfileDetail)); it != n.details->end())
+    profile_key = n.rule_id + "." + gtfs_platform::to_lower_full(it->second);
+  if (auto it = n.details->find(std::string(notice::kMessageVariantDetail)); it != n.details->end())
+    variant_key = profile_key.value_or(n.rule_id) + "." + it->second;
+  const std::optional<std::string> rule_key = n.rule_id;
+  apply(n, find_text(t, &Dictionary::titles, n.rule_id),
+        find_first(t, &Dictionary::messages, {&variant_key, &profile_key, &rule_key}),
+        find_first(t, &Dictionary::remediations, {&variant_key, &profile_key, &rule_key}));
+}
+
 void translate_notices(const Translator& translator, std::vector<Notice>& notices) {
-  RuleTexts last;
-  for (auto& n : notices) translate_notice(translator, n, last);
+  NoticeTranslation translation(translator);
+  for (auto& n : notices) translation.translate(n);
 }
 
 void translate_outcome(const Translator& translator, result::ValidateResult& outcome) {

@@ -25,6 +25,22 @@ struct Translator {
 // documents are parsed on every call; an unreadable one gives its error text.
 std::variant<std::optional<Translator>, std::string> load_translator(std::string_view lang);
 
+// Rewrites title, message and remediation of notices one at a time. Notices
+// of one rule come in runs: the texts of a run are looked up once.
+class NoticeTranslation {
+ public:
+  explicit NoticeTranslation(const Translator& translator) : translator_(translator) {}
+  void translate(Notice& n);
+
+ private:
+  const Translator& translator_;
+  std::string rule_id_;
+  bool filled_ = false;
+  const std::string* title_ = nullptr;
+  const std::string* message_ = nullptr;
+  const std::string* remediation_ = nullptr;
+};
+
 // Rewrites title, message and remediation of every notice, in list order.
 void translate_notices(const Translator& translator, std::vector<Notice>& notices);
 

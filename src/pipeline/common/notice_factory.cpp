@@ -78,7 +78,7 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
   n.field = std::move(f.field);
   n.observed_value = std::move(f.observed);
   n.expected_value = std::move(f.expected);
-  n.title = std::string(rule->title);
+  n.title = rule->title;
   n.message = std::move(f.message);
   n.remediation = std::string(f.remediation);
   n.blocks.assign(rule->blocks.begin(), rule->blocks.end());

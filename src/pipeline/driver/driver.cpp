@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,10 +52,38 @@ bool gtfs_jp_signal(const recovery::FileNameSet& present) {
   return false;
 }
 
-void append(std::vector<Notice>& joined, std::vector<Notice>&& stage) {
-  joined.insert(joined.end(), std::make_move_iterator(stage.begin()),
-                std::make_move_iterator(stage.end()));
-  std::vector<Notice>().swap(stage);
+// The stages' notices in stage order, each moved once. The largest list is
+// kept as the buffer when it has room for the others (a stage that made a
+// million findings leaves room to spare), so that its notices are not copied
+// into a second buffer of the same size while the first is still held.
+std::vector<Notice> join_stage_notices(std::span<std::vector<Notice>* const> stages) {
+  std::size_t total = 0;
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    total += stages[i]->size();
+    if (stages[i]->size() > stages[largest]->size()) largest = i;
+  }
+  std::vector<Notice> joined;
+  if (stages[largest]->capacity() >= total) {
+    joined = std::move(*stages[largest]);
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < largest; ++i) before += stages[i]->size();
+    // Room for the earlier stages' notices at the front, then filled in order.
+    joined.insert(joined.begin(), before, Notice{});
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < largest; ++i)
+      for (auto& n : *stages[i]) joined[at++] = std::move(n);
+    for (std::size_t i = largest + 1; i < stages.size(); ++i)
+      joined.insert(joined.end(), std::make_move_iterator(stages[i]->begin()),
+                    std::make_move_iterator(stages[i]->end()));
+  } else {
+    joined.reserve(total);
+    for (auto* stage : stages)
+      joined.insert(joined.end(), std::make_move_iterator(stage->begin()),
+                    std::make_move_iterator(stage->end()));
+  }
+  for (auto* stage : stages) std::vector<Notice>().swap(*stage);
+  return joined;
 }
 
 }  // namespace
@@ -146,16 +175,9 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     partial.extend_skipped_checks(k6.skipped_checks);
   }
 
-  // One buffer sized for all stages: every notice is moved once.
-  std::vector<Notice> notices;
-  notices.reserve(k1.notices.size() + k2.notices.size() + k3.notices.size() + k4.notices.size() +
-                  k5.notices.size() + k6.notices.size());
-  append(notices, std::move(k1.notices));
-  append(notices, std::move(k2.notices));
-  append(notices, std::move(k3.notices));
-  append(notices, std::move(k4.notices));
-  append(notices, std::move(k5.notices));
-  append(notices, std::move(k6.notices));
+  const std::array stage_notices = {&k1.notices, &k2.notices, &k3.notices,
+                                    &k4.notices, &k5.notices, &k6.notices};
+  std::vector<Notice> notices = join_stage_notices(stage_notices);
 
   auto whitespace = std::move(k2.whitespace);
   whitespace.merge(std::move(k4.whitespace));

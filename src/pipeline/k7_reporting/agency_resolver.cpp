@@ -111,7 +111,7 @@ std::vector<std::uint32_t> AgencyResolver::shared_agencies(SharedKind kind,
 }
 
 AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::string_view column,
-                                                   const std::optional<std::string>& id) const {
+                                                   std::optional<std::string_view> id) const {
   static constexpr std::array<std::string_view, 7> kSupported = {
       "agency_id", "route_id", "fare_id", "trip_id", "stop_id", "shape_id", "service_id"};
   bool supported = false;
@@ -183,10 +183,12 @@ AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::
 AgencyAttribution AgencyResolver::attribute_member(const gtfs_core::Notice& notice) const {
   if (const auto* rule = gtfs_rules::registry::get_rule(notice.rule_id);
       rule && rule->attribution_field)
-    return attribute_scoped(notice.entity_type, *rule->attribution_field, notice.scope_key);
+    return attribute_scoped(notice.entity_type, *rule->attribution_field,
+                            gtfs_core::notice::text_view(notice.scope_key));
   if (notice.entity_id && !notice.entity_id->empty())
     if (const auto column = entity_column(notice.entity_type))
-      return attribute_scoped(notice.entity_type, *column, notice.entity_id);
+      return attribute_scoped(notice.entity_type, *column,
+                              gtfs_core::notice::text_view(notice.entity_id));
   return AgencyAttribution::not_applicable();
 }
 

@@ -104,7 +104,7 @@ class AgencyResolver {
 
   AgencyAttribution attribute_member(const gtfs_core::Notice& notice) const;
   AgencyAttribution attribute_scoped(gtfs_core::EntityType entity_type, std::string_view column,
-                                     const std::optional<std::string>& id) const;
+                                     std::optional<std::string_view> id) const;
   AgencyOutcome route(std::string_view route_id) const;
   // trip_id -> route_id (empty when the trip has none); built on first call.
   const IdIndex<std::string_view>& trips() const;

@@ -21,9 +21,7 @@ using gtfs_core::Notice;
 
 constexpr std::size_t kEntityTypeCount = 15;
 
-std::string_view text_or_empty(const std::optional<std::string>& s) {
-  return s ? std::string_view(*s) : std::string_view();
-}
+std::string_view text_or_empty(std::optional<std::string_view> s) { return s.value_or(""); }
 
 // Rank of each entity type's name in byte order, by enum value.
 std::array<std::uint8_t, kEntityTypeCount> entity_type_ranks() {
@@ -123,7 +121,7 @@ std::vector<SortEntry> sorted_entries(const std::vector<Notice>& notices, const 
                        .line = n.line.value_or(0),
                        .file = text_or_empty(n.file),
                        .field = text_or_empty(n.field),
-                       .scope_key = text_or_empty(n.scope_key),
+                       .scope_key = text_or_empty(gtfs_core::notice::text_view(n.scope_key)),
                        .index = i});
   }
   std::sort(entries.begin(), entries.end(), sorts_before);

@@ -76,7 +76,9 @@ class Closure {
         if (q.scope_key ? !scope_done_.emplace(blocked, *q.scope_key).second
                         : !rule_done_.insert(blocked).second)
           continue;
-        for (const std::uint32_t p : symptoms.reached(blocked, q.scope_key)) visit(p);
+        for (const std::uint32_t p :
+             symptoms.reached(blocked, gtfs_core::notice::text_view(q.scope_key)))
+          visit(p);
       }
     }
     return visited_;

@@ -7,7 +7,7 @@
 namespace gtfs_pipeline::k7_reporting {
 
 std::span<const std::uint32_t> SymptomResolution::reached(
-    std::string_view rule, const std::optional<std::string>& scope) const {
+    std::string_view rule, std::optional<std::string_view> scope) const {
   const auto it = index.find(rule);
   if (it == index.end()) return {};
   if (!scope) return it->second.all;
@@ -41,7 +41,9 @@ SymptomResolution resolve_symptoms(std::span<const gtfs_core::Notice> notices) {
       if (n.scope_key ? !scope_done.emplace(blocked, *n.scope_key).second
                       : !rule_done.insert(blocked).second)
         continue;
-      for (const std::uint32_t target : r.reached(blocked, n.scope_key)) r.symptom[target] = true;
+      for (const std::uint32_t target :
+           r.reached(blocked, gtfs_core::notice::text_view(n.scope_key)))
+        r.symptom[target] = true;
     }
   }
   return r;

@@ -28,7 +28,7 @@ struct SymptomResolution {
   // The notices of `rule` that a blocking notice with this scope key reaches:
   // with a scope key, those of the same key; without one, all of them.
   std::span<const std::uint32_t> reached(std::string_view rule,
-                                         const std::optional<std::string>& scope) const;
+                                         std::optional<std::string_view> scope) const;
   bool has_rule(std::string_view rule) const { return index.contains(rule); }
 };
 
