@@ -55,8 +55,8 @@ K4Result check_cross_references(const K4Input& in) {
 
   if (runs(in, state, "K4::stop_times", {kStopTimesFile})) {
     const auto timer = Timer::start("K4::stop_times");
-    check_stop_time_references(in, state);
-    tables = build_stop_times_tables(in.records.stop_times_index);
+    tables = build_stop_times_tables(in.records.stop_times_index, in.records.trips);
+    check_stop_time_references(in, tables, state);
   }
   if (runs(in, state, "K4::agency", {kAgencyFile})) check_agency_references(in, state);
   if (runs(in, state, "K4::stops", {kStopsFile, kStopTimesFile}))
@@ -108,7 +108,7 @@ K4Result check_cross_references(const K4Input& in) {
   if (runs(in, state, "K4::xfl", {kRoutesFile, kTripsFile, kStopTimesFile}))
     check_xfl(in, tables, state);
   if (runs(in, state, "K4::stm_shape_dist", {kStopTimesFile, kShapesFile}))
-    check_shape_distance_units(in, state);
+    check_shape_distance_units(in, tables, state);
   {
     const auto timer = Timer::start("K4::cemv_fares");
     check_contactless_fares(in, state);
