@@ -25,11 +25,9 @@ struct Build {
   template <class Record>
   void declare(IdRows& table, const std::vector<Record>& records, std::size_t row,
                std::string_view id, const DuplicateKeyRule& rule) {
-    const auto it = table.find(id);
-    if (it == table.end()) {
-      table.emplace(std::string(id), row);
-      return;
-    }
+    // One hash per record: the key is copied only when it is new.
+    const auto [it, inserted] = table.try_emplace(id, row);
+    if (inserted) return;
     const std::size_t first = it->second;
     report(
         rule, id, records[row].line,
@@ -40,6 +38,7 @@ struct Build {
   template <class Record, class IdOf>
   void declare_all(IdRows& table, const std::vector<Record>& records, IdOf id_of,
                    const DuplicateKeyRule& rule) {
+    table.reserve(table.size() + records.size());
     for (std::size_t row = 0; row < records.size(); ++row) {
       const std::string_view id = id_of(records[row]);
       if (!id.empty()) declare(table, records, row, id, rule);
