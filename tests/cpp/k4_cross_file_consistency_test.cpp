@@ -170,6 +170,24 @@ TEST(CrossFileConsistency, LastOfManyTripsWithoutStopTimes) {
   EXPECT_TRUE(of(k4.notices, {"STM_001", "STM_033", "XFL_012"}).empty());
 }
 
+// Thousands of trips without stop times: their notices keep file order and
+// consecutive numbers, and the next finding is numbered after them.
+TEST(CrossFileConsistency, ManyTripsWithoutStopTimesInOrderAndNumbered) {
+  Feed feed;
+  feed.records.stops.push_back({.stop_id = "A", .line = 2});
+  constexpr int kIdle = 2500;
+  for (int i = 0; i < kIdle; ++i) feed.trip("T" + std::to_string(i), "");
+  feed.trip("ONE", "");
+  feed.stop_times("ONE", {"A"}, 2);
+  const auto k4 = feed.run();
+  ASSERT_EQ(k4.notices.size(), static_cast<std::size_t>(kIdle + 1));
+  for (int i = 0; i < kIdle; ++i) {
+    EXPECT_EQ(k4.notices[i].id, "k4/XFL_002#" + std::to_string(i + 1));
+    EXPECT_EQ(k4.notices[i].entity_id, "T" + std::to_string(i));
+  }
+  EXPECT_EQ(k4.notices.back().id, "k4/STM_033#" + std::to_string(kIdle + 1));
+}
+
 TEST(CrossFileConsistency, RequiredIdentifiersCarryTheFileStageTag) {
   Feed feed;
   feed.records.areas.push_back({.area_id = "", .line = 2});

@@ -1,6 +1,6 @@
 // XFL_002, STM_033, SHP_019, XFL_012, XFL_013 (and the order of every cross-file group)
 #include <algorithm>
-#include <map>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +14,7 @@
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/pool_positions.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -49,25 +50,28 @@ void check_trips_without_stop_times(const K4Input& in, const StopTimesTables& ta
                                     K4State& state) {
   const auto& intern = in.records.trip_intern;
   const auto& trips = in.records.trips;
-  for (std::size_t t = 0; t < trips.size(); ++t) {
-    const auto& trip = trips[t];
-    if (trip.trip_id.empty() || tables.rows_of(t) != nullptr) continue;
+  std::vector<std::size_t> idle;  // trips without rows, in file order
+  for (std::size_t t = 0; t < trips.size(); ++t)
+    if (!trips[t].trip_id.empty() && tables.rows_of(t) == nullptr) idle.push_back(t);
+  // A feed may have many such trips: their notices are made on the worker pool.
+  state.emit_each(idle.size(), [&](std::size_t i) -> notice_factory::Finding {
+    const auto& trip = trips[idle[i]];
     const std::string_view headsign = pooled(intern.trip_headsign_pool, trip.trip_headsign_idx);
     const std::string towards =
         headsign.empty() ? std::string() : fmt::format(" '{}' istikametli", headsign);
-    state.emit({.code = "XFL_002",
-                .entity_type = EntityType::Trip,
-                .entity_id = trip.trip_id,
-                .scope_key = trip.trip_id,
-                .file = std::string(kTripsFile),
-                .line = trip.line,
-                .field = "trip_id",
-                .observed = trip.trip_id,
-                .message = fmt::format("'{}' hattının{} seferi tanımlanmış ama çalışma saatleri "
-                                       "girilmemiş (stop_times.txt'te kayıt yok).",
-                                       pooled(intern.route_id_pool, trip.route_id_idx), towards),
-                .remediation = "Bu sefer için stop_times kayıtları ekleyin."});
-  }
+    return {.code = "XFL_002",
+            .entity_type = EntityType::Trip,
+            .entity_id = trip.trip_id,
+            .scope_key = trip.trip_id,
+            .file = std::string(kTripsFile),
+            .line = trip.line,
+            .field = "trip_id",
+            .observed = trip.trip_id,
+            .message = fmt::format("'{}' hattının{} seferi tanımlanmış ama çalışma saatleri "
+                                   "girilmemiş (stop_times.txt'te kayıt yok).",
+                                   pooled(intern.route_id_pool, trip.route_id_idx), towards),
+            .remediation = "Bu sefer için stop_times kayıtları ekleyin."};
+  });
 }
 
 void check_single_stop_trips(const K4Input& in, const StopTimesTables& tables, K4State& state) {
@@ -201,17 +205,51 @@ void add_value(std::vector<std::uint32_t>& values, std::uint32_t value) {
   if (values.empty() || values.back() != value) values.push_back(value);
 }
 
+// Marks a trip without a usable departure on its first stop_times row.
+constexpr std::uint32_t kNoMinute = std::numeric_limits<std::uint32_t>::max();
+// Trips whose first row one job of the worker pool reads.
+constexpr std::size_t kDepartureChunk = 16384;
+
+// Per trips.txt record: the minute (departure / 60) of its first stop_times
+// row, or kNoMinute. The rows lie far apart in memory, so the reads run in
+// chunks on the worker pool; each job writes only its own slots.
+std::vector<std::uint32_t> first_departure_minutes(const K4Input& in,
+                                                   const StopTimesTables& tables) {
+  const auto& trips = in.records.trips;
+  const auto& rows = in.records.stop_times_index.rows;
+  std::vector<std::uint32_t> minutes(trips.size(), kNoMinute);
+  const std::size_t chunks = (trips.size() + kDepartureChunk - 1) / kDepartureChunk;
+  gtfs_platform::worker_pool::for_each_index(chunks, [&](std::size_t chunk) {
+    const std::size_t end = std::min(trips.size(), (chunk + 1) * kDepartureChunk);
+    for (std::size_t t = chunk * kDepartureChunk; t < end; ++t) {
+      const auto* range = tables.rows_of(t);
+      if (range == nullptr || range->first >= range->second || range->first >= rows.size())
+        continue;
+      const std::uint32_t departure = rows[range->first].departure;
+      if (k2::stop_times::usable_time(departure)) minutes[t] = departure / 60;
+    }
+  });
+  return minutes;
+}
+
+// Sorts and drops repeats, so that each text is made once.
+std::vector<std::uint32_t> distinct(std::vector<std::uint32_t> values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
+
 TextSet pooled_texts(const std::vector<std::uint32_t>& positions,
                      const k2::trips::StringPool& pool) {
   TextSet texts;
-  for (const auto position : positions) texts.emplace(pool[position]);
+  for (const auto position : distinct(positions)) texts.emplace(pool[position]);
   return texts;
 }
 
 // "HH:MM" of each minute of the day (hours may pass 23).
 TextSet clock_texts(const std::vector<std::uint32_t>& minutes) {
   TextSet texts;
-  for (const auto minute : minutes) {
+  for (const auto minute : distinct(minutes)) {
     char clock[kClockBufferSize];
     const auto written =
         fmt::format_to_n(clock, sizeof clock, "{:02}:{:02}", minute / 60, minute % 60);
@@ -227,10 +265,10 @@ void check_shapes_in_both_directions(const K4Input& in, const StopTimesTables& t
   const auto& trips = in.records.trips;
   if (trips.empty()) return;
   const auto& intern = in.records.trip_intern;
-  const auto& rows = in.records.stop_times_index.rows;
   const PoolPositions shapes = pool_positions(intern.shape_id_pool);
   const PoolPositions routes = pool_positions(intern.route_id_pool);
   const PoolPositions services = pool_positions(intern.service_id_pool);
+  const std::vector<std::uint32_t> minutes = first_departure_minutes(in, tables);
   // Per shape (its first pool position): outbound and inbound uses.
   std::vector<std::pair<DirUses, DirUses>> uses(intern.shape_id_pool.size());
   std::vector<std::uint32_t> named_shapes;
@@ -249,11 +287,7 @@ void check_shapes_in_both_directions(const K4Input& in, const StopTimesTables& t
       add_value(dir.routes, route);
     if (const auto service = services.of(trip.service_id_idx); service != kNoText)
       add_value(dir.services, service);
-    const auto* range = tables.rows_of(t);
-    if (range == nullptr || range->first >= range->second || range->first >= rows.size()) continue;
-    const std::uint32_t departure = rows[range->first].departure;
-    if (!k2::stop_times::usable_time(departure)) continue;
-    add_value(dir.minutes, departure / 60);
+    if (minutes[t] != kNoMinute) add_value(dir.minutes, minutes[t]);
   }
   // Reported in shape_id byte order.
   std::sort(named_shapes.begin(), named_shapes.end(), [&](std::uint32_t a, std::uint32_t b) {
