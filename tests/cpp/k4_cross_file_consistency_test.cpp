@@ -1,3 +1,4 @@
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +108,84 @@ TEST(CrossFileConsistency, ShapeUsedInBothDirections) {
             "shape_id 'SH' hem gidiş (yön 0) hem dönüş (yön 1) seferlerinde kullanılıyor. Gidiş → "
             "hat R1, R2, R3, R4, R5 (+2), takvim WK, kalkış —; Dönüş → hat R1, takvim —, kalkış "
             "25:00.");
+}
+
+TEST(CrossFileConsistency, BothDirectionsInShapeOrderWithDistinctClockTexts) {
+  Feed feed;
+  // trip, route, service, shape, direction, departure of its first row (none: no rows)
+  struct Use {
+    const char* trip;
+    const char* route;
+    const char* service;
+    const char* shape;
+    std::uint32_t direction;
+    std::optional<std::uint32_t> departure;
+  };
+  const std::vector<Use> uses = {
+      {"B1", "R2", "WK", "SB", 0, 90000},   // 25:00
+      {"B2", "R1", "WK", "SB", 0, 90030},   // 25:00 again, half a minute later
+      {"B3", "R2", "WE", "SB", 0, 360000},  // 100:00, before 25:00 in byte order
+      {"B4", "R3", "WK", "SB", 1, std::nullopt}, {"A1", "R1", "WK", "SA", 1, 3600},
+      {"A2", "R1", "WK", "SA", 0, std::nullopt},
+  };
+  std::uint32_t line = 2;
+  for (const auto& use : uses) {
+    feed.trip(use.trip, use.route, use.service, use.shape);
+    feed.records.trips.back().direction_id = use.direction;
+    if (!use.departure) continue;
+    feed.stop_times(use.trip, {"A", "B"}, line);
+    line += 2;
+    auto& rows = feed.records.stop_times_index.rows;
+    rows[rows.size() - 2].departure = *use.departure;
+  }
+  const auto found = of(feed.run().notices, {"XFL_013"});
+  ASSERT_EQ(ids(found), (std::vector<std::string>{"SA", "SB"}));
+  EXPECT_EQ(*found[0].details, (gtfs_core::notice::Details{{"bwd_deps", "01:00"},
+                                                           {"bwd_routes", "R1"},
+                                                           {"bwd_services", "WK"},
+                                                           {"fwd_deps", "—"},
+                                                           {"fwd_routes", "R1"},
+                                                           {"fwd_services", "WK"}}));
+  EXPECT_EQ(*found[1].details, (gtfs_core::notice::Details{{"bwd_deps", "—"},
+                                                           {"bwd_routes", "R3"},
+                                                           {"bwd_services", "WK"},
+                                                           {"fwd_deps", "100:00, 25:00"},
+                                                           {"fwd_routes", "R1, R2"},
+                                                           {"fwd_services", "WE, WK"}}));
+}
+
+// Enough trips for the stop_times lookups to be split into several jobs; the
+// one trip without rows is the last, so a trip lost at a job boundary shows.
+TEST(CrossFileConsistency, LastOfManyTripsWithoutStopTimes) {
+  Feed feed;
+  constexpr int kTrips = 40001;
+  for (int i = 0; i + 1 < kTrips; ++i) {
+    const std::string id = "T" + std::to_string(i);
+    feed.trip(id, "R1");
+    feed.stop_times(id, {"A", "B"}, static_cast<std::uint32_t>(2 + 2 * i));
+  }
+  feed.trip("LAST", "R1");
+  const auto k4 = feed.run();
+  EXPECT_EQ(ids(of(k4.notices, {"XFL_002"})), (std::vector<std::string>{"LAST"}));
+  EXPECT_TRUE(of(k4.notices, {"STM_001", "STM_033", "XFL_012"}).empty());
+}
+
+// Thousands of trips without stop times: their notices keep file order and
+// consecutive numbers, and the next finding is numbered after them.
+TEST(CrossFileConsistency, ManyTripsWithoutStopTimesInOrderAndNumbered) {
+  Feed feed;
+  feed.records.stops.push_back({.stop_id = "A", .line = 2});
+  constexpr int kIdle = 2500;
+  for (int i = 0; i < kIdle; ++i) feed.trip("T" + std::to_string(i), "");
+  feed.trip("ONE", "");
+  feed.stop_times("ONE", {"A"}, 2);
+  const auto k4 = feed.run();
+  ASSERT_EQ(k4.notices.size(), static_cast<std::size_t>(kIdle + 1));
+  for (int i = 0; i < kIdle; ++i) {
+    EXPECT_EQ(k4.notices[i].id, "k4/XFL_002#" + std::to_string(i + 1));
+    EXPECT_EQ(k4.notices[i].entity_id, "T" + std::to_string(i));
+  }
+  EXPECT_EQ(k4.notices.back().id, "k4/STM_033#" + std::to_string(kIdle + 1));
 }
 
 TEST(CrossFileConsistency, RequiredIdentifiersCarryTheFileStageTag) {

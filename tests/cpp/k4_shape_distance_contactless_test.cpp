@@ -65,6 +65,20 @@ TEST(ShapeDistanceUnits, RatioOutsideTheRangeOncePerShape) {
   EXPECT_EQ(found[1].observed_value, "3.90");
 }
 
+// Enough trips for the per-trip scan to be split into several jobs; only the
+// last trip is off, so a trip lost at a job boundary shows.
+TEST(ShapeDistanceUnits, LastOfManyTripsIsFound) {
+  ShapeFeed s;
+  s.shape("M", {0.0, 100.0});
+  constexpr int kTrips = 20001;
+  for (int i = 0; i + 1 < kTrips; ++i) s.trip("T" + std::to_string(i), "M", 100.0f);
+  s.trip("LAST", "M", 100000.0f);
+  const auto found = of(s.feed.run().notices, {"STM_024"});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].entity_id, "LAST");
+  EXPECT_EQ(found[0].observed_value, "100000.00");
+}
+
 struct Cemv {
   std::optional<std::uint32_t> agency;
   std::vector<std::optional<std::uint32_t>> routes;

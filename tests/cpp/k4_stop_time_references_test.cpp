@@ -45,6 +45,19 @@ TEST(StopTimeReferences, UndeclaredTripsAndStopsOncePerIdInFileOrder) {
   EXPECT_EQ(k4.notices[2].remediation, "Geçerli bir stop_id kullanın.");
 }
 
+// A trip_id repeated in trips.txt is one declared trip: it must not make up
+// for an undeclared trip of stop_times.txt.
+TEST(StopTimeReferences, RepeatedTripRecordDoesNotHideAnUndeclaredTrip) {
+  Feed feed = feed_with_stops_and_trips();
+  feed.trip("T1", "");
+  feed.stop_times("T1", {"S1", "S1"}, 2);
+  feed.stop_times("GHOST", {"S1", "S1"}, 4);
+  EXPECT_EQ(
+      rows(feed.run().notices, {"STM_001"}),
+      (std::vector<Row>{{"STM_001", EntityType::Trip, "GHOST", "stop_times.txt", 4, "trip_id",
+                         "GHOST", nullopt, "'GHOST' sefer kodu trips.txt'te tanımlı değil."}}));
+}
+
 TEST(StopTimeReferences, AnIdWithoutFirstLineHasNoLine) {
   Feed feed = feed_with_stops_and_trips();
   feed.records.stop_times_index.trip_id_set.insert("LOST");

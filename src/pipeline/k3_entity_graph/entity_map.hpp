@@ -20,6 +20,11 @@ namespace gtfs_pipeline::k3_entity_graph {
 // Identifier -> row of its first record. Lookups only: never iterated to emit.
 using IdRows =
     absl::flat_hash_map<std::string, std::size_t, k2::common::TextHash, k2::common::TextEq>;
+// Identifier -> row of its first record, keyed by views of the records' own
+// texts, so that a large file costs no copy of each id: valid while the
+// records the map was built from live unchanged. Lookups only.
+using IdViewRows =
+    absl::flat_hash_map<std::string_view, std::size_t, k2::common::TextHash, k2::common::TextEq>;
 // Identifiers only. Lookups only: never iterated to emit.
 using IdSet = absl::flat_hash_set<std::string, k2::common::TextHash, k2::common::TextEq>;
 
@@ -52,7 +57,7 @@ struct EntityMap {
   IdRows agency_ids;             // agency.txt, every agency_id present
   IdRows stop_ids;               // stops.txt
   IdRows route_ids;              // routes.txt
-  IdRows trip_ids;               // trips.txt
+  IdViewRows trip_ids;           // trips.txt, views of the trip records' ids
   IdSet service_ids;             // calendar.txt, then calendar_dates.txt
   ShapePointTable shape_points;  // shapes.txt
   IdRows pathway_ids;            // pathways.txt

@@ -22,14 +22,12 @@ struct Build {
   }
 
   // Declares id at `row`; a repeat is reported with the first record's line.
-  template <class Record>
-  void declare(IdRows& table, const std::vector<Record>& records, std::size_t row,
+  template <class Table, class Record>
+  void declare(Table& table, const std::vector<Record>& records, std::size_t row,
                std::string_view id, const DuplicateKeyRule& rule) {
-    const auto it = table.find(id);
-    if (it == table.end()) {
-      table.emplace(std::string(id), row);
-      return;
-    }
+    // One hash per record: the key is copied only when it is new.
+    const auto [it, inserted] = table.try_emplace(id, row);
+    if (inserted) return;
     const std::size_t first = it->second;
     report(
         rule, id, records[row].line,
@@ -37,9 +35,10 @@ struct Build {
   }
 
   // declare() over every record with a non-empty id.
-  template <class Record, class IdOf>
-  void declare_all(IdRows& table, const std::vector<Record>& records, IdOf id_of,
+  template <class Table, class Record, class IdOf>
+  void declare_all(Table& table, const std::vector<Record>& records, IdOf id_of,
                    const DuplicateKeyRule& rule) {
+    table.reserve(table.size() + records.size());
     for (std::size_t row = 0; row < records.size(); ++row) {
       const std::string_view id = id_of(records[row]);
       if (!id.empty()) declare(table, records, row, id, rule);

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/k2/small_files/calendar.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
+#include "pipeline/k4_cross_ref/pool_positions.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
@@ -21,18 +21,35 @@ constexpr std::uint32_t kYearFactor = 10000;
 constexpr std::uint32_t kMonthFactor = 100;
 
 // The service_id of every trip, the empty one included, each once in order of
-// first appearance in trips.txt.
+// first appearance in trips.txt. Gathered by pooled position, so that no text
+// is hashed per trip.
 struct TripServices {
   std::vector<std::string_view> ordered;
-  absl::flat_hash_set<std::string_view> set;
+  PoolPositions positions;
+  std::vector<bool> seen;  // per first pool position
+  bool empty_seen = false;
+
+  bool contains(std::string_view service_id) const {
+    if (service_id.empty()) return empty_seen;
+    const std::uint32_t position = positions.find(service_id);
+    return position != kNoText && seen[position];
+  }
 };
 
 TripServices trip_services(const K4Input& in) {
   TripServices services;
   const auto& pool = in.records.trip_intern.service_id_pool;
+  services.positions = pool_positions(pool);
+  services.seen.assign(pool.size(), false);
   for (const auto& trip : in.records.trips) {
-    const std::string_view service_id = k2::trips::pooled(pool, trip.service_id_idx);
-    if (services.set.insert(service_id).second) services.ordered.push_back(service_id);
+    const std::uint32_t position = services.positions.of(trip.service_id_idx);
+    if (position == kNoText) {
+      if (!services.empty_seen) services.ordered.emplace_back();
+      services.empty_seen = true;
+    } else if (!services.seen[position]) {
+      services.seen[position] = true;
+      services.ordered.emplace_back(pool[position]);
+    }
   }
   return services;
 }
@@ -82,7 +99,7 @@ void check_unused(const K4Input& in, K4State& state) {
   if (unavailable(in, kTripsFile)) return;
   const TripServices used = trip_services(in);
   for (const auto& record : in.records.calendar) {
-    if (record.service_id.empty() || used.set.contains(record.service_id)) continue;
+    if (record.service_id.empty() || used.contains(record.service_id)) continue;
     emit_service(
         state, record, "CAL_011", "service_id", record.service_id,
         fmt::format("'{}' takvimi hiçbir sefer tarafından kullanılmıyor.", record.service_id),

@@ -1,6 +1,6 @@
 // XFL_002, STM_033, SHP_019, XFL_012, XFL_013 (and the order of every cross-file group)
 #include <algorithm>
-#include <map>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,7 +12,9 @@
 
 #include "pipeline/k4_cross_ref/cross_file_groups.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
+#include "pipeline/k4_cross_ref/pool_positions.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -28,37 +30,6 @@ constexpr std::uint32_t kOutbound = 0;
 constexpr std::uint32_t kInbound = 1;
 // Room for "HHHHHHH:MM" of any usable 32-bit time.
 constexpr std::size_t kClockBufferSize = 16;
-
-// Uses of a shape in one direction.
-struct DirInfo {
-  TextSet routes;
-  TextSet services;
-  TextSet deps;
-  bool used() const { return !routes.empty() || !services.empty() || !deps.empty(); }
-};
-
-// Texts in first-appearance order with their lists, so that nothing is
-// emitted in hash order.
-template <typename Value>
-struct FirstSeen {
-  absl::flat_hash_map<std::string_view, std::size_t> position;
-  std::vector<std::pair<std::string_view, Value>> entries;
-  Value& operator[](std::string_view key) {
-    const auto [it, inserted] = position.try_emplace(key, entries.size());
-    if (inserted) entries.emplace_back(key, Value{});
-    return entries[it->second].second;
-  }
-  const Value* find(std::string_view key) const {
-    const auto it = position.find(key);
-    return it == position.end() ? nullptr : &entries[it->second].second;
-  }
-};
-
-bool any_runs(const std::vector<std::string_view>& trips, const StopTimesTables& tables) {
-  for (const auto trip : trips)
-    if (tables.has_trip(trip)) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -78,30 +49,37 @@ std::string join_capped(const TextSet& set, std::size_t cap) {
 void check_trips_without_stop_times(const K4Input& in, const StopTimesTables& tables,
                                     K4State& state) {
   const auto& intern = in.records.trip_intern;
-  for (const auto& trip : in.records.trips) {
-    if (trip.trip_id.empty() || tables.has_trip(trip.trip_id)) continue;
+  const auto& trips = in.records.trips;
+  std::vector<std::size_t> idle;  // trips without rows, in file order
+  for (std::size_t t = 0; t < trips.size(); ++t)
+    if (!trips[t].trip_id.empty() && tables.rows_of(t) == nullptr) idle.push_back(t);
+  // A feed may have many such trips: their notices are made on the worker pool.
+  state.emit_each(idle.size(), [&](std::size_t i) -> notice_factory::Finding {
+    const auto& trip = trips[idle[i]];
     const std::string_view headsign = pooled(intern.trip_headsign_pool, trip.trip_headsign_idx);
     const std::string towards =
         headsign.empty() ? std::string() : fmt::format(" '{}' istikametli", headsign);
-    state.emit({.code = "XFL_002",
-                .entity_type = EntityType::Trip,
-                .entity_id = trip.trip_id,
-                .scope_key = trip.trip_id,
-                .file = std::string(kTripsFile),
-                .line = trip.line,
-                .field = "trip_id",
-                .observed = trip.trip_id,
-                .message = fmt::format("'{}' hattının{} seferi tanımlanmış ama çalışma saatleri "
-                                       "girilmemiş (stop_times.txt'te kayıt yok).",
-                                       pooled(intern.route_id_pool, trip.route_id_idx), towards),
-                .remediation = "Bu sefer için stop_times kayıtları ekleyin."});
-  }
+    return {.code = "XFL_002",
+            .entity_type = EntityType::Trip,
+            .entity_id = trip.trip_id,
+            .scope_key = trip.trip_id,
+            .file = std::string(kTripsFile),
+            .line = trip.line,
+            .field = "trip_id",
+            .observed = trip.trip_id,
+            .message = fmt::format("'{}' hattının{} seferi tanımlanmış ama çalışma saatleri "
+                                   "girilmemiş (stop_times.txt'te kayıt yok).",
+                                   pooled(intern.route_id_pool, trip.route_id_idx), towards),
+            .remediation = "Bu sefer için stop_times kayıtları ekleyin."};
+  });
 }
 
 void check_single_stop_trips(const K4Input& in, const StopTimesTables& tables, K4State& state) {
   if (tables.index == nullptr || tables.index->trip_ranges.empty()) return;
-  for (const auto& trip : in.records.trips) {
-    if (trip.trip_id.empty() || tables.stop_time_count(trip.trip_id) != 1u) continue;
+  const auto& trips = in.records.trips;
+  for (std::size_t t = 0; t < trips.size(); ++t) {
+    const auto& trip = trips[t];
+    if (trip.trip_id.empty() || tables.stop_time_count_of(t) != 1u) continue;
     state.emit({.code = "STM_033",
                 .entity_type = EntityType::Trip,
                 .entity_id = trip.trip_id,
@@ -120,18 +98,31 @@ void check_single_stop_trips(const K4Input& in, const StopTimesTables& tables, K
 
 void check_shapes_without_running_trips(const K4Input& in, const StopTimesTables& tables,
                                         K4State& state) {
-  if (in.records.trips.empty()) return;
-  const auto& intern = in.records.trip_intern;
-  FirstSeen<std::vector<std::string_view>> shape_trips;
-  for (const auto& trip : in.records.trips) {
-    const std::string_view shape_id = pooled(intern.shape_id_pool, trip.shape_id_idx);
-    if (!shape_id.empty()) shape_trips[shape_id].push_back(trip.trip_id);
+  const auto& trips = in.records.trips;
+  if (trips.empty()) return;
+  const auto& pool = in.records.trip_intern.shape_id_pool;
+  const PoolPositions shapes = pool_positions(pool);
+  // Per shape (its first pool position): trips naming it and whether one runs.
+  struct ShapeUse {
+    std::uint64_t trips = 0;
+    bool runs = false;
+  };
+  std::vector<ShapeUse> uses(pool.size());
+  std::vector<std::uint32_t> first_seen;
+  for (std::size_t t = 0; t < trips.size(); ++t) {
+    const std::uint32_t shape = shapes.of(trips[t].shape_id_idx);
+    if (shape == kNoText) continue;
+    ShapeUse& use = uses[shape];
+    if (use.trips++ == 0) first_seen.push_back(shape);
+    if (tables.rows_of(t) != nullptr) use.runs = true;
   }
   // Line of the first point of each shape in file order.
   absl::flat_hash_map<std::string_view, std::uint64_t> first_line;
   bool lines_built = false;
-  for (const auto& [shape_id, trips] : shape_trips.entries) {
-    if (any_runs(trips, tables)) continue;
+  for (const std::uint32_t shape : first_seen) {
+    const ShapeUse& use = uses[shape];
+    if (use.runs) continue;
+    const std::string_view shape_id = pool[shape];
     if (!lines_built) {
       for (const auto& point : in.records.shapes) {
         if (point.shape_index >= in.records.shape_ids.size()) continue;
@@ -148,10 +139,10 @@ void check_shapes_without_running_trips(const K4Input& in, const StopTimesTables
                 .file = std::string(kShapesFile),
                 .line = line,
                 .field = "shape_id",
-                .observed = std::to_string(trips.size()),
+                .observed = std::to_string(use.trips),
                 .message = fmt::format("'{}' güzergah şekli {} sefer tarafından referans alınmış "
                                        "ama bu seferlerin hiçbirinde stop_times kaydı yok.",
-                                       shape_id, trips.size()),
+                                       shape_id, use.trips),
                 .remediation = "Seferlere stop_times ekleyin veya ilgili sefer ve güzergah "
                                "şekli kayıtlarını kaldırın."});
   }
@@ -159,17 +150,28 @@ void check_shapes_without_running_trips(const K4Input& in, const StopTimesTables
 
 void check_routes_without_running_trips(const K4Input& in, const StopTimesTables& tables,
                                         K4State& state) {
-  const auto& intern = in.records.trip_intern;
-  FirstSeen<std::vector<std::string_view>> route_trips;
-  for (const auto& trip : in.records.trips) {
-    const std::string_view route_id = pooled(intern.route_id_pool, trip.route_id_idx);
-    if (!route_id.empty() && !trip.trip_id.empty()) route_trips[route_id].push_back(trip.trip_id);
+  const auto& trips = in.records.trips;
+  const PoolPositions routes = pool_positions(in.records.trip_intern.route_id_pool);
+  // Per route (its first pool position): named by a trip with an id, and
+  // whether one of those trips runs.
+  struct RouteUse {
+    bool named = false;
+    bool runs = false;
+  };
+  std::vector<RouteUse> uses(routes.first.size());
+  bool any_named = false;
+  for (std::size_t t = 0; t < trips.size(); ++t) {
+    if (trips[t].trip_id.empty()) continue;
+    const std::uint32_t route = routes.of(trips[t].route_id_idx);
+    if (route == kNoText) continue;
+    uses[route].named = any_named = true;
+    if (tables.rows_of(t) != nullptr) uses[route].runs = true;
   }
-  if (route_trips.entries.empty()) return;
+  if (!any_named) return;
   for (const auto& route : in.records.routes) {
     if (route.route_id.empty()) continue;
-    const auto* trips = route_trips.find(route.route_id);
-    if (trips == nullptr || any_runs(*trips, tables)) continue;
+    const std::uint32_t position = routes.find(route.route_id);
+    if (position == kNoText || !uses[position].named || uses[position].runs) continue;
     state.emit({.code = "XFL_012",
                 .entity_type = EntityType::Route,
                 .entity_id = route.route_id,
@@ -186,55 +188,125 @@ void check_routes_without_running_trips(const K4Input& in, const StopTimesTables
   }
 }
 
-void check_shapes_in_both_directions(const K4Input& in, K4State& state) {
-  if (in.records.trips.empty()) return;
-  const auto& intern = in.records.trip_intern;
-  const auto& index = in.records.stop_times_index;
-  // shape_id in byte order -> outbound and inbound uses.
-  std::map<std::string_view, std::pair<DirInfo, DirInfo>> uses;
-  // The entry of each pooled shape_id once looked up (map nodes do not move).
-  std::vector<std::pair<DirInfo, DirInfo>*> uses_by_shape_idx(intern.shape_id_pool.size(), nullptr);
-  // Copies a text into the set only when it is not there yet.
-  const auto add = [](TextSet& set, std::string_view text) {
-    if (set.find(text) == set.end()) set.emplace(text);
-  };
-  for (const auto& trip : in.records.trips) {
-    const std::string_view shape_id = pooled(intern.shape_id_pool, trip.shape_id_idx);
-    if (shape_id.empty() || (trip.direction_id != kOutbound && trip.direction_id != kInbound))
-      continue;
-    std::pair<DirInfo, DirInfo>* entry = nullptr;
-    if (trip.shape_id_idx < uses_by_shape_idx.size()) {
-      auto& slot = uses_by_shape_idx[trip.shape_id_idx];
-      if (slot == nullptr) slot = &uses[shape_id];
-      entry = slot;
-    } else {
-      entry = &uses[shape_id];
+namespace {
+
+// The distinct pooled positions or minutes of one direction's uses; turned
+// into texts only for the shapes that are reported.
+struct DirUses {
+  std::vector<std::uint32_t> routes;    // route pool positions
+  std::vector<std::uint32_t> services;  // service pool positions
+  std::vector<std::uint32_t> minutes;   // departure / 60 of the first stop_times row
+  bool used() const { return !routes.empty() || !services.empty() || !minutes.empty(); }
+};
+
+// Appends `value` unless it equals the last one appended; the rest of the
+// repeats go when the list is made distinct.
+void add_value(std::vector<std::uint32_t>& values, std::uint32_t value) {
+  if (values.empty() || values.back() != value) values.push_back(value);
+}
+
+// Marks a trip without a usable departure on its first stop_times row.
+constexpr std::uint32_t kNoMinute = std::numeric_limits<std::uint32_t>::max();
+// Trips whose first row one job of the worker pool reads.
+constexpr std::size_t kDepartureChunk = 16384;
+
+// Per trips.txt record: the minute (departure / 60) of its first stop_times
+// row, or kNoMinute. The rows lie far apart in memory, so the reads run in
+// chunks on the worker pool; each job writes only its own slots.
+std::vector<std::uint32_t> first_departure_minutes(const K4Input& in,
+                                                   const StopTimesTables& tables) {
+  const auto& trips = in.records.trips;
+  const auto& rows = in.records.stop_times_index.rows;
+  std::vector<std::uint32_t> minutes(trips.size(), kNoMinute);
+  const std::size_t chunks = (trips.size() + kDepartureChunk - 1) / kDepartureChunk;
+  gtfs_platform::worker_pool::for_each_index(chunks, [&](std::size_t chunk) {
+    const std::size_t end = std::min(trips.size(), (chunk + 1) * kDepartureChunk);
+    for (std::size_t t = chunk * kDepartureChunk; t < end; ++t) {
+      const auto* range = tables.rows_of(t);
+      if (range == nullptr || range->first >= range->second || range->first >= rows.size())
+        continue;
+      const std::uint32_t departure = rows[range->first].departure;
+      if (k2::stop_times::usable_time(departure)) minutes[t] = departure / 60;
     }
-    DirInfo& dir = trip.direction_id == kOutbound ? entry->first : entry->second;
-    const std::string_view route_id = pooled(intern.route_id_pool, trip.route_id_idx);
-    if (!route_id.empty()) add(dir.routes, route_id);
-    const std::string_view service_id = pooled(intern.service_id_pool, trip.service_id_idx);
-    if (!service_id.empty()) add(dir.services, service_id);
-    const auto range = index.trip_ranges.find(trip.trip_id);
-    if (range == index.trip_ranges.end() || range->second.first >= range->second.second ||
-        range->second.first >= index.rows.size())
-      continue;
-    const std::uint32_t departure = index.rows[range->second.first].departure;
-    if (!k2::stop_times::usable_time(departure)) continue;
+  });
+  return minutes;
+}
+
+// Sorts and drops repeats, so that each text is made once.
+std::vector<std::uint32_t> distinct(std::vector<std::uint32_t> values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
+
+TextSet pooled_texts(const std::vector<std::uint32_t>& positions,
+                     const k2::trips::StringPool& pool) {
+  TextSet texts;
+  for (const auto position : distinct(positions)) texts.emplace(pool[position]);
+  return texts;
+}
+
+// "HH:MM" of each minute of the day (hours may pass 23).
+TextSet clock_texts(const std::vector<std::uint32_t>& minutes) {
+  TextSet texts;
+  for (const auto minute : distinct(minutes)) {
     char clock[kClockBufferSize];
-    const auto written = fmt::format_to_n(clock, sizeof clock, "{:02}:{:02}", departure / 3600,
-                                          departure % 3600 / 60);
-    add(dir.deps, std::string_view(clock, std::min(written.size, sizeof clock)));
+    const auto written =
+        fmt::format_to_n(clock, sizeof clock, "{:02}:{:02}", minute / 60, minute % 60);
+    texts.emplace(clock, std::min(written.size, sizeof clock));
   }
-  for (const auto& [shape_id, both] : uses) {
-    const auto& [out, back] = both;
+  return texts;
+}
+
+}  // namespace
+
+void check_shapes_in_both_directions(const K4Input& in, const StopTimesTables& tables,
+                                     K4State& state) {
+  const auto& trips = in.records.trips;
+  if (trips.empty()) return;
+  const auto& intern = in.records.trip_intern;
+  const PoolPositions shapes = pool_positions(intern.shape_id_pool);
+  const PoolPositions routes = pool_positions(intern.route_id_pool);
+  const PoolPositions services = pool_positions(intern.service_id_pool);
+  const std::vector<std::uint32_t> minutes = first_departure_minutes(in, tables);
+  // Per shape (its first pool position): outbound and inbound uses.
+  std::vector<std::pair<DirUses, DirUses>> uses(intern.shape_id_pool.size());
+  std::vector<std::uint32_t> named_shapes;
+  std::vector<bool> named(intern.shape_id_pool.size(), false);
+  for (std::size_t t = 0; t < trips.size(); ++t) {
+    const auto& trip = trips[t];
+    const std::uint32_t shape = shapes.of(trip.shape_id_idx);
+    if (shape == kNoText || (trip.direction_id != kOutbound && trip.direction_id != kInbound))
+      continue;
+    if (!named[shape]) {
+      named[shape] = true;
+      named_shapes.push_back(shape);
+    }
+    DirUses& dir = trip.direction_id == kOutbound ? uses[shape].first : uses[shape].second;
+    if (const auto route = routes.of(trip.route_id_idx); route != kNoText)
+      add_value(dir.routes, route);
+    if (const auto service = services.of(trip.service_id_idx); service != kNoText)
+      add_value(dir.services, service);
+    if (minutes[t] != kNoMinute) add_value(dir.minutes, minutes[t]);
+  }
+  // Reported in shape_id byte order.
+  std::sort(named_shapes.begin(), named_shapes.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::string_view(intern.shape_id_pool[a]) < std::string_view(intern.shape_id_pool[b]);
+  });
+  for (const std::uint32_t shape : named_shapes) {
+    const auto& [out, back] = uses[shape];
     if (!out.used() || !back.used()) continue;
-    const std::string fwd_routes = join_capped(out.routes, kRouteCap);
-    const std::string fwd_services = join_capped(out.services, kServiceCap);
-    const std::string fwd_deps = join_capped(out.deps, kDepartureCap);
-    const std::string bwd_routes = join_capped(back.routes, kRouteCap);
-    const std::string bwd_services = join_capped(back.services, kServiceCap);
-    const std::string bwd_deps = join_capped(back.deps, kDepartureCap);
+    const std::string_view shape_id = intern.shape_id_pool[shape];
+    const std::string fwd_routes =
+        join_capped(pooled_texts(out.routes, intern.route_id_pool), kRouteCap);
+    const std::string fwd_services =
+        join_capped(pooled_texts(out.services, intern.service_id_pool), kServiceCap);
+    const std::string fwd_deps = join_capped(clock_texts(out.minutes), kDepartureCap);
+    const std::string bwd_routes =
+        join_capped(pooled_texts(back.routes, intern.route_id_pool), kRouteCap);
+    const std::string bwd_services =
+        join_capped(pooled_texts(back.services, intern.service_id_pool), kServiceCap);
+    const std::string bwd_deps = join_capped(clock_texts(back.minutes), kDepartureCap);
     auto n = notice(
         state.counter,
         {.code = "XFL_013",
@@ -270,7 +342,7 @@ void check_xfl(const K4Input& in, const StopTimesTables& tables, K4State& state)
   check_shapes_without_running_trips(in, tables, state);
   check_removed_only_services(in, state);
   check_routes_without_running_trips(in, tables, state);
-  check_shapes_in_both_directions(in, state);
+  check_shapes_in_both_directions(in, tables, state);
   check_unmatched_field_value_translations(in, state);
   check_translations_of_missing_records(in, state);
   check_attribution_targets(in, state);

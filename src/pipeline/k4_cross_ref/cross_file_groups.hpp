@@ -26,7 +26,8 @@ void check_shapes_without_running_trips(const K4Input& in, const StopTimesTables
                                         K4State& state);
 void check_routes_without_running_trips(const K4Input& in, const StopTimesTables& tables,
                                         K4State& state);
-void check_shapes_in_both_directions(const K4Input& in, K4State& state);
+void check_shapes_in_both_directions(const K4Input& in, const StopTimesTables& tables,
+                                     K4State& state);
 
 // Required identifiers and pathway endpoints.
 void check_pathway_endpoint_stops(const K4Input& in, K4State& state);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 #include "pipeline/common/timing.hpp"
@@ -12,11 +13,15 @@
 #include "pipeline/k4_cross_ref/stage_state.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 #include "pipeline/k4_cross_ref/stop_times_tables.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
 using timing::Timer;
+
+// Notices one job of the worker pool makes in K4State::emit_each.
+constexpr std::size_t kNoticeChunk = 1024;
 
 // A step runs unless one of its input files is unavailable; then its label is
 // recorded instead.
@@ -43,6 +48,24 @@ bool runs_unless_all_unavailable(const K4Input& in, K4State& state, std::string_
 
 }  // namespace
 
+void K4State::emit_each(std::size_t count,
+                        absl::FunctionRef<notice_factory::Finding(std::size_t)> finding_of) {
+  std::vector<gtfs_core::Notice> made(count);
+  const std::uint32_t first = counter;
+  const std::size_t chunks = (count + kNoticeChunk - 1) / kNoticeChunk;
+  gtfs_platform::worker_pool::for_each_index(chunks, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kNoticeChunk);
+    for (std::size_t i = chunk * kNoticeChunk; i < end; ++i) {
+      // The counter the i-th of consecutive emits would see (u32, wrapping alike).
+      auto numbered = static_cast<std::uint32_t>(first + i);
+      made[i] = notice(numbered, finding_of(i));
+    }
+  });
+  counter = static_cast<std::uint32_t>(first + count);
+  notices.reserve(notices.size() + count);
+  std::move(made.begin(), made.end(), std::back_inserter(notices));
+}
+
 void K4State::skip(std::string_view label) {
   if (std::find(skipped_checks.begin(), skipped_checks.end(), label) == skipped_checks.end())
     skipped_checks.emplace_back(label);
@@ -55,8 +78,8 @@ K4Result check_cross_references(const K4Input& in) {
 
   if (runs(in, state, "K4::stop_times", {kStopTimesFile})) {
     const auto timer = Timer::start("K4::stop_times");
-    check_stop_time_references(in, state);
-    tables = build_stop_times_tables(in.records.stop_times_index);
+    tables = build_stop_times_tables(in.records.stop_times_index, in.records.trips);
+    check_stop_time_references(in, tables, state);
   }
   if (runs(in, state, "K4::agency", {kAgencyFile})) check_agency_references(in, state);
   if (runs(in, state, "K4::stops", {kStopsFile, kStopTimesFile}))
@@ -108,7 +131,7 @@ K4Result check_cross_references(const K4Input& in) {
   if (runs(in, state, "K4::xfl", {kRoutesFile, kTripsFile, kStopTimesFile}))
     check_xfl(in, tables, state);
   if (runs(in, state, "K4::stm_shape_dist", {kStopTimesFile, kShapesFile}))
-    check_shape_distance_units(in, state);
+    check_shape_distance_units(in, tables, state);
   {
     const auto timer = Timer::start("K4::cemv_fares");
     check_contactless_fares(in, state);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -10,6 +11,7 @@
 
 #include "pipeline/k4_cross_ref/continuous_stopping.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
+#include "pipeline/k4_cross_ref/pool_positions.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
@@ -49,13 +51,16 @@ void check_agencies(const K4Input& in, K4State& state) {
 
 void check_routes_without_trips(const K4Input& in, K4State& state) {
   const auto& trips = in.records.trips;
-  const auto& route_pool = in.records.trip_intern.route_id_pool;
-  absl::flat_hash_set<std::string_view> trip_routes;
+  // Routes named by a trip, by first pool position: no text hashed per trip.
+  const PoolPositions routes = pool_positions(in.records.trip_intern.route_id_pool);
+  std::vector<bool> named(routes.first.size(), false);
   for (const auto& trip : trips)
-    trip_routes.insert(k2::trips::pooled(route_pool, trip.route_id_idx));
+    if (const auto position = routes.of(trip.route_id_idx); position != kNoText)
+      named[position] = true;
   for (const auto& route : in.records.routes) {
     if (route.route_id.empty()) continue;
-    if (!trips.empty() && trip_routes.contains(route.route_id)) continue;
+    const std::uint32_t position = routes.find(route.route_id);
+    if (position != kNoText && named[position]) continue;
     const std::string_view name = route.route_short_name && !route.route_short_name->empty()
                                       ? *route.route_short_name
                                       : route.route_id;

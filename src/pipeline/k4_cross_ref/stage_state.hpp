@@ -1,10 +1,13 @@
 #pragma once
 // What every step of the cross-reference stage appends to, and the small
 // helpers of the step frame.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <absl/functional/function_ref.h>
 
 #include "core/notice.hpp"
 #include "pipeline/common/whitespace_suppression.hpp"
@@ -22,6 +25,11 @@ struct K4State {
   void emit(notice_factory::Finding finding) {
     notices.push_back(notice(counter, std::move(finding)));
   }
+  // Emits finding_of(0) .. finding_of(count - 1) in that order. The notices
+  // are made in chunks on the worker pool, so finding_of must only read; they
+  // are numbered and appended exactly as one emit() after another would.
+  void emit_each(std::size_t count,
+                 absl::FunctionRef<notice_factory::Finding(std::size_t)> finding_of);
   // Records a skipped-check label. A label recorded again (once per flexible
   // row of stop_times) is kept once, as the driver keeps it anyway.
   void skip(std::string_view label);

@@ -7,7 +7,7 @@
 namespace gtfs_pipeline::k4_cross_ref {
 
 // Trip, stop, location-group and location references of stop_times.txt.
-void check_stop_time_references(const K4Input& in, K4State& state);
+void check_stop_time_references(const K4Input& in, const StopTimesTables& tables, K4State& state);
 // Agencies among themselves, against feed_info.txt, routes and fares.
 void check_agency_references(const K4Input& in, K4State& state);
 // Parent stations, location types, levels, stop_access, use in stop times.
@@ -45,7 +45,7 @@ void check_fare_leg_join_references(const K4Input& in, K4State& state);
 // The cross-file consistency rules, in their fixed group order.
 void check_xfl(const K4Input& in, const StopTimesTables& tables, K4State& state);
 // shape_dist_traveled of stop_times and shapes in different units.
-void check_shape_distance_units(const K4Input& in, K4State& state);
+void check_shape_distance_units(const K4Input& in, const StopTimesTables& tables, K4State& state);
 // cEMV flags of agencies and routes against contactless fare media.
 void check_contactless_fares(const K4Input& in, K4State& state);
 

@@ -1,6 +1,7 @@
 // STM_001, STM_002, XFL_024, XFL_025
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -54,8 +55,30 @@ std::vector<Missing> undeclared(const absl::flat_hash_set<std::string>& used,
   return missing;
 }
 
-void check_trips(const K4Input& in, K4State& state) {
+// True when every trip of stop_times.txt is declared in trips.txt: the trip
+// records found in the index name as many distinct trips as it holds. Spares
+// the lookup of every stop_times trip in the common case.
+bool all_trips_declared(const K4Input& in, const StopTimesTables& tables) {
+  const auto& index = in.records.stop_times_index;
+  std::vector<const k2::stop_times::RowRange*> found;
+  found.reserve(tables.trip_rows.size());
+  for (const auto* range : tables.trip_rows)
+    if (range != nullptr) found.push_back(range);
+  // Without repeated trip_ids in trips.txt the found trips are distinct;
+  // otherwise each trip of the index has one range, so count distinct ranges.
+  std::size_t with_id = 0;
+  for (const auto& trip : in.records.trips)
+    if (!trip.trip_id.empty()) ++with_id;
+  if (with_id != in.entity_map.trip_ids.size()) {
+    std::sort(found.begin(), found.end(), std::less<>());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+  }
+  return found.size() == index.trip_id_set.size();
+}
+
+void check_trips(const K4Input& in, const StopTimesTables& tables, K4State& state) {
   const StopTimesIndex& index = in.records.stop_times_index;
+  if (all_trips_declared(in, tables)) return;
   for (const auto& [trip_id, line] :
        undeclared(index.trip_id_set, in.entity_map.trip_ids, index.trip_first_line))
     state.emit({.code = "STM_001",
@@ -146,12 +169,12 @@ void check_flex_rows(const K4Input& in, K4State& state) {
 
 }  // namespace
 
-void check_stop_time_references(const K4Input& in, K4State& state) {
+void check_stop_time_references(const K4Input& in, const StopTimesTables& tables, K4State& state) {
   const StopTimesIndex& index = in.records.stop_times_index;
   if (unavailable(in, kTripsFile))
     state.skip(kTripSubStep);
   else if (!index.trip_id_set.empty())
-    check_trips(in, state);
+    check_trips(in, tables, state);
   if (unavailable(in, kStopsFile))
     state.skip(kStopSubStep);
   else if (!index.stop_id_set.empty())

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_set.h>
 
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "pipeline/k2/streamed/trips.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 
@@ -21,6 +24,10 @@ inline absl::string_view as_key(std::string_view text) {
 struct StopTimesTables {
   // The index, or nullptr when the stop-time step did not run.
   const k2::stop_times::StopTimesIndex* index = nullptr;
+  // Per trips.txt record, at the record's position: its range in the index,
+  // or nullptr when stop_times.txt has no row of its trip_id. Looked up once
+  // here so that the per-trip steps need no lookup by text.
+  std::vector<const k2::stop_times::RowRange*> trip_rows;
   // Trips with a stop_times row whose flexible record has a start or an end
   // of the pickup/drop-off window; views of the index's trip ids.
   absl::flat_hash_set<std::string_view> flexible_window_trips;
@@ -44,9 +51,25 @@ struct StopTimesTables {
   }
   // Number of stop_times rows of the trip; nothing for a trip without rows.
   std::optional<std::uint32_t> stop_time_count(std::string_view trip_id) const;
+
+  // The range of the trips.txt record at `trip_position`, nullptr when its
+  // trip has no stop_times rows. Equivalent to has_trip on the record's id:
+  // the index's trip_ranges and trip_id_set hold the same ids.
+  const k2::stop_times::RowRange* rows_of(std::size_t trip_position) const {
+    return trip_position < trip_rows.size() ? trip_rows[trip_position] : nullptr;
+  }
+  // Number of stop_times rows of the trips.txt record at `trip_position`, as
+  // stop_time_count gives it for the record's trip_id.
+  std::optional<std::uint32_t> stop_time_count_of(std::size_t trip_position) const {
+    const auto* range = rows_of(trip_position);
+    if (range == nullptr) return std::nullopt;
+    return range->second >= range->first ? range->second - range->first : 0;
+  }
 };
 
-// Builds the tables over `index` (the stop-time step ran).
-StopTimesTables build_stop_times_tables(const k2::stop_times::StopTimesIndex& index);
+// Builds the tables over `index` (the stop-time step ran) for the records of
+// trips.txt.
+StopTimesTables build_stop_times_tables(const k2::stop_times::StopTimesIndex& index,
+                                        std::span<const k2::trips::TripRecord> trips);
 
 }  // namespace gtfs_pipeline::k4_cross_ref

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -80,6 +81,15 @@ void emit_missing_shape(K4State& state, std::string_view shape_id, const Missing
   state.notices.push_back(std::move(n));
 }
 
+// test(text) for every position of `pool`, so that a per-trip test of a
+// pooled text costs an index instead of a lookup by text.
+template <class Test>
+std::vector<bool> per_position(const k2::trips::StringPool& pool, Test test) {
+  std::vector<bool> out(pool.size(), false);
+  for (std::size_t i = 0; i < pool.size(); ++i) out[i] = test(std::string_view(pool[i]));
+  return out;
+}
+
 }  // namespace
 
 void check_trip_references(const K4Input& in, const StopTimesTables& tables, K4State& state) {
@@ -89,33 +99,43 @@ void check_trip_references(const K4Input& in, const StopTimesTables& tables, K4S
   // unreadable no service can be known to be undeclared.
   const bool services_known =
       !unavailable(in, kCalendarFile) && !unavailable(in, kCalendarDatesFile);
+  // Whether each pooled route, service and shape is declared, looked up once
+  // per pooled text instead of once per trip.
+  const std::vector<bool> route_declared =
+      per_position(intern.route_id_pool,
+                   [&](std::string_view id) { return in.entity_map.route_ids.contains(id); });
+  const std::vector<bool> service_declared =
+      per_position(intern.service_id_pool,
+                   [&](std::string_view id) { return in.entity_map.service_ids.contains(id); });
+  const std::vector<bool> shape_missing =
+      per_position(intern.shape_id_pool, [&](std::string_view id) {
+        return !gtfs_platform::trim_white_space(id).empty() &&
+               !in.entity_map.shape_points.contains(id);
+      });
   // Ordered by shape_id bytes, the order of the findings.
   std::map<std::string_view, MissingShape> missing_shapes;
 
   for (const auto& trip : in.records.trips) {
     if (trip.trip_id.empty()) continue;
     const std::string_view route_id = pooled(intern.route_id_pool, trip.route_id_idx);
-    if (!route_id.empty() && !in.entity_map.route_ids.contains(route_id))
+    if (!route_id.empty() && !route_declared[trip.route_id_idx])
       emit_trip(state, trip, "TRP_002", "route_id", std::string(route_id),
                 fmt::format("'{}' hattı routes.txt'te tanımlı değil.", route_id),
                 "Geçerli bir route_id kullanın.");
 
     const std::string_view service_id = pooled(intern.service_id_pool, trip.service_id_idx);
-    if (services_known && !service_id.empty() && !in.entity_map.service_ids.contains(service_id))
+    if (services_known && !service_id.empty() && !service_declared[trip.service_id_idx])
       emit_trip(
           state, trip, "TRP_003", "service_id", std::string(service_id),
           fmt::format("service_id '{}' calendar veya calendar_dates'te tanımlı değil.", service_id),
           "Geçerli bir service_id kullanın.");
 
     if (shapes_available && trip.shape_id_idx != 0 &&
-        trip.shape_id_idx < intern.shape_id_pool.size()) {
+        trip.shape_id_idx < intern.shape_id_pool.size() && shape_missing[trip.shape_id_idx]) {
       const std::string_view shape_id = intern.shape_id_pool[trip.shape_id_idx];
-      if (!gtfs_platform::trim_white_space(shape_id).empty() &&
-          !in.entity_map.shape_points.contains(shape_id)) {
-        auto [it, inserted] = missing_shapes.try_emplace(shape_id);
-        if (inserted) it->second = {.first_trip = trip.trip_id, .line = trip.line};
-        ++it->second.trips;
-      }
+      auto [it, inserted] = missing_shapes.try_emplace(shape_id);
+      if (inserted) it->second = {.first_trip = trip.trip_id, .line = trip.line};
+      ++it->second.trips;
     }
 
     if (trip.shape_id_idx == 0 && trip_stops_continuously(in, tables, trip, route_id))
