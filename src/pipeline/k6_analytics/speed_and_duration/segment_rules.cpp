@@ -321,9 +321,7 @@ void collect_repeated_times(const TripValues& trip, SpeedJobState& state) {
   auto& entry = it->second;
   entry.longest_run = std::max(entry.longest_run, longest);
   ++entry.trip_count;
-  // A non-zero line wins over 0, then the smaller line, then the smaller trip_id.
-  const auto rank = [](std::uint64_t l) { return std::pair(l == 0, l); };
-  if (std::tuple(rank(line), trip.trip_id) < std::tuple(rank(entry.line), entry.example_trip)) {
+  if (better_repeated_example(line, trip.trip_id, entry.line, entry.example_trip)) {
     entry.line = line;
     entry.example_trip = trip.trip_id;
   }

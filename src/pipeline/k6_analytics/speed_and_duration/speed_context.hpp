@@ -127,6 +127,15 @@ struct RepeatedTimes {
   std::uint64_t line = 0;
 };
 
+// Whether (line, trip) is the better example of a route's repeated times than
+// (kept_line, kept_trip): a non-zero line wins over 0, then the smaller line,
+// then the smaller trip_id.
+inline bool better_repeated_example(std::uint64_t line, std::string_view trip,
+                                    std::uint64_t kept_line, std::string_view kept_trip) {
+  const auto rank = [](std::uint64_t l) { return std::pair(l == 0, l); };
+  return std::tuple(rank(line), trip) < std::tuple(rank(kept_line), kept_trip);
+}
+
 // State that lives for the whole job. Ordered maps: their notices come out in
 // key order.
 struct SpeedJobState {
