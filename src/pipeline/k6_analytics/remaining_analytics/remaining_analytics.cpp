@@ -28,15 +28,12 @@ using GroupTask = std::function<void(RemainingJob&)>;
 std::vector<GroupTask> group_tasks() {
   using namespace remaining;
   std::vector<GroupTask> tasks;
-  tasks.emplace_back([](RemainingJob& job) {
-    timed("shp_023", [&] { check_repeated_shape_distances(job); });
-  });
-  tasks.emplace_back([](RemainingJob& job) {
-    timed("stm_017", [&] { check_missing_stop_time_distances(job); });
-  });
-  tasks.emplace_back([](RemainingJob& job) {
-    timed("shp_030", [&] { check_shapes_missing_distances(job); });
-  });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_023", [&] { check_repeated_shape_distances(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("stm_017", [&] { check_missing_stop_time_distances(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_030", [&] { check_shapes_missing_distances(job); }); });
   tasks.emplace_back(
       [](RemainingJob& job) { timed("geo_007", [&] { check_critical_shape_jumps(job); }); });
   tasks.emplace_back([](RemainingJob& job) {

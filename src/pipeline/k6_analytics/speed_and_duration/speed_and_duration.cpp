@@ -105,17 +105,17 @@ void check_speed_and_duration(const JobInput& input, JobNotices& notices, std::u
   // Runs of trips are checked in parallel; each keeps its own notices and
   // state, which are then joined in trip order, so the cut never shows.
   const std::span<const TripRows> trips(input.stop_times.trips);
-  const std::size_t runs =
-      std::max<std::size_t>(1, std::min(gtfs_platform::worker_pool::available_processors(),
-                                        trips.size() / kMinTripsPerRun));
+  const std::size_t runs = std::max<std::size_t>(
+      1,
+      std::min(gtfs_platform::worker_pool::available_processors(), trips.size() / kMinTripsPerRun));
   const std::size_t per_run = (trips.size() + runs - 1) / runs;
   std::vector<TripRun> results(runs);
   {
     const auto timer = Timer::start("K6::sd::loop");
     gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
       const std::size_t first = std::min(r * per_run, trips.size());
-      check_trip_run(input, tables,
-                     trips.subspan(first, std::min(per_run, trips.size() - first)), results[r]);
+      check_trip_run(input, tables, trips.subspan(first, std::min(per_run, trips.size() - first)),
+                     results[r]);
     });
   }
   SpeedJobState state;
