@@ -129,7 +129,9 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
 
     if (b.arrival == a.departure) {
       const bool located = coord_a && coord_b;
-      const double d = located ? distance_km(*coord_a, *coord_b) : 0.0;
+      const double d =
+          located ? stop_distance_km(state, in.tables, a.stop_idx, b.stop_idx, *coord_a, *coord_b)
+                  : 0.0;
       const double reach = trip.speed_limit_kmh / kMinutesPerHour;
       if (a.departure % kSecondsPerMinute != 0 || b.arrival % kSecondsPerMinute != 0) {
         // Times written to the second: the farthest such segment is reported once.
@@ -157,7 +159,7 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
 
     if (!coord_a || !coord_b) continue;
     const std::uint32_t t = b.arrival - a.departure;
-    const double h = distance_km(*coord_a, *coord_b);
+    const double h = stop_distance_km(state, in.tables, a.stop_idx, b.stop_idx, *coord_a, *coord_b);
     double segment = h;
     if (shape_points != nullptr) {
       const double pa =
