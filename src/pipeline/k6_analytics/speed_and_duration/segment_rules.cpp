@@ -114,6 +114,9 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     }
   }
   const bool rail = is_rail_route_type(trip.route_type);
+  // The last row placed on the shape: the next segment starts at it.
+  std::size_t projected_row = trip.rows.size();
+  double projected_km = 0.0;
 
   for (std::size_t i = 0; i + 1 < trip.rows.size(); ++i) {
     const auto& a = trip.rows[i];
@@ -162,10 +165,13 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     const double h = stop_distance_km(state, in.tables, a.stop_idx, b.stop_idx, *coord_a, *coord_b);
     double segment = h;
     if (shape_points != nullptr) {
-      const double pa =
-          position_on_shape(state, index, a.stop_idx, *shape_points, *shape_cum, *coord_a);
+      const double pa = projected_row == i ? projected_km
+                                           : position_on_shape(state, index, a.stop_idx,
+                                                               *shape_points, *shape_cum, *coord_a);
       const double pb =
           position_on_shape(state, index, b.stop_idx, *shape_points, *shape_cum, *coord_b);
+      projected_row = i + 1;
+      projected_km = pb;
       const double s = std::fabs(pa - pb);
       if (s > kZeroDistanceKm && s <= kShapeDetourFactor * std::max(h, kMinShapeBaseKm))
         segment = std::isnan(h) ? s : std::max(h, s);
