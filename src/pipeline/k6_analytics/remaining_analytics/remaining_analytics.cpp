@@ -108,6 +108,7 @@ void check_remaining_analytics(const JobInput& input, JobNotices& notices, std::
     tasks[i](job);
   });
   for (std::size_t i = 0; i < tasks.size(); ++i) {
+    shift_numbers(lists[i], counter);
     counter += counters[i];
     for (auto& notice : lists[i]) notices.push_back(std::move(notice));
   }

@@ -120,6 +120,8 @@ void check_speed_and_duration(const JobInput& input, JobNotices& notices, std::u
   }
   SpeedJobState state;
   for (auto& run : results) {
+    shift_numbers(run.notices, counter);
+    shift_numbers(run.state.held_stm007, counter);
     counter += run.counter;
     for (auto& notice : run.notices) notices.push_back(std::move(notice));
     merge_speed_state(state, run.state);

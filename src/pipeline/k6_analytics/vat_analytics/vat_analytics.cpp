@@ -94,6 +94,7 @@ void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32
     kGroups[i](ctx);
   });
   for (std::size_t i = 0; i < kCount; ++i) {
+    shift_numbers(lists[i], counter);
     counter += counters[i];
     for (auto& notice : lists[i]) notices.push_back(std::move(notice));
   }
