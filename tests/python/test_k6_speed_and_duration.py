@@ -1,8 +1,12 @@
 """The speed and duration job: trip timing, segment speeds and distances, and
 the findings gathered across trips."""
+import json
+import os
+
 import pytest
 
 from analytics_support import STOP_TIMES_HEADER, run, stage_notices
+from conftest import make_feed, run_python, sample_files
 
 KM_PER_DEGREE = 12742.0 / 2 * 3.141592653589793 / 180  # along a meridian
 
@@ -182,3 +186,48 @@ def test_speeds_explained_by_a_route_found_only_after_trimming_are_marked():
     assert got["OPR_008", "T"]["details"]["whitespace_join_file"] == "trips.txt"
     assert got["STM_014", "R :1:A→B"]["details"]["whitespace_join_file"] == "trips.txt"
     assert "whitespace_join_file" not in got["STM_061", "R :1:A→C"]["details"]
+
+
+def test_findings_gathered_across_many_trips_do_not_depend_on_the_processor_count(tmp_path):
+    # Enough trips for the trip loop to be cut into runs on more than one
+    # processor; the trips that report sit at both ends of the file.
+    if len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs two processors")
+    special = {
+        0: "{t},08:00:00,08:00:00,A,1\n{t},08:01:00,08:01:00,B,2\n{t},08:02:00,08:02:00,C,3\n",
+        2199: "{t},08:00:00,08:00:00,A,1\n{t},08:02:00,08:02:00,B,2\n{t},08:04:00,08:04:00,C,3\n",
+        1: "{t},09:00:00,09:00:00,A,1\n{t},09:00:00,09:00:00,A2,2\n{t},09:00:00,09:00:00,A3,3\n",
+        2198: "{t},09:00:00,09:00:00,A,1\n{t},09:00:00,09:00:00,A2,2\n{t},09:00:00,09:00:00,A3,3\n",
+        2: "{t},08:00:00,08:00:00,A,1\n{t},08:10:30,08:10:00,B,2\n{t},08:20:00,08:20:00,C,3\n",
+        2197: "{t},08:00:00,08:00:00,A,1\n{t},08:10:30,08:10:00,B,2\n{t},08:20:00,08:20:00,C,3\n",
+    }
+    plain = "{t},08:00:00,08:00:00,A,1\n{t},08:10:00,08:10:00,B,2\n{t},08:20:00,08:20:00,C,3\n"
+    rows = "".join(special.get(i, plain).format(t=f"T{i:04}") for i in range(2200))
+    feed_files = sample_files()
+    feed_files.update(speed_feed({"A": 0, "A2": 0, "A3": 0, "B": 10, "C": 20}, rows))
+    path = tmp_path / "feed.zip"
+    path.write_bytes(make_feed(feed_files))
+    code = ("import os, sys, tramwise\n"
+            "{pin}\n"
+            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601, lang='tr'))\n")
+    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
+    every = run_python(code.format(pin=""))
+    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
+    assert one.stdout == every.stdout
+
+    got = {(n["rule_id"], n["entity_id"]): n
+           for n in stage_notices(json.loads(every.stdout)["Ok"], "k6",
+                                  "STM_014", "STM_061", "STM_053", "STM_007")}
+    assert sorted(got) == [("STM_007", "T0002"), ("STM_007", "T2197"), ("STM_014", "R:1:A→B"),
+                           ("STM_014", "R:1:B→C"), ("STM_053", "R"), ("STM_061", "R:1:A→C")]
+    ab = got["STM_014", "R:1:A→B"]
+    assert (ab["line"], ab["observed_value"]) == (3, "300.0-600.0 km/h (A → B)")
+    assert (ab["details"]["trips"], ab["details"]["trip_count"]) == ("T0000,T2199", "2")
+    assert got["STM_014", "R:1:B→C"]["line"] == 4
+    ac = got["STM_061", "R:1:A→C"]
+    assert (ac["line"], ac["observed_value"]) == (4, "300-600 km/h (20.0 km)")
+    assert ac["details"]["trips"] == "T0000,T2199"
+    repeated = got["STM_053", "R"]
+    assert (repeated["line"], repeated["observed_value"]) == (5, "2 trips; max 3 consecutive stops")
+    assert "örnek: 'T0001'" in repeated["message"]
+    assert (got["STM_007", "T0002"]["line"], got["STM_007", "T2197"]["line"]) == (9, 6594)

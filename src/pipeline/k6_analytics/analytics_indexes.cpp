@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
 #include "pipeline/k2/stop_times/trip_rows.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
-
-using k2::stop_times::kNoStop;
 
 // Sorts of shape points count the missing sequence marker as 0.
 constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
@@ -30,11 +31,6 @@ absl::flat_hash_map<std::string_view, std::string_view> trip_shapes(
 
 }  // namespace
 
-std::string_view StopTimesIndex::stop_id_of(std::uint32_t stop_idx) const {
-  if (source == nullptr || stop_idx == kNoStop || stop_idx >= source->stop_intern.size()) return {};
-  return source->stop_intern[stop_idx];
-}
-
 const TripRows* StopTimesIndex::find(std::string_view trip_id) const {
   const auto it = trip_positions.find(trip_id);
   return it == trip_positions.end() ? nullptr : &trips[it->second];
@@ -42,7 +38,6 @@ const TripRows* StopTimesIndex::find(std::string_view trip_id) const {
 
 StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
   const auto& source = records.stop_times_index;
-  const auto shapes = trip_shapes(records);
   StopTimesIndex index;
   index.source = &source;
   index.row_order_findings = &source.unsorted_seq;
@@ -56,32 +51,62 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
   }
   std::sort(ranges.begin(), ranges.end());
   index.trips.reserve(ranges.size());
-  index.trip_positions.reserve(ranges.size());
-  for (const auto& [start, trip_id, range] : ranges) {
-    index.trip_positions.emplace(trip_id, static_cast<std::uint32_t>(index.trips.size()));
+  for (const auto& [start, trip_id, range] : ranges)
     index.trips.push_back(TripRows{trip_id, k2::stop_times::trip_rows(source, range, trip_id)});
-  }
+
+  // The lookups below only read `trips`, so they are built side by side.
+  std::vector<std::optional<std::string_view>> shape_of_trip(index.trips.size());
+  const std::function<void()> lookups[] = {
+      [&] {
+        index.trip_positions.reserve(index.trips.size());
+        for (std::size_t i = 0; i < index.trips.size(); ++i)
+          index.trip_positions.emplace(index.trips[i].trip_id, static_cast<std::uint32_t>(i));
+      },
+      [&] {
+        for (const auto& trip : index.trips)
+          if (!trip.rows.empty() && k2::stop_times::usable_time(trip.rows.front().departure))
+            index.trip_first_departure.emplace(trip.trip_id, trip.rows.front().departure);
+      },
+      [&] {
+        const auto shapes = trip_shapes(records);
+        if (shapes.empty()) return;
+        for (std::size_t i = 0; i < index.trips.size(); ++i)
+          if (const auto shape = shapes.find(index.trips[i].trip_id); shape != shapes.end())
+            shape_of_trip[i] = shape->second;
+      }};
+  gtfs_platform::worker_pool::run_all(lookups);
 
   // Shapes per interned stop; a shape already last in a stop's list is not
-  // added again (trips of one shape tend to follow each other).
+  // added again (trips of one shape tend to follow each other). Shapes are
+  // views of the trips' shape pool and compared by address: an equal text at
+  // another address is a repeat that the sort below removes.
   std::vector<std::vector<std::string_view>> shapes_by_stop(source.stop_intern.size());
-  for (const auto& trip : index.trips) {
-    const auto shape = shapes.empty() ? shapes.end() : shapes.find(trip.trip_id);
-    if (shape != shapes.end()) {
-      for (const auto& row : trip.rows) {
-        if (row.stop_idx >= shapes_by_stop.size()) continue;
-        auto& list = shapes_by_stop[row.stop_idx];
-        if (list.empty() || list.back() != shape->second) list.push_back(shape->second);
-      }
-      for (const auto& row : trip.rows)
-        if (std::isnan(row.shape_dist_traveled)) {
-          index.trip_first_row_without_distance.emplace(trip.trip_id, row.row);
-          break;
+  const std::function<void()> shape_lookups[] = {
+      [&] {
+        for (std::size_t i = 0; i < index.trips.size(); ++i) {
+          if (!shape_of_trip[i]) continue;
+          const std::string_view shape = *shape_of_trip[i];
+          for (const auto& row : index.trips[i].rows) {
+            if (row.stop_idx >= shapes_by_stop.size()) continue;
+            auto& list = shapes_by_stop[row.stop_idx];
+            if (list.empty() || list.back().data() != shape.data() ||
+                list.back().size() != shape.size())
+              list.push_back(shape);
+          }
         }
-    }
-    if (!trip.rows.empty() && k2::stop_times::usable_time(trip.rows.front().departure))
-      index.trip_first_departure.emplace(trip.trip_id, trip.rows.front().departure);
-  }
+      },
+      [&] {
+        for (std::size_t i = 0; i < index.trips.size(); ++i) {
+          if (!shape_of_trip[i]) continue;
+          const auto& trip = index.trips[i];
+          for (const auto& row : trip.rows)
+            if (std::isnan(row.shape_dist_traveled)) {
+              index.trip_first_row_without_distance.emplace(trip.trip_id, row.row);
+              break;
+            }
+        }
+      }};
+  gtfs_platform::worker_pool::run_all(shape_lookups);
   for (std::size_t stop_idx = 0; stop_idx < shapes_by_stop.size(); ++stop_idx) {
     auto& list = shapes_by_stop[stop_idx];
     const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(stop_idx));

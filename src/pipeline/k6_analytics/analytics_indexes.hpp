@@ -38,7 +38,10 @@ struct StopTimesIndex {
   const k2::stop_times::StopTimesIndex* source = nullptr;
 
   // The stop_id of a row's stop index; empty for no stop or an index past the pool.
-  std::string_view stop_id_of(std::uint32_t stop_idx) const;
+  std::string_view stop_id_of(std::uint32_t stop_idx) const {
+    if (source == nullptr || stop_idx >= source->stop_intern.size()) return {};
+    return source->stop_intern[stop_idx];
+  }
   // The trip's rows, or nullptr when stop_times has none for it.
   const TripRows* find(std::string_view trip_id) const;
 };

@@ -16,6 +16,11 @@ using notice_factory::Finding;
 // stage renumbers the joined list afterwards.
 gtfs_core::Notice k6_notice(std::uint32_t& counter, Finding finding);
 
+// Raises the number at the end of each notice id ("k6/RULE#n") by `offset`:
+// for notices that a part of a job numbered from zero while the parts before
+// it counted `offset`, so the job's ids read as if the parts had run in turn.
+void shift_numbers(std::vector<gtfs_core::Notice>& notices, std::uint32_t offset);
+
 // Appends the label unless the list already holds it.
 void mark_skipped_check(std::vector<std::string>& skipped, std::string_view label);
 

@@ -2,6 +2,8 @@
 // A fixed 64-bit digest (SipHash-1-3 with both keys 0) fed piece by piece, so
 // that stop patterns and trip signatures can be compared by eight bytes with
 // the same result in every process.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -10,7 +12,23 @@ namespace gtfs_pipeline::k6_analytics {
 class TextDigest {
  public:
   void add(std::string_view bytes) {
-    for (const char c : bytes) add_byte(static_cast<std::uint8_t>(c));
+    // As add_byte for each byte, a word's worth at a time.
+    const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      const std::uint64_t used = length_ % 8;
+      const std::size_t take = std::min<std::size_t>(left, 8 - used);
+      std::uint64_t part = 0;
+      for (std::size_t k = 0; k < take; ++k) part |= std::uint64_t{next[k]} << (8 * k);
+      tail_ |= part << (8 * used);
+      length_ += take;
+      next += take;
+      left -= take;
+      if (length_ % 8 == 0) {
+        compress(tail_);
+        tail_ = 0;
+      }
+    }
   }
   void add_byte(std::uint8_t byte) {
     tail_ |= std::uint64_t{byte} << (8 * (length_ % 8));
@@ -21,7 +39,18 @@ class TextDigest {
     }
   }
   void add_u32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) add_byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    // The four little-endian bytes at once while they fit the open word.
+    const std::uint64_t used = length_ % 8;
+    if (used > 4) {
+      for (int i = 0; i < 4; ++i) add_byte(static_cast<std::uint8_t>(value >> (8 * i)));
+      return;
+    }
+    tail_ |= std::uint64_t{value} << (8 * used);
+    length_ += 4;
+    if (length_ % 8 == 0) {
+      compress(tail_);
+      tail_ = 0;
+    }
   }
   std::uint64_t finish() const {
     TextDigest copy = *this;

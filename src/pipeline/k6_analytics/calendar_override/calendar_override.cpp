@@ -4,7 +4,9 @@
 #include "pipeline/k6_analytics/calendar_override/calendar_override.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "pipeline/k6_analytics/day_numbers.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/text_digest.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -31,6 +34,8 @@ using k2::trips::pooled;
 // Dates named in a message, and in the details' sample list.
 constexpr std::size_t kMessageSampleDates = 3;
 constexpr std::size_t kDetailsSampleDates = 10;
+// Trips signed by one task of the duplicated-service check.
+constexpr std::size_t kTripsPerSignatureBlock = 4096;
 
 using ServiceList = std::vector<std::string_view>;
 using DigestSet = absl::flat_hash_set<std::uint64_t>;
@@ -212,18 +217,33 @@ void check_duplicated_service(const JobInput& input, JobNotices& notices, std::u
   std::sort(multi_service.begin(), multi_service.end());
   const absl::flat_hash_set<std::string_view> multi(multi_service.begin(), multi_service.end());
 
+  // The signatures only read the records and the index: blocks of trips are
+  // signed side by side, then gathered in trips.txt order.
+  std::vector<std::optional<std::uint64_t>> signature_of_trip(records.trips.size());
+  const std::size_t blocks =
+      (records.trips.size() + kTripsPerSignatureBlock - 1) / kTripsPerSignatureBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+    const std::size_t first = block * kTripsPerSignatureBlock;
+    const std::size_t last = std::min(first + kTripsPerSignatureBlock, records.trips.size());
+    for (std::size_t i = first; i < last; ++i) {
+      const auto& trip = records.trips[i];
+      if (!multi.contains(pooled(intern.route_id_pool, trip.route_id_idx))) continue;
+      if (pooled(intern.service_id_pool, trip.service_id_idx).empty()) continue;
+      const auto* rows = input.stop_times.find(trip.trip_id);
+      if (rows == nullptr || rows->rows.empty()) continue;
+      signature_of_trip[i] =
+          trip_signature(trip, pooled(intern.trip_short_name_pool, trip.trip_short_name_idx), *rows,
+                         input.stop_times);
+    }
+  });
   absl::flat_hash_map<std::string_view, absl::flat_hash_map<std::string_view, DigestSet>>
       signatures;
-  for (const auto& trip : records.trips) {
-    const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
-    if (!multi.contains(route)) continue;
-    const auto service = pooled(intern.service_id_pool, trip.service_id_idx);
-    if (service.empty()) continue;
-    const auto* rows = input.stop_times.find(trip.trip_id);
-    if (rows == nullptr || rows->rows.empty()) continue;
-    signatures[route][service].insert(
-        trip_signature(trip, pooled(intern.trip_short_name_pool, trip.trip_short_name_idx), *rows,
-                       input.stop_times));
+  for (std::size_t i = 0; i < records.trips.size(); ++i) {
+    if (!signature_of_trip[i]) continue;
+    const auto& trip = records.trips[i];
+    signatures[pooled(intern.route_id_pool, trip.route_id_idx)]
+              [pooled(intern.service_id_pool, trip.service_id_idx)]
+                  .insert(*signature_of_trip[i]);
   }
   for (const auto route : multi_service) {
     const auto sigs = signatures.find(route);

@@ -1,8 +1,11 @@
 #pragma once
 // The rule groups of the remaining analytics job, in the files that hold them.
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include <absl/container/node_hash_map.h>
 
 #include "pipeline/k6_analytics/remaining_analytics/remaining_maps.hpp"
 
@@ -50,13 +53,21 @@ void check_feed_inventory(RemainingJob& job);
 void check_unused_stops(RemainingJob& job);
 
 // shape_direction.cpp: what the reversed-shape group leaves for the stop-order group.
+// A shape of at least two points and what both groups derive from its points.
+struct ShapeAlong {
+  const std::vector<LatLon>* points = nullptr;
+  std::vector<double> cum_km;  // cumulative kilometres along the points
+  double ends_km = 0;          // great-circle distance of the first and the last point
+};
 struct ShapeTravel {
-  TextMap<std::vector<double>> cumulative_km_by_shape;
+  // Filled on first use; nothing for a shape without two points.
+  absl::node_hash_map<std::string_view, std::optional<ShapeAlong>> shapes;
   TextSet reversed_shapes;
 };
-// Cumulative kilometres along the shape's points, computed once per shape.
-const std::vector<double>& cumulative_km(ShapeTravel& travel, std::string_view shape_id,
-                                         std::span<const LatLon> points);
+// The shape's points and distances, computed once per shape; nullptr for a
+// shape that shapes.txt does not give with at least two points.
+const ShapeAlong* shape_along(ShapeTravel& travel, const ShapeIndex& shapes,
+                              std::string_view shape_id);
 void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel);
 
 // stop_order_along_shapes.cpp

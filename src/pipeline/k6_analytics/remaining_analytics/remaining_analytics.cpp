@@ -1,13 +1,18 @@
 #include "pipeline/k6_analytics/remaining_analytics/remaining_analytics.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
+
+using remaining::RemainingJob;
 
 // Runs one group under its timer "K6::rem::{name}".
 template <typename Body>
@@ -16,51 +21,97 @@ void timed(std::string_view name, Body&& body) {
   body();
 }
 
+using GroupTask = std::function<void(RemainingJob&)>;
+
+// The groups in the order their notices take. Groups only read the input and
+// the maps; groups that hand values to one another share a task.
+std::vector<GroupTask> group_tasks() {
+  using namespace remaining;
+  std::vector<GroupTask> tasks;
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_023", [&] { check_repeated_shape_distances(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("stm_017", [&] { check_missing_stop_time_distances(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_030", [&] { check_shapes_missing_distances(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("geo_007", [&] { check_critical_shape_jumps(job); }); });
+  tasks.emplace_back([](RemainingJob& job) {
+    const ShapeUsage usage = build_shape_usage(job);
+    timed("geo_009_shp_013", [&] { check_stops_far_from_shapes(job, usage); });
+  });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_024", [&] { check_stop_distance_positions(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_025", [&] { check_distances_beyond_shape(job); }); });
+  tasks.emplace_back([](RemainingJob& job) {
+    timed("geo_012", [&] { check_stop_clusters(job); });
+    report_stop_coordinates(job);
+  });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("opr_005", [&] { check_headway_outliers(job); }); });
+  tasks.emplace_back([](RemainingJob& job) {
+    timed("opr_013", [&] { check_one_way_routes(job); });
+    check_feed_inventory(job);
+    timed("stp_020", [&] { check_unused_stops(job); });
+  });
+  tasks.emplace_back([](RemainingJob& job) {
+    ShapeTravel travel;
+    timed("shp_016", [&] { check_reversed_shapes(job, travel); });
+    timed("shp_017", [&] { check_stop_order_along_shapes(job, travel); });
+  });
+  tasks.emplace_back([](RemainingJob& job) { timed("shp_014", [&] { check_shape_ends(job); }); });
+  tasks.emplace_back([](RemainingJob& job) {
+    timed("stp_029", [&] { check_stops_far_from_parent(job); });
+    timed("stp_030", [&] { check_stations_without_platforms(job); });
+    const HeadsignCases headsigns = collect_headsign_cases(job);
+    timed("dq_018", [&] { check_all_caps_texts(job, headsigns); });
+    timed("dq_019", [&] { check_all_lower_texts(job, headsigns); });
+    timed("dq_020", [&] { check_missing_headsigns(job); });
+    timed("opr_009", [&] { check_night_trips(job); });
+  });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("opr_017", [&] { check_very_short_trips(job); }); });
+  tasks.emplace_back([](RemainingJob& job) {
+    timed("opr_010", [&] { check_mixed_route_policies(job); });
+    timed("opr_014", [&] { check_long_transfer_times(job); });
+    timed("trf_011", [&] { check_far_transfers(job); });
+    timed("shp_015", [&] { check_sparse_shapes(job); });
+    timed("shp_020", [&] { check_repeated_points(job); });
+    timed("shp_009", [&] { check_self_crossings(job); });
+  });
+  return tasks;
+}
+
 }  // namespace
 
 void check_remaining_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   using namespace remaining;
   RemainingMaps maps;
-  timed("build_maps", [&] { maps = build_maps(input); });
-  RemainingJob job{input, maps, notices, counter};
+  timed("build_maps", [&] {
+    // The trip-shape maps are built beside the others and moved in.
+    RemainingMaps trip_shapes;
+    const std::function<void()> builds[] = {[&] { maps = build_maps(input); },
+                                            [&] { build_trip_shape_maps(input, trip_shapes); }};
+    gtfs_platform::worker_pool::run_all(builds);
+    maps.shape_by_trip = std::move(trip_shapes.shape_by_trip);
+    maps.trips_by_id = std::move(trip_shapes.trips_by_id);
+  });
 
-  timed("shp_023", [&] { check_repeated_shape_distances(job); });
-  timed("stm_017", [&] { check_missing_stop_time_distances(job); });
-  timed("shp_030", [&] { check_shapes_missing_distances(job); });
-  timed("geo_007", [&] { check_critical_shape_jumps(job); });
-  {
-    const ShapeUsage usage = build_shape_usage(job);
-    timed("geo_009_shp_013", [&] { check_stops_far_from_shapes(job, usage); });
+  // Each task appends to its own list; the lists join in task order, so the
+  // notices come out as if the groups had run one after another.
+  const std::vector<GroupTask> tasks = group_tasks();
+  std::vector<JobNotices> lists(tasks.size());
+  std::vector<std::uint32_t> counters(tasks.size(), 0);
+  gtfs_platform::worker_pool::for_each_index(tasks.size(), [&](std::size_t i) {
+    RemainingJob job{input, maps, lists[i], counters[i]};
+    tasks[i](job);
+  });
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    shift_numbers(lists[i], counter);
+    counter += counters[i];
+    for (auto& notice : lists[i]) notices.push_back(std::move(notice));
   }
-  timed("shp_024", [&] { check_stop_distance_positions(job); });
-  timed("shp_025", [&] { check_distances_beyond_shape(job); });
-  timed("geo_012", [&] { check_stop_clusters(job); });
-  report_stop_coordinates(job);
-  timed("opr_005", [&] { check_headway_outliers(job); });
-  timed("opr_013", [&] { check_one_way_routes(job); });
-  check_feed_inventory(job);
-  timed("stp_020", [&] { check_unused_stops(job); });
-  build_trip_shape_maps(input, maps);
-  {
-    ShapeTravel travel;
-    timed("shp_016", [&] { check_reversed_shapes(job, travel); });
-    timed("shp_017", [&] { check_stop_order_along_shapes(job, travel); });
-  }
-  timed("shp_014", [&] { check_shape_ends(job); });
-  timed("stp_029", [&] { check_stops_far_from_parent(job); });
-  timed("stp_030", [&] { check_stations_without_platforms(job); });
-  const HeadsignCases headsigns = collect_headsign_cases(job);
-  timed("dq_018", [&] { check_all_caps_texts(job, headsigns); });
-  timed("dq_019", [&] { check_all_lower_texts(job, headsigns); });
-  timed("dq_020", [&] { check_missing_headsigns(job); });
-  timed("opr_009", [&] { check_night_trips(job); });
-  timed("opr_017", [&] { check_very_short_trips(job); });
-  timed("opr_010", [&] { check_mixed_route_policies(job); });
-  timed("opr_014", [&] { check_long_transfer_times(job); });
-  timed("trf_011", [&] { check_far_transfers(job); });
-  timed("shp_015", [&] { check_sparse_shapes(job); });
-  timed("shp_020", [&] { check_repeated_points(job); });
-  timed("shp_009", [&] { check_self_crossings(job); });
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -74,17 +74,22 @@ Nearest nearest_on_shape(const std::vector<LatLon>& points, const std::vector<do
 
 }  // namespace
 
-const std::vector<double>& cumulative_km(ShapeTravel& travel, std::string_view shape_id,
-                                         std::span<const LatLon> points) {
-  auto [it, inserted] = travel.cumulative_km_by_shape.try_emplace(shape_id);
+const ShapeAlong* shape_along(ShapeTravel& travel, const ShapeIndex& shapes,
+                              std::string_view shape_id) {
+  auto [it, inserted] = travel.shapes.try_emplace(shape_id);
   if (inserted) {
-    auto& cum = it->second;
-    cum.reserve(points.size());
-    cum.push_back(0.0);
-    for (std::size_t i = 1; i < points.size(); ++i)
-      cum.push_back(cum.back() + great_circle_km(points[i - 1], points[i]));
+    const auto points = shapes.shape_points.find(shape_id);
+    if (points == shapes.shape_points.end() || points->second.size() < 2) return nullptr;
+    ShapeAlong& along = it->second.emplace();
+    along.points = &points->second;
+    along.cum_km.reserve(points->second.size());
+    along.cum_km.push_back(0.0);
+    for (std::size_t i = 1; i < points->second.size(); ++i)
+      along.cum_km.push_back(along.cum_km.back() +
+                             great_circle_km(points->second[i - 1], points->second[i]));
+    along.ends_km = great_circle_km(points->second.front(), points->second.back());
   }
-  return it->second;
+  return it->second ? &*it->second : nullptr;
 }
 
 void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
@@ -98,13 +103,13 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
     const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
     if (shape_it == maps.shape_by_trip.end()) continue;
     const std::string_view shape_id = shape_it->second;
-    const auto points_it = job.in.shapes.shape_points.find(shape_id);
-    if (points_it == job.in.shapes.shape_points.end() || points_it->second.size() < 2) continue;
-    const auto& points = points_it->second;
-    const auto& cum = cumulative_km(travel, shape_id, points);
+    const ShapeAlong* along = shape_along(travel, job.in.shapes, shape_id);
+    if (along == nullptr) continue;
+    const auto& points = *along->points;
+    const auto& cum = along->cum_km;
     const double length = cum.back();
     if (length <= kMinShapeKm || trip->rows.empty()) continue;
-    const double ends = great_circle_km(points.front(), points.back());
+    const double ends = along->ends_km;
     if (ends < kClosedEndsKm && ends < kClosedEndsShare * length) continue;
     const auto first_stop = job.in.stop_times.stop_id_of(trip->rows.front().stop_idx);
     const LatLon* at = maps.coords_of_row(trip->rows.front().stop_idx);

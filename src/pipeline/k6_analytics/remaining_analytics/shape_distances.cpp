@@ -140,14 +140,9 @@ void check_missing_stop_time_distances(RemainingJob& job) {
       std::all_of(index.source->rows.begin(), index.source->rows.end(),
                   [](const auto& row) { return std::isnan(row.shape_dist_traveled); });
   if (affected.size() >= 2 && no_distance_anywhere) {
-    TextMap<std::string_view> shape_of_trip;
-    for (const auto& trip : job.in.records.trips)
-      if (trip.shape_id_idx != 0 &&
-          trip.shape_id_idx < job.in.records.trip_intern.shape_id_pool.size())
-        shape_of_trip.insert_or_assign(trip.trip_id, trip_shape_id(job.in.records, trip));
     TextSet shapes;
     for (const auto& [trip_id, row] : affected)
-      if (const auto it = shape_of_trip.find(trip_id); it != shape_of_trip.end())
+      if (const auto it = maps.shape_by_trip.find(trip_id); it != maps.shape_by_trip.end())
         shapes.insert(it->second);
     job.emit(Finding{
         .code = "STM_017",

@@ -63,13 +63,13 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
     const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
     if (shape_it == maps.shape_by_trip.end()) continue;
     const std::string_view shape_id = shape_it->second;
-    const auto points_it = job.in.shapes.shape_points.find(shape_id);
-    if (points_it == job.in.shapes.shape_points.end() || points_it->second.size() < 2) continue;
-    const auto& points = points_it->second;
-    const auto& cum = cumulative_km(travel, shape_id, points);
+    const ShapeAlong* along = shape_along(travel, job.in.shapes, shape_id);
+    if (along == nullptr) continue;
+    const auto& points = *along->points;
+    const auto& cum = along->cum_km;
     const double length = cum.back();
 
-    const double ends = great_circle_km(points.front(), points.back());
+    const double ends = along->ends_km;
     if (ends < kClosedEndsKm && kClosedEndsShare * length > ends) continue;
     if (travel.reversed_shapes.contains(shape_id)) continue;
     // Rows by sequence; they mostly come in that order already, and a stable

@@ -114,6 +114,9 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     }
   }
   const bool rail = is_rail_route_type(trip.route_type);
+  // The last row placed on the shape: the next segment starts at it.
+  std::size_t projected_row = trip.rows.size();
+  double projected_km = 0.0;
 
   for (std::size_t i = 0; i + 1 < trip.rows.size(); ++i) {
     const auto& a = trip.rows[i];
@@ -129,7 +132,9 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
 
     if (b.arrival == a.departure) {
       const bool located = coord_a && coord_b;
-      const double d = located ? distance_km(*coord_a, *coord_b) : 0.0;
+      const double d =
+          located ? stop_distance_km(state, in.tables, a.stop_idx, b.stop_idx, *coord_a, *coord_b)
+                  : 0.0;
       const double reach = trip.speed_limit_kmh / kMinutesPerHour;
       if (a.departure % kSecondsPerMinute != 0 || b.arrival % kSecondsPerMinute != 0) {
         // Times written to the second: the farthest such segment is reported once.
@@ -157,13 +162,16 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
 
     if (!coord_a || !coord_b) continue;
     const std::uint32_t t = b.arrival - a.departure;
-    const double h = distance_km(*coord_a, *coord_b);
+    const double h = stop_distance_km(state, in.tables, a.stop_idx, b.stop_idx, *coord_a, *coord_b);
     double segment = h;
     if (shape_points != nullptr) {
-      const double pa =
-          position_on_shape(state, index, a.stop_idx, *shape_points, *shape_cum, *coord_a);
+      const double pa = projected_row == i ? projected_km
+                                           : position_on_shape(state, index, a.stop_idx,
+                                                               *shape_points, *shape_cum, *coord_a);
       const double pb =
           position_on_shape(state, index, b.stop_idx, *shape_points, *shape_cum, *coord_b);
+      projected_row = i + 1;
+      projected_km = pb;
       const double s = std::fabs(pa - pb);
       if (s > kZeroDistanceKm && s <= kShapeDetourFactor * std::max(h, kMinShapeBaseKm))
         segment = std::isnan(h) ? s : std::max(h, s);
@@ -321,9 +329,7 @@ void collect_repeated_times(const TripValues& trip, SpeedJobState& state) {
   auto& entry = it->second;
   entry.longest_run = std::max(entry.longest_run, longest);
   ++entry.trip_count;
-  // A non-zero line wins over 0, then the smaller line, then the smaller trip_id.
-  const auto rank = [](std::uint64_t l) { return std::pair(l == 0, l); };
-  if (std::tuple(rank(line), trip.trip_id) < std::tuple(rank(entry.line), entry.example_trip)) {
+  if (better_repeated_example(line, trip.trip_id, entry.line, entry.example_trip)) {
     entry.line = line;
     entry.example_trip = trip.trip_id;
   }

@@ -167,6 +167,53 @@ void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJob
   pair.trips.push_back(trip.trip_id);
 }
 
+void merge_speed_state(SpeedJobState& into, SpeedJobState& later) {
+  for (auto& notice : later.held_stm007) into.held_stm007.push_back(std::move(notice));
+  later.held_stm007.clear();
+
+  for (const auto& [route_key, entry] : later.repeated_times) {
+    const auto [it, inserted] = into.repeated_times.try_emplace(route_key, entry);
+    if (inserted) continue;
+    auto& kept = it->second;
+    kept.longest_run = std::max(kept.longest_run, entry.longest_run);
+    kept.trip_count += entry.trip_count;
+    if (better_repeated_example(entry.line, entry.example_trip, kept.line, kept.example_trip)) {
+      kept.line = entry.line;
+      kept.example_trip = entry.example_trip;
+    }
+  }
+
+  // The first trip at a place fixes its label, limit and sequences; a later
+  // trip that names a join file replaces the earlier one.
+  for (auto& [key, seg] : later.segments) {
+    const auto [it, inserted] = into.segments.try_emplace(key);
+    auto& kept = it->second;
+    if (inserted) {
+      kept = std::move(seg);
+      continue;
+    }
+    kept.speed_min = std::min(kept.speed_min, seg.speed_min);
+    kept.speed_max = std::max(kept.speed_max, seg.speed_max);
+    kept.line = std::min(kept.line, seg.line);
+    kept.trips.insert(kept.trips.end(), seg.trips.begin(), seg.trips.end());
+    if (seg.join_file) kept.join_file = seg.join_file;
+    kept.unexplained = kept.unexplained || seg.unexplained;
+  }
+
+  for (auto& [key, pair] : later.pairs) {
+    const auto [it, inserted] = into.pairs.try_emplace(key);
+    auto& kept = it->second;
+    if (inserted) {
+      kept = std::move(pair);
+      continue;
+    }
+    kept.speed_min = std::min(kept.speed_min, pair.speed_min);
+    kept.speed_max = std::max(kept.speed_max, pair.speed_max);
+    kept.line = std::min(kept.line, pair.line);
+    kept.trips.insert(kept.trips.end(), pair.trips.begin(), pair.trips.end());
+  }
+}
+
 void report_over_limit_segments(const SpeedJobState& state, JobNotices& notices,
                                 std::uint32_t& counter) {
   const auto timer = timing::Timer::start("K6::sd::stm014_emit");

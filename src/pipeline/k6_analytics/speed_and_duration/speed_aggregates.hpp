@@ -16,6 +16,11 @@ void record_over_limit_segment(SpeedJobState& state, const TripValues& trip,
 // above the speed limit.
 void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJobState& state);
 
+// Folds the state of a later run of trips into that of the trips before it,
+// as if both runs had been checked one after another into `into`. The
+// projection cache is not carried over.
+void merge_speed_state(SpeedJobState& into, SpeedJobState& later);
+
 void report_over_limit_segments(const SpeedJobState& state, JobNotices& notices,
                                 std::uint32_t& counter);
 void report_distant_pairs(const SpeedJobState& state, JobNotices& notices, std::uint32_t& counter);

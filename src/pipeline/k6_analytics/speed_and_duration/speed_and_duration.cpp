@@ -1,6 +1,7 @@
 #include "pipeline/k6_analytics/speed_and_duration/speed_and_duration.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/speed_aggregates.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/trip_timing.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -56,6 +58,37 @@ void report_scattered_trips(const JobInput& input, JobNotices& notices, std::uin
   }
 }
 
+// The trip loop is cut into one run per processor, each of at least this many
+// trips: every run warms its own shape-projection cache, so more runs than
+// processors would only repeat that work.
+constexpr std::size_t kMinTripsPerRun = 1024;
+
+struct TripRun {
+  JobNotices notices;
+  SpeedJobState state;
+  std::uint32_t counter = 0;
+};
+
+// Every per-trip rule over a run of trips, in their order.
+void check_trip_run(const JobInput& input, const SpeedTables& tables,
+                    std::span<const TripRows> trips, TripRun& run) {
+  auto& [notices, state, counter] = run;
+  TripValues trip;
+  for (const auto& rows : trips) {
+    if (rows.rows.size() < 2) continue;
+    fill_trip_values(input, tables, rows, trip);
+    const TripRuleInput in{.job = input, .tables = tables, .trip = trip};
+    hold_departures_before_arrivals(in, state, counter);
+    check_trip_duration(in, notices, counter);
+    collect_repeated_times(trip, state);
+    check_time_running_backwards(in, notices, counter);
+    trip.row_coords.clear();
+    for (const auto& row : trip.rows) trip.row_coords.push_back(tables.coords_of(row.stop_idx));
+    record_distant_pair(input, trip, state);
+    check_segments(in, state, notices, counter);
+  }
+}
+
 }  // namespace
 
 void check_speed_and_duration(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
@@ -69,24 +102,31 @@ void check_speed_and_duration(const JobInput& input, JobNotices& notices, std::u
   }
   report_scattered_trips(input, notices, counter);
 
-  SpeedJobState state;
+  // Runs of trips are checked in parallel; each keeps its own notices and
+  // state, which are then joined in trip order, so the cut never shows.
+  const std::span<const TripRows> trips(input.stop_times.trips);
+  const std::size_t runs = std::max<std::size_t>(
+      1,
+      std::min(gtfs_platform::worker_pool::available_processors(), trips.size() / kMinTripsPerRun));
+  const std::size_t per_run = (trips.size() + runs - 1) / runs;
+  std::vector<TripRun> results(runs);
   {
     const auto timer = Timer::start("K6::sd::loop");
-    TripValues trip;
-    for (const auto& rows : input.stop_times.trips) {
-      if (rows.rows.size() < 2) continue;
-      fill_trip_values(input, tables, rows, trip);
-      const TripRuleInput in{.job = input, .tables = tables, .trip = trip};
-      hold_departures_before_arrivals(in, state, counter);
-      check_trip_duration(in, notices, counter);
-      collect_repeated_times(trip, state);
-      check_time_running_backwards(in, notices, counter);
-      trip.row_coords.clear();
-      for (const auto& row : trip.rows) trip.row_coords.push_back(tables.coords_of(row.stop_idx));
-      record_distant_pair(input, trip, state);
-      check_segments(in, state, notices, counter);
-    }
+    gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
+      const std::size_t first = std::min(r * per_run, trips.size());
+      check_trip_run(input, tables, trips.subspan(first, std::min(per_run, trips.size() - first)),
+                     results[r]);
+    });
   }
+  SpeedJobState state;
+  for (auto& run : results) {
+    shift_numbers(run.notices, counter);
+    shift_numbers(run.state.held_stm007, counter);
+    counter += run.counter;
+    for (auto& notice : run.notices) notices.push_back(std::move(notice));
+    merge_speed_state(state, run.state);
+  }
+  results.clear();
   report_repeated_times(state, notices, counter);
   report_over_limit_segments(state, notices, counter);
   report_distant_pairs(state, notices, counter);

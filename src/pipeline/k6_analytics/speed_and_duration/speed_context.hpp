@@ -127,6 +127,15 @@ struct RepeatedTimes {
   std::uint64_t line = 0;
 };
 
+// Whether (line, trip) is the better example of a route's repeated times than
+// (kept_line, kept_trip): a non-zero line wins over 0, then the smaller line,
+// then the smaller trip_id.
+inline bool better_repeated_example(std::uint64_t line, std::string_view trip,
+                                    std::uint64_t kept_line, std::string_view kept_trip) {
+  const auto rank = [](std::uint64_t l) { return std::pair(l == 0, l); };
+  return std::tuple(rank(line), trip) < std::tuple(rank(kept_line), kept_trip);
+}
+
 // State that lives for the whole job. Ordered maps: their notices come out in
 // key order.
 struct SpeedJobState {
@@ -135,6 +144,9 @@ struct SpeedJobState {
   // index; kNoStop for rows whose stop is outside it).
   absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double>
       projection_cache;
+  // Great-circle distance by (stop index, stop index) of the stop-times index,
+  // kNoStop for rows whose stop is outside it: many trips share a segment.
+  absl::flat_hash_map<std::uint64_t, double> distance_cache;
   absl::btree_map<std::string_view, RepeatedTimes> repeated_times;
   absl::btree_map<PlaceKey, Stm014Seg> segments;
   absl::btree_map<PlaceKey, Stm061Pair> pairs;
@@ -146,5 +158,10 @@ Finding trip_finding(std::string_view code, const TripValues& trip,
 
 // Great-circle distance in km.
 double distance_km(const LatLon& a, const LatLon& b);
+
+// distance_km of the positions of two rows' stops (a at stop_a, b at stop_b),
+// computed once per pair of stops.
+double stop_distance_km(SpeedJobState& state, const SpeedTables& tables, std::uint32_t stop_a,
+                        std::uint32_t stop_b, const LatLon& a, const LatLon& b);
 
 }  // namespace gtfs_pipeline::k6_analytics

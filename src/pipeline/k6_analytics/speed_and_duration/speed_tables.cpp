@@ -208,4 +208,16 @@ double distance_km(const LatLon& a, const LatLon& b) {
   return gtfs_platform::haversine_km(a.first, a.second, b.first, b.second);
 }
 
+double stop_distance_km(SpeedJobState& state, const SpeedTables& tables, std::uint32_t stop_a,
+                        std::uint32_t stop_b, const LatLon& a, const LatLon& b) {
+  // Stops outside the table share one position (coords_without_stop).
+  const auto key_of = [&](std::uint32_t stop_idx) -> std::uint64_t {
+    return stop_idx < tables.coords_by_stop_index.size() ? stop_idx : k2::stop_times::kNoStop;
+  };
+  auto [it, inserted] =
+      state.distance_cache.try_emplace(key_of(stop_a) << 32 | key_of(stop_b), 0.0);
+  if (inserted) it->second = distance_km(a, b);
+  return it->second;
+}
+
 }  // namespace gtfs_pipeline::k6_analytics

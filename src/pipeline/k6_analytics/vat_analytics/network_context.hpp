@@ -26,14 +26,8 @@ struct StopCoordinate {
   std::string_view stop_id;
 };
 
-struct NetworkContext {
-  NetworkContext(const JobInput& job_input, JobNotices& job_notices, std::uint32_t& job_counter)
-      : input(job_input), notices(job_notices), counter(job_counter) {}
-
-  const JobInput& input;
-  JobNotices& notices;
-  std::uint32_t& counter;
-
+// The maps the job prepares before its rule groups run; the groups only read them.
+struct NetworkMaps {
   absl::flat_hash_map<std::string_view, std::string_view> route_labels;
   absl::flat_hash_map<std::string_view, std::uint32_t> route_types;
   absl::flat_hash_map<std::string_view, std::string_view> trip_routes;  // every trip record
@@ -50,14 +44,26 @@ struct NetworkContext {
   TextSet stations;
   std::vector<StopCoordinate> coordinates_by_lat;  // stable by latitude
   absl::flat_hash_map<std::string_view, LatLon> stop_coordinates;
+};
+
+// What a rule group reads and where it appends its notices.
+struct NetworkContext {
+  NetworkContext(const JobInput& job_input, NetworkMaps& job_maps, JobNotices& job_notices,
+                 std::uint32_t& job_counter)
+      : input(job_input), maps(job_maps), notices(job_notices), counter(job_counter) {}
+
+  const JobInput& input;
+  NetworkMaps& maps;
+  JobNotices& notices;
+  std::uint32_t& counter;
 
   std::string_view route_label(std::string_view route) const {
-    const auto it = route_labels.find(route);
-    return it == route_labels.end() ? route : it->second;
+    const auto it = maps.route_labels.find(route);
+    return it == maps.route_labels.end() ? route : it->second;
   }
   std::string_view stop_label(std::string_view stop) const {
-    const auto it = stop_names.find(stop);
-    return it == stop_names.end() ? stop : it->second;
+    const auto it = maps.stop_names.find(stop);
+    return it == maps.stop_names.end() ? stop : it->second;
   }
   void emit(gtfs_core::Notice notice) { notices.push_back(std::move(notice)); }
   void emit(Finding finding) { notices.push_back(k6_notice(counter, std::move(finding))); }

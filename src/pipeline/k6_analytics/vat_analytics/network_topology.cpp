@@ -73,20 +73,20 @@ std::string quoted_route(const NetworkContext& ctx, std::string_view route) {
 // stop itself does not have.
 bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view stop,
                                  const TextSet& own_routes) {
-  const auto self = ctx.stop_coordinates.find(stop);
-  if (self == ctx.stop_coordinates.end()) return false;
+  const auto self = ctx.maps.stop_coordinates.find(stop);
+  if (self == ctx.maps.stop_coordinates.end()) return false;
   const auto [lat0, lon0] = self->second;
   const double reach_km = ctx.input.config.max_transfer_distance_m / kMetresPerKm;
   const double window = reach_km / kKmPerDegree;
-  const auto& list = ctx.coordinates_by_lat;
+  const auto& list = ctx.maps.coordinates_by_lat;
   auto it = std::lower_bound(list.begin(), list.end(), lat0 - window,
                              [](const StopCoordinate& c, double lat) { return c.lat < lat; });
   for (; it != list.end(); ++it) {
     if (it->lat > lat0 + window) return false;
     if (it->stop_id == stop) continue;
     if (gtfs_platform::haversine_km(lat0, lon0, it->lat, it->lon) > reach_km) continue;
-    const auto routes = ctx.routes_per_stop.find(it->stop_id);
-    if (routes == ctx.routes_per_stop.end()) continue;
+    const auto routes = ctx.maps.routes_per_stop.find(it->stop_id);
+    if (routes == ctx.maps.routes_per_stop.end()) continue;
     for (const auto route : routes->second)
       if (!own_routes.contains(route)) return true;
   }
@@ -102,10 +102,10 @@ void report_near_copy_routes(NetworkContext& ctx) {
     std::uint32_t route_type;
   };
   std::vector<Candidate> candidates;
-  for (const auto route : sorted_keys(ctx.stops_per_route)) {
-    const auto& stops = ctx.stops_per_route.at(route);
-    const auto type = ctx.route_types.find(route);
-    if (stops.size() >= kMinCopyStops && type != ctx.route_types.end())
+  for (const auto route : sorted_keys(ctx.maps.stops_per_route)) {
+    const auto& stops = ctx.maps.stops_per_route.at(route);
+    const auto type = ctx.maps.route_types.find(route);
+    if (stops.size() >= kMinCopyStops && type != ctx.maps.route_types.end())
       candidates.push_back(Candidate{route, &stops, type->second});
   }
   if (candidates.size() > kMaxCopyCandidates) return;
@@ -120,9 +120,10 @@ void report_near_copy_routes(NetworkContext& ctx) {
       if (all == 0) continue;
       const double jaccard = static_cast<double>(shared) / static_cast<double>(all);
       if (jaccard < kCopyJaccard) continue;
-      const auto services_a = ctx.services_per_route.find(a.route);
-      const auto services_b = ctx.services_per_route.find(b.route);
-      if (services_a == ctx.services_per_route.end() || services_b == ctx.services_per_route.end())
+      const auto services_a = ctx.maps.services_per_route.find(a.route);
+      const auto services_b = ctx.maps.services_per_route.find(b.route);
+      if (services_a == ctx.maps.services_per_route.end() ||
+          services_b == ctx.maps.services_per_route.end())
         continue;
       if (route_has_active_service(ctx, services_a->second) &&
           route_has_active_service(ctx, services_b->second) &&
@@ -154,23 +155,23 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
   for (const auto& stop : ctx.input.records.stops) {
     const auto parent = stop.row_map.find("parent_station");
     if (parent != stop.row_map.end() && !gtfs_platform::trim_white_space(parent->second).empty())
-      ctx.child_stops.insert(stop.stop_id);
-    if (stop.location_type == 1u) ctx.stations.insert(stop.stop_id);
+      ctx.maps.child_stops.insert(stop.stop_id);
+    if (stop.location_type == 1u) ctx.maps.stations.insert(stop.stop_id);
     if (const auto coordinate = recoverable_stop_coord(stop))
-      ctx.coordinates_by_lat.push_back(
+      ctx.maps.coordinates_by_lat.push_back(
           StopCoordinate{coordinate->first, coordinate->second, stop.stop_id});
   }
-  std::stable_sort(ctx.coordinates_by_lat.begin(), ctx.coordinates_by_lat.end(),
+  std::stable_sort(ctx.maps.coordinates_by_lat.begin(), ctx.maps.coordinates_by_lat.end(),
                    [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
-  for (const auto& c : ctx.coordinates_by_lat)
-    ctx.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
+  for (const auto& c : ctx.maps.coordinates_by_lat)
+    ctx.maps.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
 }
 
 void report_hubs_without_transfers(NetworkContext& ctx) {
-  for (const auto stop : sorted_keys(ctx.routes_per_stop)) {
-    const auto& routes = ctx.routes_per_stop.at(stop);
-    if (routes.size() < kHubRoutes || ctx.transfer_stops.contains(stop) ||
-        ctx.stations.contains(stop) || ctx.child_stops.contains(stop) ||
+  for (const auto stop : sorted_keys(ctx.maps.routes_per_stop)) {
+    const auto& routes = ctx.maps.routes_per_stop.at(stop);
+    if (routes.size() < kHubRoutes || ctx.maps.transfer_stops.contains(stop) ||
+        ctx.maps.stations.contains(stop) || ctx.maps.child_stops.contains(stop) ||
         !has_transfer_partner_nearby(ctx, stop, routes))
       continue;
     std::vector<std::string_view> ids(routes.begin(), routes.end());
@@ -315,8 +316,8 @@ void report_termini_without_transfers(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
   absl::flat_hash_map<std::string_view, TextSet> terminus_routes;
   for (const auto& trip : index.trips) {
-    const auto route = ctx.trip_routes.find(trip.trip_id);
-    if (route == ctx.trip_routes.end() || trip.rows.empty()) continue;
+    const auto route = ctx.maps.trip_routes.find(trip.trip_id);
+    if (route == ctx.maps.trip_routes.end() || trip.rows.empty()) continue;
     if (const auto first = index.stop_id_of(trip.rows.front().stop_idx); !first.empty())
       terminus_routes[first].insert(route->second);
     if (trip.rows.size() >= 2)
@@ -326,12 +327,12 @@ void report_termini_without_transfers(NetworkContext& ctx) {
   const TextSet no_routes;
   for (const auto stop : sorted_keys(terminus_routes)) {
     const auto& routes = terminus_routes.at(stop);
-    if (routes.size() < kTerminusRoutes || ctx.transfer_stops.contains(stop) ||
-        ctx.child_stops.contains(stop))
+    if (routes.size() < kTerminusRoutes || ctx.maps.transfer_stops.contains(stop) ||
+        ctx.maps.child_stops.contains(stop))
       continue;
-    const auto own = ctx.routes_per_stop.find(stop);
-    if (!has_transfer_partner_nearby(ctx, stop,
-                                     own == ctx.routes_per_stop.end() ? no_routes : own->second))
+    const auto own = ctx.maps.routes_per_stop.find(stop);
+    if (!has_transfer_partner_nearby(
+            ctx, stop, own == ctx.maps.routes_per_stop.end() ? no_routes : own->second))
       continue;
     std::vector<std::string_view> ids(routes.begin(), routes.end());
     std::sort(ids.begin(), ids.end());

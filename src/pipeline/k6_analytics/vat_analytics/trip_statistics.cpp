@@ -182,8 +182,8 @@ void report_duration_outliers(NetworkContext& ctx) {
   std::vector<std::vector<DurationTrip>> groups;
   for (const auto& trip : index.trips) {
     if (trip.rows.size() < 2) continue;
-    const auto route = ctx.trip_routes.find(trip.trip_id);
-    if (route == ctx.trip_routes.end()) continue;
+    const auto route = ctx.maps.trip_routes.find(trip.trip_id);
+    if (route == ctx.maps.trip_routes.end()) continue;
     const std::uint32_t departure = trip.rows.front().departure;
     const std::uint32_t arrival = trip.rows.back().arrival;
     if (!usable_time(departure) || !usable_time(arrival) || departure >= arrival) continue;
@@ -206,10 +206,10 @@ void report_duration_outliers(NetworkContext& ctx) {
 
 void report_dominant_routes(NetworkContext& ctx) {
   std::uint64_t total = 0;
-  for (const auto& [route, count] : ctx.trips_per_route) total += count;
-  if (ctx.trips_per_route.size() < kMinRoutesForShare || total < kMinTripsForShare) return;
-  for (const auto route : sorted_keys(ctx.trips_per_route)) {
-    const std::uint32_t count = ctx.trips_per_route.at(route);
+  for (const auto& [route, count] : ctx.maps.trips_per_route) total += count;
+  if (ctx.maps.trips_per_route.size() < kMinRoutesForShare || total < kMinTripsForShare) return;
+  for (const auto route : sorted_keys(ctx.maps.trips_per_route)) {
+    const std::uint32_t count = ctx.maps.trips_per_route.at(route);
     const double share = static_cast<double>(count) / static_cast<double>(total);
     if (share < kDominantShare) continue;
     ctx.emit(Finding{

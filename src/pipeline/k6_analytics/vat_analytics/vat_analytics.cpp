@@ -1,12 +1,16 @@
 // The network job: prepares the shared maps, then runs the topology rules and
-// the statistics in their fixed order (VAT_001, VAT_002, VAT_003, VAT_005,
-// VAT_006, VAT_007, OPR_024, OPR_025, VAT_008).
+// the statistics side by side, their notices in a fixed order (VAT_001,
+// VAT_002, VAT_003, VAT_005, VAT_006, VAT_007, OPR_024, OPR_025, VAT_008).
 #include "pipeline/k6_analytics/vat_analytics/vat_analytics.hpp"
 
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -17,16 +21,16 @@ void prepare(NetworkContext& ctx) {
   const auto& records = ctx.input.records;
   const auto& intern = records.trip_intern;
   for (const auto& route : records.routes) {
-    ctx.route_labels.insert_or_assign(route.route_id, route_label_of(route));
-    if (route.route_type) ctx.route_types.insert_or_assign(route.route_id, *route.route_type);
+    ctx.maps.route_labels.insert_or_assign(route.route_id, route_label_of(route));
+    if (route.route_type) ctx.maps.route_types.insert_or_assign(route.route_id, *route.route_type);
   }
   for (const auto& trip : records.trips) {
     const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
-    ctx.trip_routes.insert_or_assign(trip.trip_id, route);
-    ctx.services_per_route[route].insert(pooled(intern.service_id_pool, trip.service_id_idx));
+    ctx.maps.trip_routes.insert_or_assign(trip.trip_id, route);
+    ctx.maps.services_per_route[route].insert(pooled(intern.service_id_pool, trip.service_id_idx));
   }
   for (const auto& stop : records.stops)
-    if (stop.stop_name) ctx.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
+    if (stop.stop_name) ctx.maps.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
 
   const auto& index = ctx.input.stop_times;
   absl::flat_hash_map<std::uint32_t, TextSet> routes_per_stop_index;
@@ -38,10 +42,10 @@ void prepare(NetworkContext& ctx) {
     return a.data() == b.data() && a.size() == b.size();
   };
   for (const auto& trip : index.trips) {
-    const auto route = ctx.trip_routes.find(trip.trip_id);
-    if (route == ctx.trip_routes.end()) continue;
-    ++ctx.trips_per_route[route->second];
-    auto& stops = ctx.stops_per_route[route->second];
+    const auto route = ctx.maps.trip_routes.find(trip.trip_id);
+    if (route == ctx.maps.trip_routes.end()) continue;
+    ++ctx.maps.trips_per_route[route->second];
+    auto& stops = ctx.maps.stops_per_route[route->second];
     for (const auto& row : trip.rows) {
       if (index.stop_id_of(row.stop_idx).empty()) continue;
       if (row.stop_idx < last_route_of_stop.size()) {
@@ -54,28 +58,46 @@ void prepare(NetworkContext& ctx) {
     }
   }
   for (auto& [stop_idx, routes] : routes_per_stop_index)
-    ctx.routes_per_stop.emplace(index.stop_id_of(stop_idx), std::move(routes));
+    ctx.maps.routes_per_stop.emplace(index.stop_id_of(stop_idx), std::move(routes));
   for (const auto& transfer : records.transfers) {
-    if (!transfer.from_stop_id.empty()) ctx.transfer_stops.insert(transfer.from_stop_id);
-    if (!transfer.to_stop_id.empty()) ctx.transfer_stops.insert(transfer.to_stop_id);
+    if (!transfer.from_stop_id.empty()) ctx.maps.transfer_stops.insert(transfer.from_stop_id);
+    if (!transfer.to_stop_id.empty()) ctx.maps.transfer_stops.insert(transfer.to_stop_id);
   }
 }
 
 }  // namespace
 
 void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  NetworkContext ctx(input, notices, counter);
-  prepare(ctx);
-  report_near_copy_routes(ctx);
-  prepare_transfer_lookups(ctx);
-  report_hubs_without_transfers(ctx);
-  report_duration_outliers(ctx);
-  report_isolated_clusters(ctx);
-  report_dominant_routes(ctx);
-  report_termini_without_transfers(ctx);
-  report_crowded_service_calendars(ctx);
-  report_short_average_trips(ctx);
-  report_shared_shapes(ctx);
+  NetworkMaps maps;
+  {
+    NetworkContext ctx(input, maps, notices, counter);
+    prepare(ctx);
+    prepare_transfer_lookups(ctx);
+  }
+  // The rule groups only read the maps: they run side by side, each into its
+  // own list, and the lists join in this order.
+  using Group = void (*)(NetworkContext&);
+  static constexpr Group kGroups[] = {report_near_copy_routes,
+                                      report_hubs_without_transfers,
+                                      report_duration_outliers,
+                                      report_isolated_clusters,
+                                      report_dominant_routes,
+                                      report_termini_without_transfers,
+                                      report_crowded_service_calendars,
+                                      report_short_average_trips,
+                                      report_shared_shapes};
+  constexpr std::size_t kCount = std::size(kGroups);
+  std::array<JobNotices, kCount> lists;
+  std::array<std::uint32_t, kCount> counters{};
+  gtfs_platform::worker_pool::for_each_index(kCount, [&](std::size_t i) {
+    NetworkContext ctx(input, maps, lists[i], counters[i]);
+    kGroups[i](ctx);
+  });
+  for (std::size_t i = 0; i < kCount; ++i) {
+    shift_numbers(lists[i], counter);
+    counter += counters[i];
+    for (auto& notice : lists[i]) notices.push_back(std::move(notice));
+  }
 }
 
 }  // namespace gtfs_pipeline::k6_analytics
