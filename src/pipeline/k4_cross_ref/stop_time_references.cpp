@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 
@@ -18,6 +19,7 @@ namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
 using gtfs_core::EntityType;
+using gtfs_core::notice::kept_text;
 using k2::stop_times::StopTimesIndex;
 
 constexpr std::string_view kTripSubStep = "K4::stop_times::trip_cross_reference";
@@ -25,7 +27,7 @@ constexpr std::string_view kStopSubStep = "K4::stop_times::stop_cross_reference"
 constexpr std::string_view kLocationGroupSubStep = "K4::stop_times::location_group_cross_reference";
 constexpr std::string_view kLocationSubStep = "K4::stop_times::geojson_location_cross_reference";
 
-using FirstLines = absl::flat_hash_map<std::string, std::uint64_t>;
+using FirstLines = absl::flat_hash_map<std::string_view, std::uint64_t>;
 
 // An undeclared identifier with the line of its first stop_times record.
 struct Missing {
@@ -37,7 +39,7 @@ struct Missing {
 // appearance in stop_times.txt (identifiers without a first line last, by
 // bytes), so the findings never follow hash order.
 template <class Declared>
-std::vector<Missing> undeclared(const absl::flat_hash_set<std::string>& used,
+std::vector<Missing> undeclared(const absl::flat_hash_set<std::string_view>& used,
                                 const Declared& declared, const FirstLines& first_lines) {
   std::vector<Missing> missing;
   for (const auto& id : used) {
@@ -58,32 +60,38 @@ void check_trips(const K4Input& in, K4State& state) {
   const StopTimesIndex& index = in.records.stop_times_index;
   for (const auto& [trip_id, line] :
        undeclared(index.trip_id_set, in.entity_map.trip_ids, index.trip_first_line))
+  {
+    const std::string kept(kept_text(trip_id));
     state.emit({.code = "STM_001",
                 .entity_type = EntityType::Trip,
-                .entity_id = std::string(trip_id),
-                .scope_key = std::string(trip_id),
+                .entity_id = kept,
+                .scope_key = kept,
                 .file = std::string(kStopTimesFile),
                 .line = line,
                 .field = "trip_id",
-                .observed = std::string(trip_id),
-                .message = fmt::format("'{}' sefer kodu trips.txt'te tanımlı değil.", trip_id),
+                .observed = kept,
+                .message = fmt::format("'{}' sefer kodu trips.txt'te tanımlı değil.", kept),
                 .remediation = "Geçerli bir trip_id kullanın."});
+  }
 }
 
 void check_stops(const K4Input& in, K4State& state) {
   const StopTimesIndex& index = in.records.stop_times_index;
   for (const auto& [stop_id, line] :
        undeclared(index.stop_id_set, in.entity_map.stop_ids, index.stop_first_line))
+  {
+    const std::string kept(kept_text(stop_id));
     state.emit({.code = "STM_002",
                 .entity_type = EntityType::Stop,
-                .entity_id = std::string(stop_id),
-                .scope_key = std::string(stop_id),
+                .entity_id = kept,
+                .scope_key = kept,
                 .file = std::string(kStopTimesFile),
                 .line = line,
                 .field = "stop_id",
-                .observed = std::string(stop_id),
-                .message = fmt::format("'{}' durağı stops.txt'te tanımlı değil.", stop_id),
+                .observed = kept,
+                .message = fmt::format("'{}' durağı stops.txt'te tanımlı değil.", kept),
                 .remediation = "Geçerli bir stop_id kullanın."});
+  }
 }
 
 // One flexible reference kind: the row's identifier is looked up in `declared`

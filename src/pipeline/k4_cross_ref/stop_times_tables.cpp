@@ -4,7 +4,7 @@ namespace gtfs_pipeline::k4_cross_ref {
 
 std::optional<std::uint32_t> StopTimesTables::stop_time_count(std::string_view trip_id) const {
   if (index == nullptr) return std::nullopt;
-  const auto it = index->trip_ranges.find(as_key(trip_id));
+  const auto it = index->trip_ranges.find(trip_id);
   if (it == index->trip_ranges.end()) return std::nullopt;
   const auto [start, end] = it->second;
   return end >= start ? end - start : 0;
