@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lasting_text.hpp"
 #include "k4_support.hpp"
+#include "lasting_text.hpp"
 #include "pipeline/k7_reporting/agency_resolver.hpp"
 
 namespace {
@@ -175,8 +175,7 @@ void serve(Feed& f, const std::string& trip_id, const std::vector<std::string>& 
     }
     index.rows.push_back(row);
   }
-  index.trip_ranges[lasting_text(trip_id)] = {start,
-                                              static_cast<std::uint32_t>(index.rows.size())};
+  index.trip_ranges[lasting_text(trip_id)] = {start, static_cast<std::uint32_t>(index.rows.size())};
   index.trip_id_set.insert(lasting_text(trip_id));
 }
 

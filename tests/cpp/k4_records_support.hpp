@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "lasting_text.hpp"
 #include "core/notice.hpp"
+#include "lasting_text.hpp"
 #include "pipeline/common/recovery.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k2/streamed/trips.hpp"
@@ -119,8 +119,7 @@ inline void stop_times(k2::EntityRecords& r, const std::string& trip_id, std::ve
     index.trip_stop_set[lasting_text(trip_id)].insert(row.stop_idx);
     index.rows.push_back(row);
   }
-  index.trip_ranges[lasting_text(trip_id)] = {first,
-                                              static_cast<std::uint32_t>(index.rows.size())};
+  index.trip_ranges[lasting_text(trip_id)] = {first, static_cast<std::uint32_t>(index.rows.size())};
 }
 
 inline std::vector<std::string> codes(const Notices& notices) {

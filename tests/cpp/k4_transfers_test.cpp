@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lasting_text.hpp"
 #include "k4_support.hpp"
+#include "lasting_text.hpp"
 
 using namespace k4_support;
 
@@ -42,9 +42,8 @@ void visits(Feed& feed, const std::string& trip, const std::vector<std::string>&
   feed.stop_times(trip, stops, static_cast<std::uint32_t>(index.rows.size() + 2));
   auto& set = index.trip_stop_set[lasting_text(trip)];
   for (const auto& stop : stops) {
-    auto [it, inserted] =
-        index.stop_index.try_emplace(lasting_text(stop),
-                                     static_cast<std::uint32_t>(index.stop_intern.size()));
+    auto [it, inserted] = index.stop_index.try_emplace(
+        lasting_text(stop), static_cast<std::uint32_t>(index.stop_intern.size()));
     if (inserted) index.stop_intern.push_back(stop);
     set.insert(it->second);
   }

@@ -59,8 +59,7 @@ std::vector<Missing> undeclared(const absl::flat_hash_set<std::string_view>& use
 void check_trips(const K4Input& in, K4State& state) {
   const StopTimesIndex& index = in.records.stop_times_index;
   for (const auto& [trip_id, line] :
-       undeclared(index.trip_id_set, in.entity_map.trip_ids, index.trip_first_line))
-  {
+       undeclared(index.trip_id_set, in.entity_map.trip_ids, index.trip_first_line)) {
     const std::string kept(kept_text(trip_id));
     state.emit({.code = "STM_001",
                 .entity_type = EntityType::Trip,
@@ -78,8 +77,7 @@ void check_trips(const K4Input& in, K4State& state) {
 void check_stops(const K4Input& in, K4State& state) {
   const StopTimesIndex& index = in.records.stop_times_index;
   for (const auto& [stop_id, line] :
-       undeclared(index.stop_id_set, in.entity_map.stop_ids, index.stop_first_line))
-  {
+       undeclared(index.stop_id_set, in.entity_map.stop_ids, index.stop_first_line)) {
     const std::string kept(kept_text(stop_id));
     state.emit({.code = "STM_002",
                 .entity_type = EntityType::Stop,

@@ -69,7 +69,7 @@ struct StopTimesIndex {
   StopTimesIndex(const StopTimesIndex& other);
   StopTimesIndex& operator=(const StopTimesIndex& other);
 
-  std::vector<CompactStopTime> rows;  // by trip (first appearance), then stop_sequence
+  std::vector<CompactStopTime> rows;     // by trip (first appearance), then stop_sequence
   std::vector<std::string> trip_intern;  // first appearance order
   absl::flat_hash_map<std::string_view, RowRange> trip_ranges;
   absl::flat_hash_set<std::string_view> trip_id_set;
