@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "k2_stop_times_support.hpp"
@@ -75,6 +76,7 @@ bool keys_view_own_pools(const st::StopTimesIndex& x) {
   for (const auto& k : x.stop_id_set) ok = ok && in(x.stop_intern, k);
   for (const auto& [k, v] : x.stop_first_line) ok = ok && in(x.stop_intern, k);
   for (const auto& [k, v] : x.stop_index) ok = ok && in(x.stop_intern, k);
+  for (const auto& u : x.unsorted_seq) ok = ok && in(x.trip_intern, std::get<0>(u));
   return ok;
 }
 
@@ -84,6 +86,7 @@ TEST(StopTimesFinalize, IdsAreStoredOnceAndACopyKeysByItsOwnTexts) {
   auto original = std::make_unique<st::StopTimesResult>(
       validate(header_file(headers), "B,S1,2,\nA,S2,1,0\nB,S3,1,\n"));
   EXPECT_EQ(original->index.trip_intern, (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(original->index.unsorted_seq, (std::vector<st::UnsortedSequence>{{"B", 2, 1, 4}}));
   EXPECT_TRUE(keys_view_own_pools(original->index));
   const std::string digest = index_digest(original->index);
 

@@ -174,7 +174,7 @@ inline std::string index_digest(const st::StopTimesIndex& x) {
   for (const auto& [k, v] : std::map(x.stop_first_line.begin(), x.stop_first_line.end()))
     line("stop_first " + std::string(k) + " " + std::to_string(v));
   for (const auto& [t, a, b, r] : x.unsorted_seq)
-    line("unsorted " + t + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+    line("unsorted " + std::string(t) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
          std::to_string(r));
   for (std::size_t i = 0; i < x.stop_intern.size(); ++i) line("pool " + x.stop_intern[i]);
   for (const auto& [k, v] : std::map(x.stop_index.begin(), x.stop_index.end()))

@@ -140,7 +140,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
     n.id = fmt::format("{}/{}#{}", common::kK2Stage.tag, n.rule_id, ++counter);
 
   StopTimesIndex& index = out.index;
-  index.unsorted_seq = check_sequence_order(acc, file);
+  const std::vector<UnsortedAt> unsorted = check_sequence_order(acc, file);
   counter = number_row_findings(acc, counter);
   append(notices, std::move(acc.notices.list));
 
@@ -173,6 +173,9 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   index.stop_intern = acc.stop_pool.take_texts();
   index.trip_intern = acc.trip_ids.take_texts();
   const std::vector<std::string>& trip_ids = index.trip_intern;
+  index.unsorted_seq.reserve(unsorted.size());
+  for (const UnsortedAt& u : unsorted)
+    index.unsorted_seq.emplace_back(trip_ids.at(u.trip), u.last_sequence, u.sequence, u.row);
   const SortedTrips sorted{index.rows, trip_ids, offsets, index.stop_intern};
   index.headsigns = std::move(acc.headsigns);
   index.flex = std::move(acc.flex);

@@ -58,6 +58,7 @@ StopTimesIndex::StopTimesIndex(const StopTimesIndex& other)
   trip_first_line = rekeyed_map(other.trip_first_line, trips);
   stop_first_line = rekeyed_map(other.stop_first_line, stops);
   stop_index = rekeyed_map(other.stop_index, stops);
+  for (auto& unsorted : unsorted_seq) std::get<0>(unsorted) = own_key(trips, std::get<0>(unsorted));
 }
 
 StopTimesIndex& StopTimesIndex::operator=(const StopTimesIndex& other) {

@@ -49,9 +49,9 @@ struct StopTimeFlex {
 // Half-open range [first, second) of a trip's rows.
 using RowRange = std::pair<std::uint32_t, std::uint32_t>;
 
-// One out-of-order stop_sequence: trip id, last in-order sequence, offending
-// sequence, record number.
-using UnsortedSequence = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint64_t>;
+// One out-of-order stop_sequence: trip id (a view of the index's trip_intern),
+// last in-order sequence, offending sequence, record number.
+using UnsortedSequence = std::tuple<std::string_view, std::uint32_t, std::uint32_t, std::uint64_t>;
 
 // Bits of StopTimesIndex::no_service.
 inline constexpr std::uint8_t kNoPickup = 1;
