@@ -114,15 +114,16 @@ void check_flex_reference(const std::optional<std::string>& id, const Declared& 
                           std::uint32_t row, K4State& state) {
   if (!id || id->empty() || declared.contains(*id)) return;
   if (!reported.insert(*id).second) return;
+  const std::string kept(kept_text(*id));
   state.emit({.code = ref.code,
               .entity_type = EntityType::Row,
-              .entity_id = *id,
-              .scope_key = *id,
+              .entity_id = kept,
+              .scope_key = kept,
               .file = std::string(kStopTimesFile),
               .line = row,
               .field = std::string(ref.field),
-              .observed = *id,
-              .message = fmt::format("'{}{}", *id, ref.message_tail),
+              .observed = kept,
+              .message = fmt::format("'{}{}", kept, ref.message_tail),
               .remediation = ref.remediation});
 }
 
