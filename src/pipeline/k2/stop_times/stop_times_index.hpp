@@ -61,7 +61,7 @@ inline constexpr std::uint8_t kNoDropOff = 2;
 // Every trip id and stop id is stored once, in trip_intern and stop_intern;
 // the maps are keyed by views of those texts (a moved index keeps them, a
 // copy views its own). A key that neither pool holds views a text that
-// outlives the index.
+// outlives the index. A new member must be copied by the copy constructor too.
 struct StopTimesIndex {
   StopTimesIndex() = default;
   StopTimesIndex(StopTimesIndex&&) noexcept = default;
