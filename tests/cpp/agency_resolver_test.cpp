@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "k4_support.hpp"
+#include "lasting_text.hpp"
 #include "pipeline/k7_reporting/agency_resolver.hpp"
 
 namespace {
@@ -168,14 +169,14 @@ void serve(Feed& f, const std::string& trip_id, const std::vector<std::string>& 
         .row = static_cast<std::uint32_t>(first_line + i)};
     if (!stops[i].empty()) {
       const auto [it, fresh] = index.stop_index.try_emplace(
-          stops[i], static_cast<std::uint32_t>(index.stop_intern.size()));
+          lasting_text(stops[i]), static_cast<std::uint32_t>(index.stop_intern.size()));
       if (fresh) index.stop_intern.push_back(stops[i]);
       row.stop_idx = it->second;
     }
     index.rows.push_back(row);
   }
-  index.trip_ranges[trip_id] = {start, static_cast<std::uint32_t>(index.rows.size())};
-  index.trip_id_set.insert(trip_id);
+  index.trip_ranges[lasting_text(trip_id)] = {start, static_cast<std::uint32_t>(index.rows.size())};
+  index.trip_id_set.insert(lasting_text(trip_id));
 }
 
 TEST(SharedEntityIndex, StopsCollectAgenciesThroughStopTimesGroupsAndParents) {

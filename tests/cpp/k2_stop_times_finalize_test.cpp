@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "k2_stop_times_support.hpp"
@@ -54,6 +57,48 @@ TEST(StopTimesFinalize, RowsAreGroupedByTripInFirstAppearanceOrderThenBySequence
   EXPECT_TRUE(x.has_stop_headsign);
   EXPECT_EQ(x.record_count, 7u);
   EXPECT_EQ(x.shifted_trips, 0u);
+}
+
+// True when every key of the index's maps is a view of a text in its pools:
+// each id is then stored once, whatever the number of maps.
+bool keys_view_own_pools(const st::StopTimesIndex& x) {
+  const auto in = [](const std::vector<std::string>& pool, std::string_view key) {
+    for (const auto& text : pool)
+      if (key.data() == text.data() && key.size() == text.size()) return true;
+    return false;
+  };
+  bool ok = true;
+  for (const auto& [k, v] : x.trip_ranges) ok = ok && in(x.trip_intern, k);
+  for (const auto& k : x.trip_id_set) ok = ok && in(x.trip_intern, k);
+  for (const auto& [k, v] : x.trip_stop_set) ok = ok && in(x.trip_intern, k);
+  for (const auto& k : x.continuous) ok = ok && in(x.trip_intern, k);
+  for (const auto& [k, v] : x.trip_first_line) ok = ok && in(x.trip_intern, k);
+  for (const auto& k : x.stop_id_set) ok = ok && in(x.stop_intern, k);
+  for (const auto& [k, v] : x.stop_first_line) ok = ok && in(x.stop_intern, k);
+  for (const auto& [k, v] : x.stop_index) ok = ok && in(x.stop_intern, k);
+  for (const auto& u : x.unsorted_seq) ok = ok && in(x.trip_intern, std::get<0>(u));
+  return ok;
+}
+
+TEST(StopTimesFinalize, IdsAreStoredOnceAndACopyKeysByItsOwnTexts) {
+  const std::vector<std::string> headers = {"trip_id", "stop_id", "stop_sequence",
+                                            "continuous_pickup"};
+  auto original = std::make_unique<st::StopTimesResult>(
+      validate(header_file(headers), "B,S1,2,\nA,S2,1,0\nB,S3,1,\n"));
+  EXPECT_EQ(original->index.trip_intern, (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(original->index.unsorted_seq, (std::vector<st::UnsortedSequence>{{"B", 2, 1, 4}}));
+  EXPECT_TRUE(keys_view_own_pools(original->index));
+  const std::string digest = index_digest(original->index);
+
+  const st::StopTimesIndex copy = original->index;
+  st::StopTimesIndex assigned;
+  assigned = original->index;
+  original.reset();  // the copies outlive the texts they were made from
+  for (const st::StopTimesIndex* x :
+       std::initializer_list<const st::StopTimesIndex*>{&copy, &assigned}) {
+    EXPECT_TRUE(keys_view_own_pools(*x));
+    EXPECT_EQ(index_digest(*x), digest);
+  }
 }
 
 TEST(StopTimesFinalize, AllRecordsWithoutTripIdGiveAnIndexWithoutRows) {

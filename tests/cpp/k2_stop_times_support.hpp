@@ -156,25 +156,29 @@ inline std::string index_digest(const st::StopTimesIndex& x) {
                                             : std::to_string(r.shape_dist_traveled)) +
          " " + std::to_string(r.row));
   for (const auto& [k, v] : std::map(x.trip_ranges.begin(), x.trip_ranges.end()))
-    line("range " + k + " " + std::to_string(v.first) + " " + std::to_string(v.second));
-  for (const auto& k : std::set(x.trip_id_set.begin(), x.trip_id_set.end())) line("trip " + k);
-  for (const auto& k : std::set(x.stop_id_set.begin(), x.stop_id_set.end())) line("stop " + k);
+    line("range " + std::string(k) + " " + std::to_string(v.first) + " " +
+         std::to_string(v.second));
+  for (const auto& k : std::set(x.trip_id_set.begin(), x.trip_id_set.end()))
+    line("trip " + std::string(k));
+  for (const auto& k : std::set(x.stop_id_set.begin(), x.stop_id_set.end()))
+    line("stop " + std::string(k));
   for (const auto& [k, v] : std::map(x.trip_stop_set.begin(), x.trip_stop_set.end())) {
-    std::string s = "trip_stops " + k;
+    std::string s = "trip_stops " + std::string(k);
     for (const auto i : std::set(v.begin(), v.end())) s += " " + std::to_string(i);
     line(s);
   }
-  for (const auto& k : std::set(x.continuous.begin(), x.continuous.end())) line("continuous " + k);
+  for (const auto& k : std::set(x.continuous.begin(), x.continuous.end()))
+    line("continuous " + std::string(k));
   for (const auto& [k, v] : std::map(x.trip_first_line.begin(), x.trip_first_line.end()))
-    line("trip_first " + k + " " + std::to_string(v));
+    line("trip_first " + std::string(k) + " " + std::to_string(v));
   for (const auto& [k, v] : std::map(x.stop_first_line.begin(), x.stop_first_line.end()))
-    line("stop_first " + k + " " + std::to_string(v));
+    line("stop_first " + std::string(k) + " " + std::to_string(v));
   for (const auto& [t, a, b, r] : x.unsorted_seq)
-    line("unsorted " + t + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+    line("unsorted " + std::string(t) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
          std::to_string(r));
   for (std::size_t i = 0; i < x.stop_intern.size(); ++i) line("pool " + x.stop_intern[i]);
   for (const auto& [k, v] : std::map(x.stop_index.begin(), x.stop_index.end()))
-    line("stop_index " + k + " " + std::to_string(v));
+    line("stop_index " + std::string(k) + " " + std::to_string(v));
   for (const auto& [k, v] : std::map(x.headsigns.begin(), x.headsigns.end()))
     line("headsign " + std::to_string(k) + " " + v);
   for (const auto& [k, v] : std::map(x.flex.begin(), x.flex.end()))

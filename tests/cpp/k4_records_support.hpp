@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "lasting_text.hpp"
 #include "pipeline/common/recovery.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k2/streamed/trips.hpp"
@@ -105,7 +106,8 @@ inline void stop_times(k2::EntityRecords& r, const std::string& trip_id, std::ve
   const auto first = static_cast<std::uint32_t>(index.rows.size());
   std::uint32_t sequence = 0;
   for (const auto& c : calls) {
-    auto [it, fresh] = index.stop_index.try_emplace(c.stop_id, index.stop_intern.size());
+    auto [it, fresh] =
+        index.stop_index.try_emplace(lasting_text(c.stop_id), index.stop_intern.size());
     if (fresh) index.stop_intern.push_back(c.stop_id);
     k2::stop_times::CompactStopTime row;
     row.stop_idx = it->second;
@@ -114,10 +116,10 @@ inline void stop_times(k2::EntityRecords& r, const std::string& trip_id, std::ve
     const std::uint8_t flags = (c.no_pickup ? k2::stop_times::kNoPickup : 0) |
                                (c.no_drop_off ? k2::stop_times::kNoDropOff : 0);
     if (flags) index.no_service[row.row] = flags;
-    index.trip_stop_set[trip_id].insert(row.stop_idx);
+    index.trip_stop_set[lasting_text(trip_id)].insert(row.stop_idx);
     index.rows.push_back(row);
   }
-  index.trip_ranges[trip_id] = {first, static_cast<std::uint32_t>(index.rows.size())};
+  index.trip_ranges[lasting_text(trip_id)] = {first, static_cast<std::uint32_t>(index.rows.size())};
 }
 
 inline std::vector<std::string> codes(const Notices& notices) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lasting_text.hpp"
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
 #include "pipeline/k4_cross_ref/k4_cross_ref.hpp"
 
@@ -80,13 +81,15 @@ struct Feed {
       const auto line = static_cast<std::uint32_t>(first_line + i);
       index.rows.push_back({.stop_sequence = static_cast<std::uint32_t>(i + 1), .row = line});
       if (stops[i].empty()) continue;
-      index.stop_id_set.insert(stops[i]);
-      index.stop_first_line.try_emplace(stops[i], line);
+      const std::string_view stop = lasting_text(stops[i]);
+      index.stop_id_set.insert(stop);
+      index.stop_first_line.try_emplace(stop, line);
     }
-    index.trip_ranges[trip_id] = {start, static_cast<std::uint32_t>(index.rows.size())};
-    index.trip_id_set.insert(trip_id);
-    index.trip_first_line.try_emplace(trip_id, first_line);
-    if (continuous) index.continuous.insert(trip_id);
+    const std::string_view trip = lasting_text(trip_id);
+    index.trip_ranges[trip] = {start, static_cast<std::uint32_t>(index.rows.size())};
+    index.trip_id_set.insert(trip);
+    index.trip_first_line.try_emplace(trip, first_line);
+    if (continuous) index.continuous.insert(trip);
   }
 
   // Flexible data on the stop_times row with this record number.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "k4_support.hpp"
+#include "lasting_text.hpp"
 
 using namespace k4_support;
 
@@ -39,10 +40,10 @@ std::string message(const std::vector<Notice>& notices, const std::string& code,
 void visits(Feed& feed, const std::string& trip, const std::vector<std::string>& stops) {
   auto& index = feed.records.stop_times_index;
   feed.stop_times(trip, stops, static_cast<std::uint32_t>(index.rows.size() + 2));
-  auto& set = index.trip_stop_set[trip];
+  auto& set = index.trip_stop_set[lasting_text(trip)];
   for (const auto& stop : stops) {
-    auto [it, inserted] =
-        index.stop_index.try_emplace(stop, static_cast<std::uint32_t>(index.stop_intern.size()));
+    auto [it, inserted] = index.stop_index.try_emplace(
+        lasting_text(stop), static_cast<std::uint32_t>(index.stop_intern.size()));
     if (inserted) index.stop_intern.push_back(stop);
     set.insert(it->second);
   }

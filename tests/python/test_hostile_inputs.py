@@ -167,3 +167,24 @@ def test_a_huge_cell_is_kept_to_its_first_8192_characters_in_every_language():
         assert arc017["field"] == head and arc017["observed_value"] == head, lang
         assert head in arc017["message"] and "q" not in arc017["message"].replace(head, ""), lang
         assert len(arc017["message"]) < len(head) + 200, lang
+
+
+def test_a_long_trip_id_is_kept_to_its_first_8192_characters_in_later_findings():
+    # An undeclared trip of one row without times: the cross-reference stage
+    # (STM_001) and the analytics (OPR_006, STM_015, STM_016) each quote it.
+    # Another long trip of trips.txt names an undeclared route (TRP_002).
+    head = "é" * 8192
+    files = sample_files()
+    files["stop_times.txt"] += f"{head + 'q' * 11_808},,,HARB,1\n"
+    files["trips.txt"] += f"NOPE,WKDY,{head + 'q' * 5_000},x,0\n"
+    feed = make_feed(files)
+    for lang in ("tr", "en"):
+        notices = json.loads(tramwise.validate(feed, 20250601, lang=lang))["Ok"]["notices"]
+        about = {n["rule_id"]: n for n in notices if (n["entity_id"] or "").startswith(head)}
+        assert {"STM_001", "OPR_006", "STM_015", "STM_016", "TRP_002"} <= about.keys(), lang
+        for code, n in about.items():
+            assert n["entity_id"] == head and n["scope_key"] == head, (lang, code)
+            assert "éq" not in n["message"], (lang, code)  # nothing past the cut
+        for code in ("STM_001", "OPR_006", "STM_015", "STM_016"):
+            assert head in about[code]["message"], (lang, code)
+        assert about["STM_001"]["observed_value"] == head, lang

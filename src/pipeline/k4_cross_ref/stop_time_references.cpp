@@ -12,6 +12,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 
@@ -19,6 +20,7 @@ namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
 using gtfs_core::EntityType;
+using gtfs_core::notice::kept_text;
 using k2::stop_times::StopTimesIndex;
 
 constexpr std::string_view kTripSubStep = "K4::stop_times::trip_cross_reference";
@@ -26,7 +28,7 @@ constexpr std::string_view kStopSubStep = "K4::stop_times::stop_cross_reference"
 constexpr std::string_view kLocationGroupSubStep = "K4::stop_times::location_group_cross_reference";
 constexpr std::string_view kLocationSubStep = "K4::stop_times::geojson_location_cross_reference";
 
-using FirstLines = absl::flat_hash_map<std::string, std::uint64_t>;
+using FirstLines = absl::flat_hash_map<std::string_view, std::uint64_t>;
 
 // An undeclared identifier with the line of its first stop_times record.
 struct Missing {
@@ -38,7 +40,7 @@ struct Missing {
 // appearance in stop_times.txt (identifiers without a first line last, by
 // bytes), so the findings never follow hash order.
 template <class Declared>
-std::vector<Missing> undeclared(const absl::flat_hash_set<std::string>& used,
+std::vector<Missing> undeclared(const absl::flat_hash_set<std::string_view>& used,
                                 const Declared& declared, const FirstLines& first_lines) {
   std::vector<Missing> missing;
   for (const auto& id : used) {
@@ -80,33 +82,37 @@ void check_trips(const K4Input& in, const StopTimesTables& tables, K4State& stat
   const StopTimesIndex& index = in.records.stop_times_index;
   if (all_trips_declared(in, tables)) return;
   for (const auto& [trip_id, line] :
-       undeclared(index.trip_id_set, in.entity_map.trip_ids, index.trip_first_line))
+       undeclared(index.trip_id_set, in.entity_map.trip_ids, index.trip_first_line)) {
+    const std::string kept(kept_text(trip_id));
     state.emit({.code = "STM_001",
                 .entity_type = EntityType::Trip,
-                .entity_id = std::string(trip_id),
-                .scope_key = std::string(trip_id),
+                .entity_id = kept,
+                .scope_key = kept,
                 .file = std::string(kStopTimesFile),
                 .line = line,
                 .field = "trip_id",
-                .observed = std::string(trip_id),
-                .message = fmt::format("'{}' sefer kodu trips.txt'te tanımlı değil.", trip_id),
+                .observed = kept,
+                .message = fmt::format("'{}' sefer kodu trips.txt'te tanımlı değil.", kept),
                 .remediation = "Geçerli bir trip_id kullanın."});
+  }
 }
 
 void check_stops(const K4Input& in, K4State& state) {
   const StopTimesIndex& index = in.records.stop_times_index;
   for (const auto& [stop_id, line] :
-       undeclared(index.stop_id_set, in.entity_map.stop_ids, index.stop_first_line))
+       undeclared(index.stop_id_set, in.entity_map.stop_ids, index.stop_first_line)) {
+    const std::string kept(kept_text(stop_id));
     state.emit({.code = "STM_002",
                 .entity_type = EntityType::Stop,
-                .entity_id = std::string(stop_id),
-                .scope_key = std::string(stop_id),
+                .entity_id = kept,
+                .scope_key = kept,
                 .file = std::string(kStopTimesFile),
                 .line = line,
                 .field = "stop_id",
-                .observed = std::string(stop_id),
-                .message = fmt::format("'{}' durağı stops.txt'te tanımlı değil.", stop_id),
+                .observed = kept,
+                .message = fmt::format("'{}' durağı stops.txt'te tanımlı değil.", kept),
                 .remediation = "Geçerli bir stop_id kullanın."});
+  }
 }
 
 // One flexible reference kind: the row's identifier is looked up in `declared`
@@ -131,15 +137,16 @@ void check_flex_reference(const std::optional<std::string>& id, const Declared& 
                           std::uint32_t row, K4State& state) {
   if (!id || id->empty() || declared.contains(*id)) return;
   if (!reported.insert(*id).second) return;
+  const std::string kept(kept_text(*id));
   state.emit({.code = ref.code,
               .entity_type = EntityType::Row,
-              .entity_id = *id,
-              .scope_key = *id,
+              .entity_id = kept,
+              .scope_key = kept,
               .file = std::string(kStopTimesFile),
               .line = row,
               .field = std::string(ref.field),
-              .observed = *id,
-              .message = fmt::format("'{}{}", *id, ref.message_tail),
+              .observed = kept,
+              .message = fmt::format("'{}{}", kept, ref.message_tail),
               .remediation = ref.remediation});
 }
 

@@ -30,7 +30,7 @@ std::vector<const k2::stop_times::RowRange*> trip_rows_of(
 
 std::optional<std::uint32_t> StopTimesTables::stop_time_count(std::string_view trip_id) const {
   if (index == nullptr) return std::nullopt;
-  const auto it = index->trip_ranges.find(as_key(trip_id));
+  const auto it = index->trip_ranges.find(trip_id);
   if (it == index->trip_ranges.end()) return std::nullopt;
   const auto [start, end] = it->second;
   return end >= start ? end - start : 0;

@@ -16,7 +16,7 @@
 
 namespace gtfs_pipeline::k4_cross_ref {
 
-// The index's sets hash with abseil's own string_view.
+// Sets keyed by std::string hash with abseil's own string_view.
 inline absl::string_view as_key(std::string_view text) {
   return absl::string_view(text.data(), text.size());
 }
@@ -34,17 +34,17 @@ struct StopTimesTables {
 
   // Distinct stop_ids of stop_times.txt.
   bool has_stop(std::string_view stop_id) const {
-    return index != nullptr && index->stop_id_set.contains(as_key(stop_id));
+    return index != nullptr && index->stop_id_set.contains(stop_id);
   }
   bool stops_empty() const { return index == nullptr || index->stop_id_set.empty(); }
   // Distinct trip_ids of stop_times.txt.
   bool has_trip(std::string_view trip_id) const {
-    return index != nullptr && index->trip_id_set.contains(as_key(trip_id));
+    return index != nullptr && index->trip_id_set.contains(trip_id);
   }
   bool trips_empty() const { return index == nullptr || index->trip_id_set.empty(); }
   // Trips with a row whose continuous_pickup or continuous_drop_off is 0, 2 or 3.
   bool stops_continuously(std::string_view trip_id) const {
-    return index != nullptr && index->continuous.contains(as_key(trip_id));
+    return index != nullptr && index->continuous.contains(trip_id);
   }
   bool has_flexible_window(std::string_view trip_id) const {
     return flexible_window_trips.contains(trip_id);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k4_cross_ref/continuous_stopping.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
@@ -16,6 +17,7 @@ namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
 using gtfs_core::EntityType;
+using gtfs_core::notice::kept_text;
 using k2::trips::pooled;
 using k2::trips::TripRecord;
 
@@ -29,10 +31,11 @@ struct MissingShape {
 void emit_trip(K4State& state, const TripRecord& trip, std::string_view code,
                std::string_view field, std::optional<std::string> observed, std::string message,
                std::string_view remediation) {
+  const std::string id(kept_text(trip.trip_id));
   state.emit({.code = code,
               .entity_type = EntityType::Trip,
-              .entity_id = trip.trip_id,
-              .scope_key = trip.trip_id,
+              .entity_id = id,
+              .scope_key = id,
               .file = std::string(kTripsFile),
               .line = trip.line,
               .field = std::string(field),
@@ -142,7 +145,7 @@ void check_trip_references(const K4Input& in, const StopTimesTables& tables, K4S
       emit_trip(state, trip, "TRP_019", "shape_id", std::nullopt,
                 fmt::format("trip_id '{}' için continuous_pickup/drop_off aktif — shape_id "
                             "zorunludur.",
-                            trip.trip_id),
+                            kept_text(trip.trip_id)),
                 "Bu sefer için shapes.txt'e güzergah verisi ekleyip trips.txt'te shape_id'yi "
                 "doldurun.");
   }

@@ -90,8 +90,9 @@ void add_stop_times(const k2::EntityRecords& records, const Selection& selection
     if (!selection.trip_passes(trip_id)) continue;
     const std::size_t end = std::min<std::size_t>(range.second, st.rows.size());
     if (range.first < end && k2::stop_times::usable_time(st.rows[range.first].departure))
-      index.trip_first_dep.insert_or_assign(trip_id, clock_time(st.rows[range.first].departure));
-    auto& stops = index.trip_stops[trip_id];
+      index.trip_first_dep.insert_or_assign(std::string(trip_id),
+                                            clock_time(st.rows[range.first].departure));
+    auto& stops = index.trip_stops[std::string(trip_id)];
     for (std::size_t i = range.first; i < end; ++i) {
       const auto idx = st.rows[i].stop_idx;
       if (idx == k2::stop_times::kNoStop) continue;

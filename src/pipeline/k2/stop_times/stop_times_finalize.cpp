@@ -64,8 +64,9 @@ void report_file_findings(const StChunk& acc, bool entry_read, const streamed::N
              "açıkça girin."}));
 }
 
-// The trip-level maps of the index, one entry per trip with an id; each
-// fills its own map, so they can run at the same time.
+// The trip-level maps of the index, one entry per trip with an id, keyed by
+// views of the index's own trip texts; each fills its own map, so they can
+// run at the same time.
 void fill_trip_ranges(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
                       const std::vector<std::uint32_t>& offsets) {
   index.trip_ranges.reserve(trip_ids.size());
@@ -139,7 +140,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
     n.id = fmt::format("{}/{}#{}", common::kK2Stage.tag, n.rule_id, ++counter);
 
   StopTimesIndex& index = out.index;
-  index.unsorted_seq = check_sequence_order(acc, file);
+  const std::vector<UnsortedAt> unsorted = check_sequence_order(acc, file);
   counter = number_row_findings(acc, counter);
   append(notices, std::move(acc.notices.list));
 
@@ -170,7 +171,11 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   index.rows = std::move(acc.rows);
   index.rows.shrink_to_fit();  // the index outlives the call's other data
   index.stop_intern = acc.stop_pool.take_texts();
-  const std::vector<std::string> trip_ids = acc.trip_ids.take_texts();
+  index.trip_intern = acc.trip_ids.take_texts();
+  const std::vector<std::string>& trip_ids = index.trip_intern;
+  index.unsorted_seq.reserve(unsorted.size());
+  for (const UnsortedAt& u : unsorted)
+    index.unsorted_seq.emplace_back(trip_ids.at(u.trip), u.last_sequence, u.sequence, u.row);
   const SortedTrips sorted{index.rows, trip_ids, offsets, index.stop_intern};
   index.headsigns = std::move(acc.headsigns);
   index.flex = std::move(acc.flex);

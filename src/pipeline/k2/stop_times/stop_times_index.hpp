@@ -49,27 +49,38 @@ struct StopTimeFlex {
 // Half-open range [first, second) of a trip's rows.
 using RowRange = std::pair<std::uint32_t, std::uint32_t>;
 
-// One out-of-order stop_sequence: trip id, last in-order sequence, offending
-// sequence, record number.
-using UnsortedSequence = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint64_t>;
+// One out-of-order stop_sequence: trip id (a view of the index's trip_intern),
+// last in-order sequence, offending sequence, record number.
+using UnsortedSequence = std::tuple<std::string_view, std::uint32_t, std::uint32_t, std::uint64_t>;
 
 // Bits of StopTimesIndex::no_service.
 inline constexpr std::uint8_t kNoPickup = 1;
 inline constexpr std::uint8_t kNoDropOff = 2;
 
 // Hash containers here are lookups only: never iterate them to produce output.
+// Every trip id and stop id is stored once, in trip_intern and stop_intern;
+// the maps are keyed by views of those texts (a moved index keeps them, a
+// copy views its own). A key that neither pool holds views a text that
+// outlives the index. A new member must be copied by the copy constructor too.
 struct StopTimesIndex {
-  std::vector<CompactStopTime> rows;  // by trip (first appearance), then stop_sequence
-  absl::flat_hash_map<std::string, RowRange> trip_ranges;
-  absl::flat_hash_set<std::string> trip_id_set;
-  absl::flat_hash_set<std::string> stop_id_set;
-  absl::flat_hash_map<std::string, absl::flat_hash_set<std::uint32_t>> trip_stop_set;
-  absl::flat_hash_set<std::string> continuous;
-  absl::flat_hash_map<std::string, std::uint64_t> trip_first_line;
-  absl::flat_hash_map<std::string, std::uint64_t> stop_first_line;
+  StopTimesIndex() = default;
+  StopTimesIndex(StopTimesIndex&&) noexcept = default;
+  StopTimesIndex& operator=(StopTimesIndex&&) noexcept = default;
+  StopTimesIndex(const StopTimesIndex& other);
+  StopTimesIndex& operator=(const StopTimesIndex& other);
+
+  std::vector<CompactStopTime> rows;     // by trip (first appearance), then stop_sequence
+  std::vector<std::string> trip_intern;  // first appearance order
+  absl::flat_hash_map<std::string_view, RowRange> trip_ranges;
+  absl::flat_hash_set<std::string_view> trip_id_set;
+  absl::flat_hash_set<std::string_view> stop_id_set;
+  absl::flat_hash_map<std::string_view, absl::flat_hash_set<std::uint32_t>> trip_stop_set;
+  absl::flat_hash_set<std::string_view> continuous;
+  absl::flat_hash_map<std::string_view, std::uint64_t> trip_first_line;
+  absl::flat_hash_map<std::string_view, std::uint64_t> stop_first_line;
   std::vector<UnsortedSequence> unsorted_seq;  // file order
   std::vector<std::string> stop_intern;        // first appearance order
-  absl::flat_hash_map<std::string, std::uint32_t> stop_index;
+  absl::flat_hash_map<std::string_view, std::uint32_t> stop_index;
   absl::flat_hash_map<std::uint32_t, std::string> headsigns;  // row -> trimmed headsign
   absl::flat_hash_map<std::uint32_t, std::shared_ptr<const StopTimeFlex>> flex;
   absl::flat_hash_map<std::uint32_t, std::uint8_t> no_service;

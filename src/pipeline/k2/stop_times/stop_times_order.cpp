@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/internal_error.hpp"
+#include "core/kept_text.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/stop_times/stop_times_parsers.hpp"
 
@@ -39,7 +40,8 @@ std::string_view stop_or_empty(const StChunk& acc, std::uint32_t stop_idx) {
 
 Notice make_stm036(StChunk& acc, std::string_view file, const SequencedRow& r,
                    const OrderState& st) {
-  const std::string& trip = acc.trip_ids.at(r.trip);
+  // The id as a notice keeps it, cut before the message quotes it.
+  const std::string_view trip = gtfs_core::notice::kept_text(acc.trip_ids.at(r.trip));
   const std::string_view stop = stop_or_empty(acc, r.stop_idx);
   const std::string_view prev = stop_or_empty(acc, st.prev_stop);
   const std::uint32_t s = r.stop_sequence;
@@ -103,9 +105,9 @@ void set_number(Notice& n, std::uint32_t number) {
 
 }  // namespace
 
-std::vector<UnsortedSequence> check_sequence_order(StChunk& acc, std::string_view file) {
+std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file) {
   std::vector<OrderState> states(acc.trips.size());
-  std::vector<UnsortedSequence> found;
+  std::vector<UnsortedAt> found;
   PlacedNotices notices;
 
   auto step = [&](const SequencedRow& r) {
@@ -119,7 +121,7 @@ std::vector<UnsortedSequence> check_sequence_order(StChunk& acc, std::string_vie
       return;
     }
     notices.add(make_stm036(acc, file, r, st), place_of(r.row, RowStep::kOrder));
-    found.emplace_back(acc.trip_ids.at(r.trip), st.last_seq, r.stop_sequence, r.row);
+    found.push_back({r.trip, st.last_seq, r.stop_sequence, r.row});
     st.seq_broken = true;
   };
 

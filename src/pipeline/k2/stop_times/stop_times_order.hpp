@@ -11,11 +11,20 @@
 
 namespace gtfs_pipeline::k2::stop_times {
 
+// One out-of-order stop_sequence as the check finds it, with the trip's
+// position in the trip pool.
+struct UnsortedAt {
+  std::uint32_t trip = 0;
+  std::uint32_t last_sequence = 0;
+  std::uint32_t sequence = 0;
+  std::uint64_t row = 0;
+};
+
 // Follows every trip's stop_sequence values in file order (records with an
 // empty trip_id under the empty trip id): a value not above the trip's last
 // in-order one gives "STM_036", placed among the row findings of its row,
 // and stops the check of that trip. Returns the findings in file order.
-std::vector<UnsortedSequence> check_sequence_order(StChunk& acc, std::string_view file);
+std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file);
 
 // Numbers the row findings after `used` numbers: those reported at once in
 // file order, then the held-back ones rule by rule, whatever the chunks

@@ -112,8 +112,7 @@ class Classifier {
 
 const absl::flat_hash_set<std::uint32_t>* stops_of(const k2::EntityRecords& rec,
                                                    std::string_view trip_id) {
-  const auto it =
-      rec.stop_times_index.trip_stop_set.find(absl::string_view(trip_id.data(), trip_id.size()));
+  const auto it = rec.stop_times_index.trip_stop_set.find(std::string_view(trip_id));
   if (it == rec.stop_times_index.trip_stop_set.end() || it->second.empty()) return nullptr;
   return &it->second;
 }

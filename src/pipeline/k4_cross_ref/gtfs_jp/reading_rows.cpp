@@ -67,7 +67,7 @@ struct RecordIds {
 
 bool trip_has_sequence(const k2::stop_times::StopTimesIndex& index, std::string_view trip,
                        std::uint32_t sequence) {
-  const auto range = index.trip_ranges.find(absl::string_view(trip.data(), trip.size()));
+  const auto range = index.trip_ranges.find(std::string_view(trip));
   if (range == index.trip_ranges.end()) return false;
   const auto first = std::min<std::size_t>(range->second.first, index.rows.size());
   const auto last = std::min<std::size_t>(range->second.second, index.rows.size());

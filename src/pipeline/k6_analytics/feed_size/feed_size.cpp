@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
@@ -145,7 +146,7 @@ void late_departures(const JobInput& input, JobNotices& notices, std::uint32_t& 
       const std::uint32_t h = row.departure / kSecondsPerHour;
       const std::uint32_t m = row.departure % kSecondsPerHour / kSecondsPerMinute;
       const std::uint32_t s = row.departure % kSecondsPerMinute;
-      const std::string trip_id(trip.trip_id);
+      const std::string trip_id(gtfs_core::notice::kept_text(trip.trip_id));
       Finding f{.code = "STM_045",
                 .entity_type = EntityType::Trip,
                 .entity_id = trip_id,
@@ -174,7 +175,7 @@ void long_trips(const JobInput& input, JobNotices& notices, std::uint32_t& count
   for (const auto& trip : input.stop_times.trips) {
     const std::uint64_t count = trip.rows.size();
     if (count <= input.config.max_stops_per_trip || !listed.contains(trip.trip_id)) continue;
-    const std::string trip_id(trip.trip_id);
+    const std::string trip_id(gtfs_core::notice::kept_text(trip.trip_id));
     Finding f{.code = "STM_043",
               .entity_type = EntityType::Trip,
               .entity_id = trip_id,

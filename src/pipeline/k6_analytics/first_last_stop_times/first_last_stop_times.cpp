@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
@@ -23,15 +24,16 @@ void check_first_last_stop_times(const JobInput& input, JobNotices& notices,
   const auto& source = *input.stop_times.source;
   for (const auto& trip : input.stop_times.trips) {
     if (trip.rows.empty()) continue;
-    const std::string trip_id(trip.trip_id);
+    // The id as a notice keeps it, cut before it is copied into findings.
+    const std::string_view trip_id = gtfs_core::notice::kept_text(trip.trip_id);
     const auto missing_arrival = [&](const CompactStopTime& row) {
       return !has_window(source, row) && row.arrival == k2::stop_times::kNoTime;
     };
     const auto finding = [&](const char* code, const CompactStopTime& row) {
       return Finding{.code = code,
                      .entity_type = gtfs_core::EntityType::Trip,
-                     .entity_id = trip_id,
-                     .scope_key = trip_id,
+                     .entity_id = std::string(trip_id),
+                     .scope_key = std::string(trip_id),
                      .file = "stop_times.txt",
                      .line = row.row,
                      .field = "arrival_time",

@@ -8,6 +8,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/operational_analytics/operational_context.hpp"
@@ -16,6 +17,7 @@ namespace gtfs_pipeline::k6_analytics {
 namespace {
 
 using gtfs_core::EntityType;
+using gtfs_core::notice::kept_text;
 using k2::stop_times::usable_time;
 
 constexpr std::size_t kMinStops = 2;
@@ -26,7 +28,7 @@ void short_trips(const OperationalContext& ctx, JobNotices& notices, std::uint32
   for (const auto& trip : ctx.input.stop_times.trips) {
     const std::size_t rows = trip.rows.size();
     if (rows >= kMinStops) continue;
-    const std::string id(trip.trip_id);
+    const std::string id(kept_text(trip.trip_id));
     notices.push_back(k6_notice(
         counter,
         {.code = "OPR_006",
@@ -40,7 +42,7 @@ void short_trips(const OperationalContext& ctx, JobNotices& notices, std::uint32
          .message = fmt::format(
              "'{}' hattının seferinde yalnızca {} durak var — işlevsel sefer için en az "
              "2 durak gerekli.",
-             ctx.route_label(trip.trip_id), rows),
+             kept_text(ctx.route_label(trip.trip_id)), rows),
          .remediation = "En az 2 durak içeren bir sefer tanımlayın."}));
   }
 }
@@ -112,7 +114,7 @@ void repeated_stops(const OperationalContext& ctx, JobNotices& notices, std::uin
       if (!stops.empty()) stops += ',';
       stops += stop;
     }
-    const std::string id(trip.trip_id);
+    const std::string id(kept_text(trip.trip_id));
     auto notice = k6_notice(
         counter,
         {.code = "OPR_007",
@@ -123,8 +125,8 @@ void repeated_stops(const OperationalContext& ctx, JobNotices& notices, std::uin
          .observed = fmt::format("{}× repeat", count),
          .message = fmt::format("'{}' hattının {}seferinde '{}' durağı (kod: '{}') {}× geçiyor — "
                                 "tekrarlayan operasyon deseni.",
-                                ctx.route_label(trip.trip_id), time_text(trip),
-                                ctx.stop_label(chosen), chosen, count),
+                                kept_text(ctx.route_label(trip.trip_id)), time_text(trip),
+                                kept_text(ctx.stop_label(chosen)), kept_text(chosen), count),
          .remediation =
              "Bu rota deseni bilinçliyse işlem gerekmez; değilse stop_times.txt durak sırasını "
              "doğrulayın."});

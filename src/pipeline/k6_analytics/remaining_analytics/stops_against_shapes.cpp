@@ -203,8 +203,7 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
       if (const auto trips = usage.trips.find(c.shape_id); trips != usage.trips.end()) {
         auto [minutes, first] = examples.try_emplace(c.shape_id);
         if (first) minutes->second = first_visit_minutes(job, trips->second);
-        const auto stop_idx =
-            index.source->stop_index.find(absl::string_view(stop_id.data(), stop_id.size()));
+        const auto stop_idx = index.source->stop_index.find(std::string_view(stop_id));
         if (stop_idx != index.source->stop_index.end())
           if (const auto m = minutes->second.find(stop_idx->second); m != minutes->second.end())
             example = m->second;

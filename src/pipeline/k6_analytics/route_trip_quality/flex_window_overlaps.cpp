@@ -9,6 +9,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
+#include "core/kept_text.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/route_trip_quality/route_trip_context.hpp"
 
@@ -79,7 +80,7 @@ void check_flex_window_overlaps(const RouteTripContext& ctx, JobNotices& notices
     if (list.windows.size() < 2) continue;
     const auto row = first_overlap(list.windows);
     if (!row) continue;
-    const std::string id(list.trip_id);
+    const std::string id(gtfs_core::notice::kept_text(list.trip_id));
     notices.push_back(k6_notice(
         counter,
         {.code = "PDW_006",
@@ -92,7 +93,7 @@ void check_flex_window_overlaps(const RouteTripContext& ctx, JobNotices& notices
          .message =
              fmt::format("trip_id '{}' için zone '{}' içinde aynı biniş/iniş rolüyle örtüşen "
                          "pickup/drop-off pencereleri var.",
-                         list.trip_id, list.zone),
+                         id, gtfs_core::notice::kept_text(list.zone)),
          .remediation =
              "Aynı trip+zone içinde biniş (veya iniş) açık satırların zaman pencerelerinin "
              "örtüşmediğinden emin olun."}));
