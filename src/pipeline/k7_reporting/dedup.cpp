@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
@@ -12,6 +11,7 @@
 
 #include "core/internal_error.hpp"
 #include "pipeline/k7_reporting/notice_order.hpp"
+#include "pipeline/k7_reporting/text_ranks.hpp"
 
 namespace gtfs_pipeline::dedup {
 namespace {
@@ -20,10 +20,6 @@ using gtfs_core::EntityType;
 using gtfs_core::Notice;
 
 constexpr std::size_t kEntityTypeCount = 15;
-
-std::string_view text_or_empty(const std::optional<std::string>& s) {
-  return s ? std::string_view(*s) : std::string_view();
-}
 
 // Rank of each entity type's name in byte order, by enum value.
 std::array<std::uint8_t, kEntityTypeCount> entity_type_ranks() {
@@ -35,38 +31,27 @@ std::array<std::uint8_t, kEntityTypeCount> entity_type_ranks() {
   return rank;
 }
 
-// The first 8 bytes as one big-endian number, zero-padded: a different prefix
-// orders two texts as their bytes do, so most comparisons stop here.
-std::uint64_t text_prefix(std::string_view text) {
-  std::uint64_t p = 0;
-  for (std::size_t i = 0; i < sizeof p; ++i)
-    p = (p << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
-  return p;
-}
-
-// What the sort reads of one notice, copied out so that sorting moves small
-// records and rarely touches the notices.
+// What the sort reads of one notice, every text replaced by its rank in byte
+// order, so that sorting compares numbers and never touches the notices.
 struct SortEntry {
   std::uint32_t rule_rank;  // rank of rule_id among the distinct codes
   std::uint8_t type_rank;
-  std::uint64_t entity_prefix;
-  std::string_view entity_id;
+  std::uint32_t entity;
   std::uint64_t line;
-  std::string_view file;
-  std::string_view field;
-  std::string_view scope_key;
+  std::uint32_t file;
+  std::uint32_t field;
+  std::uint32_t scope_key;
   std::uint32_t index;  // position in the input list: ties keep input order
 };
 
 bool sorts_before(const SortEntry& a, const SortEntry& b) {
   if (a.rule_rank != b.rule_rank) return a.rule_rank < b.rule_rank;
   if (a.type_rank != b.type_rank) return a.type_rank < b.type_rank;
-  if (a.entity_prefix != b.entity_prefix) return a.entity_prefix < b.entity_prefix;
-  if (const int c = a.entity_id.compare(b.entity_id); c != 0) return c < 0;
+  if (a.entity != b.entity) return a.entity < b.entity;
   if (a.line != b.line) return a.line < b.line;
-  if (const int c = a.file.compare(b.file); c != 0) return c < 0;
-  if (const int c = a.field.compare(b.field); c != 0) return c < 0;
-  if (const int c = a.scope_key.compare(b.scope_key); c != 0) return c < 0;
+  if (a.file != b.file) return a.file < b.file;
+  if (a.field != b.field) return a.field < b.field;
+  if (a.scope_key != b.scope_key) return a.scope_key < b.scope_key;
   return a.index < b.index;
 }
 
@@ -109,64 +94,64 @@ RuleRanks rank_rules(const std::vector<Notice>& notices) {
 
 std::vector<SortEntry> sorted_entries(const std::vector<Notice>& notices, const RuleRanks& rules) {
   static const auto type_ranks = entity_type_ranks();
+  const auto entity = rank_texts(notices, &Notice::entity_id);
+  const auto file = rank_texts(notices, &Notice::file);
+  const auto field = rank_texts(notices, &Notice::field);
+  const auto scope_key = rank_texts(notices, &Notice::scope_key);
   std::vector<SortEntry> entries;
   entries.reserve(notices.size());
   for (std::uint32_t i = 0; i < notices.size(); ++i) {
     const Notice& n = notices[i];
     const auto type = static_cast<std::size_t>(n.entity_type);
     if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
-    const std::string_view entity = text_or_empty(n.entity_id);
     entries.push_back({.rule_rank = rules.rank_of[i],
                        .type_rank = type_ranks[type],
-                       .entity_prefix = text_prefix(entity),
-                       .entity_id = entity,
+                       .entity = entity[i],
                        .line = n.line.value_or(0),
-                       .file = text_or_empty(n.file),
-                       .field = text_or_empty(n.field),
-                       .scope_key = text_or_empty(n.scope_key),
+                       .file = file[i],
+                       .field = field[i],
+                       .scope_key = scope_key[i],
                        .index = i});
   }
   std::sort(entries.begin(), entries.end(), sorts_before);
   return entries;
 }
 
-// The keys met so far, held as positions in the sorted list; hash and
-// equality rebuild each key's pieces from its notice.
-struct KeyContext {
+// Per notice, the hash of its key text, made in one pass in list order; the
+// set of keys met holds notice positions and reads a notice's text only when
+// two hashes are equal.
+struct KeyDigests {
   const std::vector<Notice>& notices;
-  const std::vector<SortEntry>& entries;
   const RuleRanks& rules;
+  std::vector<std::uint64_t> digest;
+  std::vector<bool> aggregated;  // stands for a group made by aggregation
 
-  KeyPieces key(std::uint32_t pos) const {
-    const SortEntry& e = entries[pos];
-    return KeyPieces(notices[e.index], rules.mode[e.rule_rank]);
-  }
+  std::uint8_t mode(std::uint32_t i) const { return rules.mode[rules.rank_of[i]]; }
 };
 
-struct KeyHash {
-  const KeyContext* ctx;
-  std::size_t operator()(std::uint32_t pos) const {
-    return static_cast<std::size_t>(key_hash(ctx->key(pos)));
-  }
+struct DigestHash {
+  const KeyDigests* keys;
+  std::size_t operator()(std::uint32_t i) const { return static_cast<std::size_t>(keys->digest[i]); }
 };
 
 struct KeyEq {
-  const KeyContext* ctx;
+  const KeyDigests* keys;
   bool operator()(std::uint32_t a, std::uint32_t b) const {
-    return key_equal(ctx->key(a), ctx->key(b));
+    if (keys->digest[a] != keys->digest[b]) return false;
+    return key_equal(KeyPieces(keys->notices[a], keys->mode(a)),
+                     KeyPieces(keys->notices[b], keys->mode(b)));
   }
 };
 
-// Notices read ahead of the one being keyed, which hides the latency of
-// reading them in sorted rather than memory order; the key reads the first
-// cache lines of a notice only.
-constexpr std::size_t kPrefetchAhead = 8;
-constexpr std::size_t kKeyBytes = 320;
-constexpr std::size_t kCacheLine = 64;
-
-void prefetch_key(const Notice& n) {
-  const char* p = reinterpret_cast<const char*>(&n);
-  for (std::size_t off = 0; off < kKeyBytes; off += kCacheLine) __builtin_prefetch(p + off);
+KeyDigests key_digests(const std::vector<Notice>& notices, const RuleRanks& rules) {
+  KeyDigests keys{.notices = notices, .rules = rules, .digest = {}, .aggregated = {}};
+  keys.digest.reserve(notices.size());
+  keys.aggregated.reserve(notices.size());
+  for (std::uint32_t i = 0; i < notices.size(); ++i) {
+    keys.digest.push_back(key_hash(KeyPieces(notices[i], keys.mode(i))));
+    keys.aggregated.push_back(notices[i].agency_counts.has_value());
+  }
+  return keys;
 }
 
 }  // namespace
@@ -177,17 +162,15 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
   const RuleRanks rules = rank_rules(notices);
   const std::vector<SortEntry> entries = sorted_entries(notices, rules);
 
-  const KeyContext ctx{.notices = notices, .entries = entries, .rules = rules};
-  absl::flat_hash_set<std::uint32_t, KeyHash, KeyEq> seen(0, KeyHash{&ctx}, KeyEq{&ctx});
+  const KeyDigests keys = key_digests(notices, rules);
+  absl::flat_hash_set<std::uint32_t, DigestHash, KeyEq> seen(0, DigestHash{&keys}, KeyEq{&keys});
   seen.reserve(entries.size());
   std::vector<std::uint32_t> kept;
   kept.reserve(entries.size());
-  for (std::uint32_t pos = 0; pos < entries.size(); ++pos) {
-    if (pos + kPrefetchAhead < entries.size())
-      prefetch_key(notices[entries[pos + kPrefetchAhead].index]);
-    const bool fresh = seen.insert(pos).second;
+  for (const SortEntry& e : entries) {
+    const bool fresh = seen.insert(e.index).second;
     // Aggregation already made exactly one notice per group.
-    if (fresh || notices[entries[pos].index].agency_counts) kept.push_back(entries[pos].index);
+    if (fresh || keys.aggregated[e.index]) kept.push_back(e.index);
   }
   std::vector<Notice> out = notice_order::apply_order(std::move(notices), std::move(kept));
   // Give back the room of the dropped notices when it is most of the list
