@@ -131,6 +131,15 @@ JsonWriter& JsonWriter::key(std::string_view k) {
   return *this;
 }
 
+JsonWriter& JsonWriter::member(JsonName k) {
+  separate();
+  out_ += '"';
+  out_.append(k.text());
+  out_.append("\":", 2);
+  need_comma_ = false;
+  return *this;
+}
+
 JsonWriter& JsonWriter::string(std::string_view s) {
   separate();
   append_json_string(out_, s);

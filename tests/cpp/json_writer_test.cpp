@@ -90,3 +90,15 @@ TEST(JsonWriter, SeparatorsInNestedContainers) {
       out,
       R"({"a":[1,{},[],null],"b":true,"c":null,"d":18446744073709551615,"e":3.0,"f":{"x":"y"}})");
 }
+
+TEST(JsonWriter, FixedMemberNamesTakeTheSeparatorsOfKeys) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.member("a").uint(1);
+  w.member("b").begin_object().member("c").null().key("d").string("e").end_object();
+  w.key("f").begin_array().end_array();
+  w.member("g_h").boolean(false);
+  w.end_object();
+  EXPECT_EQ(out, R"({"a":1,"b":{"c":null,"d":"e"},"f":[],"g_h":false})");
+}

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
@@ -11,6 +13,7 @@
 
 #include "core/internal_error.hpp"
 #include "pipeline/k7_reporting/notice_order.hpp"
+#include "pipeline/k7_reporting/radix_sort.hpp"
 #include "pipeline/k7_reporting/text_ranks.hpp"
 
 namespace gtfs_pipeline::dedup {
@@ -29,30 +32,6 @@ std::array<std::uint8_t, kEntityTypeCount> entity_type_ranks() {
       if (entity_type_key(static_cast<EntityType>(j)) < entity_type_key(static_cast<EntityType>(i)))
         ++rank[i];
   return rank;
-}
-
-// What the sort reads of one notice, every text replaced by its rank in byte
-// order, so that sorting compares numbers and never touches the notices.
-struct SortEntry {
-  std::uint32_t rule_rank;  // rank of rule_id among the distinct codes
-  std::uint8_t type_rank;
-  std::uint32_t entity;
-  std::uint64_t line;
-  std::uint32_t file;
-  std::uint32_t field;
-  std::uint32_t scope_key;
-  std::uint32_t index;  // position in the input list: ties keep input order
-};
-
-bool sorts_before(const SortEntry& a, const SortEntry& b) {
-  if (a.rule_rank != b.rule_rank) return a.rule_rank < b.rule_rank;
-  if (a.type_rank != b.type_rank) return a.type_rank < b.type_rank;
-  if (a.entity != b.entity) return a.entity < b.entity;
-  if (a.line != b.line) return a.line < b.line;
-  if (a.file != b.file) return a.file < b.file;
-  if (a.field != b.field) return a.field < b.field;
-  if (a.scope_key != b.scope_key) return a.scope_key < b.scope_key;
-  return a.index < b.index;
 }
 
 // The distinct rule codes of the list with their dedup modes, and per notice
@@ -92,29 +71,31 @@ RuleRanks rank_rules(const std::vector<Notice>& notices) {
   return r;
 }
 
-std::vector<SortEntry> sorted_entries(const std::vector<Notice>& notices, const RuleRanks& rules) {
+constexpr unsigned kTypeBits = 8;
+
+std::vector<std::uint64_t> widened(const std::vector<std::uint32_t>& v) {
+  return {v.begin(), v.end()};
+}
+
+// Positions of the notices in sort order: by rule, entity type name,
+// entity_id, line, file, field and scope key, every text by its rank in byte
+// order; ties keep list order.
+std::vector<std::uint32_t> sort_order(const std::vector<Notice>& notices, const RuleRanks& rules) {
   static const auto type_ranks = entity_type_ranks();
-  const auto entity = rank_texts(notices, &Notice::entity_id);
-  const auto file = rank_texts(notices, &Notice::file);
-  const auto field = rank_texts(notices, &Notice::field);
-  const auto scope_key = rank_texts(notices, &Notice::scope_key);
-  std::vector<SortEntry> entries;
-  entries.reserve(notices.size());
+  std::vector<std::vector<std::uint64_t>> fields;
+  fields.emplace_back().reserve(notices.size());
   for (std::uint32_t i = 0; i < notices.size(); ++i) {
-    const Notice& n = notices[i];
-    const auto type = static_cast<std::size_t>(n.entity_type);
+    const auto type = static_cast<std::size_t>(notices[i].entity_type);
     if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
-    entries.push_back({.rule_rank = rules.rank_of[i],
-                       .type_rank = type_ranks[type],
-                       .entity = entity[i],
-                       .line = n.line.value_or(0),
-                       .file = file[i],
-                       .field = field[i],
-                       .scope_key = scope_key[i],
-                       .index = i});
+    fields.back().push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
   }
-  std::sort(entries.begin(), entries.end(), sorts_before);
-  return entries;
+  fields.push_back(widened(rank_texts(notices, &Notice::entity_id)));
+  fields.emplace_back().reserve(notices.size());
+  for (const Notice& n : notices) fields.back().push_back(n.line.value_or(0));
+  fields.push_back(widened(rank_texts(notices, &Notice::file)));
+  fields.push_back(widened(rank_texts(notices, &Notice::field)));
+  fields.push_back(widened(rank_texts(notices, &Notice::scope_key)));
+  return sorted_positions(fields);
 }
 
 // Per notice, the hash of its key text, made in one pass in list order; the
@@ -160,17 +141,17 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
   if (notices.size() >= std::numeric_limits<std::uint32_t>::max())
     throw gtfs_core::InternalError("dedup: notice list too long");
   const RuleRanks rules = rank_rules(notices);
-  const std::vector<SortEntry> entries = sorted_entries(notices, rules);
+  const std::vector<std::uint32_t> order = sort_order(notices, rules);
 
   const KeyDigests keys = key_digests(notices, rules);
   absl::flat_hash_set<std::uint32_t, DigestHash, KeyEq> seen(0, DigestHash{&keys}, KeyEq{&keys});
-  seen.reserve(entries.size());
+  seen.reserve(order.size());
   std::vector<std::uint32_t> kept;
-  kept.reserve(entries.size());
-  for (const SortEntry& e : entries) {
-    const bool fresh = seen.insert(e.index).second;
+  kept.reserve(order.size());
+  for (const std::uint32_t i : order) {
+    const bool fresh = seen.insert(i).second;
     // Aggregation already made exactly one notice per group.
-    if (fresh || keys.aggregated[e.index]) kept.push_back(e.index);
+    if (fresh || keys.aggregated[i]) kept.push_back(i);
   }
   std::vector<Notice> out = notice_order::apply_order(std::move(notices), std::move(kept));
   // Give back the room of the dropped notices when it is most of the list

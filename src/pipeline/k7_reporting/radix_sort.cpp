@@ -1,0 +1,93 @@
+#include "pipeline/k7_reporting/radix_sort.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <utility>
+
+#include "core/internal_error.hpp"
+
+namespace gtfs_pipeline::dedup {
+namespace {
+
+constexpr std::size_t kBuckets = 256;
+constexpr unsigned kBitsPerByte = 8;
+constexpr unsigned kWordBits = 64;
+constexpr std::size_t kBytesPerWord = sizeof(std::uint64_t);
+constexpr std::size_t kMaxWords = 4;
+
+// A packed key, least significant word first, and the record's position.
+template <std::size_t W>
+struct Record {
+  std::array<std::uint64_t, W> words{};
+  std::uint32_t index = 0;
+};
+
+template <std::size_t W>
+unsigned key_byte(const Record<W>& r, std::size_t b) {
+  return static_cast<unsigned>(r.words[b / kBytesPerWord] >> (kBitsPerByte * (b % kBytesPerWord))) &
+         (kBuckets - 1);
+}
+
+// Least significant byte first; each pass is a stable counting sort.
+template <std::size_t W>
+std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t>> fields,
+                                       std::span<const unsigned> widths, std::size_t key_bytes) {
+  const std::size_t n = fields.front().size();
+  std::vector<Record<W>> records(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& r = records[i];
+    r.index = static_cast<std::uint32_t>(i);
+    unsigned bit = 0;
+    // The last field is the least significant.
+    for (std::size_t f = fields.size(); f-- > 0;) {
+      const unsigned width = widths[f];
+      if (width == 0) continue;
+      const std::uint64_t v = fields[f][i];
+      const unsigned word = bit / kWordBits, offset = bit % kWordBits;
+      r.words[word] |= v << offset;
+      if (offset != 0 && offset + width > kWordBits) r.words[word + 1] |= v >> (kWordBits - offset);
+      bit += width;
+    }
+  }
+  std::vector<std::array<std::size_t, kBuckets>> counts(key_bytes);
+  for (const auto& r : records)
+    for (std::size_t b = 0; b < key_bytes; ++b) ++counts[b][key_byte(r, b)];
+  std::vector<Record<W>> spare(n);
+  for (std::size_t b = 0; b < key_bytes; ++b) {
+    auto& count = counts[b];
+    if (std::find(count.begin(), count.end(), n) != count.end()) continue;  // one value only
+    std::size_t start = 0;
+    for (auto& c : count) start += std::exchange(c, start);
+    for (const auto& r : records) spare[count[key_byte(r, b)]++] = r;
+    records.swap(spare);
+  }
+  std::vector<std::uint32_t> order;
+  order.reserve(n);
+  for (const auto& r : records) order.push_back(r.index);
+  return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uint64_t>> fields) {
+  if (fields.empty() || fields.front().empty()) return {};
+  const std::size_t n = fields.front().size();
+  std::vector<unsigned> widths;
+  std::size_t bits = 0;
+  for (const auto& f : fields) {
+    if (f.size() != n) throw gtfs_core::InternalError("sort: fields of different lengths");
+    const std::uint64_t largest = *std::max_element(f.begin(), f.end());
+    widths.push_back(static_cast<unsigned>(std::bit_width(largest)));
+    bits += widths.back();
+  }
+  if (bits > kMaxWords * kWordBits) throw gtfs_core::InternalError("sort: key too wide");
+  const std::size_t key_bytes = (bits + kBitsPerByte - 1) / kBitsPerByte;
+  if (bits <= kWordBits) return sort_packed<1>(fields, widths, key_bytes);
+  if (bits <= 2 * kWordBits) return sort_packed<2>(fields, widths, key_bytes);
+  if (bits <= 3 * kWordBits) return sort_packed<3>(fields, widths, key_bytes);
+  return sort_packed<kMaxWords>(fields, widths, key_bytes);
+}
+
+}  // namespace gtfs_pipeline::dedup
