@@ -73,13 +73,9 @@ RuleRanks rank_rules(const std::vector<Notice>& notices) {
 
 constexpr unsigned kTypeBits = 8;
 
-std::vector<std::uint64_t> widened(const std::vector<std::uint32_t>& v) {
-  return {v.begin(), v.end()};
-}
-
 // Positions of the notices in sort order: by rule, entity type name,
-// entity_id, line, file, field and scope key, every text by its rank in byte
-// order; ties keep list order.
+// entity_id, line, file, field and scope key, every text by fields that order
+// it as its bytes do; ties keep list order.
 std::vector<std::uint32_t> sort_order(const std::vector<Notice>& notices, const RuleRanks& rules) {
   static const auto type_ranks = entity_type_ranks();
   std::vector<std::vector<std::uint64_t>> fields;
@@ -89,12 +85,15 @@ std::vector<std::uint32_t> sort_order(const std::vector<Notice>& notices, const 
     if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
     fields.back().push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
   }
-  fields.push_back(widened(rank_texts(notices, &Notice::entity_id)));
+  auto add_text = [&](std::optional<std::string> Notice::*member) {
+    for (auto& f : text_order(notices, member)) fields.push_back(std::move(f));
+  };
+  add_text(&Notice::entity_id);
   fields.emplace_back().reserve(notices.size());
   for (const Notice& n : notices) fields.back().push_back(n.line.value_or(0));
-  fields.push_back(widened(rank_texts(notices, &Notice::file)));
-  fields.push_back(widened(rank_texts(notices, &Notice::field)));
-  fields.push_back(widened(rank_texts(notices, &Notice::scope_key)));
+  add_text(&Notice::file);
+  add_text(&Notice::field);
+  add_text(&Notice::scope_key);
   return sorted_positions(fields);
 }
 

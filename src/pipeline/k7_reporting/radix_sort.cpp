@@ -15,7 +15,7 @@ constexpr std::size_t kBuckets = 256;
 constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kWordBits = 64;
 constexpr std::size_t kBytesPerWord = sizeof(std::uint64_t);
-constexpr std::size_t kMaxWords = 4;
+constexpr std::size_t kMaxWords = 6;
 
 // A packed key, least significant word first, and the record's position.
 template <std::size_t W>
@@ -87,6 +87,8 @@ std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uin
   if (bits <= kWordBits) return sort_packed<1>(fields, widths, key_bytes);
   if (bits <= 2 * kWordBits) return sort_packed<2>(fields, widths, key_bytes);
   if (bits <= 3 * kWordBits) return sort_packed<3>(fields, widths, key_bytes);
+  if (bits <= 4 * kWordBits) return sort_packed<4>(fields, widths, key_bytes);
+  if (bits <= 5 * kWordBits) return sort_packed<5>(fields, widths, key_bytes);
   return sort_packed<kMaxWords>(fields, widths, key_bytes);
 }
 

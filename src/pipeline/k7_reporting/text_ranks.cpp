@@ -72,4 +72,27 @@ std::vector<std::uint32_t> rank_texts(const std::vector<gtfs_core::Notice>& noti
   return ranks;
 }
 
+std::vector<std::vector<std::uint64_t>> text_order(
+    const std::vector<gtfs_core::Notice>& notices,
+    std::optional<std::string> gtfs_core::Notice::*member) {
+  std::vector<std::vector<std::uint64_t>> fields(2);
+  auto& prefix = fields[0];
+  auto& length = fields[1];
+  prefix.reserve(notices.size());
+  length.reserve(notices.size());
+  for (const auto& n : notices) {
+    const auto& s = n.*member;
+    const std::string_view text = s ? std::string_view(*s) : std::string_view();
+    if (text.size() > kPrefixBytes) {
+      // Two short texts with one prefix differ by trailing NULs only; a
+      // longer text needs its rank.
+      const auto ranks = rank_texts(notices, member);
+      return {std::vector<std::uint64_t>(ranks.begin(), ranks.end())};
+    }
+    prefix.push_back(text_prefix(text));
+    length.push_back(text.size());
+  }
+  return fields;
+}
+
 }  // namespace gtfs_pipeline::dedup

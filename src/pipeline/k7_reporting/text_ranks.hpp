@@ -15,4 +15,12 @@ namespace gtfs_pipeline::dedup {
 std::vector<std::uint32_t> rank_texts(const std::vector<gtfs_core::Notice>& notices,
                                       std::optional<std::string> gtfs_core::Notice::*member);
 
+// Sort fields that order the member's texts (an absent text counts as empty)
+// as their bytes do. When no text is longer than 8 bytes they are its first
+// 8 bytes as a big-endian number and its length, which need no lookup;
+// otherwise the rank of rank_texts alone.
+std::vector<std::vector<std::uint64_t>> text_order(
+    const std::vector<gtfs_core::Notice>& notices,
+    std::optional<std::string> gtfs_core::Notice::*member);
+
 }  // namespace gtfs_pipeline::dedup
