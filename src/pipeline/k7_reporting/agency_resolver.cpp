@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "rules/registry.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
 namespace {
@@ -105,9 +104,16 @@ const SharedIndex& AgencyResolver::shared(SharedKind kind) const {
 
 std::vector<std::uint32_t> AgencyResolver::shared_agencies(SharedKind kind,
                                                            std::uint32_t set_index) const {
+  const auto view = shared_agency_view(kind, set_index);
+  return {view.begin(), view.end()};
+}
+
+std::span<const std::uint32_t> AgencyResolver::shared_agency_view(SharedKind kind,
+                                                                  std::uint32_t set_index) const {
   if (static_cast<std::size_t>(kind) >= std::size(shared_)) return {};
   const auto& sets = shared(kind).sets;
-  return set_index < sets.size() ? sets[set_index] : std::vector<std::uint32_t>();
+  return set_index < sets.size() ? std::span<const std::uint32_t>(sets[set_index])
+                                 : std::span<const std::uint32_t>();
 }
 
 AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::string_view column,
@@ -181,8 +187,12 @@ AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::
 }
 
 AgencyAttribution AgencyResolver::attribute_member(const gtfs_core::Notice& notice) const {
-  if (const auto* rule = gtfs_rules::registry::get_rule(notice.rule_id);
-      rule && rule->attribution_field)
+  return attribute_member(notice, gtfs_rules::registry::get_rule(notice.rule_id));
+}
+
+AgencyAttribution AgencyResolver::attribute_member(const gtfs_core::Notice& notice,
+                                                   const gtfs_rules::registry::RuleMeta* rule) const {
+  if (rule && rule->attribution_field)
     return attribute_scoped(notice.entity_type, *rule->attribution_field, notice.scope_key);
   if (notice.entity_id && !notice.entity_id->empty())
     if (const auto column = entity_column(notice.entity_type))

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "platform/unicode.hpp"
+#include "rules/registry.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
 
@@ -103,6 +105,10 @@ class AgencyResolver {
   const std::vector<std::string_view>& agency_ids() const { return agency_ids_; }
 
   AgencyAttribution attribute_member(const gtfs_core::Notice& notice) const;
+  // The same with the notice's rule already looked up (nullptr: not
+  // registered), for passes that meet one rule in runs.
+  AgencyAttribution attribute_member(const gtfs_core::Notice& notice,
+                                     const gtfs_rules::registry::RuleMeta* rule) const;
   AgencyAttribution attribute_scoped(gtfs_core::EntityType entity_type, std::string_view column,
                                      const std::optional<std::string>& id) const;
   AgencyOutcome route(std::string_view route_id) const;
@@ -112,6 +118,9 @@ class AgencyResolver {
   const SharedIndex& shared(SharedKind kind) const;
   // The agencies of a shared attribution's set; empty beyond the list.
   std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
+  // The same set viewed in place.
+  std::span<const std::uint32_t> shared_agency_view(SharedKind kind,
+                                                    std::uint32_t set_index) const;
 
  private:
   AgencyOutcome outcome_of(std::optional<std::string_view> agency_id,
