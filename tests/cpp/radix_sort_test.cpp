@@ -26,7 +26,7 @@ std::vector<std::uint32_t> by_comparison(const std::vector<std::vector<std::uint
 }  // namespace
 
 TEST(RadixSort, MatchesAStableComparisonSort) {
-  // Field widths chosen so that packed keys take one to six words and
+  // Field widths chosen so that packed keys take one to eight words and
   // fields straddle word boundaries; few distinct values, so ties are many.
   struct Case {
     std::vector<unsigned> bits;  // width of each field's values

@@ -15,7 +15,7 @@ constexpr std::size_t kBuckets = 256;
 constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kWordBits = 64;
 constexpr std::size_t kBytesPerWord = sizeof(std::uint64_t);
-constexpr std::size_t kMaxWords = 6;
+constexpr std::size_t kMaxWords = 8;
 
 // A packed key, least significant word first, and the record's position.
 template <std::size_t W>
@@ -84,11 +84,25 @@ std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uin
   }
   if (bits > kMaxWords * kWordBits) throw gtfs_core::InternalError("sort: key too wide");
   const std::size_t key_bytes = (bits + kBitsPerByte - 1) / kBitsPerByte;
-  if (bits <= kWordBits) return sort_packed<1>(fields, widths, key_bytes);
-  if (bits <= 2 * kWordBits) return sort_packed<2>(fields, widths, key_bytes);
-  if (bits <= 3 * kWordBits) return sort_packed<3>(fields, widths, key_bytes);
-  if (bits <= 4 * kWordBits) return sort_packed<4>(fields, widths, key_bytes);
-  if (bits <= 5 * kWordBits) return sort_packed<5>(fields, widths, key_bytes);
+  switch ((bits + kWordBits - 1) / kWordBits) {
+    case 0:
+    case 1:
+      return sort_packed<1>(fields, widths, key_bytes);
+    case 2:
+      return sort_packed<2>(fields, widths, key_bytes);
+    case 3:
+      return sort_packed<3>(fields, widths, key_bytes);
+    case 4:
+      return sort_packed<4>(fields, widths, key_bytes);
+    case 5:
+      return sort_packed<5>(fields, widths, key_bytes);
+    case 6:
+      return sort_packed<6>(fields, widths, key_bytes);
+    case 7:
+      return sort_packed<7>(fields, widths, key_bytes);
+    default:
+      break;
+  }
   return sort_packed<kMaxWords>(fields, widths, key_bytes);
 }
 
