@@ -46,6 +46,11 @@ TEST(RadixSort, MatchesAStableComparisonSort) {
       auto& f = fields.emplace_back();
       for (int i = 0; i < 2000; ++i) f.push_back(pool[random() % pool.size()]);
     }
+    // Large values close together: packed by their distance from the least.
+    if (c.bits.size() == 2) {
+      auto& f = fields.emplace_back();
+      for (int i = 0; i < 2000; ++i) f.push_back(~std::uint64_t{0} - random() % 3);
+    }
     EXPECT_EQ(sorted_positions(fields), by_comparison(fields)) << "widths " << c.bits.size();
   }
 }

@@ -33,6 +33,7 @@ unsigned key_byte(const Record<W>& r, std::size_t b) {
 // Least significant byte first; each pass is a stable counting sort.
 template <std::size_t W>
 std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t>> fields,
+                                       std::span<const std::uint64_t> lows,
                                        std::span<const unsigned> widths, std::size_t key_bytes) {
   const std::size_t n = fields.front().size();
   std::vector<Record<W>> records(n);
@@ -44,7 +45,7 @@ std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t
     for (std::size_t f = fields.size(); f-- > 0;) {
       const unsigned width = widths[f];
       if (width == 0) continue;
-      const std::uint64_t v = fields[f][i];
+      const std::uint64_t v = fields[f][i] - lows[f];
       const unsigned word = bit / kWordBits, offset = bit % kWordBits;
       r.words[word] |= v << offset;
       if (offset != 0 && offset + width > kWordBits) r.words[word + 1] |= v >> (kWordBits - offset);
@@ -74,12 +75,16 @@ std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t
 std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uint64_t>> fields) {
   if (fields.empty() || fields.front().empty()) return {};
   const std::size_t n = fields.front().size();
+  // A field packs as its distance from its smallest value, so a field that
+  // is equal in every record takes no bits.
+  std::vector<std::uint64_t> lows;
   std::vector<unsigned> widths;
   std::size_t bits = 0;
   for (const auto& f : fields) {
     if (f.size() != n) throw gtfs_core::InternalError("sort: fields of different lengths");
-    const std::uint64_t largest = *std::max_element(f.begin(), f.end());
-    widths.push_back(static_cast<unsigned>(std::bit_width(largest)));
+    const auto [low, high] = std::minmax_element(f.begin(), f.end());
+    lows.push_back(*low);
+    widths.push_back(static_cast<unsigned>(std::bit_width(*high - *low)));
     bits += widths.back();
   }
   if (bits > kMaxWords * kWordBits) throw gtfs_core::InternalError("sort: key too wide");
@@ -87,23 +92,23 @@ std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uin
   switch ((bits + kWordBits - 1) / kWordBits) {
     case 0:
     case 1:
-      return sort_packed<1>(fields, widths, key_bytes);
+      return sort_packed<1>(fields, lows, widths, key_bytes);
     case 2:
-      return sort_packed<2>(fields, widths, key_bytes);
+      return sort_packed<2>(fields, lows, widths, key_bytes);
     case 3:
-      return sort_packed<3>(fields, widths, key_bytes);
+      return sort_packed<3>(fields, lows, widths, key_bytes);
     case 4:
-      return sort_packed<4>(fields, widths, key_bytes);
+      return sort_packed<4>(fields, lows, widths, key_bytes);
     case 5:
-      return sort_packed<5>(fields, widths, key_bytes);
+      return sort_packed<5>(fields, lows, widths, key_bytes);
     case 6:
-      return sort_packed<6>(fields, widths, key_bytes);
+      return sort_packed<6>(fields, lows, widths, key_bytes);
     case 7:
-      return sort_packed<7>(fields, widths, key_bytes);
+      return sort_packed<7>(fields, lows, widths, key_bytes);
     default:
       break;
   }
-  return sort_packed<kMaxWords>(fields, widths, key_bytes);
+  return sort_packed<kMaxWords>(fields, lows, widths, key_bytes);
 }
 
 }  // namespace gtfs_pipeline::dedup

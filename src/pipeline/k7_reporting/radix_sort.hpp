@@ -8,8 +8,8 @@ namespace gtfs_pipeline::dedup {
 
 // Positions 0..n-1 ordered by the fields, the first field the most
 // significant; records with equal fields keep their order. Every field holds
-// one value per record. The fields are packed into as few bits as their
-// largest values need and sorted a byte at a time, skipping bytes that are
+// one value per record. The fields are packed into as few bits as the
+// spread of their values needs and sorted a byte at a time, skipping bytes that are
 // equal in every record.
 std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uint64_t>> fields);
 
