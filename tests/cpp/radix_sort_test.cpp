@@ -60,3 +60,14 @@ TEST(RadixSort, EmptyAndConstantInputsKeepTheirOrder) {
   const std::vector<std::vector<std::uint64_t>> same = {{0, 0, 0}, {9, 9, 9}};
   EXPECT_EQ(sorted_positions(same), (std::vector<std::uint32_t>{0, 1, 2}));
 }
+
+TEST(RadixSort, WideFieldsOfManyDistinctValues) {
+  // More distinct wide values than are worth ranking, next to a field of few.
+  std::mt19937_64 random(11);
+  std::vector<std::vector<std::uint64_t>> fields(2);
+  for (int i = 0; i < 70000; ++i) {
+    fields[0].push_back(random() % 4 * 0x1000000000ULL);
+    fields[1].push_back(random());
+  }
+  EXPECT_EQ(sorted_positions(fields), by_comparison(fields));
+}

@@ -94,7 +94,7 @@ std::vector<std::uint32_t> sort_order(const std::vector<Notice>& notices, const 
   add_text(&Notice::file);
   add_text(&Notice::field);
   add_text(&Notice::scope_key);
-  return sorted_positions(fields);
+  return sorted_positions(std::move(fields));
 }
 
 // Per notice, the hash of its key text, made in one pass in list order; the

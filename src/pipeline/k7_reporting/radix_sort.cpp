@@ -4,7 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <span>
+#include <tuple>
 #include <utility>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "core/internal_error.hpp"
 
@@ -70,9 +74,39 @@ std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t
   return order;
 }
 
+// A field wider than this many bits whose values are at most kMaxDictionary
+// distinct ones is sorted by their ranks instead.
+constexpr unsigned kDictionaryAbove = 16;
+constexpr std::size_t kMaxDictionary = std::size_t{1} << 16;
+
+// Replaces the values by their ranks among the distinct values, unless there
+// are more than kMaxDictionary of them. Runs of one value cost no lookup.
+bool replace_by_ranks(std::vector<std::uint64_t>& values) {
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> rank;
+  std::vector<std::uint64_t> distinct;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0 && values[i] == values[i - 1]) continue;
+    if (rank.try_emplace(values[i], 0).second) {
+      distinct.push_back(values[i]);
+      if (distinct.size() > kMaxDictionary) return false;
+    }
+  }
+  std::sort(distinct.begin(), distinct.end());
+  for (std::uint32_t k = 0; k < distinct.size(); ++k) rank[distinct[k]] = k;
+  std::uint64_t last_value = 0, last_rank = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i == 0 || values[i] != last_value) {
+      last_value = values[i];
+      last_rank = rank[last_value];
+    }
+    values[i] = last_rank;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uint64_t>> fields) {
+std::vector<std::uint32_t> sorted_positions(std::vector<std::vector<std::uint64_t>> fields) {
   if (fields.empty() || fields.front().empty()) return {};
   const std::size_t n = fields.front().size();
   // A field packs as its distance from its smallest value, so a field that
@@ -80,9 +114,11 @@ std::vector<std::uint32_t> sorted_positions(std::span<const std::vector<std::uin
   std::vector<std::uint64_t> lows;
   std::vector<unsigned> widths;
   std::size_t bits = 0;
-  for (const auto& f : fields) {
+  for (auto& f : fields) {
     if (f.size() != n) throw gtfs_core::InternalError("sort: fields of different lengths");
-    const auto [low, high] = std::minmax_element(f.begin(), f.end());
+    auto [low, high] = std::minmax_element(f.begin(), f.end());
+    if (std::bit_width(*high - *low) > kDictionaryAbove && replace_by_ranks(f))
+      std::tie(low, high) = std::minmax_element(f.begin(), f.end());
     lows.push_back(*low);
     widths.push_back(static_cast<unsigned>(std::bit_width(*high - *low)));
     bits += widths.back();
