@@ -71,3 +71,15 @@ TEST(RadixSort, WideFieldsOfManyDistinctValues) {
   }
   EXPECT_EQ(sorted_positions(fields), by_comparison(fields));
 }
+
+TEST(RadixSort, FewVaryingBytesOfKeysOverTwoWords) {
+  // Too many distinct values to rank, each varying in its three high bytes
+  // only: the key spans two words and is sorted a byte at a time.
+  std::mt19937_64 random(13);
+  std::vector<std::vector<std::uint64_t>> fields(2);
+  for (int i = 0; i < 100000; ++i) {
+    fields[0].push_back((random() % 10000000) << 40);
+    fields[1].push_back((random() % 10000000) << 40);
+  }
+  EXPECT_EQ(sorted_positions(fields), by_comparison(fields));
+}

@@ -20,6 +20,8 @@ constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kWordBits = 64;
 constexpr std::size_t kBytesPerWord = sizeof(std::uint64_t);
 constexpr std::size_t kMaxWords = 8;
+// A counting pass costs about as much as half a level of comparisons.
+constexpr std::size_t kPassesPerComparisonLevel = 2;
 
 // A packed key, least significant word first, and the record's position.
 template <std::size_t W>
@@ -59,14 +61,29 @@ std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t
   std::vector<std::array<std::size_t, kBuckets>> counts(key_bytes);
   for (const auto& r : records)
     for (std::size_t b = 0; b < key_bytes; ++b) ++counts[b][key_byte(r, b)];
-  std::vector<Record<W>> spare(n);
-  for (std::size_t b = 0; b < key_bytes; ++b) {
-    auto& count = counts[b];
-    if (std::find(count.begin(), count.end(), n) != count.end()) continue;  // one value only
-    std::size_t start = 0;
-    for (auto& c : count) start += std::exchange(c, start);
-    for (const auto& r : records) spare[count[key_byte(r, b)]++] = r;
-    records.swap(spare);
+  auto one_value = [&](std::size_t b) {
+    return std::find(counts[b].begin(), counts[b].end(), n) != counts[b].end();
+  };
+  std::size_t passes = 0;
+  for (std::size_t b = 0; b < key_bytes; ++b) passes += one_value(b) ? 0 : 1;
+  // Many varying bytes: a comparison sort of the packed keys does less work
+  // than a pass per byte.
+  if (passes * kPassesPerComparisonLevel > static_cast<std::size_t>(std::bit_width(n))) {
+    std::sort(records.begin(), records.end(), [](const Record<W>& a, const Record<W>& b) {
+      for (std::size_t w = W; w-- > 0;)
+        if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+      return a.index < b.index;
+    });
+  } else {
+    std::vector<Record<W>> spare(n);
+    for (std::size_t b = 0; b < key_bytes; ++b) {
+      if (one_value(b)) continue;
+      auto& count = counts[b];
+      std::size_t start = 0;
+      for (auto& c : count) start += std::exchange(c, start);
+      for (const auto& r : records) spare[count[key_byte(r, b)]++] = r;
+      records.swap(spare);
+    }
   }
   std::vector<std::uint32_t> order;
   order.reserve(n);
