@@ -84,11 +84,10 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
                                                                      : agency.agency_name);
   }
   breakdown.trip_count_list.assign(records.agency.size(), 0);
+  const AgencyResolver::TripAgencies trip_agencies(resolver);
   for (const auto& trip : records.trips) {
-    const auto outcome =
-        resolver.route(k2::trips::pooled(records.trip_intern.route_id_pool, trip.route_id_idx));
-    if (outcome.agency && outcome.agency->first < breakdown.trip_count_list.size())
-      ++breakdown.trip_count_list[outcome.agency->first];
+    const auto agency = trip_agencies.of(trip);
+    if (agency && *agency < breakdown.trip_count_list.size()) ++breakdown.trip_count_list[*agency];
   }
   breakdown.shared_agency_lists =
       agency_attribution::shared_agency_table(breakdown.rules, resolver);

@@ -86,6 +86,18 @@ AgencyOutcome AgencyResolver::route(std::string_view route_id) const {
   return outcome;
 }
 
+AgencyResolver::TripAgencies::TripAgencies(const AgencyResolver& resolver) {
+  auto agency_of = [&](std::string_view route_id) -> std::optional<std::uint32_t> {
+    const auto outcome = resolver.route(route_id);
+    if (!outcome.agency) return std::nullopt;
+    return outcome.agency->first;
+  };
+  const auto& pool = resolver.records().trip_intern.route_id_pool;
+  by_route_.reserve(pool.size());
+  for (const auto& route_id : pool) by_route_.push_back(agency_of(route_id));
+  outside_ = agency_of(std::string_view());
+}
+
 const IdIndex<std::string_view>& AgencyResolver::trips() const {
   if (!trips_) {
     trips_ = std::make_unique<IdIndex<std::string_view>>();

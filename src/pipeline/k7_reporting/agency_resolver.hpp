@@ -112,6 +112,19 @@ class AgencyResolver {
   AgencyAttribution attribute_scoped(gtfs_core::EntityType entity_type, std::string_view column,
                                      const std::optional<std::string>& id) const;
   AgencyOutcome route(std::string_view route_id) const;
+  // The agency of a trip through its route, answered once per route id of
+  // the trips' pool instead of once per trip.
+  class TripAgencies {
+   public:
+    explicit TripAgencies(const AgencyResolver& resolver);
+    std::optional<std::uint32_t> of(const k2::trips::TripRecord& trip) const {
+      return trip.route_id_idx < by_route_.size() ? by_route_[trip.route_id_idx] : outside_;
+    }
+
+   private:
+    std::vector<std::optional<std::uint32_t>> by_route_;  // by route_id_pool index
+    std::optional<std::uint32_t> outside_;                // an index beyond the pool
+  };
   // trip_id -> route_id (empty when the trip has none); built on first call.
   const IdIndex<std::string_view>& trips() const;
   // Built on first call for the kind, then kept.

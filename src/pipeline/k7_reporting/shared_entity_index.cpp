@@ -37,11 +37,8 @@ void add_all(WorkingMap& working, std::string_view to, const AgencySet& from) {
 SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
   const auto& records = records_;
   const auto& intern = records.trip_intern;
-  auto trip_agency = [&](const k2::trips::TripRecord& trip) -> std::optional<std::uint32_t> {
-    const auto outcome = route(k2::trips::pooled(intern.route_id_pool, trip.route_id_idx));
-    if (!outcome.agency) return std::nullopt;
-    return outcome.agency->first;
-  };
+  const TripAgencies trip_agencies(*this);
+  auto trip_agency = [&](const k2::trips::TripRecord& trip) { return trip_agencies.of(trip); };
 
   WorkingMap working;
   std::vector<std::string_view> identifiers;
