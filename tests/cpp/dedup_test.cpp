@@ -69,7 +69,7 @@ TEST(Dedup, EntityIdsSortByTheirBytesWhateverTheirLength) {
   // stage order. Each notice has its own line, so none is dropped.
   const std::string rule = rule_with_mode(4);
   const std::vector<std::optional<std::string>> entities = {
-      "stop_10_long", "a\0"s, "stop_1_long", std::nullopt, "b", "a", "",
+      "stop_10_long", "a\0"s,  "stop_1_long", std::nullopt, "b", "a", "",
       "stop_10_lon",  "\xff"s, "stop_10_"};
   for (const bool with_long : {true, false}) {
     std::vector<Notice> in;
@@ -79,9 +79,9 @@ TEST(Dedup, EntityIdsSortByTheirBytesWhateverTheirLength) {
                         static_cast<std::uint64_t>(i + 2)));
     }
     const std::vector<std::string> expected =
-        with_long ? std::vector<std::string>{"n3", "n6", "n5", "n1", "n4", "n9", "n7", "n0", "n2",
-                                             "n8"}
-                  : std::vector<std::string>{"n3", "n6", "n5", "n1", "n4", "n9", "n8"};
+        with_long
+            ? std::vector<std::string>{"n3", "n6", "n5", "n1", "n4", "n9", "n7", "n0", "n2", "n8"}
+            : std::vector<std::string>{"n3", "n6", "n5", "n1", "n4", "n9", "n8"};
     EXPECT_EQ(ids(dedup_notices(std::move(in))), expected) << with_long;
   }
 }

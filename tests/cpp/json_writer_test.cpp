@@ -102,7 +102,6 @@ TEST(JsonWriter, FixedMemberNamesTakeTheSeparatorsOfKeys) {
   // Longer than the names written with one append.
   w.member("a_member_name_longer_than_sixty_characters_written_in_several_parts").null();
   w.end_object();
-  EXPECT_EQ(out,
-            R"({"a":1,"b":{"c":null,"d":"e"},"f":[],"g_h":false,)"
-            R"("a_member_name_longer_than_sixty_characters_written_in_several_parts":null})");
+  EXPECT_EQ(out, R"({"a":1,"b":{"c":null,"d":"e"},"f":[],"g_h":false,)"
+                 R"("a_member_name_longer_than_sixty_characters_written_in_several_parts":null})");
 }

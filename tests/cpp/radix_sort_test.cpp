@@ -33,8 +33,8 @@ TEST(RadixSort, MatchesAStableComparisonSort) {
     std::size_t distinct;        // distinct values per field
   };
   const std::vector<Case> cases = {
-      {{3, 5}, 4},          {{0, 7, 0}, 3},         {{40, 40, 40}, 5},
-      {{64, 1, 64}, 3},     {{63, 63, 63, 63}, 2},  {{32, 8, 32, 64, 32, 32}, 6},
+      {{3, 5}, 4},      {{0, 7, 0}, 3},        {{40, 40, 40}, 5},
+      {{64, 1, 64}, 3}, {{63, 63, 63, 63}, 2}, {{32, 8, 32, 64, 32, 32}, 6},
   };
   std::mt19937_64 random(7);
   for (const auto& c : cases) {

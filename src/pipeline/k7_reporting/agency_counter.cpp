@@ -23,7 +23,8 @@ void for_each_agency(const AgencyAttribution& a, const AgencyResolver& resolver,
       add(a.first);
       return;
     case AttributionTag::Shared:
-      for (const auto agency : resolver.shared_agency_view(static_cast<SharedKind>(a.first), a.second))
+      for (const auto agency :
+           resolver.shared_agency_view(static_cast<SharedKind>(a.first), a.second))
         add(agency);
       return;
     default:

@@ -2,7 +2,6 @@
 
 #include <array>
 
-
 namespace gtfs_pipeline::agency_attribution {
 namespace {
 
@@ -202,8 +201,8 @@ AgencyAttribution AgencyResolver::attribute_member(const gtfs_core::Notice& noti
   return attribute_member(notice, gtfs_rules::registry::get_rule(notice.rule_id));
 }
 
-AgencyAttribution AgencyResolver::attribute_member(const gtfs_core::Notice& notice,
-                                                   const gtfs_rules::registry::RuleMeta* rule) const {
+AgencyAttribution AgencyResolver::attribute_member(
+    const gtfs_core::Notice& notice, const gtfs_rules::registry::RuleMeta* rule) const {
   if (rule && rule->attribution_field)
     return attribute_scoped(notice.entity_type, *rule->attribution_field, notice.scope_key);
   if (notice.entity_id && !notice.entity_id->empty())

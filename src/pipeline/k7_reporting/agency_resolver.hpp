@@ -132,8 +132,7 @@ class AgencyResolver {
   // The agencies of a shared attribution's set; empty beyond the list.
   std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
   // The same set viewed in place.
-  std::span<const std::uint32_t> shared_agency_view(SharedKind kind,
-                                                    std::uint32_t set_index) const;
+  std::span<const std::uint32_t> shared_agency_view(SharedKind kind, std::uint32_t set_index) const;
 
  private:
   AgencyOutcome outcome_of(std::optional<std::string_view> agency_id,

@@ -111,7 +111,9 @@ struct KeyDigests {
 
 struct DigestHash {
   const KeyDigests* keys;
-  std::size_t operator()(std::uint32_t i) const { return static_cast<std::size_t>(keys->digest[i]); }
+  std::size_t operator()(std::uint32_t i) const {
+    return static_cast<std::size_t>(keys->digest[i]);
+  }
 };
 
 struct KeyEq {
