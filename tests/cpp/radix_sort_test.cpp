@@ -83,3 +83,17 @@ TEST(RadixSort, FewVaryingBytesOfKeysOverTwoWords) {
   }
   EXPECT_EQ(sorted_positions(fields), by_comparison(fields));
 }
+
+TEST(RadixSort, TiesOfTheMostSignificantWordAreBrokenByTheOthers) {
+  // Too many distinct wide values to rank, many of them repeated, before a
+  // narrow field that decides between the repeats.
+  std::mt19937_64 random(17);
+  std::vector<std::uint64_t> pool(200000);
+  for (auto& v : pool) v = random();
+  std::vector<std::vector<std::uint64_t>> fields(2);
+  for (int i = 0; i < 150000; ++i) {
+    fields[0].push_back(pool[random() % pool.size()]);
+    fields[1].push_back(random() % 1000);
+  }
+  EXPECT_EQ(sorted_positions(fields), by_comparison(fields));
+}

@@ -36,18 +36,55 @@ unsigned key_byte(const Record<W>& r, std::size_t b) {
          (kBuckets - 1);
 }
 
+// Sorts small pairs of the most significant word and the position first,
+// then each run of one such word by the other words: most runs are short.
+template <std::size_t W>
+std::vector<std::uint32_t> compare_sorted(const std::vector<Record<W>>& records) {
+  struct Top {
+    std::uint64_t word;
+    std::uint32_t index;
+  };
+  std::vector<Top> top;
+  top.reserve(records.size());
+  for (const auto& r : records) top.push_back({r.words[W - 1], r.index});
+  std::sort(top.begin(), top.end(), [](const Top& a, const Top& b) {
+    return a.word != b.word ? a.word < b.word : a.index < b.index;
+  });
+  std::vector<std::uint32_t> order;
+  order.reserve(records.size());
+  for (const auto& t : top) order.push_back(t.index);
+  if constexpr (W > 1) {
+    // Records still sit at their own index.
+    auto lower_before = [&](std::uint32_t a, std::uint32_t b) {
+      for (std::size_t w = W - 1; w-- > 0;)
+        if (records[a].words[w] != records[b].words[w])
+          return records[a].words[w] < records[b].words[w];
+      return a < b;
+    };
+    for (std::size_t start = 0; start < top.size();) {
+      std::size_t end = start + 1;
+      while (end < top.size() && top[end].word == top[start].word) ++end;
+      if (end - start > 1) std::sort(order.begin() + start, order.begin() + end, lower_before);
+      start = end;
+    }
+  }
+  return order;
+}
+
 // Least significant byte first; each pass is a stable counting sort.
 template <std::size_t W>
 std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t>> fields,
                                        std::span<const std::uint64_t> lows,
-                                       std::span<const unsigned> widths, std::size_t key_bytes) {
+                                       std::span<const unsigned> widths, std::size_t bits) {
   const std::size_t n = fields.front().size();
+  constexpr std::size_t key_bytes = W * kBytesPerWord;
   std::vector<Record<W>> records(n);
   for (std::size_t i = 0; i < n; ++i) {
     auto& r = records[i];
     r.index = static_cast<std::uint32_t>(i);
-    unsigned bit = 0;
-    // The last field is the least significant.
+    // The last field is the least significant; the key ends at the top of
+    // the last word, so that the last word holds the most significant bits.
+    auto bit = static_cast<unsigned>(W * kWordBits - bits);
     for (std::size_t f = fields.size(); f-- > 0;) {
       const unsigned width = widths[f];
       if (width == 0) continue;
@@ -68,13 +105,9 @@ std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t
   for (std::size_t b = 0; b < key_bytes; ++b) passes += one_value(b) ? 0 : 1;
   // Many varying bytes: a comparison sort of the packed keys does less work
   // than a pass per byte.
-  if (passes * kPassesPerComparisonLevel > static_cast<std::size_t>(std::bit_width(n))) {
-    std::sort(records.begin(), records.end(), [](const Record<W>& a, const Record<W>& b) {
-      for (std::size_t w = W; w-- > 0;)
-        if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-      return a.index < b.index;
-    });
-  } else {
+  if (passes * kPassesPerComparisonLevel > static_cast<std::size_t>(std::bit_width(n)))
+    return compare_sorted(records);
+  {
     std::vector<Record<W>> spare(n);
     for (std::size_t b = 0; b < key_bytes; ++b) {
       if (one_value(b)) continue;
@@ -141,27 +174,26 @@ std::vector<std::uint32_t> sorted_positions(std::vector<std::vector<std::uint64_
     bits += widths.back();
   }
   if (bits > kMaxWords * kWordBits) throw gtfs_core::InternalError("sort: key too wide");
-  const std::size_t key_bytes = (bits + kBitsPerByte - 1) / kBitsPerByte;
   switch ((bits + kWordBits - 1) / kWordBits) {
     case 0:
     case 1:
-      return sort_packed<1>(fields, lows, widths, key_bytes);
+      return sort_packed<1>(fields, lows, widths, bits);
     case 2:
-      return sort_packed<2>(fields, lows, widths, key_bytes);
+      return sort_packed<2>(fields, lows, widths, bits);
     case 3:
-      return sort_packed<3>(fields, lows, widths, key_bytes);
+      return sort_packed<3>(fields, lows, widths, bits);
     case 4:
-      return sort_packed<4>(fields, lows, widths, key_bytes);
+      return sort_packed<4>(fields, lows, widths, bits);
     case 5:
-      return sort_packed<5>(fields, lows, widths, key_bytes);
+      return sort_packed<5>(fields, lows, widths, bits);
     case 6:
-      return sort_packed<6>(fields, lows, widths, key_bytes);
+      return sort_packed<6>(fields, lows, widths, bits);
     case 7:
-      return sort_packed<7>(fields, lows, widths, key_bytes);
+      return sort_packed<7>(fields, lows, widths, bits);
     default:
       break;
   }
-  return sort_packed<kMaxWords>(fields, lows, widths, key_bytes);
+  return sort_packed<kMaxWords>(fields, lows, widths, bits);
 }
 
 }  // namespace gtfs_pipeline::dedup
