@@ -1,6 +1,8 @@
 #include "pipeline/k7_reporting/text_ranks.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
@@ -16,10 +18,10 @@ constexpr std::uint64_t kLongText = kPrefixBytes + 1;
 // orders two texts as their bytes do (a text that ends inside the prefix
 // reads as zeros there, below any byte of the other one that differs).
 std::uint64_t text_prefix(std::string_view text) {
+  static_assert(std::endian::native == std::endian::little, "prefixes load little-endian words");
   std::uint64_t p = 0;
-  for (std::size_t i = 0; i < kPrefixBytes; ++i)
-    p = (p << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
-  return p;
+  if (!text.empty()) std::memcpy(&p, text.data(), std::min(text.size(), kPrefixBytes));
+  return __builtin_bswap64(p);
 }
 
 struct Distinct {
