@@ -95,28 +95,28 @@ std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t
       bit += width;
     }
   }
-  std::vector<std::array<std::size_t, kBuckets>> counts(key_bytes);
+  // The key bytes that differ between some records: the others need no pass.
+  std::array<std::uint64_t, W> differs{};
   for (const auto& r : records)
-    for (std::size_t b = 0; b < key_bytes; ++b) ++counts[b][key_byte(r, b)];
-  auto one_value = [&](std::size_t b) {
-    return std::find(counts[b].begin(), counts[b].end(), n) != counts[b].end();
-  };
-  std::size_t passes = 0;
-  for (std::size_t b = 0; b < key_bytes; ++b) passes += one_value(b) ? 0 : 1;
+    for (std::size_t w = 0; w < W; ++w) differs[w] |= r.words[w] ^ records.front().words[w];
+  std::vector<std::size_t> varying;
+  for (std::size_t b = 0; b < key_bytes; ++b)
+    if ((differs[b / kBytesPerWord] >> (kBitsPerByte * (b % kBytesPerWord))) & (kBuckets - 1))
+      varying.push_back(b);
   // Many varying bytes: a comparison sort of the packed keys does less work
   // than a pass per byte.
-  if (passes * kPassesPerComparisonLevel > static_cast<std::size_t>(std::bit_width(n)))
+  if (varying.size() * kPassesPerComparisonLevel > static_cast<std::size_t>(std::bit_width(n)))
     return compare_sorted(records);
-  {
-    std::vector<Record<W>> spare(n);
-    for (std::size_t b = 0; b < key_bytes; ++b) {
-      if (one_value(b)) continue;
-      auto& count = counts[b];
-      std::size_t start = 0;
-      for (auto& c : count) start += std::exchange(c, start);
-      for (const auto& r : records) spare[count[key_byte(r, b)]++] = r;
-      records.swap(spare);
-    }
+  std::vector<std::array<std::size_t, kBuckets>> counts(varying.size());
+  for (const auto& r : records)
+    for (std::size_t v = 0; v < varying.size(); ++v) ++counts[v][key_byte(r, varying[v])];
+  std::vector<Record<W>> spare(n);
+  for (std::size_t v = 0; v < varying.size(); ++v) {
+    auto& count = counts[v];
+    std::size_t start = 0;
+    for (auto& c : count) start += std::exchange(c, start);
+    for (const auto& r : records) spare[count[key_byte(r, varying[v])]++] = r;
+    records.swap(spare);
   }
   std::vector<std::uint32_t> order;
   order.reserve(n);
