@@ -93,8 +93,12 @@ std::vector<std::vector<std::uint64_t>> text_order(
     length.push_back(long_text ? kLongText : text.size());
     any_long = any_long || long_text;
   }
+  if (!any_long) {
+    fields.pop_back();
+    return fields;
+  }
   fields[2].assign(notices.size(), 0);
-  if (any_long) rank_long_texts(notices, member, fields[2]);
+  rank_long_texts(notices, member, fields[2]);
   return fields;
 }
 

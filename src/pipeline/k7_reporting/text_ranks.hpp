@@ -10,11 +10,11 @@
 
 namespace gtfs_pipeline::dedup {
 
-// Per notice, three fields that order the member's texts (an absent text
-// counts as empty) as their bytes do: the first 8 bytes as a big-endian
-// number, the length or 9 for a longer text, and for a longer text its rank
-// among the distinct longer texts of the list (0 for the others). Only the
-// longer texts are looked up.
+// Per notice, fields that order the member's texts (an absent text counts
+// as empty) as their bytes do: the first 8 bytes as a big-endian number, the
+// length or 9 for a longer text, and, when the list has longer texts, a
+// longer text's rank among the distinct longer texts (0 for the others).
+// Only the longer texts are looked up.
 std::vector<std::vector<std::uint64_t>> text_order(
     const std::vector<gtfs_core::Notice>& notices,
     std::optional<std::string> gtfs_core::Notice::*member);
