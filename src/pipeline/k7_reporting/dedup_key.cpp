@@ -29,6 +29,8 @@ constexpr std::uint64_t kFinalMultiplier2 = 0xc4ceb9fe1a85ec53ULL;
 constexpr unsigned kMixShift = 29;
 constexpr unsigned kFinalShift = 33;
 constexpr unsigned kBitsPerByte = 8;
+// Keys up to this many bytes are joined on the stack before hashing.
+constexpr std::size_t kJoinedKeyBytes = 128;
 
 std::string_view text_or_empty(const std::optional<std::string>& s) {
   return s ? std::string_view(*s) : std::string_view();
@@ -156,7 +158,18 @@ KeyPieces::KeyPieces(const gtfs_core::Notice& n, std::uint8_t mode) {
 
 std::uint64_t key_hash(const KeyPieces& key) {
   ByteStreamHash h;
-  for (const std::string_view piece : key.pieces()) h.add(piece);
+  // A short key is joined first and hashed as one piece, a word at a time.
+  if (key.size() <= kJoinedKeyBytes) {
+    std::array<char, kJoinedKeyBytes> joined;
+    std::size_t at = 0;
+    for (const std::string_view piece : key.pieces()) {
+      if (!piece.empty()) std::memcpy(joined.data() + at, piece.data(), piece.size());
+      at += piece.size();
+    }
+    h.add(std::string_view(joined.data(), at));
+  } else {
+    for (const std::string_view piece : key.pieces()) h.add(piece);
+  }
   return h.finish(key.size());
 }
 

@@ -132,6 +132,12 @@ constexpr std::size_t kMaxDictionary = std::size_t{1} << 16;
 // Replaces the values by their ranks among the distinct values, unless there
 // are more than kMaxDictionary of them. Runs of one value cost no lookup.
 bool replace_by_ranks(std::vector<std::uint64_t>& values) {
+  // Fewer runs than the limit is necessary for few distinct values, and
+  // cheap to check before any lookup.
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < values.size() && runs <= kMaxDictionary; ++i)
+    runs += i == 0 || values[i] != values[i - 1] ? 1 : 0;
+  if (runs > kMaxDictionary) return false;
   absl::flat_hash_map<std::uint64_t, std::uint32_t> rank;
   std::vector<std::uint64_t> distinct;
   for (std::size_t i = 0; i < values.size(); ++i) {
