@@ -40,7 +40,7 @@ static_assert(std::endian::native == std::endian::little,
               "the key hash loads its bytes as little-endian words");
 
 // The bytes go into 64-bit words in stream order (byte k of a word at bits
-// 8k), so a text hashes alike however it is cut into pieces; each piece is
+// 8k), so a text hashes alike however it is cut into parts; each part is
 // loaded a word at a time.
 class ByteStreamHash {
  public:
@@ -158,17 +158,17 @@ KeyPieces::KeyPieces(const gtfs_core::Notice& n, std::uint8_t mode) {
 
 std::uint64_t key_hash(const KeyPieces& key) {
   ByteStreamHash h;
-  // A short key is joined first and hashed as one piece, a word at a time.
+  // A short key is joined first and hashed as one text, a word at a time.
   if (key.size() <= kJoinedKeyBytes) {
     std::array<char, kJoinedKeyBytes> joined;
     std::size_t at = 0;
-    for (const std::string_view piece : key.pieces()) {
-      if (!piece.empty()) std::memcpy(joined.data() + at, piece.data(), piece.size());
-      at += piece.size();
+    for (const std::string_view part : key.pieces()) {
+      if (!part.empty()) std::memcpy(joined.data() + at, part.data(), part.size());
+      at += part.size();
     }
     h.add(std::string_view(joined.data(), at));
   } else {
-    for (const std::string_view piece : key.pieces()) h.add(piece);
+    for (const std::string_view part : key.pieces()) h.add(part);
   }
   return h.finish(key.size());
 }
