@@ -6,19 +6,19 @@ namespace gtfs_core::notice {
 
 void write_notice(gtfs_platform::JsonWriter& w, const Notice& n) {
   w.begin_object();
-  w.key("id").string(n.id);
-  w.key("rule_id").string(n.rule_id);
-  w.key("severity").string(enums::name(n.severity));
-  w.key("rule_class").string(enums::name(n.rule_class));
-  w.key("entity_type").string(enums::name(n.entity_type));
-  w.key("entity_id").optional_string(n.entity_id);
-  w.key("scope_key").optional_string(text_view(n.scope_key));
-  w.key("file").optional_string(n.file);
-  w.key("line").optional_uint(n.line);
-  w.key("field").optional_string(n.field);
-  w.key("observed_value").optional_string(n.observed_value);
-  w.key("expected_value").optional_string(text_view(n.expected_value));
-  w.key("details");
+  w.member("id").string(n.id);
+  w.member("rule_id").string(n.rule_id);
+  w.member("severity").string(enums::name(n.severity));
+  w.member("rule_class").string(enums::name(n.rule_class));
+  w.member("entity_type").string(enums::name(n.entity_type));
+  w.member("entity_id").optional_string(n.entity_id);
+  w.member("scope_key").optional_string(text_view(n.scope_key));
+  w.member("file").optional_string(n.file);
+  w.member("line").optional_uint(n.line);
+  w.member("field").optional_string(n.field);
+  w.member("observed_value").optional_string(n.observed_value);
+  w.member("expected_value").optional_string(text_view(n.expected_value));
+  w.member("details");
   if (n.details) {
     w.begin_object();
     // Details may quote the feed; they keep its first characters only.
@@ -27,14 +27,14 @@ void write_notice(gtfs_platform::JsonWriter& w, const Notice& n) {
   } else {
     w.null();
   }
-  w.key("title").string(n.title);
-  w.key("message").string(n.message);
-  w.key("remediation").string(n.remediation);
-  w.key("blocks").begin_array();
+  w.member("title").string(n.title);
+  w.member("message").string(n.message);
+  w.member("remediation").string(n.remediation);
+  w.member("blocks").begin_array();
   for (const auto& b : n.blocks) w.string(b);
   w.end_array();
-  w.key("base_effort").uint(n.base_effort);
-  if (n.service_id) w.key("service_id").string(*n.service_id);
+  w.member("base_effort").uint(n.base_effort);
+  if (n.service_id) w.member("service_id").string(*n.service_id);
   w.end_object();
 }
 

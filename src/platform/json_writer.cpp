@@ -10,6 +10,8 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr unsigned char kFirstPrintable = 0x20;
+// Member names up to this length are written with one append.
+constexpr std::size_t kShortName = 60;
 
 bool needs_escape(unsigned char c) { return c < kFirstPrintable || c == '"' || c == '\\'; }
 
@@ -127,6 +129,29 @@ JsonWriter& JsonWriter::key(std::string_view k) {
   separate();
   append_json_string(out_, k);
   out_ += ':';
+  need_comma_ = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::member(JsonName k) {
+  // Comma, quoted name and colon in one append when the name is short.
+  const std::string_view name = k.text();
+  char buf[kShortName + 4];
+  if (name.size() > kShortName) {
+    separate();
+    out_ += '"';
+    out_.append(name);
+    out_.append("\":", 2);
+  } else {
+    std::size_t len = 0;
+    if (need_comma_) buf[len++] = ',';
+    buf[len++] = '"';
+    std::memcpy(buf + len, name.data(), name.size());
+    len += name.size();
+    buf[len++] = '"';
+    buf[len++] = ':';
+    out_.append(buf, len);
+  }
   need_comma_ = false;
   return *this;
 }

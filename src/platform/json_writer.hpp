@@ -14,6 +14,21 @@ void append_json_string(std::string& out, std::string_view s);
 // Appends v in decimal.
 void append_json_uint(std::string& out, std::uint64_t v);
 
+// A member name fixed in the code that needs no escape, checked when the
+// program is compiled, so that writing it is a plain copy.
+class JsonName {
+ public:
+  consteval JsonName(const char* name) : text_(name) {  // NOLINT: implicit from a literal
+    for (const char c : text_)
+      if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\')
+        throw "a JSON member name given as JsonName must need no escape";
+  }
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 // Writes values, keys and containers with the separators between them.
 // The caller supplies a well-formed sequence (a key before every member value).
 class JsonWriter {
@@ -25,6 +40,8 @@ class JsonWriter {
   JsonWriter& begin_array();
   JsonWriter& end_array();
   JsonWriter& key(std::string_view k);
+  // Same as key() for a fixed member name, copied without the escape scan.
+  JsonWriter& member(JsonName k);
 
   JsonWriter& string(std::string_view s);
   // The string, or null when absent.

@@ -63,6 +63,29 @@ TEST(Dedup, SortsByRuleEntityTypeNameEntityLineFileFieldScope) {
                                       "trip-line10"}));
 }
 
+TEST(Dedup, EntityIdsSortByTheirBytesWhateverTheirLength) {
+  // Short ids (at most 8 bytes), long ids sharing their first 8 bytes,
+  // trailing NULs, empty and absent ids: byte order, absent as empty, ties in
+  // stage order. Each notice has its own line, so none is dropped.
+  const std::string rule = rule_with_mode(4);
+  const std::vector<std::optional<std::string>> entities = {
+      "stop_10_long", "a\0"s,  "stop_1_long", std::nullopt, "b", "a", "",
+      "stop_10_lon",  "\xff"s, "stop_10_"};
+  for (const bool with_long : {true, false}) {
+    std::vector<Notice> in;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      if (!with_long && entities[i] && entities[i]->size() > 8) continue;
+      in.push_back(make(rule, "n" + std::to_string(i), EntityType::Stop, entities[i], "a.txt",
+                        static_cast<std::uint64_t>(i + 2)));
+    }
+    const std::vector<std::string> expected =
+        with_long
+            ? std::vector<std::string>{"n3", "n6", "n5", "n1", "n4", "n9", "n7", "n0", "n2", "n8"}
+            : std::vector<std::string>{"n3", "n6", "n5", "n1", "n4", "n9", "n8"};
+    EXPECT_EQ(ids(dedup_notices(std::move(in))), expected) << with_long;
+  }
+}
+
 TEST(Dedup, FieldThenScopeKeyBreakTiesAndLineZeroSortsAsNoLine) {
   // Mode 0 keeps only the first in sort order, so the survivor shows the order.
   const std::string rule = rule_with_mode(0);

@@ -90,3 +90,18 @@ TEST(JsonWriter, SeparatorsInNestedContainers) {
       out,
       R"({"a":[1,{},[],null],"b":true,"c":null,"d":18446744073709551615,"e":3.0,"f":{"x":"y"}})");
 }
+
+TEST(JsonWriter, FixedMemberNamesTakeTheSeparatorsOfKeys) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.member("a").uint(1);
+  w.member("b").begin_object().member("c").null().key("d").string("e").end_object();
+  w.key("f").begin_array().end_array();
+  w.member("g_h").boolean(false);
+  // Longer than the names written with one append.
+  w.member("a_member_name_longer_than_sixty_characters_written_in_several_parts").null();
+  w.end_object();
+  EXPECT_EQ(out, R"({"a":1,"b":{"c":null,"d":"e"},"f":[],"g_h":false,)"
+                 R"("a_member_name_longer_than_sixty_characters_written_in_several_parts":null})");
+}

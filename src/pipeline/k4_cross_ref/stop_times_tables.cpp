@@ -19,7 +19,7 @@ std::vector<const k2::stop_times::RowRange*> trip_rows_of(
     const std::size_t end = std::min(trips.size(), (chunk + 1) * kTripLookupChunk);
     for (std::size_t t = chunk * kTripLookupChunk; t < end; ++t) {
       if (trips[t].trip_id.empty()) continue;
-      const auto it = index.trip_ranges.find(as_key(trips[t].trip_id));
+      const auto it = index.trip_ranges.find(std::string_view(trips[t].trip_id));
       if (it != index.trip_ranges.end()) rows[t] = &it->second;
     }
   });

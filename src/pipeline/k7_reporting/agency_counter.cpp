@@ -13,19 +13,40 @@ using gtfs_core::agency::AgencyAttribution;
 using gtfs_core::agency::AttributionTag;
 using gtfs_core::agency::SharedKind;
 
-// The agencies an attribution names: one for Direct and Derived, a shared
-// entity's set for Shared, none otherwise.
-std::vector<std::uint32_t> agencies_of(const AgencyAttribution& a, const AgencyResolver& resolver) {
+// Calls add for each agency an attribution names: one for Direct and Derived,
+// a shared entity's set for Shared, none otherwise.
+template <typename Add>
+void for_each_agency(const AgencyAttribution& a, const AgencyResolver& resolver, Add&& add) {
   switch (a.tag) {
     case AttributionTag::Direct:
     case AttributionTag::Derived:
-      return {a.first};
+      add(a.first);
+      return;
     case AttributionTag::Shared:
-      return resolver.shared_agencies(static_cast<SharedKind>(a.first), a.second);
+      for (const auto agency :
+           resolver.shared_agency_view(static_cast<SharedKind>(a.first), a.second))
+        add(agency);
+      return;
     default:
-      return {};
+      return;
   }
 }
+
+// The registry entry of the notice's rule, looked up once per run of a code.
+class RuleRun {
+ public:
+  const gtfs_rules::registry::RuleMeta* rule_of(const gtfs_core::Notice& n) {
+    if (!code_ || *code_ != n.rule_id) {
+      code_ = &n.rule_id;
+      rule_ = gtfs_rules::registry::get_rule(n.rule_id);
+    }
+    return rule_;
+  }
+
+ private:
+  const std::string* code_ = nullptr;
+  const gtfs_rules::registry::RuleMeta* rule_ = nullptr;
+};
 
 }  // namespace
 
@@ -36,6 +57,7 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
   // The list is sorted by rule code: a rule's entry is looked up once per run of it.
   gtfs_core::agency::RuleAgencyCounts* current = nullptr;
   const std::string* current_code = nullptr;
+  RuleRun run;
   for (const auto& n : notices) {
     if (!current_code || *current_code != n.rule_id) {
       current = &breakdown.rules[n.rule_id];
@@ -50,7 +72,7 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
         rule.affected_entity_count += count;
       }
     } else {
-      ++rule.counts[resolver.attribute_member(n)];
+      ++rule.counts[resolver.attribute_member(n, run.rule_of(n))];
       ++rule.affected_entity_count;
     }
   }
@@ -63,11 +85,10 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
                                                                      : agency.agency_name);
   }
   breakdown.trip_count_list.assign(records.agency.size(), 0);
+  const AgencyResolver::TripAgencies trip_agencies(resolver);
   for (const auto& trip : records.trips) {
-    const auto outcome =
-        resolver.route(k2::trips::pooled(records.trip_intern.route_id_pool, trip.route_id_idx));
-    if (outcome.agency && outcome.agency->first < breakdown.trip_count_list.size())
-      ++breakdown.trip_count_list[outcome.agency->first];
+    const auto agency = trip_agencies.of(trip);
+    if (agency && *agency < breakdown.trip_count_list.size()) ++breakdown.trip_count_list[*agency];
   }
   breakdown.shared_agency_lists =
       agency_attribution::shared_agency_table(breakdown.rules, resolver);
@@ -83,19 +104,20 @@ void record_agency_notice_positions(gtfs_core::agency::AgencyBreakdown& breakdow
   auto append = [&](std::uint32_t agency, std::uint32_t position) {
     if (agency < positions.size()) positions[agency].push_back(position);
   };
+  RuleRun run;
+  std::vector<std::uint32_t> agencies;
   for (std::uint32_t p = 0; p < final_notices.size(); ++p) {
     const auto& n = final_notices[p];
     if (n.agency_counts) {
-      std::vector<std::uint32_t> agencies;
-      for (const auto& [attribution, count] : *n.agency_counts) {
-        const auto some = agencies_of(attribution, resolver);
-        agencies.insert(agencies.end(), some.begin(), some.end());
-      }
+      agencies.clear();
+      for (const auto& [attribution, count] : *n.agency_counts)
+        for_each_agency(attribution, resolver, [&](std::uint32_t a) { agencies.push_back(a); });
       std::sort(agencies.begin(), agencies.end());
       agencies.erase(std::unique(agencies.begin(), agencies.end()), agencies.end());
       for (const auto a : agencies) append(a, p);
     } else {
-      for (const auto a : agencies_of(resolver.attribute_member(n), resolver)) append(a, p);
+      for_each_agency(resolver.attribute_member(n, run.rule_of(n)), resolver,
+                      [&](std::uint32_t a) { append(a, p); });
     }
   }
   breakdown.notice_index_lists = std::move(positions);

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "rules/registry.hpp"
-
 namespace gtfs_pipeline::agency_attribution {
 namespace {
 
@@ -87,6 +85,18 @@ AgencyOutcome AgencyResolver::route(std::string_view route_id) const {
   return outcome;
 }
 
+AgencyResolver::TripAgencies::TripAgencies(const AgencyResolver& resolver) {
+  auto agency_of = [&](std::string_view route_id) -> std::optional<std::uint32_t> {
+    const auto outcome = resolver.route(route_id);
+    if (!outcome.agency) return std::nullopt;
+    return outcome.agency->first;
+  };
+  const auto& pool = resolver.records().trip_intern.route_id_pool;
+  by_route_.reserve(pool.size());
+  for (const auto& route_id : pool) by_route_.push_back(agency_of(route_id));
+  outside_ = agency_of(std::string_view());
+}
+
 const IdIndex<std::string_view>& AgencyResolver::trips() const {
   if (!trips_) {
     trips_ = std::make_unique<IdIndex<std::string_view>>();
@@ -105,9 +115,16 @@ const SharedIndex& AgencyResolver::shared(SharedKind kind) const {
 
 std::vector<std::uint32_t> AgencyResolver::shared_agencies(SharedKind kind,
                                                            std::uint32_t set_index) const {
+  const auto view = shared_agency_view(kind, set_index);
+  return {view.begin(), view.end()};
+}
+
+std::span<const std::uint32_t> AgencyResolver::shared_agency_view(SharedKind kind,
+                                                                  std::uint32_t set_index) const {
   if (static_cast<std::size_t>(kind) >= std::size(shared_)) return {};
   const auto& sets = shared(kind).sets;
-  return set_index < sets.size() ? sets[set_index] : std::vector<std::uint32_t>();
+  return set_index < sets.size() ? std::span<const std::uint32_t>(sets[set_index])
+                                 : std::span<const std::uint32_t>();
 }
 
 AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::string_view column,
@@ -181,8 +198,12 @@ AgencyAttribution AgencyResolver::attribute_scoped(EntityType entity_type, std::
 }
 
 AgencyAttribution AgencyResolver::attribute_member(const gtfs_core::Notice& notice) const {
-  if (const auto* rule = gtfs_rules::registry::get_rule(notice.rule_id);
-      rule && rule->attribution_field)
+  return attribute_member(notice, gtfs_rules::registry::get_rule(notice.rule_id));
+}
+
+AgencyAttribution AgencyResolver::attribute_member(
+    const gtfs_core::Notice& notice, const gtfs_rules::registry::RuleMeta* rule) const {
+  if (rule && rule->attribution_field)
     return attribute_scoped(notice.entity_type, *rule->attribution_field,
                             gtfs_core::notice::text_view(notice.scope_key));
   if (notice.entity_id && !notice.entity_id->empty())

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "platform/unicode.hpp"
+#include "rules/registry.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
 
@@ -103,15 +105,34 @@ class AgencyResolver {
   const std::vector<std::string_view>& agency_ids() const { return agency_ids_; }
 
   AgencyAttribution attribute_member(const gtfs_core::Notice& notice) const;
+  // The same with the notice's rule already looked up (nullptr: not
+  // registered), for passes that meet one rule in runs.
+  AgencyAttribution attribute_member(const gtfs_core::Notice& notice,
+                                     const gtfs_rules::registry::RuleMeta* rule) const;
   AgencyAttribution attribute_scoped(gtfs_core::EntityType entity_type, std::string_view column,
                                      std::optional<std::string_view> id) const;
   AgencyOutcome route(std::string_view route_id) const;
+  // The agency of a trip through its route, answered once per route id of
+  // the trips' pool instead of once per trip.
+  class TripAgencies {
+   public:
+    explicit TripAgencies(const AgencyResolver& resolver);
+    std::optional<std::uint32_t> of(const k2::trips::TripRecord& trip) const {
+      return trip.route_id_idx < by_route_.size() ? by_route_[trip.route_id_idx] : outside_;
+    }
+
+   private:
+    std::vector<std::optional<std::uint32_t>> by_route_;  // by route_id_pool index
+    std::optional<std::uint32_t> outside_;                // an index beyond the pool
+  };
   // trip_id -> route_id (empty when the trip has none); built on first call.
   const IdIndex<std::string_view>& trips() const;
   // Built on first call for the kind, then kept.
   const SharedIndex& shared(SharedKind kind) const;
   // The agencies of a shared attribution's set; empty beyond the list.
   std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
+  // The same set viewed in place.
+  std::span<const std::uint32_t> shared_agency_view(SharedKind kind, std::uint32_t set_index) const;
 
  private:
   AgencyOutcome outcome_of(std::optional<std::string_view> agency_id,

@@ -1,6 +1,7 @@
 #include "pipeline/k7_reporting/dedup_key.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -28,17 +29,33 @@ constexpr std::uint64_t kFinalMultiplier2 = 0xc4ceb9fe1a85ec53ULL;
 constexpr unsigned kMixShift = 29;
 constexpr unsigned kFinalShift = 33;
 constexpr unsigned kBitsPerByte = 8;
+// Keys up to this many bytes are joined on the stack before hashing.
+constexpr std::size_t kJoinedKeyBytes = 128;
 
 std::string_view text_or_empty(const std::optional<std::string>& s) {
   return s ? std::string_view(*s) : std::string_view();
 }
 
+static_assert(std::endian::native == std::endian::little,
+              "the key hash loads its bytes as little-endian words");
+
+// The bytes go into 64-bit words in stream order (byte k of a word at bits
+// 8k), so a text hashes alike however it is cut into parts; each part is
+// loaded a word at a time.
 class ByteStreamHash {
  public:
   void add(std::string_view bytes) {
-    for (const char c : bytes) {
-      word_ |= std::uint64_t{static_cast<unsigned char>(c)} << (kBitsPerByte * filled_);
-      if (++filled_ == sizeof word_) flush();
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= sizeof(std::uint64_t); p += sizeof(std::uint64_t), n -= sizeof(std::uint64_t)) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      absorb(w, sizeof w);
+    }
+    if (n != 0) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, p, n);
+      absorb(w, static_cast<unsigned>(n));
     }
   }
 
@@ -54,10 +71,27 @@ class ByteStreamHash {
   }
 
  private:
-  void flush() {
+  // Appends the low `len` bytes of w (1 to 8, the rest zero) to the word
+  // being filled, mixing in every word completed.
+  void absorb(std::uint64_t w, unsigned len) {
+    word_ |= w << (kBitsPerByte * filled_);
+    filled_ += len;
+    if (filled_ < sizeof word_) return;
+    const unsigned used = static_cast<unsigned>(sizeof word_) - (filled_ - len);
+    filled_ -= static_cast<unsigned>(sizeof word_);
+    flush_word();
+    // The bytes of w that did not fit start the next word.
+    if (filled_ != 0) word_ = w >> (kBitsPerByte * used);
+  }
+
+  void flush_word() {
     state_ = (state_ ^ word_) * kHashMultiplier;
     state_ ^= state_ >> kMixShift;
     word_ = 0;
+  }
+
+  void flush() {
+    if (filled_ != 0) flush_word();
     filled_ = 0;
   }
 
@@ -124,7 +158,18 @@ KeyPieces::KeyPieces(const gtfs_core::Notice& n, std::uint8_t mode) {
 
 std::uint64_t key_hash(const KeyPieces& key) {
   ByteStreamHash h;
-  for (const std::string_view piece : key.pieces()) h.add(piece);
+  // A short key is joined first and hashed as one text, a word at a time.
+  if (key.size() <= kJoinedKeyBytes) {
+    std::array<char, kJoinedKeyBytes> joined;
+    std::size_t at = 0;
+    for (const std::string_view part : key.pieces()) {
+      if (!part.empty()) std::memcpy(joined.data() + at, part.data(), part.size());
+      at += part.size();
+    }
+    h.add(std::string_view(joined.data(), at));
+  } else {
+    for (const std::string_view part : key.pieces()) h.add(part);
+  }
   return h.finish(key.size());
 }
 

@@ -37,11 +37,8 @@ void add_all(WorkingMap& working, std::string_view to, const AgencySet& from) {
 SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
   const auto& records = records_;
   const auto& intern = records.trip_intern;
-  auto trip_agency = [&](const k2::trips::TripRecord& trip) -> std::optional<std::uint32_t> {
-    const auto outcome = route(k2::trips::pooled(intern.route_id_pool, trip.route_id_idx));
-    if (!outcome.agency) return std::nullopt;
-    return outcome.agency->first;
-  };
+  const TripAgencies trip_agencies(*this);
+  auto trip_agency = [&](const k2::trips::TripRecord& trip) { return trip_agencies.of(trip); };
 
   WorkingMap working;
   std::vector<std::string_view> identifiers;
@@ -52,19 +49,25 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
       if (const auto agency = trip_agency(trip))
         agency_of_trip.insert_or_assign(trip.trip_id, *agency);
     const auto& index = records.stop_times_index;
+    // Per interned stop first, so that a row costs no lookup by text; each
+    // stop's set then joins the working map once.
+    std::vector<AgencySet> by_stop(index.stop_intern.size());
     for (const auto& [trip_id, range] : index.trip_ranges) {
       const auto agency = agency_of_trip.find(trip_id);
       if (agency == agency_of_trip.end()) continue;
       const std::size_t end = std::min<std::size_t>(range.second, index.rows.size());
       for (std::size_t i = range.first; i < end; ++i) {
         const auto& row = index.rows[i];
-        if (const auto stop = k2::stop_times::stop_text(index, row.stop_idx);
-            stop && !stop->empty())
-          add(working[*stop], agency->second);
+        if (row.stop_idx < by_stop.size()) add(by_stop[row.stop_idx], agency->second);
+        if (index.flex.empty()) continue;
         if (const auto flex = index.flex.find(row.row);
             flex != index.flex.end() && flex->second && flex->second->location_group_id)
           add(working[*flex->second->location_group_id], agency->second);
       }
+    }
+    for (std::size_t s = 0; s < by_stop.size(); ++s) {
+      const std::string_view stop = index.stop_intern[s];
+      if (!by_stop[s].empty() && !stop.empty()) add_all(working, stop, by_stop[s]);
     }
     for (const auto& member : records.location_group_stops)
       if (const auto group = working.find(member.location_group_id); group != working.end())

@@ -1,0 +1,205 @@
+#include "pipeline/k7_reporting/radix_sort.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <span>
+#include <tuple>
+#include <utility>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "core/internal_error.hpp"
+
+namespace gtfs_pipeline::dedup {
+namespace {
+
+constexpr std::size_t kBuckets = 256;
+constexpr unsigned kBitsPerByte = 8;
+constexpr unsigned kWordBits = 64;
+constexpr std::size_t kBytesPerWord = sizeof(std::uint64_t);
+constexpr std::size_t kMaxWords = 8;
+// A counting pass costs about as much as half a level of comparisons.
+constexpr std::size_t kPassesPerComparisonLevel = 2;
+
+// A packed key, least significant word first, and the record's position.
+template <std::size_t W>
+struct Record {
+  std::array<std::uint64_t, W> words{};
+  std::uint32_t index = 0;
+};
+
+template <std::size_t W>
+unsigned key_byte(const Record<W>& r, std::size_t b) {
+  return static_cast<unsigned>(r.words[b / kBytesPerWord] >> (kBitsPerByte * (b % kBytesPerWord))) &
+         (kBuckets - 1);
+}
+
+// Sorts small pairs of the most significant word and the position first,
+// then each run of one such word by the other words: most runs are short.
+template <std::size_t W>
+std::vector<std::uint32_t> compare_sorted(const std::vector<Record<W>>& records) {
+  struct Top {
+    std::uint64_t word;
+    std::uint32_t index;
+  };
+  std::vector<Top> top;
+  top.reserve(records.size());
+  for (const auto& r : records) top.push_back({r.words[W - 1], r.index});
+  std::sort(top.begin(), top.end(), [](const Top& a, const Top& b) {
+    return a.word != b.word ? a.word < b.word : a.index < b.index;
+  });
+  std::vector<std::uint32_t> order;
+  order.reserve(records.size());
+  for (const auto& t : top) order.push_back(t.index);
+  if constexpr (W > 1) {
+    // Records still sit at their own index.
+    auto lower_before = [&](std::uint32_t a, std::uint32_t b) {
+      for (std::size_t w = W - 1; w-- > 0;)
+        if (records[a].words[w] != records[b].words[w])
+          return records[a].words[w] < records[b].words[w];
+      return a < b;
+    };
+    for (std::size_t start = 0; start < top.size();) {
+      std::size_t end = start + 1;
+      while (end < top.size() && top[end].word == top[start].word) ++end;
+      if (end - start > 1) std::sort(order.begin() + start, order.begin() + end, lower_before);
+      start = end;
+    }
+  }
+  return order;
+}
+
+// Least significant byte first; each pass is a stable counting sort.
+template <std::size_t W>
+std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t>> fields,
+                                       std::span<const std::uint64_t> lows,
+                                       std::span<const unsigned> widths, std::size_t bits) {
+  const std::size_t n = fields.front().size();
+  constexpr std::size_t key_bytes = W * kBytesPerWord;
+  std::vector<Record<W>> records(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& r = records[i];
+    r.index = static_cast<std::uint32_t>(i);
+    // The last field is the least significant; the key ends at the top of
+    // the last word, so that the last word holds the most significant bits.
+    auto bit = static_cast<unsigned>(W * kWordBits - bits);
+    for (std::size_t f = fields.size(); f-- > 0;) {
+      const unsigned width = widths[f];
+      if (width == 0) continue;
+      const std::uint64_t v = fields[f][i] - lows[f];
+      const unsigned word = bit / kWordBits, offset = bit % kWordBits;
+      r.words[word] |= v << offset;
+      if (offset != 0 && offset + width > kWordBits) r.words[word + 1] |= v >> (kWordBits - offset);
+      bit += width;
+    }
+  }
+  // The key bytes that differ between some records: the others need no pass.
+  std::array<std::uint64_t, W> differs{};
+  for (const auto& r : records)
+    for (std::size_t w = 0; w < W; ++w) differs[w] |= r.words[w] ^ records.front().words[w];
+  std::vector<std::size_t> varying;
+  for (std::size_t b = 0; b < key_bytes; ++b)
+    if ((differs[b / kBytesPerWord] >> (kBitsPerByte * (b % kBytesPerWord))) & (kBuckets - 1))
+      varying.push_back(b);
+  // Many varying bytes: a comparison sort of the packed keys does less work
+  // than a pass per byte.
+  if (varying.size() * kPassesPerComparisonLevel > static_cast<std::size_t>(std::bit_width(n)))
+    return compare_sorted(records);
+  std::vector<std::array<std::size_t, kBuckets>> counts(varying.size());
+  for (const auto& r : records)
+    for (std::size_t v = 0; v < varying.size(); ++v) ++counts[v][key_byte(r, varying[v])];
+  std::vector<Record<W>> spare(n);
+  for (std::size_t v = 0; v < varying.size(); ++v) {
+    auto& count = counts[v];
+    std::size_t start = 0;
+    for (auto& c : count) start += std::exchange(c, start);
+    for (const auto& r : records) spare[count[key_byte(r, varying[v])]++] = r;
+    records.swap(spare);
+  }
+  std::vector<std::uint32_t> order;
+  order.reserve(n);
+  for (const auto& r : records) order.push_back(r.index);
+  return order;
+}
+
+// A field wider than this many bits whose values are at most kMaxDictionary
+// distinct ones is sorted by their ranks instead.
+constexpr unsigned kDictionaryAbove = 16;
+constexpr std::size_t kMaxDictionary = std::size_t{1} << 16;
+
+// Replaces the values by their ranks among the distinct values, unless there
+// are more than kMaxDictionary of them. Runs of one value cost no lookup.
+bool replace_by_ranks(std::vector<std::uint64_t>& values) {
+  // Fewer runs than the limit is necessary for few distinct values, and
+  // cheap to check before any lookup.
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < values.size() && runs <= kMaxDictionary; ++i)
+    runs += i == 0 || values[i] != values[i - 1] ? 1 : 0;
+  if (runs > kMaxDictionary) return false;
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> rank;
+  std::vector<std::uint64_t> distinct;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0 && values[i] == values[i - 1]) continue;
+    if (rank.try_emplace(values[i], 0).second) {
+      distinct.push_back(values[i]);
+      if (distinct.size() > kMaxDictionary) return false;
+    }
+  }
+  std::sort(distinct.begin(), distinct.end());
+  for (std::uint32_t k = 0; k < distinct.size(); ++k) rank[distinct[k]] = k;
+  std::uint64_t last_value = 0, last_rank = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i == 0 || values[i] != last_value) {
+      last_value = values[i];
+      last_rank = rank[last_value];
+    }
+    values[i] = last_rank;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> sorted_positions(std::vector<std::vector<std::uint64_t>> fields) {
+  if (fields.empty() || fields.front().empty()) return {};
+  const std::size_t n = fields.front().size();
+  // A field packs as its distance from its smallest value, so a field that
+  // is equal in every record takes no bits.
+  std::vector<std::uint64_t> lows;
+  std::vector<unsigned> widths;
+  std::size_t bits = 0;
+  for (auto& f : fields) {
+    if (f.size() != n) throw gtfs_core::InternalError("sort: fields of different lengths");
+    auto [low, high] = std::minmax_element(f.begin(), f.end());
+    if (std::bit_width(*high - *low) > kDictionaryAbove && replace_by_ranks(f))
+      std::tie(low, high) = std::minmax_element(f.begin(), f.end());
+    lows.push_back(*low);
+    widths.push_back(static_cast<unsigned>(std::bit_width(*high - *low)));
+    bits += widths.back();
+  }
+  if (bits > kMaxWords * kWordBits) throw gtfs_core::InternalError("sort: key too wide");
+  switch ((bits + kWordBits - 1) / kWordBits) {
+    case 0:
+    case 1:
+      return sort_packed<1>(fields, lows, widths, bits);
+    case 2:
+      return sort_packed<2>(fields, lows, widths, bits);
+    case 3:
+      return sort_packed<3>(fields, lows, widths, bits);
+    case 4:
+      return sort_packed<4>(fields, lows, widths, bits);
+    case 5:
+      return sort_packed<5>(fields, lows, widths, bits);
+    case 6:
+      return sort_packed<6>(fields, lows, widths, bits);
+    case 7:
+      return sort_packed<7>(fields, lows, widths, bits);
+    default:
+      break;
+  }
+  return sort_packed<kMaxWords>(fields, lows, widths, bits);
+}
+
+}  // namespace gtfs_pipeline::dedup
