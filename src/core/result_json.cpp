@@ -22,7 +22,7 @@ constexpr std::size_t kNoticeFrameBytes = 512;
 // Text written between two hand-backs of freed notice memory.
 constexpr std::size_t kReleaseEveryBytes = 64 << 20;
 // Size at which a piece of the text is closed, and the room reserved past it
-// for the notice that crosses it (a larger one grows the piece). Pieces this
+// for the value that crosses it (a larger one grows the piece). Pieces this
 // large are mapped straight from the kernel, so each one freed is handed back
 // at once.
 constexpr std::size_t kPieceBytes = 32 << 20;
@@ -53,7 +53,7 @@ std::size_t notice_json_bound(const Notice& n) {
 
 // What writing may do as it goes, for an outcome that is no longer needed:
 // translate each notice just before it is written, empty it once written,
-// and cut the text into pieces between notices. Absent parts do nothing.
+// and cut the text into pieces. Absent parts do nothing.
 struct Streaming {
   std::vector<Notice>* notices = nullptr;  // the outcome's own list
   i18n::NoticeTranslation* translation = nullptr;
@@ -62,25 +62,17 @@ struct Streaming {
 
 void write_notices(JsonWriter& w, const std::vector<Notice>& notices, const Streaming& streaming) {
   w.begin_array();
-  std::size_t closed = 0;  // bytes in the pieces closed so far
-  std::size_t released_at = w.buffer().size();
+  std::size_t released_at = w.written();
   for (std::size_t i = 0; i < notices.size(); ++i) {
     if (streaming.translation != nullptr) streaming.translation->translate((*streaming.notices)[i]);
     notice::write_notice(w, notices[i]);
     if (streaming.notices == nullptr) continue;
     { const Notice written = std::move((*streaming.notices)[i]); }  // frees its texts
-    std::string& out = w.buffer();
-    if (streaming.pieces != nullptr && out.size() >= kPieceBytes) {
-      closed += out.size();
-      streaming.pieces->push_back(std::move(out));
-      out = std::string();
-      out.reserve(kPieceRoom);
-    }
     // The freed texts are scattered over the heap: hand their pages back now
     // and then, as the text grows by as much.
-    if (closed + out.size() - released_at >= kReleaseEveryBytes) {
+    if (w.written() - released_at >= kReleaseEveryBytes) {
       gtfs_platform::release_free_memory();
-      released_at = closed + out.size();
+      released_at = w.written();
     }
   }
   w.end_array();
@@ -99,6 +91,7 @@ std::string write_outcome(const ValidateResult& r, const Streaming& streaming) {
   std::string out;
   out.reserve(bound);
   JsonWriter w(out);
+  if (streaming.pieces != nullptr) w.cut_into(*streaming.pieces, kPieceBytes, kPieceRoom);
   w.begin_object();
   if (const auto* ok = std::get_if<ValidationResult>(&r))
     write_validation_result(w.key("Ok"), *ok, streaming);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gtfs_platform {
 
@@ -56,11 +57,27 @@ class JsonWriter {
 
   std::string& buffer() { return out_; }
 
+  // From now on, whenever the text in the buffer reaches `piece_bytes`, it is
+  // moved to `pieces` at a token boundary and writing goes on in a fresh
+  // buffer with `piece_room` reserved; the pieces and the buffer, joined,
+  // are the text.
+  void cut_into(std::vector<std::string>& pieces, std::size_t piece_bytes, std::size_t piece_room);
+  // Bytes written in all, the pieces cut off included.
+  std::size_t written() const { return cut_bytes_ + out_.size(); }
+
  private:
   void separate();
+  void cut_if_full() {
+    if (pieces_ != nullptr && out_.size() >= piece_bytes_) cut();
+  }
+  void cut();
 
   std::string& out_;
   bool need_comma_ = false;
+  std::vector<std::string>* pieces_ = nullptr;
+  std::size_t piece_bytes_ = 0;
+  std::size_t piece_room_ = 0;
+  std::size_t cut_bytes_ = 0;
 };
 
 }  // namespace gtfs_platform

@@ -105,3 +105,31 @@ TEST(JsonWriter, FixedMemberNamesTakeTheSeparatorsOfKeys) {
   EXPECT_EQ(out, R"({"a":1,"b":{"c":null,"d":"e"},"f":[],"g_h":false,)"
                  R"("a_member_name_longer_than_sixty_characters_written_in_several_parts":null})");
 }
+
+TEST(JsonWriter, CutTextJoinsToTheWholeAndEndsOnTokens) {
+  const auto write = [](JsonWriter& w) {
+    w.begin_object();
+    for (int i = 0; i < 40; ++i) w.key("k\xc3\xa9" + std::to_string(i)).string("v\xe6\x9d\xb1");
+    w.member("list").begin_array().uint(7).null().boolean(true).end_array();
+    w.end_object();
+  };
+  std::string whole;
+  JsonWriter plain(whole);
+  write(plain);
+
+  std::string out;
+  std::vector<std::string> pieces;
+  JsonWriter cut(out);
+  cut.cut_into(pieces, 16, 32);
+  write(cut);
+  ASSERT_GT(pieces.size(), 10u);
+  std::string joined;
+  for (const auto& p : pieces) {
+    EXPECT_GE(p.size(), 16u);
+    // A piece ends where a token ends: never inside a text or a character.
+    EXPECT_NE(std::string_view("\":{[]}0123456789el").find(p.back()), std::string_view::npos) << p;
+    joined += p;
+  }
+  EXPECT_EQ(joined + out, whole);
+  EXPECT_EQ(cut.written(), whole.size());
+}

@@ -252,3 +252,28 @@ def test_unreadable_archive_is_a_fatal_result_not_an_exception():
     assert fatal["code"] == "ZipUnreadable"
     assert fatal["params"]["variant"] == "archive"
     assert fatal["message"].startswith("ZIP arşivi açılamadı: ")
+
+
+def with_unknown_columns(names):
+    files = sample_files()
+    files["stops.txt"] = files["stops.txt"].replace("\n", "," + ",".join(names) + "\n", 1)
+    return make_feed(files)
+
+
+@pytest.mark.parametrize("lang", ["tr", "en", "ja"])
+def test_feed_text_of_every_character_width_comes_back_intact(lang):
+    # The result string is as wide as its widest character: one, two or four bytes.
+    names = ["c_é", "c_東京", "c_😀é"]
+    notices = json.loads(tramwise.validate(with_unknown_columns(names), 20250601,
+                                           lang=lang))["Ok"]["notices"]
+    fields = [n["field"] for n in notices if n["rule_id"] == "ARC_017"]
+    assert fields == names
+
+
+def test_a_result_larger_than_one_written_piece_is_whole():
+    # About 40 MB of JSON: the text crosses the size at which the writer cuts it.
+    names = [f"c{i}_東" for i in range(80_000)]
+    result = json.loads(tramwise.validate(with_unknown_columns(names), 20250601))["Ok"]
+    fields = [n["field"] for n in result["notices"] if n["rule_id"] == "ARC_017"]
+    assert sorted(fields) == sorted(names)
+    assert list(result)[-1] == "feed_summary"
