@@ -29,7 +29,6 @@ namespace tramwise {
 namespace {
 
 using gtfs_core::result::ValidateResult;
-using gtfs_core::result::ValidationResult;
 
 constexpr const char* kModuleName = "tramwise";
 constexpr const char* kVersion = "0.16.0";
@@ -289,9 +288,9 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::stri
   }
   const auto& config = std::get<gtfs_config::ValidatorConfig>(merged);
 
-  ValidateResult outcome = gtfs_pipeline::validate_bytes_inspected(feed, config, today);
-  if (auto* result = std::get_if<ValidationResult>(&outcome); result && !include_name_index)
-    result->name_index = gtfs_core::result::NameIndex{};
+  // Without include_name_index the driver leaves the name index empty.
+  ValidateResult outcome =
+      gtfs_pipeline::validate_bytes_inspected(feed, config, today, include_name_index);
 
   // Notices are translated as they are written, so their translated texts are
   // never held all at once.

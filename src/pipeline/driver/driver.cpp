@@ -90,7 +90,7 @@ std::vector<Notice> join_stage_notices(std::span<std::vector<Notice>* const> sta
 
 ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
                                         const gtfs_config::ValidatorConfig& config,
-                                        std::uint32_t today) {
+                                        std::uint32_t today, bool build_name_index) {
   if (auto fatal = disabled_rules::check_disabled_rules(config.disabled_rule_ids,
                                                         config.disabled_rule_ids_gtfs_jp))
     return std::move(*fatal);
@@ -225,10 +225,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     agency_counter::record_agency_notice_positions(result.agency_breakdown, k7.notices, records);
   }
 
-  result.name_index = name_index::build_name_index(
-      {.records = records,
-       .final_notices = k7.notices,
-       .large_feed = records.trips.size() >= name_index::kLargeFeedTrips});
+  if (build_name_index)
+    result.name_index = name_index::build_name_index(
+        {.records = records,
+         .final_notices = k7.notices,
+         .large_feed = records.trips.size() >= name_index::kLargeFeedTrips});
   completeness::set_status(result, std::move(partial));
   result.feed_summary = feed_summary_build::build_feed_summary(records.agency, records.feed_info);
   result.notices = std::move(k7.notices);
