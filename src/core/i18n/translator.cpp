@@ -131,12 +131,4 @@ void translate_notices(const Translator& translator, std::vector<Notice>& notice
   for (auto& n : notices) translation.translate(n);
 }
 
-void translate_outcome(const Translator& translator, result::ValidateResult& outcome) {
-  if (auto* fatal = std::get_if<result::FatalError>(&outcome)) {
-    translator.translate_fatal(*fatal);
-    return;
-  }
-  translate_notices(translator, std::get<result::ValidationResult>(outcome).notices);
-}
-
 }  // namespace gtfs_core::i18n

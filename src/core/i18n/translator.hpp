@@ -44,7 +44,4 @@ class NoticeTranslation {
 // Rewrites title, message and remediation of every notice, in list order.
 void translate_notices(const Translator& translator, std::vector<Notice>& notices);
 
-// Translates a run's outcome: the fatal message, or every notice.
-void translate_outcome(const Translator& translator, result::ValidateResult& outcome);
-
 }  // namespace gtfs_core::i18n
