@@ -171,3 +171,17 @@ def test_many_overlapping_trips_on_other_days_before_the_partner():
     trips = [("A", "WKDY", "08:00:00", "10:00:00"), *weekend, ("Z", "WKDY", "09:00:00", "09:10:00")]
     got = [(n["entity_id"], n["observed_value"]) for n in notices_of(run(block_feed(*trips)), "TRP_022")]
     assert got == [("A", "A / Z")] + [(f"N{k:02d}", f"N{k:02d} / N{k + 1:02d}") for k in range(39)]
+
+
+def test_a_block_of_more_services_than_are_remembered_per_pair():
+    # 2,100 overlapping trips, each on a service of its own single day, and a
+    # last trip on the first trip's service: only the first trip has a partner.
+    count = 2100
+    trips = [(f"T{k:04d}", f"S{k:04d}", "08:00:00", "09:00:00") for k in range(count)]
+    trips.append(("LAST", "S0000", "08:30:00", "08:40:00"))
+    day = [f"{2025 + k // 336}{1 + k // 28 % 12:02d}{1 + k % 28:02d}" for k in range(count)]
+    files = block_feed(*trips)
+    files["calendar_dates.txt"] = "service_id,date,exception_type\n" + "".join(
+        f"S{k:04d},{day[k]},1\n" for k in range(count))
+    got = [(n["entity_id"], n["observed_value"]) for n in notices_of(run(files), "TRP_022")]
+    assert got == [("T0000", "T0000 / LAST")]

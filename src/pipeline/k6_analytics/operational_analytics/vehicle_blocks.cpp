@@ -89,37 +89,48 @@ struct TimedTrip {
   std::uint32_t service = 0;  // interned per call
 };
 
-// Whether two services share an active date, asked once per pair.
+// Whether two services share an active date. Each service's dates are looked
+// up once; answers are remembered per pair only while the services are few
+// (a table of kRememberedServices squared bytes at most), so that a block of
+// thousands of trips on as many services costs no memory per pair of them.
 class SharedDates {
  public:
   explicit SharedDates(const k5_derived::ServiceDates& dates) : dates_(dates) {}
 
   std::uint32_t intern(std::string_view service) {
-    const auto [it, added] = ids_.try_emplace(service, static_cast<std::uint32_t>(texts_.size()));
-    if (added) texts_.push_back(service);
+    const auto [it, added] = ids_.try_emplace(service, static_cast<std::uint32_t>(sets_.size()));
+    if (added) {
+      const auto found = dates_.find(service);
+      sets_.push_back(found == dates_.end() ? nullptr : &found->second);
+    }
     return it->second;
   }
 
   bool conflict(std::uint32_t a, std::uint32_t b) {
     if (a == b) return true;
-    const std::uint64_t key = (std::uint64_t{std::min(a, b)} << 32) | std::max(a, b);
-    const auto [it, added] = shared_.try_emplace(key, false);
-    if (added) it->second = share_a_date(texts_[a], texts_[b]);
-    return it->second;
+    const std::size_t count = sets_.size();
+    if (count > kRememberedServices) return share_a_date(a, b);
+    if (answers_.size() != count * count) answers_.assign(count * count, kUnknown);
+    auto& answer = answers_[std::size_t{std::min(a, b)} * count + std::max(a, b)];
+    if (answer == kUnknown) answer = share_a_date(a, b) ? kShared : kApart;
+    return answer == kShared;
   }
 
  private:
-  bool share_a_date(std::string_view a, std::string_view b) const {
-    const auto da = dates_.find(a);
-    const auto db = dates_.find(b);
-    if (da == dates_.end() || db == dates_.end()) return false;
-    return da->second.first_shared(db->second).has_value();
+  static constexpr std::size_t kRememberedServices = 2048;
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kShared = 1;
+  static constexpr std::uint8_t kApart = 2;
+
+  bool share_a_date(std::uint32_t a, std::uint32_t b) const {
+    return sets_[a] != nullptr && sets_[b] != nullptr &&
+           sets_[a]->first_shared(*sets_[b]).has_value();
   }
 
   const k5_derived::ServiceDates& dates_;
   absl::flat_hash_map<std::string_view, std::uint32_t> ids_;
-  std::vector<std::string_view> texts_;
-  absl::flat_hash_map<std::uint64_t, bool> shared_;
+  std::vector<const k5_derived::ServiceDateSet*> sets_;
+  std::vector<std::uint8_t> answers_;
 };
 
 void report_overlap(std::string_view block, const TimedTrip& a, const TimedTrip& b,
