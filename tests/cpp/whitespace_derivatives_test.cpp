@@ -115,6 +115,21 @@ TEST(JoinWhitespace, ServicesThroughBothCalendarFilesAndTheActiveDates) {
   EXPECT_EQ(answer(f, notice("OPR_004", "R1"), dates), std::nullopt);
 }
 
+// Records without a padded identifier: only a finding's own padded identifier
+// can be explained.
+TEST(JoinWhitespace, PaddedFindingIdentifierOverCleanRecords) {
+  Feed f;
+  f.records.calendar.push_back({.service_id = "WK"});
+  route(f, "R1");
+  f.trip("T1", "R1", "WK");
+  f.stop_times("T1", {"S1"}, 2);
+  EXPECT_EQ(answer(f, notice("STP_020", " S1")), "stops.txt");
+  EXPECT_EQ(answer(f, notice("XFL_002", "T1 ")), "trips.txt");
+  EXPECT_EQ(answer(f, notice("CAL_011", " WK")), "calendar.txt");
+  EXPECT_EQ(answer(f, notice("STP_020", "S9")), std::nullopt);
+  EXPECT_EQ(answer(f, notice("XFL_002", "T1")), std::nullopt);
+}
+
 // --- suppression -----------------------------------------------------------
 
 using gtfs_pipeline::k7_reporting::suppress_whitespace_derivatives;

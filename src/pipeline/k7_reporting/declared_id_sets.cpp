@@ -1,5 +1,6 @@
 #include "pipeline/k7_reporting/declared_id_sets.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "platform/unicode.hpp"
@@ -52,66 +53,110 @@ constexpr ColumnSlot kColumns[] = {
     {kFareAttributesFareIdColumn, kFareAttributesFare},
 };
 
+// The identifiers as written that one set holds.
+void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
+  switch (slot) {
+    case kAgency:
+      for (const auto& a : r.agency)
+        if (a.agency_id) s.insert(*a.agency_id);
+      return;
+    case kStop:
+      for (const auto& stop : r.stops) s.insert(stop.stop_id);
+      return;
+    case kZone:
+      for (const auto& stop : r.stops)
+        if (const auto zone = stop.row_map.find("zone_id"); zone != stop.row_map.end())
+          s.insert(zone->second);
+      return;
+    case kRoute:
+      for (const auto& route : r.routes) s.insert(route.route_id);
+      return;
+    case kTrip:
+      for (const auto& trip : r.trips) s.insert(trip.trip_id);
+      return;
+    case kService:
+      for (const auto& service : r.calendar) s.insert(service.service_id);
+      for (const auto& service : r.trip_intern.service_id_pool) s.insert(service);
+      return;
+    case kFare:
+      for (const auto& fare : r.fare_attributes) s.insert(fare.fare_id);
+      for (const auto& fare : r.fare_rules) s.insert(fare.fare_id);
+      return;
+    case kFareAttributesFare:
+      for (const auto& fare : r.fare_attributes) s.insert(fare.fare_id);
+      return;
+    case kArea:
+      for (const auto& area : r.areas) s.insert(area.area_id);
+      return;
+    case kFareProduct:
+      for (const auto& product : r.fare_products) s.insert(product.fare_product_id);
+      return;
+    case kFareMedia:
+      for (const auto& media : r.fare_media) s.insert(media.fare_media_id);
+      return;
+    case kRiderCategory:
+      for (const auto& category : r.rider_categories) s.insert(category.rider_category_id);
+      return;
+    case kNetwork:
+      for (const auto& network : r.networks) s.insert(network.network_id);
+      return;
+    case kShape: {
+      const auto& shape_pool = r.trip_intern.shape_id_pool;
+      for (const auto& trip : r.trips)
+        if (trip.shape_id_idx != 0 && trip.shape_id_idx < shape_pool.size())
+          s.insert(shape_pool[trip.shape_id_idx]);
+      // One insert per distinct shape index, not per point.
+      std::vector<bool> seen(r.shape_ids.size(), false);
+      for (const auto& point : r.shapes) {
+        if (point.shape_index >= r.shape_ids.size()) {
+          s.insert(std::string_view());
+        } else if (!seen[point.shape_index]) {
+          seen[point.shape_index] = true;
+          s.insert(r.shape_ids[point.shape_index]);
+        }
+      }
+      return;
+    }
+    case kStopTimesTrip:
+      for (const auto& id : r.stop_times_index.trip_id_set) s.insert(id);
+      for (const auto& row : r.stop_times) s.insert(row.trip_id);
+      return;
+  }
+}
+
+std::optional<std::size_t> slot_of(std::string_view column) {
+  for (const auto& [name, slot] : kColumns)
+    if (name == column) return slot;
+  return std::nullopt;
+}
+
 }  // namespace
 
-IdSets IdSets::declared(const k2::EntityRecords& r) {
-  IdSets ids;
-  auto& s = ids.sets_;
-  for (const auto& a : r.agency)
-    if (a.agency_id) s[kAgency].insert(*a.agency_id);
-  for (const auto& stop : r.stops) {
-    s[kStop].insert(stop.stop_id);
-    if (const auto zone = stop.row_map.find("zone_id"); zone != stop.row_map.end())
-      s[kZone].insert(zone->second);
+const IdSets::Set& IdSets::declared_slot(std::size_t slot) const {
+  auto& set = declared_[slot];
+  if (!set) {
+    set = std::make_unique<Set>();
+    fill(static_cast<Slot>(slot), records_, *set);
   }
-  for (const auto& route : r.routes) s[kRoute].insert(route.route_id);
-  for (const auto& trip : r.trips) s[kTrip].insert(trip.trip_id);
-  for (const auto& service : r.calendar) s[kService].insert(service.service_id);
-  for (const auto& service : r.trip_intern.service_id_pool) s[kService].insert(service);
-  for (const auto& fare : r.fare_attributes) {
-    s[kFare].insert(fare.fare_id);
-    s[kFareAttributesFare].insert(fare.fare_id);
-  }
-  for (const auto& fare : r.fare_rules) s[kFare].insert(fare.fare_id);
-  for (const auto& area : r.areas) s[kArea].insert(area.area_id);
-  for (const auto& product : r.fare_products) s[kFareProduct].insert(product.fare_product_id);
-  for (const auto& media : r.fare_media) s[kFareMedia].insert(media.fare_media_id);
-  for (const auto& category : r.rider_categories)
-    s[kRiderCategory].insert(category.rider_category_id);
-  for (const auto& network : r.networks) s[kNetwork].insert(network.network_id);
-  const auto& shape_pool = r.trip_intern.shape_id_pool;
-  for (const auto& trip : r.trips)
-    if (trip.shape_id_idx != 0 && trip.shape_id_idx < shape_pool.size())
-      s[kShape].insert(shape_pool[trip.shape_id_idx]);
-  // One insert per distinct shape index, not per point.
-  std::vector<bool> seen(r.shape_ids.size(), false);
-  for (const auto& point : r.shapes) {
-    if (point.shape_index >= r.shape_ids.size()) {
-      s[kShape].insert(std::string_view());
-    } else if (!seen[point.shape_index]) {
-      seen[point.shape_index] = true;
-      s[kShape].insert(r.shape_ids[point.shape_index]);
-    }
-  }
-  for (const auto& id : r.stop_times_index.trip_id_set) s[kStopTimesTrip].insert(id);
-  for (const auto& row : r.stop_times) s[kStopTimesTrip].insert(row.trip_id);
-  return ids;
+  return *set;
 }
 
-IdSets IdSets::trimmed(const IdSets& declared) {
-  IdSets ids;
-  for (std::size_t i = 0; i < kSetCount; ++i) {
-    ids.sets_[i].reserve(declared.sets_[i].size());
-    for (const auto id : declared.sets_[i])
-      ids.sets_[i].insert(gtfs_platform::trim_white_space(id));
-  }
-  return ids;
+const IdSets::Set* IdSets::declared(std::string_view column) const {
+  const auto slot = slot_of(column);
+  return slot ? &declared_slot(*slot) : nullptr;
 }
 
-const IdSets::Set* IdSets::get(std::string_view column) const {
-  for (const auto& [name, slot] : kColumns)
-    if (name == column) return &sets_[slot];
-  return nullptr;
+const IdSets::Set* IdSets::trimmed(std::string_view column) const {
+  const auto slot = slot_of(column);
+  if (!slot) return nullptr;
+  auto& set = trimmed_[*slot];
+  if (!set) {
+    const Set& raw = declared_slot(*slot);
+    set = std::make_unique<Set>();
+    set->reserve(raw.size());
+    for (const auto id : raw) set->insert(gtfs_platform::trim_white_space(id));
+  }
+  return set.get();
 }
 
 }  // namespace gtfs_pipeline::k7_reporting

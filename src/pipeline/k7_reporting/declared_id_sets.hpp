@@ -2,6 +2,7 @@
 // The identifiers each file declares, as written and trimmed, looked up by
 // the column name a finding names.
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include <absl/container/flat_hash_set.h>
@@ -21,15 +22,21 @@ class IdSets {
   using Set = absl::flat_hash_set<std::string_view>;
   static constexpr std::size_t kSetCount = 15;
 
-  static IdSets declared(const k2::EntityRecords& records);
-  // Every set as the image of the same set of `declared` under trimming.
-  static IdSets trimmed(const IdSets& declared);
+  // Views texts of the records, which must outlive it. A set is built on the
+  // first lookup of a column that selects it: a finding names few columns.
+  explicit IdSets(const k2::EntityRecords& records) : records_(records) {}
 
-  // The set a column selects, or nullptr.
-  const Set* get(std::string_view column) const;
+  // The identifiers as written, or nullptr when no set serves the column.
+  const Set* declared(std::string_view column) const;
+  // The image of the same set under trimming, or nullptr.
+  const Set* trimmed(std::string_view column) const;
 
  private:
-  std::array<Set, kSetCount> sets_;
+  const Set& declared_slot(std::size_t slot) const;
+
+  const k2::EntityRecords& records_;
+  mutable std::array<std::unique_ptr<Set>, kSetCount> declared_;
+  mutable std::array<std::unique_ptr<Set>, kSetCount> trimmed_;
 };
 
 }  // namespace gtfs_pipeline::k7_reporting

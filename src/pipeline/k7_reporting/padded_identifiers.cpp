@@ -32,6 +32,36 @@ Set trimmed_image(const Set& raw) {
   return out;
 }
 
+template <typename Ids>
+bool any_padded(const Ids& ids) {
+  for (const auto& id : ids)
+    if (has_outer_white_space(id)) return true;
+  return false;
+}
+
+// True when an identifier that JoinIndex holds is padded. Without one, a set
+// as written and its trimmed image are equal, and only a finding whose own
+// identifier is padded can be explained.
+bool padded_join_identifiers(const k2::EntityRecords& records,
+                             const k5_derived::ServiceDates& active_dates) {
+  const auto& intern = records.trip_intern;
+  for (const auto& trip : records.trips)
+    if (has_outer_white_space(trip.trip_id)) return true;
+  for (const auto& route : records.routes)
+    if (has_outer_white_space(route.route_id)) return true;
+  for (const auto& service : records.calendar)
+    if (has_outer_white_space(service.service_id)) return true;
+  for (const auto& [id, n] : records.calendar_dates.rows_per_service)
+    if (has_outer_white_space(id)) return true;
+  for (const auto& [id, dates] : active_dates)
+    if (has_outer_white_space(id)) return true;
+  for (const auto& row : records.stop_times)
+    if (has_outer_white_space(row.stop_id) || has_outer_white_space(row.trip_id)) return true;
+  return any_padded(intern.route_id_pool) || any_padded(intern.service_id_pool) ||
+         any_padded(intern.shape_id_pool) || any_padded(records.stop_times_index.stop_id_set) ||
+         any_padded(records.stop_times_index.trip_id_set);
+}
+
 bool has_weekend_date(const k5_derived::ServiceDateSet& dates) {
   for (const auto date : dates) {
     const auto day = k5_derived::service_day_of(date);
@@ -48,13 +78,13 @@ bool is_join_rule(std::string_view code) {
   return false;
 }
 
-std::string_view JoinWhitespace::service_of(const k2::trips::TripRecord& trip) const {
+std::string_view JoinIndex::service_of(const k2::trips::TripRecord& trip) const {
   return k2::trips::pooled(trip_intern_->service_id_pool, trip.service_id_idx);
 }
 
-JoinWhitespace JoinWhitespace::from_records(const k2::EntityRecords& records,
-                                            const k5_derived::ServiceDates& active_dates) {
-  JoinWhitespace map;
+JoinIndex JoinIndex::from_records(const k2::EntityRecords& records,
+                                  const k5_derived::ServiceDates& active_dates) {
+  JoinIndex map;
   const auto& intern = records.trip_intern;
   map.trip_intern_ = &intern;
   for (const auto& trip : records.trips) {
@@ -120,8 +150,8 @@ JoinWhitespace JoinWhitespace::from_records(const k2::EntityRecords& records,
 }
 
 template <typename Needs>
-std::optional<std::string_view> JoinWhitespace::route_service_repair(std::string_view route_id,
-                                                                     Needs needs_repair) const {
+std::optional<std::string_view> JoinIndex::route_service_repair(std::string_view route_id,
+                                                                Needs needs_repair) const {
   const auto trips = route_trips_.find(route_id);
   if (trips == route_trips_.end()) return std::nullopt;
   for (const auto* trip : trips->second) {
@@ -135,8 +165,7 @@ std::optional<std::string_view> JoinWhitespace::route_service_repair(std::string
   return std::nullopt;
 }
 
-std::optional<std::string_view> JoinWhitespace::declaration_file(
-    const gtfs_core::Notice& notice) const {
+std::optional<std::string_view> JoinIndex::declaration_file(const gtfs_core::Notice& notice) const {
   if (!notice.entity_id || !is_join_rule(notice.rule_id)) return std::nullopt;
   const std::string_view id = *notice.entity_id;
   const std::string_view rule = notice.rule_id;
@@ -226,6 +255,22 @@ std::optional<std::string_view> JoinWhitespace::declaration_file(
     return !weekend_service_ids_.contains(s) &&
            trimmed_weekend_service_ids_.contains(trim_white_space(s));
   });
+}
+
+JoinWhitespace JoinWhitespace::from_records(const k2::EntityRecords& records,
+                                            const k5_derived::ServiceDates& active_dates) {
+  JoinWhitespace map(records, active_dates);
+  map.padded_records_ = padded_join_identifiers(records, active_dates);
+  return map;
+}
+
+std::optional<std::string_view> JoinWhitespace::declaration_file(
+    const gtfs_core::Notice& notice) const {
+  if (!notice.entity_id || !is_join_rule(notice.rule_id)) return std::nullopt;
+  if (!padded_records_ && !has_outer_white_space(*notice.entity_id)) return std::nullopt;
+  if (!index_)
+    index_ = std::make_unique<JoinIndex>(JoinIndex::from_records(*records_, *active_dates_));
+  return index_->declaration_file(notice);
 }
 
 }  // namespace gtfs_pipeline::k7_reporting

@@ -2,6 +2,7 @@
 // Declared identifiers and references across trips, routes, calendars, stops,
 // shapes and stop times with their trimmed twins: names the file whose padded
 // identifier made a join finding fail.
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,13 @@ inline constexpr std::string_view kJoinRules[] = {"TRP_011", "TRP_026", "TRP_003
 
 bool is_join_rule(std::string_view code);
 
+// Every identifier set the join findings are tested against, built in full.
 // Views texts of the records; must not outlive them.
-class JoinWhitespace {
+class JoinIndex {
  public:
-  static JoinWhitespace from_records(const k2::EntityRecords& records,
-                                     const k5_derived::ServiceDates& active_dates);
+  static JoinIndex from_records(const k2::EntityRecords& records,
+                                const k5_derived::ServiceDates& active_dates);
 
-  // The file that declared the padded identifier behind a join finding, or
-  // nothing when padding does not explain it.
   std::optional<std::string_view> declaration_file(const gtfs_core::Notice& notice) const;
 
  private:
@@ -62,6 +62,29 @@ class JoinWhitespace {
   absl::flat_hash_map<std::string_view, std::vector<const k2::trips::TripRecord*>> route_trips_;
   IdSet weekend_service_ids_;
   IdSet trimmed_weekend_service_ids_;
+};
+
+// Names the file whose padded identifier explains a join finding. Padding
+// explains one only when an identifier of the records, or the finding's own
+// identifier, is padded: the index is built on the first finding that can be
+// explained. Keeps references to the records and the dates; must not outlive them.
+class JoinWhitespace {
+ public:
+  static JoinWhitespace from_records(const k2::EntityRecords& records,
+                                     const k5_derived::ServiceDates& active_dates);
+
+  // The file that declared the padded identifier behind a join finding, or
+  // nothing when padding does not explain it.
+  std::optional<std::string_view> declaration_file(const gtfs_core::Notice& notice) const;
+
+ private:
+  JoinWhitespace(const k2::EntityRecords& records, const k5_derived::ServiceDates& active_dates)
+      : records_(&records), active_dates_(&active_dates) {}
+
+  const k2::EntityRecords* records_;
+  const k5_derived::ServiceDates* active_dates_;
+  bool padded_records_ = false;
+  mutable std::unique_ptr<JoinIndex> index_;
 };
 
 }  // namespace gtfs_pipeline::k7_reporting

@@ -50,7 +50,7 @@ std::string_view lookup_column(std::string_view rule, std::string_view column) {
 }
 
 // True when a column value of the notice only failed because of padding.
-bool column_test(const Notice& n, const IdSets& declared, const IdSets& trimmed) {
+bool column_test(const Notice& n, const IdSets& ids) {
   if (!n.field || !n.observed_value) return false;
   const auto columns = split_pipes(*n.field);
   const auto values = split_pipes(*n.observed_value);
@@ -60,12 +60,12 @@ bool column_test(const Notice& n, const IdSets& declared, const IdSets& trimmed)
       const std::string_view column = lookup_column(n.rule_id, columns[i]);
       const std::string_view t = gtfs_platform::trim_white_space(values[i]);
       if (t.empty()) continue;
-      const auto* as_written = declared.get(column);
+      const auto* as_written = ids.declared(column);
       const bool declared_t = as_written && as_written->contains(t);
       if (candidate) {
         if (declared_t) return true;
       } else if (!declared_t) {
-        const auto* padded = trimmed.get(column);
+        const auto* padded = ids.trimmed(column);
         if (padded && padded->contains(t)) return true;
       }
     }
@@ -98,18 +98,10 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
   // Without a padded file nothing is dropped and nothing annotated.
   if (roots.empty()) return {std::move(notices)};
 
-  // The identifier sets serve only notices whose own file is a root; they are
-  // built when the first such notice needs them.
-  std::optional<IdSets> declared;
-  std::optional<IdSets> trimmed;
-  auto column_derivative = [&](const Notice& n) {
-    if (!n.field || !n.observed_value) return false;
-    if (!declared) {
-      declared.emplace(IdSets::declared(input.records));
-      trimmed.emplace(IdSets::trimmed(*declared));
-    }
-    return column_test(n, *declared, *trimmed);
-  };
+  // The identifier sets serve only notices whose own file is a root; each is
+  // built when the first such notice looks up a column it serves.
+  const IdSets ids(input.records);
+  auto column_derivative = [&](const Notice& n) { return column_test(n, ids); };
 
   Tallies tallies;
   for (const auto& root : roots) {
