@@ -266,4 +266,21 @@ TEST(SharedEntityIndex, OneAgencyOwnsEverythingAndNoAgencyNothing) {
   }
 }
 
+TEST(SharedEntityIndex, OneAgencyOwnsServedStopsAndNotUndeclaredOnes) {
+  Feed f;
+  agency(f, "A");
+  route(f, "R", "A");
+  f.trip("T", "R");
+  serve(f, "T", {"S1", "S9"}, 2);
+  stop(f, "S1");
+  const AgencyResolver resolver(f.records);
+  EXPECT_TRUE(resolver.shared(SharedKind::Stop).sets.empty());
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "S1"),
+            AgencyAttribution::derived(0, kExact));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", " S1"),
+            AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "S9"),
+            unattributed(UnattributedReason::UnknownStop));
+}
+
 }  // namespace

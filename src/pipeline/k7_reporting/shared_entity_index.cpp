@@ -42,46 +42,51 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
 
   WorkingMap working;
   std::vector<std::string_view> identifiers;
+  const bool one_agency = agency_ids_.size() == 1;
 
   if (kind == SharedKind::Stop) {
-    absl::flat_hash_map<std::string_view, std::uint32_t> agency_of_trip;
-    for (const auto& trip : records.trips)
-      if (const auto agency = trip_agency(trip))
-        agency_of_trip.insert_or_assign(trip.trip_id, *agency);
-    const auto& index = records.stop_times_index;
-    // Per interned stop first, so that a row costs no lookup by text; each
-    // stop's set then joins the working map once.
-    std::vector<AgencySet> by_stop(index.stop_intern.size());
-    for (const auto& [trip_id, range] : index.trip_ranges) {
-      const auto agency = agency_of_trip.find(trip_id);
-      if (agency == agency_of_trip.end()) continue;
-      const std::size_t end = std::min<std::size_t>(range.second, index.rows.size());
-      for (std::size_t i = range.first; i < end; ++i) {
-        const auto& row = index.rows[i];
-        if (row.stop_idx < by_stop.size()) add(by_stop[row.stop_idx], agency->second);
-        if (index.flex.empty()) continue;
-        if (const auto flex = index.flex.find(row.row);
-            flex != index.flex.end() && flex->second && flex->second->location_group_id)
-          add(working[*flex->second->location_group_id], agency->second);
+    // With one agency every stop is its own whatever uses it, so the stop
+    // times need not be read.
+    if (!one_agency) {
+      absl::flat_hash_map<std::string_view, std::uint32_t> agency_of_trip;
+      for (const auto& trip : records.trips)
+        if (const auto agency = trip_agency(trip))
+          agency_of_trip.insert_or_assign(trip.trip_id, *agency);
+      const auto& index = records.stop_times_index;
+      // Per interned stop first, so that a row costs no lookup by text; each
+      // stop's set then joins the working map once.
+      std::vector<AgencySet> by_stop(index.stop_intern.size());
+      for (const auto& [trip_id, range] : index.trip_ranges) {
+        const auto agency = agency_of_trip.find(trip_id);
+        if (agency == agency_of_trip.end()) continue;
+        const std::size_t end = std::min<std::size_t>(range.second, index.rows.size());
+        for (std::size_t i = range.first; i < end; ++i) {
+          const auto& row = index.rows[i];
+          if (row.stop_idx < by_stop.size()) add(by_stop[row.stop_idx], agency->second);
+          if (index.flex.empty()) continue;
+          if (const auto flex = index.flex.find(row.row);
+              flex != index.flex.end() && flex->second && flex->second->location_group_id)
+            add(working[*flex->second->location_group_id], agency->second);
+        }
       }
-    }
-    for (std::size_t s = 0; s < by_stop.size(); ++s) {
-      const std::string_view stop = index.stop_intern[s];
-      if (!by_stop[s].empty() && !stop.empty()) add_all(working, stop, by_stop[s]);
-    }
-    for (const auto& member : records.location_group_stops)
-      if (const auto group = working.find(member.location_group_id); group != working.end())
-        add_all(working, member.stop_id, group->second);
-    absl::flat_hash_set<std::string_view> stop_ids;
-    for (const auto& stop : records.stops) stop_ids.insert(stop.stop_id);
-    for (int pass = 0; pass < kParentStationPasses; ++pass)
-      for (const auto& stop : records.stops) {
-        if (k2::common::is_blank_field(stop.row_map, "parent_station")) continue;
-        const std::string_view parent = k2::common::get_raw_field(stop.row_map, "parent_station");
-        if (!stop_ids.contains(parent)) continue;
-        if (const auto own = working.find(stop.stop_id); own != working.end())
-          add_all(working, parent, own->second);
+      for (std::size_t s = 0; s < by_stop.size(); ++s) {
+        const std::string_view stop = index.stop_intern[s];
+        if (!by_stop[s].empty() && !stop.empty()) add_all(working, stop, by_stop[s]);
       }
+      for (const auto& member : records.location_group_stops)
+        if (const auto group = working.find(member.location_group_id); group != working.end())
+          add_all(working, member.stop_id, group->second);
+      absl::flat_hash_set<std::string_view> stop_ids;
+      for (const auto& stop : records.stops) stop_ids.insert(stop.stop_id);
+      for (int pass = 0; pass < kParentStationPasses; ++pass)
+        for (const auto& stop : records.stops) {
+          if (k2::common::is_blank_field(stop.row_map, "parent_station")) continue;
+          const std::string_view parent = k2::common::get_raw_field(stop.row_map, "parent_station");
+          if (!stop_ids.contains(parent)) continue;
+          if (const auto own = working.find(stop.stop_id); own != working.end())
+            add_all(working, parent, own->second);
+        }
+    }
     for (const auto& stop : records.stops) identifiers.push_back(stop.stop_id);
   } else if (kind == SharedKind::Shape) {
     for (const auto& trip : records.trips) {
@@ -110,7 +115,6 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
   std::sort(index.sets.begin(), index.sets.end());
   index.sets.erase(std::unique(index.sets.begin(), index.sets.end()), index.sets.end());
 
-  const bool one_agency = agency_ids_.size() == 1;
   for (const auto id : identifiers) {
     if (id.empty() || index.owners.contains(id)) continue;
     const auto it = working.find(id);
