@@ -18,6 +18,7 @@ using gtfs_core::agency::AgencyCounts;
 using gtfs_core::agency::Resolution;
 using gtfs_core::agency::SharedKind;
 using gtfs_core::agency::UnattributedReason;
+using gtfs_pipeline::agency_attribution::AgencyResolver;
 using gtfs_pipeline::agency_counter::count_agencies;
 using gtfs_pipeline::agency_counter::record_agency_notice_positions;
 using k4_support::Feed;
@@ -69,7 +70,7 @@ TEST(AgencyCounter, CountsEachNoticeOnceAndAggregatesByTheirMembers) {
       empty_aggregate,
       notice(kOtherRule, EntityType::Transfer, "X"),
   };
-  const auto b = count_agencies(notices, f.records);
+  const auto b = count_agencies(notices, AgencyResolver(f.records));
 
   EXPECT_TRUE(b.complete);
   EXPECT_EQ(b.agency_id_list, (std::vector<std::string>{"A0", "A1", "A2"}));
@@ -108,8 +109,8 @@ TEST(AgencyCounter, PositionsListEachAgencysNoticesOnceInOrder) {
       aggregate,                                     // 0 and 2, once each
       notice(kTripRule, EntityType::Agency, " A1"),  // agency 1 after trimming
   };
-  auto b = count_agencies(notices, f.records);
-  record_agency_notice_positions(b, notices, f.records);
+  auto b = count_agencies(notices, AgencyResolver(f.records));
+  record_agency_notice_positions(b, notices, AgencyResolver(f.records));
   EXPECT_EQ(b.notice_index_lists, (std::vector<std::vector<std::uint32_t>>{{0, 2}, {3}, {0, 2}}));
 }
 
@@ -117,8 +118,9 @@ TEST(AgencyCounter, NoAgenciesLeaveEveryListEmpty) {
   Feed f;
   f.records.routes.push_back({.route_id = "R0"});
   f.trip("T0", "R0");
-  auto b = count_agencies({notice(kTripRule, EntityType::Trip, "T0")}, f.records);
-  record_agency_notice_positions(b, {notice(kTripRule, EntityType::Trip, "T0")}, f.records);
+  auto b = count_agencies({notice(kTripRule, EntityType::Trip, "T0")}, AgencyResolver(f.records));
+  record_agency_notice_positions(b, {notice(kTripRule, EntityType::Trip, "T0")},
+                                 AgencyResolver(f.records));
   EXPECT_TRUE(b.agency_id_list.empty());
   EXPECT_TRUE(b.trip_count_list.empty());
   EXPECT_TRUE(b.notice_index_lists.empty());

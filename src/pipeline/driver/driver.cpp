@@ -25,6 +25,7 @@
 #include "pipeline/k5_derived/k5_derived.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 #include "pipeline/k7_reporting/agency_counter.hpp"
+#include "pipeline/k7_reporting/agency_resolver.hpp"
 #include "pipeline/k7_reporting/dedup.hpp"
 #include "pipeline/k7_reporting/feed_level_aggregation.hpp"
 #include "pipeline/k7_reporting/report_preparation.hpp"
@@ -182,9 +183,12 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   auto whitespace = std::move(k2.whitespace);
   whitespace.merge(std::move(k4.whitespace));
 
+  // One resolver for aggregation and both agency passes: its indexes are built once.
+  const agency_attribution::AgencyResolver agency_resolver(records);
   notices = aggregate_feed_level_notices({.notices = std::move(notices),
                                           .records = records,
-                                          .active_dates = derived.service_dates})
+                                          .active_dates = derived.service_dates,
+                                          .resolver = agency_resolver})
                 .notices;
   fare_rule_post_step::drop_zone_findings_without_zone_fares(notices, records);
   disabled_rules::remove_disabled_rules(notices, config.disabled_rule_ids,
@@ -215,14 +219,15 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
     whitespace_flags::write_whitespace_flags(notices);
     {
       const auto step = Timer::start("K7::agency_breakdown");
-      result.agency_breakdown = agency_counter::count_agencies(notices, records);
+      result.agency_breakdown = agency_counter::count_agencies(notices, agency_resolver);
     }
     k7 = k7_reporting::prepare_reports({.notices = std::move(notices),
                                         .file_stats = std::move(file_stats),
                                         .records = records,
                                         .derived = derived,
                                         .coverage_complete = coverage_complete});
-    agency_counter::record_agency_notice_positions(result.agency_breakdown, k7.notices, records);
+    agency_counter::record_agency_notice_positions(result.agency_breakdown, k7.notices,
+                                                   agency_resolver);
   }
 
   if (build_name_index)

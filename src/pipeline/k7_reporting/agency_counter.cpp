@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pipeline/k7_reporting/agency_resolver.hpp"
 #include "pipeline/k7_reporting/agency_sets.hpp"
 
 namespace gtfs_pipeline::agency_counter {
@@ -51,8 +50,8 @@ class RuleRun {
 }  // namespace
 
 gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& notices,
-                                                  const k2::EntityRecords& records) {
-  const AgencyResolver resolver(records);
+                                                  const AgencyResolver& resolver) {
+  const k2::EntityRecords& records = resolver.records();
   gtfs_core::agency::AgencyBreakdown breakdown;
   // The list is sorted by rule code: a rule's entry is looked up once per run of it.
   gtfs_core::agency::RuleAgencyCounts* current = nullptr;
@@ -98,8 +97,7 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
 
 void record_agency_notice_positions(gtfs_core::agency::AgencyBreakdown& breakdown,
                                     const std::vector<gtfs_core::Notice>& final_notices,
-                                    const k2::EntityRecords& records) {
-  const AgencyResolver resolver(records);
+                                    const AgencyResolver& resolver) {
   std::vector<std::vector<std::uint32_t>> positions(breakdown.agency_id_list.size());
   auto append = [&](std::uint32_t agency, std::uint32_t position) {
     if (agency < positions.size()) positions[agency].push_back(position);

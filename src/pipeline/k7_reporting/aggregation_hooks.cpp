@@ -2,7 +2,8 @@
 
 namespace gtfs_pipeline::aggregation {
 
-MemberAttribution::MemberAttribution(const k2::EntityRecords& records) : resolver_(records) {}
+MemberAttribution::MemberAttribution(const agency_attribution::AgencyResolver& resolver)
+    : resolver_(resolver) {}
 
 std::optional<gtfs_core::agency::AgencyAttribution> MemberAttribution::attribute(
     const gtfs_core::Notice& n) const {

@@ -13,17 +13,17 @@
 
 namespace gtfs_pipeline::aggregation {
 
-// Attributes one member of an aggregated group to an agency, through a
-// resolver of its own (its shared-set numbering matches the driver's).
+// Attributes one member of an aggregated group to an agency, through the
+// resolver the agency breakdown uses too.
 class MemberAttribution {
  public:
-  explicit MemberAttribution(const k2::EntityRecords& records);
+  explicit MemberAttribution(const agency_attribution::AgencyResolver& resolver);
 
   // The member's attribution; always one.
   std::optional<gtfs_core::agency::AgencyAttribution> attribute(const gtfs_core::Notice& n) const;
 
  private:
-  agency_attribution::AgencyResolver resolver_;
+  const agency_attribution::AgencyResolver& resolver_;
 };
 
 // Names the file whose padded identifier explains a failed join.

@@ -89,7 +89,7 @@ AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
   }
   list.order.resize(list.slots.size());
   std::iota(list.order.begin(), list.order.end(), 0U);
-  const MemberAttribution attribution(input.records);
+  const MemberAttribution attribution(input.resolver);
 
   for (std::size_t i = 0; i < steps.size(); ++i)
     run_step(list, static_cast<std::uint8_t>(i), steps[i], attribution);

@@ -5,6 +5,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
+#include "pipeline/k7_reporting/agency_resolver.hpp"
 
 namespace gtfs_pipeline {
 
@@ -12,6 +13,8 @@ struct AggregationInput {
   std::vector<gtfs_core::Notice> notices;  // all stages joined, K1 first
   const k2::EntityRecords& records;
   const k5_derived::ServiceDates& active_dates;
+  // Over the same records; shared with the agency breakdown.
+  const agency_attribution::AgencyResolver& resolver;
 };
 
 struct AggregationOutput {
