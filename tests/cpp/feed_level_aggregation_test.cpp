@@ -47,11 +47,11 @@ Notice other(std::string id) { return make("XXX_001", std::move(id)); }
 std::vector<Notice> aggregate(std::vector<Notice> notices) {
   static const gtfs_pipeline::k2::EntityRecords records;
   static const gtfs_pipeline::k5_derived::ServiceDates dates;
+  static const auto joins =
+      gtfs_pipeline::k7_reporting::JoinWhitespace::from_records(records, dates);
   static const gtfs_pipeline::agency_attribution::AgencyResolver resolver(records);
-  return gtfs_pipeline::aggregate_feed_level_notices({.notices = std::move(notices),
-                                                      .records = records,
-                                                      .active_dates = dates,
-                                                      .resolver = resolver})
+  return gtfs_pipeline::aggregate_feed_level_notices(
+             {.notices = std::move(notices), .joins = joins, .resolver = resolver})
       .notices;
 }
 

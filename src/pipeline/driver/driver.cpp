@@ -183,12 +183,12 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   auto whitespace = std::move(k2.whitespace);
   whitespace.merge(std::move(k4.whitespace));
 
-  // One resolver for aggregation and both agency passes: its indexes are built once.
+  // One join index and one agency resolver for aggregation and reporting:
+  // their indexes are built once.
+  const auto joins = k7_reporting::JoinWhitespace::from_records(records, derived.service_dates);
   const agency_attribution::AgencyResolver agency_resolver(records);
-  notices = aggregate_feed_level_notices({.notices = std::move(notices),
-                                          .records = records,
-                                          .active_dates = derived.service_dates,
-                                          .resolver = agency_resolver})
+  notices = aggregate_feed_level_notices(
+                {.notices = std::move(notices), .joins = joins, .resolver = agency_resolver})
                 .notices;
   fare_rule_post_step::drop_zone_findings_without_zone_fares(notices, records);
   disabled_rules::remove_disabled_rules(notices, config.disabled_rule_ids,
@@ -205,7 +205,7 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
           k7_reporting::suppress_whitespace_derivatives({.notices = std::move(notices),
                                                          .suppressions = std::move(whitespace),
                                                          .records = records,
-                                                         .active_dates = derived.service_dates})
+                                                         .joins = joins})
               .notices;
     }
     {

@@ -55,8 +55,8 @@ struct CodeRole {
   bool join = false;  // one of the join codes
 };
 
-void mark_join_whitespace(Notice& n, const JoinWhitespaceTags& tags) {
-  if (const auto file = tags.declaration_file(n)) {
+void mark_join_whitespace(Notice& n, const k7_reporting::JoinWhitespace& joins) {
+  if (const auto file = joins.declaration_file(n)) {
     if (!n.details) n.details.emplace();
     n.details->insert_or_assign(std::string(kJoinWhitespaceDetail), std::string(*file));
   }
@@ -77,15 +77,12 @@ AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
   WorkList list{.slots = std::move(input.notices)};
   list.step_of.resize(list.slots.size(), kNoStep);
   list.members_of_step.resize(steps.size(), 0);
-  {
-    const JoinWhitespaceTags tags(input.records, input.active_dates);
-    for (std::size_t s = 0; s < list.slots.size(); ++s) {
-      const auto it = roles.find(list.slots[s].rule_id);
-      if (it == roles.end()) continue;
-      if (it->second.join) mark_join_whitespace(list.slots[s], tags);
-      list.step_of[s] = it->second.step;
-      if (it->second.step != kNoStep) ++list.members_of_step[it->second.step];
-    }
+  for (std::size_t s = 0; s < list.slots.size(); ++s) {
+    const auto it = roles.find(list.slots[s].rule_id);
+    if (it == roles.end()) continue;
+    if (it->second.join) mark_join_whitespace(list.slots[s], input.joins);
+    list.step_of[s] = it->second.step;
+    if (it->second.step != kNoStep) ++list.members_of_step[it->second.step];
   }
   list.order.resize(list.slots.size());
   std::iota(list.order.begin(), list.order.end(), 0U);

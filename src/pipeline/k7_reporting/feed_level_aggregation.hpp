@@ -3,17 +3,15 @@
 #include <vector>
 
 #include "core/notice.hpp"
-#include "pipeline/k2/frame/entity_records.hpp"
-#include "pipeline/k5_derived/derived_data.hpp"
 #include "pipeline/k7_reporting/agency_resolver.hpp"
+#include "pipeline/k7_reporting/padded_identifiers.hpp"
 
 namespace gtfs_pipeline {
 
 struct AggregationInput {
   std::vector<gtfs_core::Notice> notices;  // all stages joined, K1 first
-  const k2::EntityRecords& records;
-  const k5_derived::ServiceDates& active_dates;
-  // Over the same records; shared with the agency breakdown.
+  // Both over the feed's records; shared with the reporting stage.
+  const k7_reporting::JoinWhitespace& joins;
   const agency_attribution::AgencyResolver& resolver;
 };
 

@@ -114,8 +114,7 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
     }
   }
 
-  std::optional<JoinWhitespace> joins;
-  if (any_join_rule) joins.emplace(JoinWhitespace::from_records(input.records, input.active_dates));
+  const JoinWhitespace* joins = any_join_rule ? &input.joins : nullptr;
 
   // Decides one notice; true drops it (after booking it under its root).
   const std::string join_file_key(kJoinFileDetail);

@@ -6,7 +6,7 @@
 #include "core/notice.hpp"
 #include "pipeline/common/whitespace_suppression.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
-#include "pipeline/k5_derived/derived_data.hpp"
+#include "pipeline/k7_reporting/padded_identifiers.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 
@@ -15,7 +15,8 @@ struct SuppressionInput {
   // Findings the validators already left out, per file and rule code.
   whitespace_suppression::WhitespaceSuppressions suppressions;
   const k2::EntityRecords& records;
-  const k5_derived::ServiceDates& active_dates;
+  // Over the same records; aggregation tags join findings with it too.
+  const JoinWhitespace& joins;
 };
 
 struct SuppressionOutput {
