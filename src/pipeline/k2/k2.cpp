@@ -1,5 +1,7 @@
 #include "pipeline/k2/k2.hpp"
 
+#include <cstddef>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -143,21 +145,44 @@ void validate_shapes(Stage& s) {
   });
 }
 
-void validate_trips(Stage& s) {
-  visit(s, kTripsFile, [&](const RawFile& file) {
-    auto result = trips::validate_trips(file, s.feed, nullptr);
-    if (result.unavailable) s.out.unavailable_files.emplace_back(kTripsFile);
-    s.out.records.trips = std::move(result.records);
-    s.out.records.trip_intern = std::move(result.intern);
-    append(s.out.notices, std::move(result.notices));
-    s.out.records.row_counts.insert_or_assign(std::string(kTripsFile), s.out.records.trips.size());
+// trips.txt read on its own thread: it re-inflates its entry from the feed and
+// nothing else in this stage reads its records, so it overlaps the files after
+// it and stop_times. Its notices keep their place in the visit order.
+struct PendingTrips {
+  std::size_t notices_at = 0;
+  std::future<trips::TripsResult> result;
+};
+
+PendingTrips start_trips(Stage& s, const std::optional<RawFile>& file) {
+  PendingTrips pending{s.out.notices.size(), {}};
+  if (!file) return pending;
+  pending.result = std::async(std::launch::async, [&file, feed = s.feed] {
+    const auto timer = timing::Timer::start(timer_label(kTripsFile));
+    return trips::validate_trips(*file, feed, nullptr);
   });
+  return pending;
 }
 
-void validate_stop_times(Stage& s, const RawFile& file) {
+void finish_trips(Stage& s, PendingTrips& pending) {
+  if (!pending.result.valid()) return;
+  trips::TripsResult result = pending.result.get();
+  if (result.unavailable) s.out.unavailable_files.emplace_back(kTripsFile);
+  s.out.records.trips = std::move(result.records);
+  s.out.records.trip_intern = std::move(result.intern);
+  std::vector<Notice>& notices = s.out.notices;
+  notices.insert(notices.begin() + static_cast<std::ptrdiff_t>(pending.notices_at),
+                 std::make_move_iterator(result.notices.begin()),
+                 std::make_move_iterator(result.notices.end()));
+  s.out.records.row_counts.insert_or_assign(std::string(kTripsFile), s.out.records.trips.size());
+}
+
+stop_times::StopTimesResult read_stop_times(Stage& s, const RawFile& file) {
   const auto timer = timing::Timer::start(timer_label(kStopTimesFile));
   const bool has_booking_rules = !s.out.records.booking_rules.empty();
-  auto result = stop_times::validate_stop_times(file, s.feed, has_booking_rules, nullptr);
+  return stop_times::validate_stop_times(file, s.feed, has_booking_rules, nullptr);
+}
+
+void apply_stop_times(Stage& s, stop_times::StopTimesResult&& result) {
   if (result.unavailable) s.out.unavailable_files.emplace_back(kStopTimesFile);
   s.out.records.stop_times_index = std::move(result.index);
   append(s.out.notices, std::move(result.notices));
@@ -193,6 +218,10 @@ K2Result validate_files(K2Input in) {
     stop_times_file = std::move(node.mapped());
   if (stop_times_file)
     r.headers.insert_or_assign(std::string(kStopTimesFile), stop_times_file->headers);
+  std::optional<RawFile> trips_file;
+  if (auto node = files.extract(std::string(kTripsFile)); !node.empty())
+    trips_file = std::move(node.mapped());
+  if (trips_file) r.headers.insert_or_assign(std::string(kTripsFile), trips_file->headers);
 
   visit_table(s, "agency.txt", r.agency, agency::validate_agency);
   read_gtfs_jp_files(s);
@@ -211,7 +240,7 @@ K2Result validate_files(K2Input in) {
   r.is_gtfs_jp = detect_gtfs_jp(r, jp_signal);
   visit_table(s, "transfers.txt", r.transfers, transfers::validate_transfers);
   validate_translations(s);
-  validate_trips(s);
+  PendingTrips pending_trips = start_trips(s, trips_file);
   visit_records(s, "areas.txt", r.areas, areas::validate_areas);
   visit_table(s, "booking_rules.txt", r.booking_rules, booking_rules::validate_booking_rules);
   visit_records(s, "stop_areas.txt", r.stop_areas, stop_areas::validate_stop_areas);
@@ -236,7 +265,10 @@ K2Result validate_files(K2Input in) {
   // typed records stay in memory while stop_times is read.
   for (auto& [name, file] : files) r.headers.insert_or_assign(name, std::move(file.headers));
   RawFileMap().swap(files);
-  if (stop_times_file) validate_stop_times(s, *stop_times_file);
+  std::optional<stop_times::StopTimesResult> stop_times_result;
+  if (stop_times_file) stop_times_result = read_stop_times(s, *stop_times_file);
+  finish_trips(s, pending_trips);
+  if (stop_times_result) apply_stop_times(s, std::move(*stop_times_result));
 
   append(s.out.notices, row_limit_notices(r.row_counts, config.max_file_rows));
   return std::move(s.out);
