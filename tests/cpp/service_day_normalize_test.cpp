@@ -98,6 +98,26 @@ TEST(ServiceDayNormalize, HugeTimesSaturateBelowTheMarkers) {
   EXPECT_EQ(index.rows[1].departure, kBadTime - 1);
 }
 
+TEST(ServiceDayNormalize, ManyTripsAreEachShiftedByTheirOwnRowsAndCountedOnce) {
+  // Enough trips to be split among pool jobs; every third one passes midnight.
+  constexpr std::uint32_t kTrips = 10'000;
+  std::vector<std::string> ids;  // the map's keys view these
+  for (std::uint32_t t = 0; t < kTrips; ++t) ids.push_back("T" + std::to_string(t));
+  StopTimesIndex index;
+  for (std::uint32_t t = 0; t < kTrips; ++t) {
+    const std::uint32_t second = t % 3 == 0 ? hm(0, 10) : hm(23, 55);
+    index.rows.push_back(CompactStopTime{.arrival = hm(23, 40), .departure = hm(23, 40)});
+    index.rows.push_back(CompactStopTime{.arrival = second, .departure = second});
+    index.trip_ranges[ids[t]] = {2 * t, 2 * t + 2};
+  }
+  normalize_service_day(index, 3);
+  EXPECT_EQ(index.shifted_trips, (kTrips + 2) / 3);
+  for (std::uint32_t t = 0; t < kTrips; ++t) {
+    ASSERT_EQ(index.rows[2 * t].arrival, hm(23, 40)) << t;
+    ASSERT_EQ(index.rows[2 * t + 1].arrival, t % 3 == 0 ? hm(24, 10) : hm(23, 55)) << t;
+  }
+}
+
 TEST(ServiceDayNormalize, RangeOutsideTheRowsIsAnInternalError) {
   auto index = one_trip({{hm(1, 0), hm(1, 0)}});
   index.trip_ranges["T2"] = {0, 5};

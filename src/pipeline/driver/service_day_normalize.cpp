@@ -1,11 +1,15 @@
 #include "pipeline/driver/service_day_normalize.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "pipeline/k2/stop_times/trip_rows.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::service_day_normalize {
 namespace {
@@ -16,6 +20,13 @@ using k2::stop_times::usable_time;
 
 constexpr std::uint64_t kSecondsPerHour = 3600;
 constexpr std::uint64_t kSecondsPerDay = 86400;
+// Trips one pool job normalises.
+constexpr std::size_t kTripsPerBlock = 4096;
+
+struct TripSpan {
+  k2::stop_times::RowRange range;
+  std::string_view trip_id;
+};
 
 // A shifted time saturates below the two markers, so it stays a time.
 std::uint32_t shifted(std::uint32_t time, std::uint64_t offset) {
@@ -51,10 +62,28 @@ bool normalize_trip(std::span<CompactStopTime> rows, std::uint64_t limit) {
 void normalize_service_day(k2::stop_times::StopTimesIndex& index, std::uint32_t start_hour) {
   if (start_hour == 0) return;
   const std::uint64_t limit = std::uint64_t{start_hour} * kSecondsPerHour;
+  // Trips do not influence one another and their row ranges are disjoint, so
+  // the map's order does not matter and blocks of trips run on the pool. In
+  // row order, each block walks its rows front to back.
+  std::vector<TripSpan> trips;
+  trips.reserve(index.trip_ranges.size());
+  for (const auto& [trip_id, range] : index.trip_ranges) trips.push_back(TripSpan{range, trip_id});
+  std::sort(trips.begin(), trips.end(),
+            [](const TripSpan& a, const TripSpan& b) { return a.range < b.range; });
+  const std::size_t blocks = (trips.size() + kTripsPerBlock - 1) / kTripsPerBlock;
+  std::vector<std::uint64_t> shifted_per_block(blocks, 0);
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(trips.size(), (b + 1) * kTripsPerBlock);
+    std::uint64_t shifted_trips = 0;
+    for (std::size_t i = b * kTripsPerBlock; i < end; ++i) {
+      const TripSpan& t = trips[i];
+      if (normalize_trip(k2::stop_times::trip_rows(index, t.range, t.trip_id), limit))
+        ++shifted_trips;
+    }
+    shifted_per_block[b] = shifted_trips;
+  });
   std::uint64_t shifted_trips = 0;
-  // Trips do not influence one another, so the map's order does not matter.
-  for (const auto& [trip_id, range] : index.trip_ranges)
-    if (normalize_trip(k2::stop_times::trip_rows(index, range, trip_id), limit)) ++shifted_trips;
+  for (const std::uint64_t n : shifted_per_block) shifted_trips += n;
   constexpr std::uint64_t kCountMax = std::numeric_limits<std::uint32_t>::max();
   index.shifted_trips = static_cast<std::uint32_t>(std::min(shifted_trips, kCountMax));
 }
