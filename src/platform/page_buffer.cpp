@@ -61,6 +61,20 @@ void PageBuffer::release(std::size_t offset, std::size_t length) {
   if (first < last) madvise(data_ + first, last - first, MADV_DONTNEED);
 }
 
+void PageBuffer::prefault(std::size_t offset, std::size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  if (data_ == nullptr || offset >= capacity_) return;
+  if (length > capacity_ - offset) length = capacity_ - offset;
+  const std::size_t page = page_size();
+  const std::size_t first = offset / page * page;
+  const std::size_t last = round_up(offset + length, page);
+  madvise(data_ + first, last - first, MADV_POPULATE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
+}
+
 void PageBuffer::reset() {
   if (data_ != nullptr) munmap(data_, capacity_);
   data_ = nullptr;

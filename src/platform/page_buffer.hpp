@@ -29,6 +29,12 @@ class PageBuffer {
   // Gives back the whole pages inside [offset, offset + length); reading them
   // afterwards yields zeros. Ranges outside the buffer are ignored.
   void release(std::size_t offset, std::size_t length);
+  // Takes the pages of [offset, offset + length) from the kernel now, zeroed,
+  // so that writing them later faults no more; the bytes already held do not
+  // change. Another thread may do this while the rest of the buffer is
+  // written or released. Ranges outside the buffer are ignored, and so is a
+  // kernel that cannot.
+  void prefault(std::size_t offset, std::size_t length);
   // Returns every page at once.
   void reset();
 

@@ -132,7 +132,7 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
 }
 
 // Pages handed back read as zeros; bytes outside the whole pages of the
-// range, and everything kept across a growth, stay.
+// range, and everything kept across a growth or a prefault, stay.
 TEST(StopTimesStream, PageBufferKeepsBytesAcrossGrowthAndReleasesWholePagesOnly) {
   gtfs_platform::PageBuffer buffer;
   buffer.reserve(100);
@@ -148,6 +148,14 @@ TEST(StopTimesStream, PageBufferKeepsBytesAcrossGrowthAndReleasesWholePagesOnly)
   EXPECT_EQ(buffer.data()[2 * page - 1], '\0');
   EXPECT_EQ(buffer.data()[2 * page], 'x');
   buffer.release(64 * page, page);  // outside: ignored
+  // Taking pages ahead keeps what is held, released pages included.
+  buffer.prefault(page - 1, 4 * page);
+  EXPECT_EQ(buffer.data()[page - 1], 'x');
+  EXPECT_EQ(buffer.data()[page], '\0');
+  EXPECT_EQ(buffer.data()[2 * page], 'x');
+  EXPECT_EQ(buffer.data()[5 * page], '\0');
+  buffer.prefault(63 * page, 8 * page);  // runs past the end: stops there
+  buffer.prefault(64 * page, page);      // outside: ignored
   buffer.reset();
   EXPECT_EQ(buffer.capacity(), 0u);
 }

@@ -22,6 +22,11 @@ constexpr std::uint64_t kFirstDataRow = 2;
 constexpr std::size_t kReadStep = 1'048'576;
 // Read that tells whether a full buffer has reached the end of the entry.
 constexpr std::size_t kProbeSize = 4'096;
+// The pages this far ahead of the inflate are taken from the kernel by a pool
+// job, in steps of this size, so the inflating thread does not stop to fault
+// and zero them.
+constexpr std::size_t kPrefaultAhead = 32 * 1'048'576;
+constexpr std::size_t kPrefaultStep = 8 * 1'048'576;
 
 std::size_t find_byte(std::string_view have, std::size_t from, char ch) {
   if (from >= have.size()) return have.size();
@@ -150,10 +155,18 @@ StreamOutput read_and_parse(const StreamInput& in) {
   auto guarded = guard::make_guarded_reader(std::move(in.entry.reader), archive_total,
                                             guard::kTxtEntryCap, in.entry.compressed_size);
   std::size_t filled = 0;
+  std::size_t prefaulted = 0;
   std::vector<std::unique_ptr<StChunk>> results;  // read by the jobs until all are done
   gtfs_platform::worker_pool::run_producer([&](const gtfs_platform::worker_pool::JobSink& sink) {
     Chunker chunker(in, buffer, sink, results);
     for (;;) {
+      prefaulted = std::max(prefaulted, filled);
+      while (prefaulted < buffer.capacity() && prefaulted - filled < kPrefaultAhead) {
+        const std::size_t from = prefaulted;
+        gtfs_platform::PageBuffer* pages = &buffer;
+        sink.submit([pages, from] { pages->prefault(from, kPrefaultStep); });
+        prefaulted += kPrefaultStep;
+      }
       std::array<char, kProbeSize> probe;
       const bool full = filled == buffer.capacity();
       const std::span<char> room =
