@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -158,16 +159,26 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
   std::vector<std::size_t> offsets(chunks.size() + 1, 0);
   offsets[1] = acc.rows.size();
   std::size_t trips = 0;
-  for (const StChunk& c : chunks) trips += c.trip_ids.size();
-  acc.trip_ids.reserve(trips);
   for (std::size_t i = 1; i < chunks.size(); ++i) {
     if (chunks[i].rows.size() != chunks[i].row_trips.size())
       throw gtfs_core::InternalError("stop_times: chunk rows and trip keys disagree");
-    remaps[i] = merge_chunk_tables(acc, chunks[i], offsets[i]);
     offsets[i + 1] = offsets[i] + chunks[i].rows.size();
   }
-  acc.rows.resize(offsets.back());
-  acc.row_trips.resize(offsets.back());
+  for (const StChunk& c : chunks) trips += c.trip_ids.size();
+  acc.trip_ids.reserve(trips);
+  // The row lists grow (and their new memory is written) while the tables
+  // merge: the two touch different members of the accumulator.
+  const std::function<void()> steps[] = {
+      [&] {
+        acc.rows.resize(offsets.back());
+        acc.row_trips.resize(offsets.back());
+      },
+      [&] {
+        for (std::size_t i = 1; i < chunks.size(); ++i)
+          remaps[i] = merge_chunk_tables(acc, chunks[i], offsets[i]);
+      },
+  };
+  gtfs_platform::worker_pool::run_all(steps);
   gtfs_platform::worker_pool::for_each_index(chunks.size() - 1, [&](std::size_t k) {
     const std::size_t i = k + 1;
     const std::size_t n = offsets[i + 1] - offsets[i];
