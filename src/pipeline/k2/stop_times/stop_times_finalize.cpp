@@ -140,7 +140,21 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
     n.id = fmt::format("{}/{}#{}", common::kK2Stage.tag, n.rule_id, ++counter);
 
   StopTimesIndex& index = out.index;
-  const std::vector<UnsortedAt> unsorted = check_sequence_order(acc, file);
+  // The file-order check and the trip sort only read the rows: they run at
+  // the same time.
+  std::vector<UnsortedAt> unsorted;
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint32_t> targets;
+  const std::function<void()> first_jobs[] = {
+      [&] { unsorted = check_sequence_order(acc, file); },
+      [&] {
+        offsets = trip_offsets(acc.row_trips, acc.trips.size());
+        const auto timer = Timer::start("K2::st::fin::sort");
+        targets = sorted_targets(acc.rows, acc.row_trips, offsets);
+      },
+  };
+  gtfs_platform::worker_pool::run_all(first_jobs);
+  acc.row_trips = {};
   counter = number_row_findings(acc, counter);
   append(notices, std::move(acc.notices.list));
 
@@ -157,13 +171,6 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
                        "continuous_drop_off alanı 0-3 dışında — aynı enum ihlali yüksek hacimde "
                        "tekrarlanıyor.");
 
-  const std::vector<std::uint32_t> offsets = trip_offsets(acc.row_trips, acc.trips.size());
-  std::vector<std::uint32_t> targets;
-  {
-    const auto timer = Timer::start("K2::st::fin::sort");
-    targets = sorted_targets(acc.rows, acc.row_trips, offsets);
-    acc.row_trips = {};
-  }
   {
     const auto timer = Timer::start("K2::st::fin::permute");
     permute_rows(acc.rows, std::move(targets));
