@@ -25,8 +25,8 @@ constexpr std::size_t kProbeSize = 4'096;
 // The pages this far ahead of the inflate are taken from the kernel by a pool
 // job, in steps of this size, so the inflating thread does not stop to fault
 // and zero them.
-constexpr std::size_t kPrefaultAhead = 32 * 1'048'576;
-constexpr std::size_t kPrefaultStep = 8 * 1'048'576;
+constexpr std::size_t kPrefaultAhead = 64 * 1'048'576;
+constexpr std::size_t kPrefaultStep = 2 * 1'048'576;
 
 std::size_t find_byte(std::string_view have, std::size_t from, char ch) {
   if (from >= have.size()) return have.size();
