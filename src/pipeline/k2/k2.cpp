@@ -1,6 +1,7 @@
 #include "pipeline/k2/k2.hpp"
 
 #include <cstddef>
+#include <cstdio>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -33,12 +34,41 @@ constexpr std::string_view kNetworksFile = "networks.txt";
 constexpr std::string_view kRouteNetworksFile = "route_networks.txt";
 constexpr std::string_view kFileSuffix = ".txt";
 
+// "K2::" and the file name without ".txt".
+std::string timer_label(std::string_view file) {
+  if (file.ends_with(kFileSuffix)) file.remove_suffix(kFileSuffix.size());
+  return fmt::format("K2::{}", file);
+}
+
 // The stage's working state: what it returns, plus the file table it owns.
 struct Stage {
   RawFileMap& files;
   std::span<const std::uint8_t> feed;
   K2Result out;
+  // While trips.txt is read on its own thread, the file timers after it are
+  // held here, so that every file's line is written in the visit order.
+  bool hold_timer_lines = false;
+  std::vector<std::string> held_timer_lines;
 };
+
+// Times `step` under the file's timer label; the line is written at once or
+// held for later.
+template <class Step>
+void timed(Stage& s, std::string_view name, Step&& step) {
+  if (!s.hold_timer_lines) {
+    const auto timer = timing::Timer::start(timer_label(name));
+    step();
+    return;
+  }
+  const auto start = timing::Clock::now();
+  step();
+  s.held_timer_lines.push_back(timing::timing_line(
+      timer_label(name), timing::whole_milliseconds(timing::Clock::now() - start)));
+}
+
+void write_timer_line(const std::string& line) {
+  if (!timing::timing_silenced()) std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 const RawFile* find_file(const RawFileMap& files, std::string_view name) {
   const auto it = files.find(std::string(name));
@@ -49,11 +79,6 @@ bool has_file(const RawFileMap& files, std::string_view name) {
   return find_file(files, name) != nullptr;
 }
 
-// "K2::" and the file name without ".txt".
-std::string timer_label(std::string_view file) {
-  if (file.ends_with(kFileSuffix)) file.remove_suffix(kFileSuffix.size());
-  return fmt::format("K2::{}", file);
-}
 
 void append(std::vector<Notice>& into, std::vector<Notice>&& from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()),
@@ -66,8 +91,7 @@ template <class Step>
 void visit(Stage& s, std::string_view name, Step&& step) {
   const RawFile* file = find_file(s.files, name);
   if (file == nullptr) return;
-  const auto timer = timing::Timer::start(timer_label(name));
-  step(*file);
+  timed(s, name, [&] { step(*file); });
 }
 
 // A validator whose records replace `member` and whose notices are appended.
@@ -148,24 +172,39 @@ void validate_shapes(Stage& s) {
 // trips.txt read on its own thread: it re-inflates its entry from the feed and
 // nothing else in this stage reads its records, so it overlaps the files after
 // it and stop_times. Its notices keep their place in the visit order.
+struct TimedTrips {
+  trips::TripsResult result;
+  std::string timer_line;
+};
+
 struct PendingTrips {
   std::size_t notices_at = 0;
-  std::future<trips::TripsResult> result;
+  std::future<TimedTrips> result;
 };
 
 PendingTrips start_trips(Stage& s, const std::optional<RawFile>& file) {
   PendingTrips pending{s.out.notices.size(), {}};
   if (!file) return pending;
+  s.hold_timer_lines = true;
   pending.result = std::async(std::launch::async, [&file, feed = s.feed] {
-    const auto timer = timing::Timer::start(timer_label(kTripsFile));
-    return trips::validate_trips(*file, feed, nullptr);
+    const auto start = timing::Clock::now();
+    TimedTrips out{trips::validate_trips(*file, feed, nullptr), {}};
+    out.timer_line = timing::timing_line(
+        timer_label(kTripsFile), timing::whole_milliseconds(timing::Clock::now() - start));
+    return out;
   });
   return pending;
 }
 
+// Waits for trips.txt, then writes its timer line and the held ones.
 void finish_trips(Stage& s, PendingTrips& pending) {
   if (!pending.result.valid()) return;
-  trips::TripsResult result = pending.result.get();
+  TimedTrips timed_trips = pending.result.get();
+  write_timer_line(timed_trips.timer_line);
+  for (const std::string& line : s.held_timer_lines) write_timer_line(line);
+  s.held_timer_lines.clear();
+  s.hold_timer_lines = false;
+  trips::TripsResult& result = timed_trips.result;
   if (result.unavailable) s.out.unavailable_files.emplace_back(kTripsFile);
   s.out.records.trips = std::move(result.records);
   s.out.records.trip_intern = std::move(result.intern);
@@ -177,9 +216,12 @@ void finish_trips(Stage& s, PendingTrips& pending) {
 }
 
 stop_times::StopTimesResult read_stop_times(Stage& s, const RawFile& file) {
-  const auto timer = timing::Timer::start(timer_label(kStopTimesFile));
   const bool has_booking_rules = !s.out.records.booking_rules.empty();
-  return stop_times::validate_stop_times(file, s.feed, has_booking_rules, nullptr);
+  stop_times::StopTimesResult result;
+  timed(s, kStopTimesFile, [&] {
+    result = stop_times::validate_stop_times(file, s.feed, has_booking_rules, nullptr);
+  });
+  return result;
 }
 
 void apply_stop_times(Stage& s, stop_times::StopTimesResult&& result) {
@@ -208,7 +250,7 @@ K2Result validate_files(K2Input in) {
   RawFileMap& files = in.files;
   const gtfs_config::ValidatorConfig& config = in.config;
   const bool jp_signal = in.jp_signal;
-  Stage s{files, in.feed, {}};
+  Stage s{files, in.feed, {}, false, {}};
   EntityRecords& r = s.out.records;
   r.jp_signal = jp_signal;
   r.gtfs_jp_profile = config.gtfs_jp_profile;
