@@ -155,13 +155,17 @@ StreamOutput read_and_parse(const StreamInput& in) {
   auto guarded = guard::make_guarded_reader(std::move(in.entry.reader), archive_total,
                                             guard::kTxtEntryCap, in.entry.compressed_size);
   std::size_t filled = 0;
+  // With one processor the calling thread would fault the pages either way:
+  // taking them ahead would only hold more memory.
+  const bool prefault_ahead = gtfs_platform::worker_pool::available_processors() > 1;
   std::size_t prefaulted = 0;
   std::vector<std::unique_ptr<StChunk>> results;  // read by the jobs until all are done
   gtfs_platform::worker_pool::run_producer([&](const gtfs_platform::worker_pool::JobSink& sink) {
     Chunker chunker(in, buffer, sink, results);
     for (;;) {
       prefaulted = std::max(prefaulted, filled);
-      while (prefaulted < buffer.capacity() && prefaulted - filled < kPrefaultAhead) {
+      while (prefault_ahead && prefaulted < buffer.capacity() &&
+             prefaulted - filled < kPrefaultAhead) {
         const std::size_t from = prefaulted;
         gtfs_platform::PageBuffer* pages = &buffer;
         sink.submit([pages, from] { pages->prefault(from, kPrefaultStep); });
