@@ -79,25 +79,32 @@ struct Conflict {
   std::string services;  // day services joined by ", "
 };
 
+// Whether two of the active services run a trip with the same signature:
+// one pass over their signatures, each noted with the first service seen with
+// it (no table of service pairs, which grows with the square of the services).
+bool share_a_signature(const std::vector<std::uint32_t>& active,
+                       const std::vector<const DigestSet*>& sets,
+                       absl::flat_hash_map<std::uint64_t, std::uint32_t>& owner) {
+  owner.clear();
+  for (const std::uint32_t service : active) {
+    if (sets[service] == nullptr) continue;
+    for (const std::uint64_t signature : *sets[service]) {
+      const auto [it, added] = owner.try_emplace(signature, service);
+      if (!added && it->second != service) return true;
+    }
+  }
+  return false;
+}
+
 // Conflict days of one route whose services (ascending) have the given
 // signature sets: two services active that day share a signature.
 void route_conflicts(const JobInput& input, const ServiceList& services,
                      const absl::flat_hash_map<std::string_view, DigestSet>& signatures,
                      std::vector<Conflict>& ordinary, std::vector<Conflict>& exceptional) {
   const std::size_t k = services.size();
-  // shares[i * k + j]: services i and j run a trip with the same signature.
-  std::vector<char> shares(k * k, 0);
   std::vector<const DigestSet*> sets(k, nullptr);
   for (std::size_t i = 0; i < k; ++i)
     if (const auto it = signatures.find(services[i]); it != signatures.end()) sets[i] = &it->second;
-  for (std::size_t i = 0; i < k; ++i)
-    for (std::size_t j = i + 1; j < k && sets[i] != nullptr; ++j) {
-      if (sets[j] == nullptr) continue;
-      const auto* small = sets[i]->size() <= sets[j]->size() ? sets[i] : sets[j];
-      const auto* large = small == sets[i] ? sets[j] : sets[i];
-      shares[i * k + j] = std::any_of(small->begin(), small->end(),
-                                      [&](std::uint64_t d) { return large->contains(d); });
-    }
   absl::btree_map<std::uint32_t, std::vector<std::uint32_t>>
       day_services;  // date -> service positions
   const auto& service_dates = input.derived.service_dates;
@@ -107,13 +114,17 @@ void route_conflicts(const JobInput& input, const ServiceList& services,
     for (const auto date : it->second) day_services[date].push_back(static_cast<std::uint32_t>(i));
   }
   const auto& calendar_dates = input.records.calendar_dates;
+  std::vector<std::uint32_t> last_active;
+  bool last_conflict = false;
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> owner;
   for (const auto& [date, active] : day_services) {
     if (active.size() < 2) continue;
-    bool conflict = false;
-    for (std::size_t a = 0; a < active.size() && !conflict; ++a)
-      for (std::size_t b = a + 1; b < active.size() && !conflict; ++b)
-        conflict = shares[active[a] * k + active[b]] != 0;
-    if (!conflict) continue;
+    // Consecutive days mostly run the same services: their answer is kept.
+    if (active != last_active) {
+      last_active = active;
+      last_conflict = share_a_signature(active, sets, owner);
+    }
+    if (!last_conflict) continue;
     ServiceList names;
     names.reserve(active.size());
     bool exception = false;
