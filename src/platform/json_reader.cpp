@@ -4,7 +4,9 @@
 // ("peek error"), and the position is the line (1-based) and the count of
 // bytes since the last line feed up to that point.
 #include "platform/json_reader.hpp"
+
 #include "platform/quoted_form.hpp"
+#include "platform/unicode.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -74,40 +76,15 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-// Strict UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+// Strict UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF): the
+// decoder gives U+FFFD of one byte exactly for a byte that starts no valid
+// sequence (a U+FFFD written in the text is three bytes long).
 bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-      n = 2;
-      cp = b0 & 0x1F;
-      min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      n = 3;
-      cp = b0 & 0x0F;
-      min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      n = 4;
-      cp = b0 & 0x07;
-      min = 0x10000;
-    } else
-      return false;
-    if (n > s.size() - i) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
+    std::size_t len = 0;
+    if (decode_utf8(s, i, len) == 0xFFFD && len == 1) return false;
+    i += len;
   }
   return true;
 }

@@ -103,6 +103,9 @@ const ReaderCase kReaderCases[] = {
     {"value", "{\"a\":{\"b\":[1,{\"c\":}]}}", "error:expected value at line 1 column 19"},
     {"value", "\"\377\"", "error:invalid unicode code point at line 1 column 3"},
     {"value", "{\"a\":\"\303\"}", "error:invalid unicode code point at line 1 column 8"},
+    {"value", "\"\355\240\200\"", "error:invalid unicode code point at line 1 column 5"},
+    {"value", "\"\300\200\"", "error:invalid unicode code point at line 1 column 4"},
+    {"value", "\"\357\277\275\"", "ok:\"\357\277\275\""},  // U+FFFD itself is valid
     {"value",
      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
