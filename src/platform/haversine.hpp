@@ -14,4 +14,22 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 // rounding near antipodal points cannot produce NaN.
 double haversine_km(double lat1, double lon1, double lat2, double lon2);
 
+// A point with the cosine of its latitude computed once, for code that measures
+// many distances from the same points.
+struct GeoPoint {
+  double lat = 0.0;
+  double lon = 0.0;
+  double cos_lat = 1.0;  // cos(lat · r)
+};
+GeoPoint geo_point(double lat, double lon);
+
+// The same distance as haversine_km(a.lat, a.lon, b.lat, b.lon), bit for bit,
+// without recomputing the cosines.
+double haversine_km(const GeoPoint& a, const GeoPoint& b);
+
+// A lower bound of haversine_km(a, b) from the latitudes alone (the arc is never
+// shorter than its north-south part), less a margin that covers rounding: when
+// it exceeds a threshold, so does the exact distance.
+double min_distance_km(const GeoPoint& a, const GeoPoint& b);
+
 }  // namespace gtfs_platform

@@ -40,4 +40,22 @@ TEST(Haversine, NanInputStaysNan) {
   EXPECT_TRUE(std::isnan(haversine_km(std::nan(""), 0.0, 1.0, 1.0)));
 }
 
+TEST(Haversine, GeoPointsGiveTheSameBitsAndABoundBelow) {
+  const struct {
+    double lat1, lon1, lat2, lon2;
+  } cases[] = {
+      {41.0082, 28.9784, 39.9334, 32.8597}, {0.0, 0.0, 0.0, 180.0},
+      {-33.8688, 151.2093, 51.5074, -0.1278}, {48.85, 2.35, 48.850001, 2.350001},
+      {69.51232454868148, 86.5812282599507, -69.51232454868148, -93.4187717400493},
+      {10.0, 20.0, 10.0, 20.0}, {89.9, 0.0, 89.9, 180.0},
+  };
+  for (const auto& c : cases) {
+    const auto a = gtfs_platform::geo_point(c.lat1, c.lon1);
+    const auto b = gtfs_platform::geo_point(c.lat2, c.lon2);
+    const double exact = haversine_km(c.lat1, c.lon1, c.lat2, c.lon2);
+    EXPECT_EQ(haversine_km(a, b), exact);
+    EXPECT_LE(gtfs_platform::min_distance_km(a, b), exact);
+  }
+}
+
 }  // namespace
