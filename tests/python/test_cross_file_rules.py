@@ -100,6 +100,26 @@ def test_overlapping_zones_of_one_trip_are_reported_disjoint_ones_are_not():
     assert_texts_filled(validate_json(make_feed(files), lang="en")["Ok"], {"STM_060"})
 
 
+def test_stop_ids_location_groups_and_zone_ids_share_one_namespace():
+    files = sample_files()
+    # HARB is a stop, a zone and a location group; MRKT a stop and a group; Z9 a zone and a group.
+    files["locations.geojson"] = json.dumps({"type": "FeatureCollection", "features": [
+        zone("HARB", 27.10, 38.40), zone("Z9", 27.20, 38.40)]})
+    files["location_groups.txt"] = "location_group_id\nZ9\nHARB\nMRKT\n"
+    result = validate_json(make_feed(files), lang="tr")["Ok"]
+    clashes = notices(result, {"XFL_031"})
+    # One finding per clash, by identifier and then by what it clashes with.
+    assert [n["message"].split(" ile çakışıyor")[0] for n in clashes] == [
+        "'HARB' kimliği 'stops.stop_id'",
+        "'HARB' kimliği 'stops.stop_id (locations.geojson id ile)'",
+        "'MRKT' kimliği 'stops.stop_id'",
+        "'Z9' kimliği 'locations.geojson id'",
+    ]
+    assert {(n["file"], n["field"], n["line"]) for n in clashes} == {
+        ("location_groups.txt", "location_group_id", None)}
+    assert_texts_filled(validate_json(make_feed(files), lang="en")["Ok"], {"XFL_031"})
+
+
 def test_findings_without_line_about_different_entities_survive_dedup():
     files = sample_files()
     del files["calendar.txt"]

@@ -87,7 +87,7 @@ void check_shared_namespace_ids(const K4Input& in, K4State& state) {
   if (!stop_ids.empty())
     for (const auto& feature : features)
       if (stop_ids.contains(feature))
-        clashes.emplace_back(feature, "stops.stop_id (locations.geojson ile)");
+        clashes.emplace_back(feature, "stops.stop_id (locations.geojson id ile)");
   std::stable_sort(clashes.begin(), clashes.end());
   for (const auto& [id, source] : clashes)
     state.emit({.code = "XFL_031",
