@@ -20,7 +20,7 @@ help:
 	@echo "make wheel      a self-contained wheel in dist/, checked"
 	@echo "make readme     rewrite the README's settings table from src/config"
 	@echo "make install    pip install . into $(VENV)"
-	@echo "make bench      the stop_times benchmark on a scaled real feed"
+	@echo "make bench      benchmarks: the whole validate side by side with gtfs-guru, see bench/README.md"
 
 bootstrap:
 	VENV=$(VENV) bash scripts/bootstrap

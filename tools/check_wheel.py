@@ -1,9 +1,10 @@
 """Checks a repaired wheel of tramwise before it is handed out.
 
-    python tools/check_wheel.py dist/tramwise-0.16.0-cp311-cp311-manylinux_2_36_x86_64.whl
+    python tools/check_wheel.py dist/tramwise-0.16.0-cp311-cp311-manylinux_2_35_x86_64.whl
 
-- `auditwheel show` finds it consistent with a manylinux tag and needs no
-  shared library from outside the wheel;
+- `auditwheel show` finds it consistent with a manylinux tag (any glibc
+  version; the tag found is printed) and needs no shared library from
+  outside the wheel;
 - it carries the module, its type stub (a stub-only package) and the
   bundled libraries;
 - installed into a new virtual environment, the module loads its libraries
