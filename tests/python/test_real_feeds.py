@@ -1,6 +1,6 @@
 """Smoke test: every real feed of the shared collection runs through validate.
 
-Skipped when the collection is not on this machine.
+Skipped when the collection is not on this machine; TRAMWISE_FEEDS_DIR names another folder of feed zips.
 """
 import json
 import os
@@ -16,9 +16,11 @@ from conftest import SOURCE_DIR
 # The collection lies beside the repository (../shared/feeds).
 FEEDS_DIR = pathlib.Path(os.environ.get("TRAMWISE_FEEDS_DIR", SOURCE_DIR.parent / "shared" / "feeds"))
 FEEDS = sorted(FEEDS_DIR.glob("*.zip")) if FEEDS_DIR.is_dir() else []
+NO_FEEDS = (f"no feed archives in {FEEDS_DIR}: set TRAMWISE_FEEDS_DIR to a folder of "
+            "GTFS .zip files to run these tests")
 
 
-@pytest.mark.skipif(not FEEDS, reason="shared feed collection not available")
+@pytest.mark.skipif(not FEEDS, reason=NO_FEEDS)
 @pytest.mark.parametrize("path", FEEDS, ids=lambda p: p.stem)
 def test_real_feed_validates_without_crash(path):
     out = json.loads(tramwise.validate(path.read_bytes(), 20250601, lang="en"))
@@ -61,7 +63,7 @@ def unfilled_placeholders(template, notice):
     return [run for run in runs if all(value(name) is None for name in re.findall(r"\{(\w+)\}", run))]
 
 
-@pytest.mark.skipif(not FEEDS, reason="shared feed collection not available")
+@pytest.mark.skipif(not FEEDS, reason=NO_FEEDS)
 @pytest.mark.parametrize("path", FEEDS, ids=lambda p: p.stem)
 def test_real_feed_aggregates_fill_their_messages_and_reports_are_complete(path):
     data = path.read_bytes()
