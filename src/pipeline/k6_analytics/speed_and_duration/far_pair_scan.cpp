@@ -31,12 +31,6 @@ double path_bound_km(double dlat, double dlon) {
   return kKmPerRadian * gtfs_platform::kRadiansPerDegree * (dlat + dlon) * kBoundSlack;
 }
 
-// True when the great-circle distance of a and b is surely at most km, told
-// without trigonometry. False (decide with the true distance) for NaN.
-bool surely_within(const LatLon& a, const LatLon& b, double km) {
-  return path_bound_km(std::fabs(a.first - b.first), std::fabs(a.second - b.second)) <= km;
-}
-
 bool finite(const LatLon& at) { return std::isfinite(at.first) && std::isfinite(at.second); }
 
 // What a run of rows can offer as the later row of a pair: the box around the
@@ -125,7 +119,11 @@ class FarPairSearch {
       const double hours = static_cast<double>(to.arrival - from.departure) / kSecondsPerHourF;
       if (extent_km_ <= limit_kmh_ * hours) return true;
       if (!coords_[j]) continue;
-      if (surely_within(*coords_[i], *coords_[j], kDistantPairKm)) continue;
+      // Told without trigonometry: too close, or too far in time to beat the
+      // pair kept (or the limit).
+      const double reach_km = path_bound_km(std::fabs(coords_[i]->first - coords_[j]->first),
+                                            std::fabs(coords_[i]->second - coords_[j]->second));
+      if (reach_km <= kDistantPairKm || reach_km <= speed_to_beat() * hours) continue;
       const double d = distance_km(*coords_[i], *coords_[j]);
       if (!(d > kDistantPairKm)) continue;
       const double speed = d / hours;
@@ -134,6 +132,9 @@ class FarPairSearch {
     }
     return false;
   }
+
+  // A pair is kept when it is faster than this.
+  double speed_to_beat() const { return kept_ ? kept_->speed : limit_kmh_; }
 
   // Whether a row of the span could pair with row i faster than the pair kept
   // (or the limit): within reach of the span's box at its earliest arrival.
@@ -147,8 +148,7 @@ class FarPairSearch {
     if (reach_km <= kDistantPairKm) return false;
     if (span.min_arrival <= departure) return true;
     const double hours = static_cast<double>(span.min_arrival - departure) / kSecondsPerHourF;
-    const double speed_to_beat = kept_ ? kept_->speed : limit_kmh_;
-    return !(reach_km <= speed_to_beat * hours);
+    return !(reach_km <= speed_to_beat() * hours);
   }
 
   // Node `node` of the tree covers rows [first, last); true when the scan from
