@@ -16,6 +16,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k6_analytics/job_inputs.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shape_blocks.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
@@ -46,6 +47,13 @@ struct TripInfo {
   std::string_view headsign;  // empty: none
 };
 
+// What the job measures along a shape's points: the kilometres from the
+// first point to each, and the boxes of its segment blocks.
+struct ShapeMeasures {
+  std::vector<double> cum_km;
+  std::vector<SegmentBlock> blocks;
+};
+
 struct SpeedTables {
   TextMap<LatLon> stop_coords;
   // stop_coords by stop index of the stop-times index, and for rows without a stop.
@@ -56,7 +64,7 @@ struct SpeedTables {
   std::size_t trips_with_route_type = 0;
   TextMap<WhitespaceJoin> whitespace_joins;
   TextMap<std::string_view> route_labels;
-  TextMap<std::vector<double>> shape_cum_km;
+  TextMap<ShapeMeasures> shape_measures;
   TextMap<std::string_view> trip_shapes;
 
   std::string_view stop_label(std::string_view stop_id) const;
@@ -64,7 +72,7 @@ struct SpeedTables {
 };
 
 SpeedTables build_speed_tables(const JobInput& input);
-// The cumulative distances and trip shapes of the shape projection.
+// The measures of every shape and the trip shapes of the shape projection.
 void build_shape_tables(const JobInput& input, SpeedTables& tables);
 
 // The values of one trip that every rule reads.

@@ -1,0 +1,49 @@
+#include "pipeline/k6_analytics/shape_blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+// Shapes of fewer segments are searched segment by segment.
+constexpr std::size_t kMinBlockedSegments = 4 * kSegmentsPerBlock;
+// Rounding of a measured segment point is a few ulps of the coordinates
+// involved; the margin is this share of the farthest of them, plus a floor.
+constexpr double kRelativeMargin = 1e-9;
+constexpr double kAbsoluteMargin = 1e-12;
+
+}  // namespace
+
+std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points) {
+  std::vector<SegmentBlock> blocks;
+  if (points.size() < kMinBlockedSegments + 1) return blocks;
+  for (const auto& [lat, lon] : points)
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return blocks;
+  const std::size_t segments = points.size() - 1;
+  blocks.reserve((segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock);
+  for (std::size_t first = 0; first < segments; first += kSegmentsPerBlock) {
+    const std::size_t last = std::min(first + kSegmentsPerBlock, segments);  // its last point
+    SegmentBlock block{points[first].first, points[first].first, points[first].second,
+                       points[first].second};
+    for (std::size_t k = first + 1; k <= last; ++k) {
+      block.min_lat = std::min(block.min_lat, points[k].first);
+      block.max_lat = std::max(block.max_lat, points[k].first);
+      block.min_lon = std::min(block.min_lon, points[k].second);
+      block.max_lon = std::max(block.max_lon, points[k].second);
+    }
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
+                            double ky) {
+  const double gap_y = std::max({block.min_lat - lat, lat - block.max_lat, 0.0}) * ky;
+  const double gap_x = std::max({block.min_lon - lon, lon - block.max_lon, 0.0}) * kx;
+  const double reach = std::max(std::fabs(block.min_lat - lat), std::fabs(block.max_lat - lat)) * ky +
+                       std::max(std::fabs(block.min_lon - lon), std::fabs(block.max_lon - lon)) * kx;
+  return std::sqrt(gap_x * gap_x + gap_y * gap_y) - (kRelativeMargin * reach + kAbsoluteMargin);
+}
+
+}  // namespace gtfs_pipeline::k6_analytics

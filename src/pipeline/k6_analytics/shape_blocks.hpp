@@ -1,0 +1,33 @@
+#pragma once
+// Boxes around runs of a shape's segments, so that a search for the segment
+// nearest to a point passes over the runs that cannot hold it.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+// Segments per block: segment k joins points k and k + 1.
+inline constexpr std::size_t kSegmentsPerBlock = 32;
+
+struct SegmentBlock {
+  double min_lat = 0;
+  double max_lat = 0;
+  double min_lon = 0;
+  double max_lon = 0;
+};
+
+// Block b holds segments [b·kSegmentsPerBlock, (b + 1)·kSegmentsPerBlock) and
+// its box every point of them. Empty when a point is not finite or the shape
+// is too short for blocks to pay: search every segment then.
+std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points);
+
+// A lower bound of the distance from (lat, lon) to any point of the block in
+// the plane x = (lon' - lon)·kx, y = (lat' - lat)·ky (kx, ky >= 0), less a
+// margin above the rounding with which a search measures a segment there.
+double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
+                            double ky);
+
+}  // namespace gtfs_pipeline::k6_analytics
