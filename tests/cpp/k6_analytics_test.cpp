@@ -11,7 +11,7 @@
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
-#include "pipeline/k6_analytics/shape_blocks.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
 #include "platform/internal_error.hpp"

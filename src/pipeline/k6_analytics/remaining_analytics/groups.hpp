@@ -8,6 +8,7 @@
 #include <absl/container/node_hash_map.h>
 
 #include "pipeline/k6_analytics/remaining_analytics/remaining_maps.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 
@@ -57,6 +58,7 @@ void check_unused_stops(RemainingJob& job);
 struct ShapeAlong {
   const std::vector<LatLon>* points = nullptr;
   std::vector<double> cum_km;  // cumulative kilometres along the points
+  std::vector<SegmentBlock> blocks;
   double ends_km = 0;          // great-circle distance of the first and the last point
 };
 struct ShapeTravel {

@@ -82,11 +82,9 @@ const ShapeAlong* shape_along(ShapeTravel& travel, const ShapeIndex& shapes,
     if (points == shapes.shape_points.end() || points->second.size() < 2) return nullptr;
     ShapeAlong& along = it->second.emplace();
     along.points = &points->second;
-    along.cum_km.reserve(points->second.size());
-    along.cum_km.push_back(0.0);
-    for (std::size_t i = 1; i < points->second.size(); ++i)
-      along.cum_km.push_back(along.cum_km.back() +
-                             great_circle_km(points->second[i - 1], points->second[i]));
+    auto measures = measure_shape(points->second);
+    along.cum_km = std::move(measures.cum_km);
+    along.blocks = std::move(measures.blocks);
     along.ends_km = great_circle_km(points->second.front(), points->second.back());
   }
   return it->second ? &*it->second : nullptr;

@@ -93,7 +93,7 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       if (m > kMetresScale * length) scale = kMetresToKm;
     }
     const auto projected = [&](const LatLon& at) {
-      return project_arc_km(points, cum, at.first, at.second);
+      return project_arc_km(points, cum, along->blocks, at.first, at.second);
     };
 
     double prev = -1.0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pipeline/k6_analytics/shape_blocks.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/trip_timing.hpp"
 
 namespace gtfs_pipeline::k6_analytics {

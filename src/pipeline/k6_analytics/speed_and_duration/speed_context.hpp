@@ -16,7 +16,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k6_analytics/job_inputs.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
-#include "pipeline/k6_analytics/shape_blocks.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
@@ -45,13 +45,6 @@ struct TripInfo {
   std::string_view direction = "-";
   std::string_view service;
   std::string_view headsign;  // empty: none
-};
-
-// What the job measures along a shape's points: the kilometres from the
-// first point to each, and the boxes of its segment blocks.
-struct ShapeMeasures {
-  std::vector<double> cum_km;
-  std::vector<SegmentBlock> blocks;
 };
 
 struct SpeedTables {

@@ -149,19 +149,8 @@ void build_shape_tables(const JobInput& input, SpeedTables& tables) {
   for (const auto& [shape_id, points] : input.shapes.shape_points)
     shapes.emplace_back(shape_id, &points);
   std::vector<ShapeMeasures> measures(shapes.size());
-  gtfs_platform::worker_pool::for_each_index(shapes.size(), [&](std::size_t s) {
-    const auto& points = *shapes[s].second;
-    auto& cum = measures[s].cum_km;
-    cum.assign(std::max<std::size_t>(points.size(), 1), 0.0);
-    // Each point's cosine of latitude once; the distances stay those of distance_km.
-    gtfs_platform::GeoPoint previous;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const auto point = gtfs_platform::geo_point(points[i].first, points[i].second);
-      if (i > 0) cum[i] = cum[i - 1] + gtfs_platform::haversine_km(previous, point);
-      previous = point;
-    }
-    measures[s].blocks = segment_blocks(points);
-  });
+  gtfs_platform::worker_pool::for_each_index(
+      shapes.size(), [&](std::size_t s) { measures[s] = measure_shape(*shapes[s].second); });
   tables.shape_measures.reserve(shapes.size());
   for (std::size_t s = 0; s < shapes.size(); ++s)
     tables.shape_measures.emplace(shapes[s].first, std::move(measures[s]));

@@ -1,7 +1,9 @@
-#include "pipeline/k6_analytics/shape_blocks.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -44,6 +46,20 @@ double block_distance_floor(const SegmentBlock& block, double lat, double lon, d
   const double reach = std::max(std::fabs(block.min_lat - lat), std::fabs(block.max_lat - lat)) * ky +
                        std::max(std::fabs(block.min_lon - lon), std::fabs(block.max_lon - lon)) * kx;
   return std::sqrt(gap_x * gap_x + gap_y * gap_y) - (kRelativeMargin * reach + kAbsoluteMargin);
+}
+
+ShapeMeasures measure_shape(std::span<const LatLon> points) {
+  ShapeMeasures measures;
+  auto& cum = measures.cum_km;
+  cum.assign(std::max<std::size_t>(points.size(), 1), 0.0);
+  gtfs_platform::GeoPoint previous;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto point = gtfs_platform::geo_point(points[i].first, points[i].second);
+    if (i > 0) cum[i] = cum[i - 1] + gtfs_platform::haversine_km(previous, point);
+    previous = point;
+  }
+  measures.blocks = segment_blocks(points);
+  return measures;
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -1,6 +1,8 @@
 #pragma once
-// Boxes around runs of a shape's segments, so that a search for the segment
-// nearest to a point passes over the runs that cannot hold it.
+// What several jobs measure along a shape's points, computed once per shape:
+// the kilometres from the first point to each, and boxes around runs of its
+// segments, so that a search for the segment nearest to a point passes over
+// the runs that cannot hold it.
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -29,5 +31,14 @@ std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points);
 // margin above the rounding with which a search measures a segment there.
 double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
                             double ky);
+
+struct ShapeMeasures {
+  std::vector<double> cum_km;  // one entry per point (one 0 for none)
+  std::vector<SegmentBlock> blocks;
+};
+
+// Distances are those of haversine_km between consecutive points, each
+// point's cosine of latitude computed once.
+ShapeMeasures measure_shape(std::span<const LatLon> points);
 
 }  // namespace gtfs_pipeline::k6_analytics
