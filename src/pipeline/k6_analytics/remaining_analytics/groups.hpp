@@ -20,6 +20,10 @@ bool is_all_lower(std::string_view text);
 // Distance in kilometres from a stop to a polyline, 0.0 as soon as a segment
 // comes within the early-exit bound e (square kilometres).
 double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, double kx, double e);
+// The same, with the polyline's segment_blocks to pass over the segments that
+// cannot be nearest.
+double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBlock> blocks,
+                       double lat, double lon, double kx, double e);
 
 }  // namespace gtfs_pipeline::k6_analytics
 
