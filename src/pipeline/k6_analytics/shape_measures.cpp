@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/haversine.hpp"
-
 namespace gtfs_pipeline::k6_analytics {
 namespace {
 
@@ -52,12 +50,7 @@ ShapeMeasures measure_shape(std::span<const LatLon> points) {
   ShapeMeasures measures;
   auto& cum = measures.cum_km;
   cum.assign(std::max<std::size_t>(points.size(), 1), 0.0);
-  gtfs_platform::GeoPoint previous;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const auto point = gtfs_platform::geo_point(points[i].first, points[i].second);
-    if (i > 0) cum[i] = cum[i - 1] + gtfs_platform::haversine_km(previous, point);
-    previous = point;
-  }
+  for_each_segment_km(points, [&](std::size_t i, double km) { cum[i] = cum[i - 1] + km; });
   measures.blocks = segment_blocks(points);
   return measures;
 }

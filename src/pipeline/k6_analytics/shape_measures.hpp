@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 
@@ -37,8 +38,19 @@ struct ShapeMeasures {
   std::vector<SegmentBlock> blocks;
 };
 
-// Distances are those of haversine_km between consecutive points, each
-// point's cosine of latitude computed once.
+// Calls step(i, km) for every point i >= 1 with its great-circle distance
+// from point i - 1 (haversine_km, bit for bit), each point's cosine of
+// latitude computed once.
+template <typename Step>
+void for_each_segment_km(std::span<const LatLon> points, Step&& step) {
+  gtfs_platform::GeoPoint previous;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto point = gtfs_platform::geo_point(points[i].first, points[i].second);
+    if (i > 0) step(i, gtfs_platform::haversine_km(previous, point));
+    previous = point;
+  }
+}
+
 ShapeMeasures measure_shape(std::span<const LatLon> points);
 
 }  // namespace gtfs_pipeline::k6_analytics
