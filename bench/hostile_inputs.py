@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Time and peak memory of validate() on crafted archives that are small on
 disk but repeat or stretch one thing: a huge header cell, a huge line, a
-million header columns, a row of millions of cells, a bomb of rows.
+million header columns, a row of millions of cells, a bomb of rows, and
+trips and shapes that stretch the far-pair scan and the placing of stops on
+shapes.
 
-Each case is the sample feed with one file replaced. It is built in memory,
+Each case is the sample feed with one file replaced (the far-pair cases add
+to several). It is built in memory,
 written to a temporary file and validated in a fresh interpreter, which
 reports the peak resident memory (VmHWM) and the size of the JSON text.
 The peak is the rise of the child's peak resident memory during the call
