@@ -84,7 +84,8 @@ TEST(SegMinDist, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
     const double lon = trial % 7 == 0 ? line[trial % line.size()].second : uniform(29.9, 30.4);
     const double kx = 111.0 * std::cos(lat * gtfs_platform::kRadiansPerDegree);
     const double e = trial % 3 == 0 ? 0.0 : uniform(0.0, 0.05);
-    EXPECT_EQ(seg_min_dist_km(line, blocks, lat, lon, kx, e), seg_min_dist_km(line, lat, lon, kx, e))
+    EXPECT_EQ(seg_min_dist_km(line, blocks, lat, lon, kx, e),
+              seg_min_dist_km(line, lat, lon, kx, e))
         << lat << "," << lon << "," << e;
   }
 }

@@ -41,8 +41,9 @@ double block_distance_floor(const SegmentBlock& block, double lat, double lon, d
                             double ky) {
   const double gap_y = std::max({block.min_lat - lat, lat - block.max_lat, 0.0}) * ky;
   const double gap_x = std::max({block.min_lon - lon, lon - block.max_lon, 0.0}) * kx;
-  const double reach = std::max(std::fabs(block.min_lat - lat), std::fabs(block.max_lat - lat)) * ky +
-                       std::max(std::fabs(block.min_lon - lon), std::fabs(block.max_lon - lon)) * kx;
+  const double reach_y = std::max(std::fabs(block.min_lat - lat), std::fabs(block.max_lat - lat));
+  const double reach_x = std::max(std::fabs(block.min_lon - lon), std::fabs(block.max_lon - lon));
+  const double reach = reach_y * ky + reach_x * kx;
   return std::sqrt(gap_x * gap_x + gap_y * gap_y) - (kRelativeMargin * reach + kAbsoluteMargin);
 }
 
