@@ -133,6 +133,7 @@ void build_shape_geometry(const k2::EntityRecords& records,
     bool duplicate_reported = false;
     for (const auto* point_record : points) {
       const auto& point = *point_record;
+      if (point.shape_pt_sequence == k2::shapes::kNoSequence) segments.sequenced = false;
       if (!std::isnan(point.shape_dist_traveled)) {
         if (previous_distance && point.shape_dist_traveled < *previous_distance) {
           auto f = shape_finding("SHP_005", shape_id);

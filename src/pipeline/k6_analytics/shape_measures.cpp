@@ -13,6 +13,12 @@ constexpr std::size_t kMinBlockedSegments = 4 * kSegmentsPerBlock;
 constexpr double kRelativeMargin = 1e-9;
 constexpr double kAbsoluteMargin = 1e-12;
 
+// Whether K5's lengths are those of these points' segments.
+bool same_points(std::span<const LatLon> points, const k5_derived::ShapeSegments* measured) {
+  return measured != nullptr && measured->sequenced && points.size() >= 2 &&
+         measured->segment_km.size() + 1 == points.size();
+}
+
 }  // namespace
 
 std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points) {
@@ -47,11 +53,30 @@ double block_distance_floor(const SegmentBlock& block, double lat, double lon, d
   return std::sqrt(gap_x * gap_x + gap_y * gap_y) - (kRelativeMargin * reach + kAbsoluteMargin);
 }
 
-ShapeMeasures measure_shape(std::span<const LatLon> points) {
+const k5_derived::ShapeSegments* measured_shape(const k5_derived::DerivedData& derived,
+                                                std::string_view shape_id) {
+  const auto it = derived.shapes.find(shape_id);
+  return it == derived.shapes.end() ? nullptr : &it->second;
+}
+
+double shape_length_km(std::span<const LatLon> points, const k5_derived::ShapeSegments* measured) {
+  if (same_points(points, measured)) return measured->total_km;
+  double length = 0;
+  for_each_segment_km(points, [&](std::size_t, double km) { length += km; });
+  return length;
+}
+
+ShapeMeasures measure_shape(std::span<const LatLon> points,
+                            const k5_derived::ShapeSegments* measured) {
   ShapeMeasures measures;
   auto& cum = measures.cum_km;
   cum.assign(std::max<std::size_t>(points.size(), 1), 0.0);
-  for_each_segment_km(points, [&](std::size_t i, double km) { cum[i] = cum[i - 1] + km; });
+  if (same_points(points, measured)) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+      cum[i] = cum[i - 1] + measured->segment_km[i - 1];
+  } else {
+    for_each_segment_km(points, [&](std::size_t i, double km) { cum[i] = cum[i - 1] + km; });
+  }
   measures.blocks = segment_blocks(points);
   return measures;
 }

@@ -5,8 +5,10 @@
 // the runs that cannot hold it.
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "pipeline/k5_derived/derived_data.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/haversine.hpp"
 
@@ -51,6 +53,18 @@ void for_each_segment_km(std::span<const LatLon> points, Step&& step) {
   }
 }
 
-ShapeMeasures measure_shape(std::span<const LatLon> points);
+// The measures of a shape's points. The segment lengths K5 measured are taken
+// instead of measuring again when they are of the same points in the same
+// order: K5 and the analytics' shape index keep the points with both
+// coordinates and sort them alike when every point has a sequence.
+ShapeMeasures measure_shape(std::span<const LatLon> points,
+                            const k5_derived::ShapeSegments* measured = nullptr);
+
+// K5's geometry of a shape, or nullptr.
+const k5_derived::ShapeSegments* measured_shape(const k5_derived::DerivedData& derived,
+                                                std::string_view shape_id);
+
+// The length of a shape's line: measured's total when it is of these points.
+double shape_length_km(std::span<const LatLon> points, const k5_derived::ShapeSegments* measured);
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -72,7 +72,7 @@ struct ShapeTravel {
 };
 // The shape's points and distances, computed once per shape; nullptr for a
 // shape that shapes.txt does not give with at least two points.
-const ShapeAlong* shape_along(ShapeTravel& travel, const ShapeIndex& shapes,
+const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
                               std::string_view shape_id);
 void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel);
 

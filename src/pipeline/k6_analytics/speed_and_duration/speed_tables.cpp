@@ -150,7 +150,10 @@ void build_shape_tables(const JobInput& input, SpeedTables& tables) {
     shapes.emplace_back(shape_id, &points);
   std::vector<ShapeMeasures> measures(shapes.size());
   gtfs_platform::worker_pool::for_each_index(
-      shapes.size(), [&](std::size_t s) { measures[s] = measure_shape(*shapes[s].second); });
+      shapes.size(), [&](std::size_t s) {
+        const auto& [shape_id, points] = shapes[s];
+        measures[s] = measure_shape(*points, measured_shape(input.derived, shape_id));
+      });
   tables.shape_measures.reserve(shapes.size());
   for (std::size_t s = 0; s < shapes.size(); ++s)
     tables.shape_measures.emplace(shapes[s].first, std::move(measures[s]));
