@@ -24,9 +24,10 @@ constexpr double kBoundSlack = 1.001;
 // Kilometres per radian of arc on the Earth's surface.
 constexpr double kKmPerRadian = gtfs_platform::kEarthDiameterKm / 2;
 
-// R·(|Δlat| + |Δlon|) in radians is never shorter than the great circle: the
-// haversine term is at most sin²(|Δlat|/2) + sin²(|Δlon|/2) <= sin²((|Δlat| +
-// |Δlon|)/2) while that sum is below π, whatever the latitudes.
+// R·(|Δlat| + |Δlon|) in radians is never shorter than the great circle,
+// whatever the latitudes: the haversine term is at most sin²(|Δlat|/2) +
+// sin²(|Δlon|/2) <= sin²((|Δlat| + |Δlon|)/2) while |Δlat| + |Δlon| < π, and
+// beyond that the bound exceeds half the circumference.
 double path_bound_km(double dlat, double dlon) {
   return kKmPerRadian * gtfs_platform::kRadiansPerDegree * (dlat + dlon) * kBoundSlack;
 }
