@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Time and peak memory of validate() on crafted archives that are small on
 disk but repeat or stretch one thing: a huge header cell, a huge line, a
-million header columns, a row of millions of cells, a bomb of rows.
+million header columns, a row of millions of cells, a bomb of rows, and
+trips and shapes that stretch the far-pair scan and the placing of stops on
+shapes.
 
-Each case is the sample feed with one file replaced. It is built in memory,
+Each case is the sample feed with one file replaced (the far-pair cases add
+to several). It is built in memory,
 written to a temporary file and validated in a fresh interpreter, which
 reports the peak resident memory (VmHWM) and the size of the JSON text.
 The peak is the rise of the child's peak resident memory during the call
@@ -96,7 +99,69 @@ def stop_times_bomb(size):
     return header + row * (size // len(row)) + tail + b"\n"
 
 
-# name -> (file, content builder, argument, stored)
+# Far-pair cases: one long trip or one long shape added to the sample feed.
+# Each builder returns the files it adds to or replaces.
+FAR_ROUTE = b"FAR,KBT,F,Far line,3,,\n"
+
+
+def far_pair_feed(stops, rows, shapes=b""):
+    files = sample()
+    files["stops.txt"] += "".join(f"{s},,{s},{lat:.6f},{lon:.6f},0,\n"
+                                  for s, lat, lon in stops).encode()
+    files["routes.txt"] += FAR_ROUTE
+    trips = sorted({trip for trip, _, _ in rows})
+    shape_id = "FAR" if shapes else ""
+    header, *others = files["trips.txt"].decode().splitlines()
+    files["trips.txt"] = "".join(
+        [header + ",shape_id\n"] + [line + ",\n" for line in others]
+        + [f"FAR,WKDY,{t},Far,0,{shape_id}\n" for t in trips]).encode()
+    lines = [files["stop_times.txt"]]
+    for trip, second, stop in rows:
+        clock = f"{second // 3600:02d}:{second // 60 % 60:02d}:{second % 60:02d}"
+        lines.append(f"{trip},{clock},{clock},{stop},{len(lines)}\n".encode())
+    files["stop_times.txt"] = b"".join(lines)
+    if shapes:
+        files["shapes.txt"] = shapes
+    return files
+
+
+def far_pair_alternating(rows):
+    # Two stops 1,000 km apart, visited in turn one second apart: every row
+    # has a far partner in reach of the speed limit for hours of rows.
+    stops = [("FAR_A", 38.0, 27.0), ("FAR_B", 47.0, 27.0)]
+    return far_pair_feed(stops, [("FAR1", 6 * 3600 + k, stops[k % 2][0]) for k in range(rows)])
+
+
+def far_pair_many_stops(rows):
+    # 10,000 stops 10 m apart on a line of 100 km, ridden to and fro at
+    # 35 km/h, one row a second: no pair is too fast, yet every pair of rows
+    # within the hour the speed limit allows could be.
+    count = 10_000
+    stops = [(f"L{k}", 38.0 + k * 0.00006, 27.0 + k * 0.00008) for k in range(count)]
+    period = 2 * count - 2
+    rows = [("FAR1", 3600 + k, stops[min(k % period, period - k % period)][0])
+            for k in range(rows)]
+    return far_pair_feed(stops, rows)
+
+
+def far_pair_long_shape(points):
+    # One shape of the given number of points along which 400 stops lie, ridden
+    # by one trip of the 400 stops per 250 points.
+    stop_count = 400
+    step = 0.00001
+    shape = ["shape_id,shape_pt_lat,shape_pt_lon,shape_pt_sequence\n"]
+    shape += [f"FAR,{38.0 + k * step:.6f},{27.0 + (k % 2) * 0.000003:.6f},{k}\n"
+              for k in range(points)]
+    stops = [(f"P{k}", 38.0 + (k * (points - 1) // (stop_count - 1)) * step, 27.00002)
+             for k in range(stop_count)]
+    trips = points // 250
+    rows = [(f"FAR{t}", 6 * 3600 + t * 15 + k * 180, stops[k][0])
+            for t in range(trips) for k in range(stop_count)]
+    return far_pair_feed(stops, rows, "".join(shape).encode())
+
+
+# name -> (file, content builder, argument, stored); a file of None: the
+# builder returns every file it changes.
 CASES = {
     "stops_header_nul_cell_stored": ("stops.txt", header_nul_cell, 100 * MB, True),
     "stops_header_nul_cell_deflated": ("stops.txt", header_nul_cell, 10 * MB, False),
@@ -105,13 +170,22 @@ CASES = {
     "levels_row_of_20m_cells": ("levels.txt", wide_levels_row, 20_000_000, False),
     "levels_million_whitespace_rows": ("levels.txt", whitespace_rows, 1_000_000, False),
     "stop_times_row_bomb": ("stop_times.txt", stop_times_bomb, 1 << 30, False),
+    "far_pair_alternating_50k": (None, far_pair_alternating, 50_000, False),
+    "far_pair_alternating_100k": (None, far_pair_alternating, 100_000, False),
+    "far_pair_many_stops_500k": (None, far_pair_many_stops, 500_000, False),
+    "far_pair_many_stops_1m": (None, far_pair_many_stops, 1_000_000, False),
+    "far_pair_long_shape_500k": (None, far_pair_long_shape, 500_000, False),
+    "far_pair_long_shape_1m": (None, far_pair_long_shape, 1_000_000, False),
 }
 
 
 def build(name):
     file, make, arg, stored = CASES[name]
-    files = sample()
-    files[file] = make(arg)
+    if file is None:
+        files = make(arg)
+    else:
+        files = sample()
+        files[file] = make(arg)
     largest = max(len(c) for c in files.values())
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:

@@ -11,6 +11,7 @@
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
 #include "platform/internal_error.hpp"
@@ -34,6 +35,43 @@ TEST(ProjectArc, NearestSegmentAlongThePolyline) {
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 1.0), 10.0);   // tie: the earlier segment
   EXPECT_DOUBLE_EQ(project_arc_km(std::vector<LatLon>{{5.0, 5.0}}, std::vector<double>{0.0}, 1, 1),
                    0.0);
+}
+
+// With the segment blocks the projection must land where the segment by
+// segment search does, bit for bit: the first of equally near segments.
+TEST(ProjectArc, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
+  using k6_analytics::project_arc_km;
+  // A line east along the equator and back west 0.001° north of it, so that
+  // every point near it has a segment within reach on each pass.
+  std::vector<LatLon> line;
+  for (int k = 0; k <= 400; ++k) line.emplace_back(0.0, k * 0.01);
+  for (int k = 400; k >= 0; --k) line.emplace_back(0.001, k * 0.01);
+  std::vector<double> cum = {0.0};
+  for (std::size_t k = 1; k < line.size(); ++k) cum.push_back(cum.back() + 1.0);
+  const auto blocks = k6_analytics::segment_blocks(line);
+  ASSERT_EQ(blocks.size(), (line.size() - 2) / k6_analytics::kSegmentsPerBlock + 1);
+  // Halfway between the passes both are equally near: the outbound one wins
+  // (km 150.5), though the return leg's block is tested first as well.
+  EXPECT_DOUBLE_EQ(project_arc_km(line, cum, blocks, 0.0005, 1.505), 150.5);
+  EXPECT_DOUBLE_EQ(project_arc_km(line, cum, blocks, 0.0011, 1.505), 801.0 - 150.5);
+  EXPECT_DOUBLE_EQ(project_arc_km(line, cum, blocks, 0.0, 4.0), 400.0);  // the turn: first touch
+  EXPECT_DOUBLE_EQ(project_arc_km(line, cum, blocks, -1.0, -1.0), 0.0);
+  std::uint64_t state = 12345;
+  const auto uniform = [&](double low, double high) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return low + (high - low) * static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    const double lat = uniform(-0.01, 0.011);
+    const double lon = trial % 10 == 0 ? std::round(uniform(-1, 5) * 100) / 100 : uniform(-1, 5);
+    EXPECT_EQ(project_arc_km(line, cum, blocks, lat, lon), project_arc_km(line, cum, lat, lon))
+        << lat << "," << lon;
+  }
+  EXPECT_EQ(std::isnan(project_arc_km(line, cum, blocks, kNaN, 1.0)),
+            std::isnan(project_arc_km(line, cum, kNaN, 1.0)));
+  // A point that is not finite leaves the shape without blocks.
+  line[7].second = kNaN;
+  EXPECT_TRUE(k6_analytics::segment_blocks(line).empty());
 }
 
 TEST(RecoverableStopCoord, ParsedFirstThenBothRawCells) {

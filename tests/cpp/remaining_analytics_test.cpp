@@ -1,6 +1,7 @@
 // The largest analytics job: its letter-case predicates, the stop-to-polyline
 // distance, and the fixed order in which its groups append their notices.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/remaining_analytics.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "platform/haversine.hpp"
 
 namespace {
@@ -60,6 +62,32 @@ TEST(SegMinDist, NearestPointOfThePolylineOrTheEarlyExit) {
       {40.0, 30.0}, {std::nan(""), 30.05}, {40.0, 30.0}, {40.0, 30.1}};
   EXPECT_NEAR(seg_min_dist_km(with_nan, 40.001, 30.05, kx, 0.0),
               gtfs_platform::haversine_km(40.001, 30.05, 40.0, 30.05), 1e-9);
+}
+
+// With the segment blocks the answer is the segment-by-segment one, bit for
+// bit: the first nearest point of a shape that doubles back on itself, or 0
+// when any segment comes within the bound.
+TEST(SegMinDist, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
+  using k6_analytics::seg_min_dist_km;
+  std::vector<LatLon> line;
+  for (int k = 0; k <= 300; ++k) line.emplace_back(40.0 + 0.0001 * (k % 3), 30.0 + k * 0.001);
+  for (int k = 300; k >= 0; --k) line.emplace_back(40.002, 30.0 + k * 0.001);
+  const auto blocks = k6_analytics::segment_blocks(line);
+  ASSERT_FALSE(blocks.empty());
+  std::uint64_t state = 99;
+  const auto uniform = [&](double low, double high) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return low + (high - low) * static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    const double lat = uniform(39.99, 40.012);
+    const double lon = trial % 7 == 0 ? line[trial % line.size()].second : uniform(29.9, 30.4);
+    const double kx = 111.0 * std::cos(lat * gtfs_platform::kRadiansPerDegree);
+    const double e = trial % 3 == 0 ? 0.0 : uniform(0.0, 0.05);
+    EXPECT_EQ(seg_min_dist_km(line, blocks, lat, lon, kx, e),
+              seg_min_dist_km(line, lat, lon, kx, e))
+        << lat << "," << lon << "," << e;
+  }
 }
 
 k2::stops::StopRecord stop(std::string id, double lat, double lon) {

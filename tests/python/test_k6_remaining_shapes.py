@@ -295,3 +295,12 @@ def test_more_than_fifty_crossings_collapse_to_one_feed_notice(groups, feed_leve
     [notice] = found
     assert (notice["entity_type"], notice["observed_value"]) == ("Feed", "51")
     assert notice["details"] == {"affected_shapes": "51", "example_shapes": "S00, S01, S02, S03, S04"}
+
+
+def test_sparse_shape_with_a_point_without_sequence_is_measured_in_its_own_order():
+    # The analytics sort a point without shape_pt_sequence first, the shape
+    # geometry of the derived data last: its lengths must not be reused here.
+    shapes = SHAPES_HEADER + "SH,40.0,30.0,,\nSH,40.1,30.0,1,\nSH,40.2,30.0,2,\nSH,40.3,30.0,3,\n"
+    found = notices({"shapes.txt": shapes}, "SHP_015")
+    km = sum(haversine_km(40.0 + 0.1 * i, 30.0, 40.0 + 0.1 * (i + 1), 30.0) for i in range(3))
+    assert [n["observed_value"] for n in found] == [f"4 / {km:.1f}km"]

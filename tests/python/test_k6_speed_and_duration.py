@@ -1,7 +1,9 @@
 """The speed and duration job: trip timing, segment speeds and distances, and
 the findings gathered across trips."""
 import json
+import math
 import os
+import random
 
 import pytest
 
@@ -231,3 +233,117 @@ def test_findings_gathered_across_many_trips_do_not_depend_on_the_processor_coun
     assert (repeated["line"], repeated["observed_value"]) == (5, "2 trips; max 3 consecutive stops")
     assert "örnek: 'T0001'" in repeated["message"]
     assert (got["STM_007", "T0002"]["line"], got["STM_007", "T2197"]["line"]) == (9, 6594)
+
+
+def clock(minutes):
+    return "" if minutes is None else f"{8 + minutes // 60:02}:{minutes % 60:02}:00"
+
+
+def trip_rows(trip, visits):
+    """visits: (stop_id, minutes after 08:00 or None) per row, stop_sequence from 1."""
+    return "".join(f"{trip},{clock(m)},{clock(m)},{stop},{k + 1}\n"
+                   for k, (stop, m) in enumerate(visits))
+
+
+# Trips longer than the blocks the far-pair search skips by, with A and B
+# 30 km apart (C 60 km) and the bus limit of 120 km/h: a scan from row i stops
+# at the first row leaving time to cover the trip's extent, 15 minutes later
+# (30 minutes with C).
+@pytest.mark.parametrize("visits, line, observed, sequences", [
+    # Only the last rows reach B before the scan stops: (38, 40), 2 minutes.
+    ([("A", k) for k in range(40)] + [("B", 40)], 42, "900 km/h (30.0 km)", "39 ile 41"),
+    # (18, 20) A→B and (39, 41) B→A, in another block, are equally fast: the first stays.
+    ([("A", k) for k in range(20)] + [("B", k) for k in range(20, 40)]
+     + [("A", k) for k in range(40, 60)], 22, "900 km/h (30.0 km)", "19 ile 21"),
+    # B at row 35 is reached at the time row 33 leaves: no elapsed time, so
+    # (32, 35) in one minute is the fastest; C without times and Z without
+    # coordinates pair with nothing.
+    ([("A", k) for k in range(35)] + [("B", 33), ("C", None), ("Z", 34)]
+     + [("B", k) for k in range(36, 50)], 37, "1800 km/h (30.0 km)", "33 ile 36"),
+])
+def test_fastest_far_pair_of_a_long_trip(visits, line, observed, sequences):
+    rows = trip_rows("T", visits)
+    [notice] = k6(speed_feed({"A": 0, "B": 30, "C": 60}, rows), "STM_061")
+    stop_a = visits[int(sequences.split()[0]) - 1][0]
+    assert (notice["entity_id"], notice["line"], notice["observed_value"]) == \
+        (f"R:1:{stop_a}→B", line, observed)
+    assert f"stop_sequence {sequences} arası" in notice["message"]
+
+
+def haversine_km(a, b):
+    r = 0.017453292519943295
+    s_lat = math.sin((b[0] - a[0]) * r / 2.0)
+    s_lon = math.sin((b[1] - a[1]) * r / 2.0)
+    h = s_lat * s_lat + math.cos(a[0] * r) * math.cos(b[0] * r) * (s_lon * s_lon)
+    return 12742.0 * math.asin(math.sqrt(min(h, 1.0)))
+
+
+def fastest_far_pair(coords, times, limit=120.0):
+    """Every pair of rows in order, as the rule is written: for each row, the
+    later rows but the next, up to one leaving time to cover the trip's extent
+    at the limit; the first pair of the highest speed above it, more than
+    10 km apart."""
+    known = [c for c in coords if c is not None]
+    extent = haversine_km((min(c[0] for c in known), min(c[1] for c in known)),
+                          (max(c[0] for c in known), max(c[1] for c in known)))
+    if not extent > 10:
+        return None
+    kept = None
+    for i in range(len(coords)):
+        if coords[i] is None or times[i] is None:
+            continue
+        for j in range(i + 2, len(coords)):
+            if times[j] is None or times[j] <= times[i]:
+                continue
+            hours = (times[j] - times[i]) / 3600.0
+            if extent <= limit * hours:
+                break
+            if coords[j] is None:
+                continue
+            d = haversine_km(coords[i], coords[j])
+            if d > 10 and d / hours > limit and (kept is None or d / hours > kept[3]):
+                kept = (i, j, d, d / hours)
+    return kept
+
+
+def test_fastest_far_pair_matches_every_pair_scan_on_random_trips():
+    # Trips of a few hundred rows moving near the limit, with jumps, times
+    # running backwards or repeated, rows without times and stops without
+    # coordinates; each trip on its own route so that each reports alone.
+    rng = random.Random(7)
+    stops = {f"S{k}": (40.0 + rng.uniform(0, 1.5), 30.0 + rng.uniform(0, 1.5)) for k in range(60)}
+    stop_ids = sorted(stops)
+    routes, trips, rows, expected = [], [], [], {}
+    for t in range(24):
+        trip = f"T{t}"
+        second = 8 * 3600
+        visits = []
+        for _ in range(rng.randrange(40, 400)):
+            second = max(0, second + rng.choice([0, 60, 120, 300, 600, -900]))
+            stop = rng.choice(stop_ids + ["NOWHERE"]) if rng.random() < 0.3 else \
+                (visits[-1][0] if visits else stop_ids[0])
+            if rng.random() < 0.2:
+                stop = stop_ids[(stop_ids.index(visits[-1][0]) + 1) % len(stop_ids)] \
+                    if visits and visits[-1][0] in stops else stop_ids[0]
+            visits.append((stop, None if rng.random() < 0.05 else second))
+        routes.append(f"R{t},KBT,R{t},Road,3\n")
+        trips.append(f"R{t},WKDY,{trip},Merkez,1\n")
+        for k, (stop, s) in enumerate(visits):
+            text = "" if s is None else f"{s // 3600:02}:{s // 60 % 60:02}:{s % 60:02}"
+            rows.append(f"{trip},{text},{text},{stop},{k + 1}\n")
+        kept = fastest_far_pair([stops.get(stop) for stop, _ in visits], [s for _, s in visits])
+        if kept:
+            i, j, d, speed = kept
+            expected[f"R{t}:1:{visits[i][0]}→{visits[j][0]}"] = \
+                (len(rows) - len(visits) + j + 2, f"{speed:.0f} km/h ({d:.1f} km)")
+    files = {
+        "stops.txt": "stop_id,stop_name,stop_lat,stop_lon\n" + "".join(
+            f"{s},{s},{lat!r},{lon!r}\n" for s, (lat, lon) in stops.items()),
+        "routes.txt": "route_id,agency_id,route_short_name,route_long_name,route_type\n"
+                      + "".join(routes),
+        "trips.txt": "route_id,service_id,trip_id,trip_headsign,direction_id\n" + "".join(trips),
+        "stop_times.txt": STOP_TIMES_HEADER + "".join(rows),
+    }
+    assert len(expected) >= 12
+    got = {n["entity_id"]: (n["line"], n["observed_value"]) for n in k6(files, "STM_061")}
+    assert got == expected

@@ -25,6 +25,9 @@ struct ShapeSegments {
   double max_lat = -std::numeric_limits<double>::max();
   double min_lon = std::numeric_limits<double>::max();
   double max_lon = -std::numeric_limits<double>::max();
+  // Every point has a shape_pt_sequence: the points come in the order the
+  // analytics' shape index gives them, so later stages may reuse segment_km.
+  bool sequenced = true;
 };
 
 // service_id (as read) -> active dates. Look services up; never emit by

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "platform/float_format.hpp"
 #include "platform/haversine.hpp"
 #include "platform/internal_error.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k5_derived {
 namespace {
@@ -66,6 +68,24 @@ Finding shape_finding(std::string_view code, std::string_view shape_id) {
                  .scope_key = std::string(shape_id)};
 }
 
+// Great-circle lengths of a shape's segments between consecutive points with
+// both coordinates, each point's cosine of latitude computed once; empty when
+// a row is outside the point list (the ordered pass reports that).
+std::vector<double> segment_lengths_km(const k2::EntityRecords& records,
+                                       const k3_entity_graph::ShapePoints& shape) {
+  std::vector<double> lengths;
+  std::optional<gtfs_platform::GeoPoint> previous;
+  for (const auto row : shape.rows) {
+    if (row >= records.shapes.size()) return {};
+    const auto& point = records.shapes[row];
+    if (std::isnan(point.shape_pt_lat) || std::isnan(point.shape_pt_lon)) continue;
+    const auto at = gtfs_platform::geo_point(point.shape_pt_lat, point.shape_pt_lon);
+    if (previous) lengths.push_back(gtfs_platform::haversine_km(*previous, at));
+    previous = at;
+  }
+  return lengths;
+}
+
 }  // namespace
 
 Notice k5_notice(std::uint32_t& counter, notice_factory::Finding finding) {
@@ -78,8 +98,15 @@ void build_shape_geometry(const k2::EntityRecords& records,
                           std::vector<Notice>& notices, std::uint32_t& counter) {
   const auto used = used_shapes(records);
   std::vector<Notice> pending_duplicates;
+  // The lengths of every shape on the pool first; findings follow in order.
+  const auto& shapes = entity_map.shape_points.shapes;
+  std::vector<std::vector<double>> lengths(shapes.size());
+  gtfs_platform::worker_pool::for_each_index(shapes.size(), [&](std::size_t s) {
+    lengths[s] = segment_lengths_km(records, shapes[s]);
+  });
 
-  for (const auto& shape : entity_map.shape_points) {
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    const auto& shape = shapes[s];
     const auto points = shape_points(records, shape);
     const std::string& shape_id = shape.shape_id;
     if (points.empty()) continue;
@@ -106,6 +133,7 @@ void build_shape_geometry(const k2::EntityRecords& records,
     bool duplicate_reported = false;
     for (const auto* point_record : points) {
       const auto& point = *point_record;
+      if (point.shape_pt_sequence == k2::shapes::kNoSequence) segments.sequenced = false;
       if (!std::isnan(point.shape_dist_traveled)) {
         if (previous_distance && point.shape_dist_traveled < *previous_distance) {
           auto f = shape_finding("SHP_005", shape_id);
@@ -147,8 +175,7 @@ void build_shape_geometry(const k2::EntityRecords& records,
           pending_duplicates.push_back(std::move(notice));
           duplicate_reported = true;
         }
-        const double km =
-            gtfs_platform::haversine_km(previous->shape_pt_lat, previous->shape_pt_lon, lat, lon);
+        const double km = lengths[s][segments.segment_km.size()];
         segments.segment_km.push_back(km);
         segments.total_km += km;
       }

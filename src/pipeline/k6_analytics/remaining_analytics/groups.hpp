@@ -8,6 +8,7 @@
 #include <absl/container/node_hash_map.h>
 
 #include "pipeline/k6_analytics/remaining_analytics/remaining_maps.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 
@@ -19,6 +20,10 @@ bool is_all_lower(std::string_view text);
 // Distance in kilometres from a stop to a polyline, 0.0 as soon as a segment
 // comes within the early-exit bound e (square kilometres).
 double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, double kx, double e);
+// The same, with the polyline's segment_blocks to pass over the segments that
+// cannot be nearest.
+double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBlock> blocks,
+                       double lat, double lon, double kx, double e);
 
 }  // namespace gtfs_pipeline::k6_analytics
 
@@ -57,6 +62,7 @@ void check_unused_stops(RemainingJob& job);
 struct ShapeAlong {
   const std::vector<LatLon>* points = nullptr;
   std::vector<double> cum_km;  // cumulative kilometres along the points
+  std::vector<SegmentBlock> blocks;
   double ends_km = 0;          // great-circle distance of the first and the last point
 };
 struct ShapeTravel {
@@ -66,7 +72,7 @@ struct ShapeTravel {
 };
 // The shape's points and distances, computed once per shape; nullptr for a
 // shape that shapes.txt does not give with at least two points.
-const ShapeAlong* shape_along(ShapeTravel& travel, const ShapeIndex& shapes,
+const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
                               std::string_view shape_id);
 void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel);
 

@@ -74,19 +74,18 @@ Nearest nearest_on_shape(const std::vector<LatLon>& points, const std::vector<do
 
 }  // namespace
 
-const ShapeAlong* shape_along(ShapeTravel& travel, const ShapeIndex& shapes,
+const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
                               std::string_view shape_id) {
+  const ShapeIndex& shapes = input.shapes;
   auto [it, inserted] = travel.shapes.try_emplace(shape_id);
   if (inserted) {
     const auto points = shapes.shape_points.find(shape_id);
     if (points == shapes.shape_points.end() || points->second.size() < 2) return nullptr;
     ShapeAlong& along = it->second.emplace();
     along.points = &points->second;
-    along.cum_km.reserve(points->second.size());
-    along.cum_km.push_back(0.0);
-    for (std::size_t i = 1; i < points->second.size(); ++i)
-      along.cum_km.push_back(along.cum_km.back() +
-                             great_circle_km(points->second[i - 1], points->second[i]));
+    auto measures = measure_shape(points->second, measured_shape(input.derived, shape_id));
+    along.cum_km = std::move(measures.cum_km);
+    along.blocks = std::move(measures.blocks);
     along.ends_km = great_circle_km(points->second.front(), points->second.back());
   }
   return it->second ? &*it->second : nullptr;
@@ -103,7 +102,7 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
     const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
     if (shape_it == maps.shape_by_trip.end()) continue;
     const std::string_view shape_id = shape_it->second;
-    const ShapeAlong* along = shape_along(travel, job.in.shapes, shape_id);
+    const ShapeAlong* along = shape_along(travel, job.in, shape_id);
     if (along == nullptr) continue;
     const auto& points = *along->points;
     const auto& cum = along->cum_km;

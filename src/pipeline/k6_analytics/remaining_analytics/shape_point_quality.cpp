@@ -146,9 +146,7 @@ void check_sparse_shapes(RemainingJob& job) {
     const auto it = job.in.shapes.shape_points.find(shape_id);
     if (it == job.in.shapes.shape_points.end() || it->second.size() < 2) continue;
     const auto& points = it->second;
-    double length = 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-      length += great_circle_km(points[i - 1], points[i]);
+    const double length = shape_length_km(points, measured_shape(job.in.derived, shape_id));
     if (!(length > kMinSparseKm)) continue;
     const double density = static_cast<double>(points.size()) / (length / kDensityKm);
     if (!(density < kMinPointsPer10Km)) continue;

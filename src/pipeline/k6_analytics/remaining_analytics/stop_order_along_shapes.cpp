@@ -63,7 +63,7 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
     const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
     if (shape_it == maps.shape_by_trip.end()) continue;
     const std::string_view shape_id = shape_it->second;
-    const ShapeAlong* along = shape_along(travel, job.in.shapes, shape_id);
+    const ShapeAlong* along = shape_along(travel, job.in, shape_id);
     if (along == nullptr) continue;
     const auto& points = *along->points;
     const auto& cum = along->cum_km;
@@ -93,7 +93,7 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       if (m > kMetresScale * length) scale = kMetresToKm;
     }
     const auto projected = [&](const LatLon& at) {
-      return project_arc_km(points, cum, at.first, at.second);
+      return project_arc_km(points, cum, along->blocks, at.first, at.second);
     };
 
     double prev = -1.0;

@@ -25,35 +25,66 @@ constexpr double kDegenerateSegmentKm2 = 1e-12;
 
 double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, double kx,
                        double e) {
+  return seg_min_dist_km(points, {}, lat, lon, kx, e);
+}
+
+double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBlock> blocks,
+                       double lat, double lon, double kx, double e) {
   if (points.empty()) return std::numeric_limits<double>::infinity();
   if (points.size() == 1)
     return gtfs_platform::haversine_km(lat, lon, points[0].first, points[0].second);
+  // The first of the nearest points of segments [first, last), when nearer
+  // than `best` (squared, in the plane).
+  const auto search = [&](std::size_t first, std::size_t last, double& best, LatLon& nearest) {
+    for (std::size_t k = first; k < last; ++k) {
+      const auto& a = points[k];
+      const auto& b = points[k + 1];
+      const double xa = (a.second - lon) * kx;
+      const double ya = (a.first - lat) * kKmPerDegree;
+      const double dx = (b.second - lon) * kx - xa;
+      const double dy = (b.first - lat) * kKmPerDegree - ya;
+      const double l2 = dx * dx + dy * dy;
+      double x = xa;
+      double y = ya;
+      LatLon candidate = a;
+      if (l2 >= kDegenerateSegmentKm2) {
+        const double t = std::clamp((-xa * dx - ya * dy) / l2, 0.0, 1.0);
+        x = xa + t * dx;
+        y = ya + t * dy;
+        candidate = {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
+      }
+      const double q = x * x + y * y;
+      if (q < best) {
+        best = q;
+        nearest = candidate;
+      }
+    }
+  };
+  const std::size_t segments = points.size() - 1;
   double best = std::numeric_limits<double>::infinity();
   LatLon nearest = points[0];
-  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-    const auto& a = points[k];
-    const auto& b = points[k + 1];
-    const double xa = (a.second - lon) * kx;
-    const double ya = (a.first - lat) * kKmPerDegree;
-    const double dx = (b.second - lon) * kx - xa;
-    const double dy = (b.first - lat) * kKmPerDegree - ya;
-    const double l2 = dx * dx + dy * dy;
-    double x = xa;
-    double y = ya;
-    LatLon candidate = a;
-    if (l2 >= kDegenerateSegmentKm2) {
-      const double t = std::clamp((-xa * dx - ya * dy) / l2, 0.0, 1.0);
-      x = xa + t * dx;
-      y = ya + t * dy;
-      candidate = {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
+  if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
+    search(0, segments, best, nearest);
+  } else {
+    // As in project_arc_km: the nearest block bounds the others.
+    std::vector<double> floors(blocks.size());
+    std::size_t closest = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      floors[b] = block_distance_floor(blocks[b], lat, lon, std::fabs(kx), kKmPerDegree);
+      if (floors[b] < floors[closest]) closest = b;
     }
-    const double q = x * x + y * y;
-    if (q < best) {
-      best = q;
-      nearest = candidate;
-    }
-    if (e >= best) return 0.0;
+    const auto block_end = [&](std::size_t b) {
+      return std::min((b + 1) * kSegmentsPerBlock, segments);
+    };
+    double guess = std::numeric_limits<double>::infinity();
+    LatLon unused = points[0];
+    search(closest * kSegmentsPerBlock, block_end(closest), guess, unused);
+    const double bound = std::sqrt(guess);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+      if (!(floors[b] > bound)) search(b * kSegmentsPerBlock, block_end(b), best, nearest);
   }
+  // A segment within the early-exit bound anywhere answers 0.
+  if (e >= best) return 0.0;
   return gtfs_platform::haversine_km(lat, lon, nearest.first, nearest.second);
 }
 
@@ -156,6 +187,7 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
     bool near() const { return threshold >= distance; }
   };
   TextMap<FirstVisitMinutes> examples;  // per shape, made when a stop is first found far from it
+  TextMap<std::vector<SegmentBlock>> blocks_by_shape;
   // Stops in the order of their first appearance in stop_times.txt.
   for (const auto& stop_text : index.source->stop_intern) {
     const std::string_view stop_id = stop_text;
@@ -181,7 +213,10 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
             lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
             std::clamp(lon, box->second.min_lon, box->second.max_lon));
       } else {
-        distance = seg_min_dist_km(points->second, lat, lon, kx, t * t * kEarlyExitShare);
+        auto [blocks, first_time] = blocks_by_shape.try_emplace(shape_id);
+        if (first_time) blocks->second = segment_blocks(points->second);
+        distance = seg_min_dist_km(points->second, blocks->second, lat, lon, kx,
+                                   t * t * kEarlyExitShare);
       }
       candidates.push_back(Candidate{shape_id, distance, t});
     }

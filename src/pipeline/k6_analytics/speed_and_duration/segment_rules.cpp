@@ -29,6 +29,13 @@ constexpr double kLongSegmentKm = 50.0;
 constexpr double kImpossibleKmh = 700.0;
 constexpr std::uint32_t kMinRepeatedRun = 3;
 
+// The nearest point of a shape found so far: its squared distance and its
+// kilometres along the shape.
+struct NearestOnShape {
+  double d2 = std::numeric_limits<double>::infinity();
+  double km = 0.0;
+};
+
 struct ZeroTimeCandidate {
   std::string_view stop_a;
   std::string_view stop_b;
@@ -50,14 +57,15 @@ gtfs_core::notice::Details stop_pair(std::string_view a, std::string_view b) {
 // stop's coordinates follow from its stop index, and one shape's points sit
 // at one address for the whole job, so neither text is hashed per row.
 double position_on_shape(SpeedJobState& state, const StopTimesIndex& index, std::uint32_t stop_idx,
-                         const std::vector<LatLon>& points, const std::vector<double>& cum,
+                         const std::vector<LatLon>& points, const ShapeMeasures& measures,
                          const LatLon& at) {
   const std::uint32_t stop_key =
       index.source != nullptr && stop_idx < index.source->stop_intern.size()
           ? stop_idx
           : k2::stop_times::kNoStop;
   auto [it, inserted] = state.projection_cache.try_emplace({&points, stop_key}, 0.0);
-  if (inserted) it->second = project_arc_km(points, cum, at.first, at.second);
+  if (inserted)
+    it->second = project_arc_km(points, measures.cum_km, measures.blocks, at.first, at.second);
   return it->second;
 }
 
@@ -65,29 +73,57 @@ double position_on_shape(SpeedJobState& state, const StopTimesIndex& index, std:
 
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
                       double lon) {
+  return project_arc_km(polyline, cum_km, {}, lat, lon);
+}
+
+double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
+                      std::span<const SegmentBlock> blocks, double lat, double lon) {
   double cosine = std::cos(lat * gtfs_platform::kRadiansPerDegree);
   if (!(cosine >= kMinCosine)) cosine = kMinCosine;  // NaN too
   const double c = cosine * kKmPerDegree;
-  double best = std::numeric_limits<double>::infinity();
-  double result = 0.0;
   const std::size_t n = std::min(polyline.size(), cum_km.size());
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    const double y0 = (polyline[k].first - lat) * kKmPerDegree;
-    const double x0 = (polyline[k].second - lon) * c;
-    const double dy = (polyline[k + 1].first - lat) * kKmPerDegree - y0;
-    const double dx = (polyline[k + 1].second - lon) * c - x0;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 < kDegenerateSegmentKm2 ? 0.0 : (-y0 * dy - x0 * dx) / len2;
-    t = std::clamp(t, 0.0, 1.0);
-    const double py = y0 + t * dy;
-    const double px = x0 + t * dx;
-    const double d2 = py * py + px * px;
-    if (d2 < best) {
-      best = d2;
-      result = cum_km[k] + t * (cum_km[k + 1] - cum_km[k]);
+  const std::size_t segments = n == 0 ? 0 : n - 1;
+  // The first of the nearest segments of [first, last), when nearer than `nearest`.
+  const auto search = [&](std::size_t first, std::size_t last, NearestOnShape& nearest) {
+    for (std::size_t k = first; k < last; ++k) {
+      const double y0 = (polyline[k].first - lat) * kKmPerDegree;
+      const double x0 = (polyline[k].second - lon) * c;
+      const double dy = (polyline[k + 1].first - lat) * kKmPerDegree - y0;
+      const double dx = (polyline[k + 1].second - lon) * c - x0;
+      const double len2 = dx * dx + dy * dy;
+      double t = len2 < kDegenerateSegmentKm2 ? 0.0 : (-y0 * dy - x0 * dx) / len2;
+      t = std::clamp(t, 0.0, 1.0);
+      const double py = y0 + t * dy;
+      const double px = x0 + t * dx;
+      const double d2 = py * py + px * px;
+      if (d2 < nearest.d2) {
+        nearest.d2 = d2;
+        nearest.km = cum_km[k] + t * (cum_km[k + 1] - cum_km[k]);
+      }
     }
+  };
+  NearestOnShape nearest;
+  if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
+    search(0, segments, nearest);
+    return nearest.km;
   }
-  return result;
+  // The block nearest to the point gives a distance that no block farther
+  // than it can beat; the others are searched in order.
+  std::vector<double> floors(blocks.size());
+  std::size_t closest = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    floors[b] = block_distance_floor(blocks[b], lat, lon, c, kKmPerDegree);
+    if (floors[b] < floors[closest]) closest = b;
+  }
+  const auto block_end = [&](std::size_t b) {
+    return std::min((b + 1) * kSegmentsPerBlock, segments);
+  };
+  NearestOnShape guess;
+  search(closest * kSegmentsPerBlock, block_end(closest), guess);
+  const double bound = std::sqrt(guess.d2);
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    if (!(floors[b] > bound)) search(b * kSegmentsPerBlock, block_end(b), nearest);
+  return nearest.km;
 }
 
 void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& notices,
@@ -103,14 +139,14 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
 
   // The trip's shape, when it can measure distances along it.
   const std::vector<LatLon>* shape_points = nullptr;
-  const std::vector<double>* shape_cum = nullptr;
+  const ShapeMeasures* shape_measures = nullptr;
   if (const auto s = in.tables.trip_shapes.find(trip.trip_id); s != in.tables.trip_shapes.end()) {
     const auto points = in.job.shapes.shape_points.find(s->second);
-    const auto cum = in.tables.shape_cum_km.find(s->second);
-    if (points != in.job.shapes.shape_points.end() && cum != in.tables.shape_cum_km.end() &&
+    const auto cum = in.tables.shape_measures.find(s->second);
+    if (points != in.job.shapes.shape_points.end() && cum != in.tables.shape_measures.end() &&
         points->second.size() >= 2) {
       shape_points = &points->second;
-      shape_cum = &cum->second;
+      shape_measures = &cum->second;
     }
   }
   const bool rail = is_rail_route_type(trip.route_type);
@@ -167,9 +203,10 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     if (shape_points != nullptr) {
       const double pa = projected_row == i ? projected_km
                                            : position_on_shape(state, index, a.stop_idx,
-                                                               *shape_points, *shape_cum, *coord_a);
+                                                               *shape_points, *shape_measures,
+                                                               *coord_a);
       const double pb =
-          position_on_shape(state, index, b.stop_idx, *shape_points, *shape_cum, *coord_b);
+          position_on_shape(state, index, b.stop_idx, *shape_points, *shape_measures, *coord_b);
       projected_row = i + 1;
       projected_km = pb;
       const double s = std::fabs(pa - pb);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/trip_timing.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
@@ -12,6 +13,10 @@ namespace gtfs_pipeline::k6_analytics {
 // distances) of the point nearest to (lat, lon); one point gives 0.
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
                       double lon);
+// The same, with the polyline's segment_blocks to pass over the segments that
+// cannot be nearest.
+double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
+                      std::span<const SegmentBlock> blocks, double lat, double lon);
 
 // The segment pass of one trip, then OPR_008 and STM_020.
 void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& notices,

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
+#include "pipeline/k6_analytics/speed_and_duration/far_pair_scan.hpp"
 #include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
@@ -16,26 +17,11 @@ namespace {
 
 using k2::stop_times::usable_time;
 
-constexpr double kDistantPairKm = 10.0;
 constexpr std::size_t kListedTrips = 12;
 constexpr std::size_t kHeldRowNoticeCap = 50;
 constexpr std::size_t kRowNoticeExamples = 5;
 constexpr double kSameSegmentSpeed = 0.05;
 constexpr double kSamePairSpeed = 0.5;
-
-// Slack on the bound below, far above the rounding of either formula.
-constexpr double kBoundSlack = 1.001;
-
-// True when the great-circle distance of a and b is surely at most km, told
-// without trigonometry: the path along the meridian and then the parallel,
-// R·|Δlat| + R·cos(lat)·|Δlon| <= R·(|Δlat| + |Δlon|), is never shorter than
-// the great circle. False (decide with the true distance) for NaN.
-bool surely_within(const LatLon& a, const LatLon& b, double km) {
-  const double radius_km = gtfs_platform::kEarthDiameterKm / 2;
-  const double bound = radius_km * gtfs_platform::kRadiansPerDegree *
-                       (std::fabs(a.first - b.first) + std::fabs(a.second - b.second));
-  return bound * kBoundSlack <= km;
-}
 
 std::vector<std::string_view> distinct_trips(std::vector<std::string_view> trips) {
   std::sort(trips.begin(), trips.end());
@@ -101,7 +87,6 @@ void record_over_limit_segment(SpeedJobState& state, const TripValues& trip,
 void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJobState& state) {
   const auto& rows = trip.rows;
   const auto& coords = trip.row_coords;
-  const std::size_t n = rows.size();
   double min_lat = std::numeric_limits<double>::infinity();
   double max_lat = -min_lat;
   double min_lon = min_lat;
@@ -123,28 +108,7 @@ void record_distant_pair(const JobInput& input, const TripValues& trip, SpeedJob
   const double diag = distance_km({min_lat, min_lon}, {max_lat, max_lon});
   if (!(diag > kDistantPairKm)) return;
 
-  struct Kept {
-    std::size_t i, j;
-    double km, speed;
-  };
-  std::optional<Kept> kept;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!coords[i] || !usable_time(rows[i].departure)) continue;
-    if (i + 2 >= n) break;
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (!usable_time(rows[j].arrival) || rows[j].arrival <= rows[i].departure) continue;
-      const double hours =
-          static_cast<double>(rows[j].arrival - rows[i].departure) / kSecondsPerHourF;
-      if (diag <= trip.speed_limit_kmh * hours) break;  // nothing later is reached too fast
-      if (!coords[j]) continue;
-      if (surely_within(*coords[i], *coords[j], kDistantPairKm)) continue;
-      const double d = distance_km(*coords[i], *coords[j]);
-      if (!(d > kDistantPairKm)) continue;
-      const double speed = d / hours;
-      if (speed > trip.speed_limit_kmh && (!kept || speed > kept->speed))
-        kept = Kept{i, j, d, speed};
-    }
-  }
+  const auto kept = fastest_far_pair(rows, coords, diag, trip.speed_limit_kmh);
   if (!kept) return;
   const auto& a = rows[kept->i];
   const auto& b = rows[kept->j];

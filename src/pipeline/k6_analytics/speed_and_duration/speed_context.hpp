@@ -16,6 +16,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k6_analytics/job_inputs.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
@@ -56,7 +57,7 @@ struct SpeedTables {
   std::size_t trips_with_route_type = 0;
   TextMap<WhitespaceJoin> whitespace_joins;
   TextMap<std::string_view> route_labels;
-  TextMap<std::vector<double>> shape_cum_km;
+  TextMap<ShapeMeasures> shape_measures;
   TextMap<std::string_view> trip_shapes;
 
   std::string_view stop_label(std::string_view stop_id) const;
@@ -64,7 +65,7 @@ struct SpeedTables {
 };
 
 SpeedTables build_speed_tables(const JobInput& input);
-// The cumulative distances and trip shapes of the shape projection.
+// The measures of every shape and the trip shapes of the shape projection.
 void build_shape_tables(const JobInput& input, SpeedTables& tables);
 
 // The values of one trip that every rule reads.

@@ -6,6 +6,7 @@
 
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -142,12 +143,20 @@ SpeedTables build_speed_tables(const JobInput& input) {
 }
 
 void build_shape_tables(const JobInput& input, SpeedTables& tables) {
-  for (const auto& [shape_id, points] : input.shapes.shape_points) {
-    std::vector<double> cum(std::max<std::size_t>(points.size(), 1), 0.0);
-    for (std::size_t i = 1; i < points.size(); ++i)
-      cum[i] = cum[i - 1] + distance_km(points[i - 1], points[i]);
-    tables.shape_cum_km.emplace(shape_id, std::move(cum));
-  }
+  // Each shape on its own, on the pool; the table is filled afterwards.
+  std::vector<std::pair<std::string_view, const std::vector<LatLon>*>> shapes;
+  shapes.reserve(input.shapes.shape_points.size());
+  for (const auto& [shape_id, points] : input.shapes.shape_points)
+    shapes.emplace_back(shape_id, &points);
+  std::vector<ShapeMeasures> measures(shapes.size());
+  gtfs_platform::worker_pool::for_each_index(
+      shapes.size(), [&](std::size_t s) {
+        const auto& [shape_id, points] = shapes[s];
+        measures[s] = measure_shape(*points, measured_shape(input.derived, shape_id));
+      });
+  tables.shape_measures.reserve(shapes.size());
+  for (std::size_t s = 0; s < shapes.size(); ++s)
+    tables.shape_measures.emplace(shapes[s].first, std::move(measures[s]));
   const auto& pool = input.records.trip_intern.shape_id_pool;
   for (const auto& trip : input.records.trips) {
     const std::string_view shape_id = pooled(pool, trip.shape_id_idx);

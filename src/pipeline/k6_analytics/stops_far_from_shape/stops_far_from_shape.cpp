@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/haversine.hpp"
 
@@ -32,9 +34,11 @@ double great_circle_m(double lat1, double lon1, double lat2, double lon2) {
   return gtfs_platform::haversine_km(lat1, lon1, lat2, lon2) * kMetresPerKm;
 }
 
-// Distance in metres from a stop to a shape's line.
-double distance_to_shape_m(double lat, double lon, const Points& points, const ShapeBox* box,
-                           double threshold_m) {
+// Whether a stop lies farther than threshold_m from a shape's line. The
+// line is searched only until a segment within the threshold turns up, and
+// only in the blocks (when the shape has them) whose box comes that near.
+bool farther_than(double lat, double lon, const Points& points,
+                  std::span<const SegmentBlock> blocks, const ShapeBox* box, double threshold_m) {
   if (box != nullptr) {
     const double threshold_deg = threshold_m / kMetresPerDegree;
     const double lon_margin =
@@ -44,36 +48,52 @@ double distance_to_shape_m(double lat, double lon, const Points& points, const S
       // Far outside the widened box: the nearest box point is close enough.
       const double clamped_lat = std::clamp(lat, box->min_lat, box->max_lat);
       const double clamped_lon = std::clamp(lon, box->min_lon, box->max_lon);
-      return great_circle_m(lat, lon, clamped_lat, clamped_lon);
+      return great_circle_m(lat, lon, clamped_lat, clamped_lon) > threshold_m;
     }
   }
-  if (points.empty()) return kFar;
-  if (points.size() == 1) return great_circle_m(lat, lon, points[0].first, points[0].second);
+  if (points.empty()) return kFar > threshold_m;
+  if (points.size() == 1)
+    return great_circle_m(lat, lon, points[0].first, points[0].second) > threshold_m;
   const double c = std::cos(lat * gtfs_platform::kRadiansPerDegree);
+  const auto x_of = [&](std::size_t k) { return c * (points[k].second - lon) * kMetresPerDegree; };
+  const auto y_of = [&](std::size_t k) { return (points[k].first - lat) * kMetresPerDegree; };
   double best = kFar;
-  double xa = c * (points[0].second - lon) * kMetresPerDegree;
-  double ya = (points[0].first - lat) * kMetresPerDegree;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const double xb = c * (points[i].second - lon) * kMetresPerDegree;
-    const double yb = (points[i].first - lat) * kMetresPerDegree;
-    const double dx = xb - xa;
-    const double dy = yb - ya;
-    const double l2 = dx * dx + dy * dy;
-    double d2 = 0;
-    if (l2 < kDegenerateSegmentM2) {
-      d2 = xa * xa + ya * ya;
-    } else {
-      const double t = std::clamp((-ya * dy - xa * dx) / l2, 0.0, 1.0);
-      const double px = xa + t * dx;
-      const double py = ya + t * dy;
-      d2 = px * px + py * py;
+  // Segments [first, last): true when one lies within the threshold.
+  const auto any_within = [&](std::size_t first, std::size_t last) {
+    double xa = x_of(first);
+    double ya = y_of(first);
+    for (std::size_t i = first + 1; i <= last; ++i) {
+      const double xb = x_of(i);
+      const double yb = y_of(i);
+      const double dx = xb - xa;
+      const double dy = yb - ya;
+      const double l2 = dx * dx + dy * dy;
+      double d2 = 0;
+      if (l2 < kDegenerateSegmentM2) {
+        d2 = xa * xa + ya * ya;
+      } else {
+        const double t = std::clamp((-ya * dy - xa * dx) / l2, 0.0, 1.0);
+        const double px = xa + t * dx;
+        const double py = ya + t * dy;
+        d2 = px * px + py * py;
+      }
+      const double d = std::sqrt(d2);
+      if (d <= threshold_m) return true;
+      if (d < best) best = d;  // a NaN distance never wins
+      xa = xb;
+      ya = yb;
     }
-    const double d = std::sqrt(d2);
-    if (d < best) best = d;  // a NaN distance never wins
-    xa = xb;
-    ya = yb;
+    return false;
+  };
+  const std::size_t segments = points.size() - 1;
+  if (blocks.empty()) return !any_within(0, segments) && best > threshold_m;
+  const double kx = std::fabs(c) * kMetresPerDegree;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (block_distance_floor(blocks[b], lat, lon, kx, kMetresPerDegree) > threshold_m) continue;
+    const std::size_t first = b * kSegmentsPerBlock;
+    if (any_within(first, std::min(first + kSegmentsPerBlock, segments))) return false;
   }
-  return best;
+  return best > threshold_m;
 }
 
 }  // namespace
@@ -102,8 +122,10 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     if (const auto it = positions.find(stop_id); it != positions.end())
       position_by_stop[i] = &it->second;
   }
-  // Distance by (the shape's points, stop slot): one address per shape_id.
-  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double> cache;
+  // Whether far, by (the shape's points, stop slot): one address per shape_id;
+  // the threshold follows from the shape. The segment blocks per shape.
+  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, bool> cache;
+  absl::flat_hash_map<const std::vector<LatLon>*, std::vector<SegmentBlock>> blocks_of;
   // Ordered containers: the notices follow shape_id order and stop_id order.
   absl::flat_hash_map<std::string_view, absl::btree_set<std::string_view>> far;
   const auto& pool = records.trip_intern.shape_id_pool;
@@ -122,11 +144,14 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
           static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
       const LatLon* position = position_by_stop[slot];
       if (position == nullptr) continue;
-      auto [cached, inserted] = cache.try_emplace({&shape->second, slot}, 0.0);
-      if (inserted)
-        cached->second =
-            distance_to_shape_m(position->first, position->second, shape->second, box, threshold);
-      if (cached->second > threshold)
+      auto [cached, inserted] = cache.try_emplace({&shape->second, slot}, false);
+      if (inserted) {
+        auto [blocks, first_time] = blocks_of.try_emplace(&shape->second);
+        if (first_time) blocks->second = segment_blocks(shape->second);
+        cached->second = farther_than(position->first, position->second, shape->second,
+                                      blocks->second, box, threshold);
+      }
+      if (cached->second)
         far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
     }
   }

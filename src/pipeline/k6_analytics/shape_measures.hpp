@@ -1,0 +1,70 @@
+#pragma once
+// What several jobs measure along a shape's points, computed once per shape:
+// the kilometres from the first point to each, and boxes around runs of its
+// segments, so that a search for the segment nearest to a point passes over
+// the runs that cannot hold it.
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pipeline/k5_derived/derived_data.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/haversine.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+// Segments per block: segment k joins points k and k + 1.
+inline constexpr std::size_t kSegmentsPerBlock = 32;
+
+struct SegmentBlock {
+  double min_lat = 0;
+  double max_lat = 0;
+  double min_lon = 0;
+  double max_lon = 0;
+};
+
+// Block b holds segments [b·kSegmentsPerBlock, (b + 1)·kSegmentsPerBlock) and
+// its box every point of them. Empty when a point is not finite or the shape
+// is too short for blocks to pay: search every segment then.
+std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points);
+
+// A lower bound of the distance from (lat, lon) to any point of the block in
+// the plane x = (lon' - lon)·kx, y = (lat' - lat)·ky (kx, ky >= 0), less a
+// margin above the rounding with which a search measures a segment there.
+double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
+                            double ky);
+
+struct ShapeMeasures {
+  std::vector<double> cum_km;  // one entry per point (one 0 for none)
+  std::vector<SegmentBlock> blocks;
+};
+
+// Calls step(i, km) for every point i >= 1 with its great-circle distance
+// from point i - 1 (haversine_km, bit for bit), each point's cosine of
+// latitude computed once.
+template <typename Step>
+void for_each_segment_km(std::span<const LatLon> points, Step&& step) {
+  gtfs_platform::GeoPoint previous;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto point = gtfs_platform::geo_point(points[i].first, points[i].second);
+    if (i > 0) step(i, gtfs_platform::haversine_km(previous, point));
+    previous = point;
+  }
+}
+
+// The measures of a shape's points. The segment lengths K5 measured are taken
+// instead of measuring again when they are of the same points in the same
+// order: K5 and the analytics' shape index keep the points with both
+// coordinates and sort them alike when every point has a sequence.
+ShapeMeasures measure_shape(std::span<const LatLon> points,
+                            const k5_derived::ShapeSegments* measured = nullptr);
+
+// K5's geometry of a shape, or nullptr.
+const k5_derived::ShapeSegments* measured_shape(const k5_derived::DerivedData& derived,
+                                                std::string_view shape_id);
+
+// The length of a shape's line: measured's total when it is of these points.
+double shape_length_km(std::span<const LatLon> points, const k5_derived::ShapeSegments* measured);
+
+}  // namespace gtfs_pipeline::k6_analytics
