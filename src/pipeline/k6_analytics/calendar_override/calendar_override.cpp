@@ -116,6 +116,8 @@ void route_conflicts(const JobInput& input, const ServiceList& services,
   const auto& calendar_dates = input.records.calendar_dates;
   std::vector<std::uint32_t> last_active;
   bool last_conflict = false;
+  // The joined names of last_active, written on its first conflict day.
+  std::optional<Conflict> last_names;
   absl::flat_hash_map<std::uint64_t, std::uint32_t> owner;
   for (const auto& [date, active] : day_services) {
     if (active.size() < 2) continue;
@@ -123,19 +125,22 @@ void route_conflicts(const JobInput& input, const ServiceList& services,
     if (active != last_active) {
       last_active = active;
       last_conflict = share_a_signature(active, sets, owner);
+      last_names.reset();
     }
     if (!last_conflict) continue;
-    ServiceList names;
-    names.reserve(active.size());
+    if (!last_names) {
+      ServiceList names;
+      names.reserve(active.size());
+      for (const auto i : active) names.push_back(services[i]);
+      last_names = Conflict{.pattern = fmt::format("{}", fmt::join(names, "+")),
+                            .services = fmt::format("{}", fmt::join(names, ", "))};
+    }
     bool exception = false;
-    for (const auto i : active) {
-      names.push_back(services[i]);
+    for (const auto i : active)
       exception = exception || lists_date(calendar_dates.added_dates, services[i], date) ||
                   lists_date(calendar_dates.removed_dates, services[i], date);
-    }
-    Conflict c{.date = date,
-               .pattern = fmt::format("{}", fmt::join(names, "+")),
-               .services = fmt::format("{}", fmt::join(names, ", "))};
+    Conflict c = *last_names;
+    c.date = date;
     (exception ? exceptional : ordinary).push_back(std::move(c));
   }
 }

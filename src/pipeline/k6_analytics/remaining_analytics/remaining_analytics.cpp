@@ -76,10 +76,13 @@ std::vector<GroupTask> group_tasks() {
     timed("opr_010", [&] { check_mixed_route_policies(job); });
     timed("opr_014", [&] { check_long_transfer_times(job); });
     timed("trf_011", [&] { check_far_transfers(job); });
-    timed("shp_015", [&] { check_sparse_shapes(job); });
-    timed("shp_020", [&] { check_repeated_points(job); });
-    timed("shp_009", [&] { check_self_crossings(job); });
   });
+  // The shape checks read every shape point: each is a task of its own.
+  tasks.emplace_back([](RemainingJob& job) { timed("shp_015", [&] { check_sparse_shapes(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_020", [&] { check_repeated_points(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_009", [&] { check_self_crossings(job); }); });
   return tasks;
 }
 
