@@ -61,12 +61,17 @@ std::vector<GroupTask> group_tasks() {
     timed("shp_017", [&] { check_stop_order_along_shapes(job, travel); });
   });
   tasks.emplace_back([](RemainingJob& job) { timed("shp_014", [&] { check_shape_ends(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("stp_029", [&] { check_stops_far_from_parent(job); }); });
   tasks.emplace_back([](RemainingJob& job) {
-    timed("stp_029", [&] { check_stops_far_from_parent(job); });
     timed("stp_030", [&] { check_stations_without_platforms(job); });
+  });
+  tasks.emplace_back([](RemainingJob& job) {
     const HeadsignCases headsigns = collect_headsign_cases(job);
     timed("dq_018", [&] { check_all_caps_texts(job, headsigns); });
     timed("dq_019", [&] { check_all_lower_texts(job, headsigns); });
+  });
+  tasks.emplace_back([](RemainingJob& job) {
     timed("dq_020", [&] { check_missing_headsigns(job); });
     timed("opr_009", [&] { check_night_trips(job); });
   });
