@@ -7,6 +7,9 @@ PYTHON := $(VENV)/bin/python
 BUILD ?= build
 ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The real feeds the benchmarks scale and tile.
+FEEDS ?= $(abspath ../shared/feeds)
+BENCH_RAIL_FEED ?= tl-bart-2023
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DTRAMWISE_BUILD_TESTS=ON -DPython_EXECUTABLE=$(PYTHON)
 # ctest prints two lines per test; keep the failures and the summary.
 CTEST_QUIET = grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +\#[0-9]+: .* Passed +[0-9.]+ sec$$'
@@ -20,7 +23,7 @@ help:
 	@echo "make wheel      a self-contained wheel in dist/, checked"
 	@echo "make readme     rewrite the README's settings table from src/config"
 	@echo "make install    pip install . into $(VENV)"
-	@echo "make bench      benchmarks: the whole validate side by side with gtfs-guru, see bench/README.md"
+	@echo "make bench      the whole validate next to gtfs-guru on a scaled and on tiled real feeds (bench/README.md)"
 
 bootstrap:
 	VENV=$(VENV) bash scripts/bootstrap
@@ -67,4 +70,9 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) dist
 
 bench: build
-	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --rows 5400000
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --rows 5400000 \
+		--feed $(FEEDS)/tt-nyc-subway.zip
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --tiles 10 40 --runs 3 --cpus 8 \
+		--feed $(FEEDS)/tl-cdmx.zip
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --tiles 20 --runs 3 --cpus 8 \
+		--feed $(FEEDS)/$(BENCH_RAIL_FEED).zip

@@ -13,6 +13,13 @@ first time; when that fails the table says so and shows tramwise alone.
 
     PYTHONPATH=build/python python3 bench/side_by_side.py --rows 5400000
     PYTHONPATH=build/python python3 bench/side_by_side.py --rows 1300000 --runs 3 --cpus 2 8 --no-guru
+
+With --tiles the feed (tl-cdmx by default) is tiled that many times instead (bench/tiled_feed.py),
+one archive per count; the runs of tramwise and gtfs-guru alternate, the table gives the spread
+(lowest and highest wall time) beside the median, and with two counts or more the growth of every
+stage timer from the smallest count to the largest follows:
+
+    PYTHONPATH=build/python python3 bench/side_by_side.py --tiles 10 40 --runs 3 --cpus 8
 """
 import argparse
 import json
@@ -26,6 +33,7 @@ import venv
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import scaled_feed  # noqa: E402
+import tiled_feed  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 DEFAULT_VENV = ROOT / "bench" / ".venv-guru"
@@ -34,6 +42,9 @@ TODAY = 20250601
 GURU_PACKAGE = "gtfs-guru"
 TIMER = re.compile(r"^\[timing\] (.+): (\d+)ms$")
 K1_K2_TIMERS = ("K1-parse", "K2-validate")
+K5_K6_TIMERS = ("K5-derived", "K6-analytics")
+# The timer of each stage as a whole (the others time steps inside a stage).
+STAGE_TIMER = re.compile(r"^K\d-")
 
 # Each child pins itself, then runs one validation and prints one JSON line.
 TRAMWISE_CHILD = r"""
@@ -94,23 +105,65 @@ def run_child(python: str, code: str, args: list[str], env: dict) -> tuple[dict,
     return figures, timers
 
 
-def measure(python: str, code: str, feed: pathlib.Path, cpus: int, runs: int, env: dict) -> dict:
-    seconds, peaks, timer_runs = [], [], []
+def measure(children: list, feed: pathlib.Path, cpus: int, runs: int, env: dict) -> list[dict]:
+    """Runs every (python, code) child `runs` times, alternating, and returns each one's figures."""
+    seconds = [[] for _ in children]
+    peaks = [[] for _ in children]
+    timer_runs = [[] for _ in children]
     for _ in range(runs):
-        figures, timers = run_child(python, code, [str(feed), str(cpus), str(TODAY)], env)
-        seconds.append(figures["seconds"])
-        peaks.append(figures["peak_kb"])
-        timer_runs.append(timers)
-    labels = list(dict.fromkeys(label for t in timer_runs for label in t))
-    medians = {label: statistics.median(t.get(label, 0) for t in timer_runs) for label in labels}
-    return {"seconds": statistics.median(seconds), "peak_mb": max(peaks) / 1024,
-            "timers": medians}
+        for i, (python, code) in enumerate(children):
+            figures, timers = run_child(python, code, [str(feed), str(cpus), str(TODAY)], env)
+            seconds[i].append(figures["seconds"])
+            peaks[i].append(figures["peak_kb"])
+            timer_runs[i].append(timers)
+    results = []
+    for i in range(len(children)):
+        labels = list(dict.fromkeys(label for t in timer_runs[i] for label in t))
+        medians = {label: statistics.median(t.get(label, 0) for t in timer_runs[i])
+                   for label in labels}
+        results.append({"seconds": statistics.median(seconds[i]), "low": min(seconds[i]),
+                        "high": max(seconds[i]), "peak_mb": max(peaks[i]) / 1024,
+                        "timers": medians})
+    return results
+
+
+def stage_sum(timers: dict, labels) -> float:
+    return sum(timers.get(label, 0) for label in labels) / 1000
+
+
+def prepared_feeds(args) -> list[tuple[str, pathlib.Path]]:
+    """(label, archive) of every feed to time, written when missing."""
+    if args.tiles:
+        source = args.feed or tiled_feed.DEFAULT_FEED
+        if not source.exists():
+            raise SystemExit(f"feed not found: {source} (the real feeds are in ../shared/feeds)")
+        feeds = []
+        for copies in args.tiles:
+            feed = args.out_dir / f"{source.stem}-x{copies}.zip"
+            figures = tiled_feed.ensure(source, copies, feed)
+            print(f"feed: {feed} ({copies} copies of {source.name}, "
+                  f"{figures['stop_times_rows']:,} stop_times rows, "
+                  f"{figures['rows'].get('stops.txt', 0):,} stops, "
+                  f"{feed.stat().st_size / 1e6:.1f} MB zipped)")
+            feeds.append((f"x{copies}", feed))
+        return feeds
+    source = args.feed or scaled_feed.DEFAULT_FEED
+    if not source.exists():
+        raise SystemExit(f"feed not found: {source} (the real feeds are in ../shared/feeds)")
+    feed = args.out_dir / f"{source.stem}-{args.rows}.zip"
+    figures = scaled_feed.ensure(source, args.rows, feed)
+    print(f"feed: {feed} ({figures['rows']:,} stop_times rows, {figures['copies']} copies of "
+          f"{source.name}, {feed.stat().st_size / 1e6:.1f} MB zipped)")
+    return [(f"{args.rows:,} rows", feed)]
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--feed", type=pathlib.Path, default=scaled_feed.DEFAULT_FEED)
+    parser.add_argument("--feed", type=pathlib.Path, default=None,
+                        help="the real feed to scale or tile (default tt-nyc-subway, or tl-cdmx "
+                             "with --tiles)")
     parser.add_argument("--rows", type=int, default=5_400_000)
+    parser.add_argument("--tiles", type=int, nargs="+", help="tile the feed this many times")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cpus", type=int, nargs="+", default=[1, 2, 8])
     parser.add_argument("--out-dir", type=pathlib.Path, default=DEFAULT_OUT)
@@ -119,45 +172,58 @@ def main() -> int:
     parser.add_argument("--json", type=pathlib.Path, help="also write the figures here")
     args = parser.parse_args()
 
-    if not args.feed.exists():
-        print(f"feed not found: {args.feed} (the real feeds are in ../shared/feeds)")
-        return 1
-    feed = args.out_dir / f"{args.feed.stem}-{args.rows}.zip"
-    figures = scaled_feed.ensure(args.feed, args.rows, feed)
-    print(f"feed: {feed} ({figures['rows']:,} stop_times rows, {figures['copies']} copies of "
-          f"{args.feed.name}, {feed.stat().st_size / 1e6:.1f} MB zipped)")
-
+    feeds = prepared_feeds(args)
     guru, why = (None, "skipped (--no-guru)") if args.no_guru else guru_python(args.venv)
     if guru is None:
         print(f"gtfs-guru: {why}")
 
     env = dict(os.environ)
     available = len(os.sched_getaffinity(0))
-    rows, table = [], []
-    for cpus in args.cpus:
-        cpus = min(cpus, available)
-        ours = measure(sys.executable, TRAMWISE_CHILD, feed, cpus, args.runs, env)
-        theirs = measure(guru, GURU_CHILD, feed, cpus, args.runs, env) if guru else None
-        k1_k2 = sum(ours["timers"].get(label, 0) for label in K1_K2_TIMERS) / 1000
-        rows.append({"cpus": cpus, "tramwise": ours, "k1_k2_seconds": k1_k2, "guru": theirs})
-        table.append((cpus, ours, k1_k2, theirs))
+    children = [(sys.executable, TRAMWISE_CHILD)] + ([(guru, GURU_CHILD)] if guru else [])
+    rows = []
+    for label, feed in feeds:
+        for cpus in args.cpus:
+            cpus = min(cpus, available)
+            measured = measure(children, feed, cpus, args.runs, env)
+            ours, theirs = measured[0], (measured[1] if guru else None)
+            rows.append({"feed": label, "cpus": cpus, "tramwise": ours, "guru": theirs,
+                         "k1_k2_seconds": stage_sum(ours["timers"], K1_K2_TIMERS),
+                         "k5_k6_seconds": stage_sum(ours["timers"], K5_K6_TIMERS)})
 
-    print(f"\nmedian of {args.runs} runs; peak = largest ru_maxrss of the child\n")
-    print(f"{'cpus':>4}  {'tramwise s':>10}  {'K1+K2 s':>8}  {'peak MB':>8}  "
-          f"{'guru s':>7}  {'guru MB':>8}  {'guru/tramwise':>13}")
-    for cpus, ours, k1_k2, theirs in table:
-        guru_cells = (f"{theirs['seconds']:>7.2f}  {theirs['peak_mb']:>8.0f}  "
-                      f"{theirs['seconds'] / ours['seconds']:>12.1f}x") if theirs else \
-            f"{'-':>7}  {'-':>8}  {'-':>13}"
-        print(f"{cpus:>4}  {ours['seconds']:>10.2f}  {k1_k2:>8.2f}  {ours['peak_mb']:>8.0f}  "
-              f"{guru_cells}")
-    for cpus, ours, _, _ in table:
-        print(f"\ntimers, {cpus} cpu (median ms):")
-        for label, ms in ours["timers"].items():
+    print(f"\nmedian of {args.runs} runs (lowest-highest); tramwise and gtfs-guru alternate; "
+          f"peak = largest ru_maxrss of the child\n")
+    print(f"{'feed':>14}  {'cpus':>4}  {'tramwise s':>17}  {'K1+K2 s':>7}  {'K5+K6 s':>7}  "
+          f"{'peak MB':>7}  {'guru s':>17}  {'guru MB':>7}  {'time/guru':>9}  {'MB/guru':>7}")
+    for row in rows:
+        ours, theirs = row["tramwise"], row["guru"]
+        spread = f"{ours['seconds']:.2f} ({ours['low']:.2f}-{ours['high']:.2f})"
+        guru_cells = (f"{theirs['seconds']:.2f} ({theirs['low']:.2f}-{theirs['high']:.2f})"
+                      .rjust(17) + f"  {theirs['peak_mb']:>7.0f}  "
+                      f"{ours['seconds'] / theirs['seconds']:>8.2f}x  "
+                      f"{ours['peak_mb'] / theirs['peak_mb']:>6.2f}x") if theirs else \
+            f"{'-':>17}  {'-':>7}  {'-':>9}  {'-':>7}"
+        print(f"{row['feed']:>14}  {row['cpus']:>4}  {spread:>17}  {row['k1_k2_seconds']:>7.2f}  "
+              f"{row['k5_k6_seconds']:>7.2f}  {ours['peak_mb']:>7.0f}  {guru_cells}")
+    if len(feeds) > 1:
+        first, last = feeds[0][0], feeds[-1][0]
+        for cpus in dict.fromkeys(row["cpus"] for row in rows):
+            small = next(r for r in rows if r["feed"] == first and r["cpus"] == cpus)
+            large = next(r for r in rows if r["feed"] == last and r["cpus"] == cpus)
+            print(f"\ngrowth from {first} to {last}, {cpus} cpu (median ms):")
+            stages = [(label, ms) for label, ms in large["tramwise"]["timers"].items()
+                      if STAGE_TIMER.match(label)]
+            stages.append(("validate", large["tramwise"]["seconds"] * 1000))
+            for label, ms in stages:
+                before = (small["tramwise"]["seconds"] * 1000 if label == "validate"
+                          else small["tramwise"]["timers"].get(label, 0))
+                ratio = f"{ms / before:>6.1f}x" if before else f"{'-':>7}"
+                print(f"  {label:<40} {before:>8.0f} {ms:>8.0f} {ratio}")
+    for row in rows:
+        print(f"\ntimers, {row['feed']}, {row['cpus']} cpu (median ms):")
+        for label, ms in row["tramwise"]["timers"].items():
             print(f"  {label:<40} {ms:>8.0f}")
     if args.json:
-        args.json.write_text(json.dumps({"feed": figures, "runs": args.runs, "rows": rows},
-                                        indent=1))
+        args.json.write_text(json.dumps({"runs": args.runs, "rows": rows}, indent=1))
     return 0
 
 

@@ -160,3 +160,24 @@ def test_routes_running_both_ways_on_one_shape():
     bus = next(n for n in got if n["entity_id"] == "BUS")
     assert bus["message"] == "'bus' kodlu hattın tüm seferleri tek bir güzergah şekli kullanıyor (P)."
     assert bus["details"] == {"route_label": "bus", "shape_id": "P"}
+
+
+def test_several_routes_with_an_exception_day_inside_a_run():
+    # Routes Z and A (Z first in trips.txt) each run one trip under S1 and under S2;
+    # 20240502 is also listed in calendar_dates.txt, between two ordinary days.
+    trips = [(f"{route}{n}", service, route) for route in "ZA" for n, service in ((1, "S1"), (2, "S2"))]
+    files = {"trips.txt": "route_id,service_id,trip_id,direction_id\n"
+                          + "".join(f"{route},{service},{trip},0\n" for trip, service, route in trips),
+             "stop_times.txt": STOP_TIMES_HEADER + "".join(
+                 f"{trip},07:00:00,07:00:00,HARB,1\n{trip},07:30:00,07:30:00,HILL,2\n" for trip, _, _ in trips),
+             "routes.txt": "route_id,agency_id,route_short_name,route_type\nZ,KBT,Z,3\nA,KBT,A,3\n",
+             "calendar.txt": CALENDAR_HEADER + daily("S1", 20240501, 20240503) + daily("S2", 20240501, 20240503),
+             "calendar_dates.txt": "service_id,date,exception_type\nS2,20240502,1\n"}
+    found = stage_notices(run(files), "k6", "OPR_019", "OPR_020")
+    assert sorted((n["rule_id"], n["entity_id"], n["observed_value"], n["details"]["sample_dates"],
+                   n["details"]["active_service_patterns"], n["details"].get("sample_dates_detail"))
+                  for n in found) == [
+        ("OPR_019", "A", "2", "20240501,20240503", "S1+S2: 2 gün", None),
+        ("OPR_019", "Z", "2", "20240501,20240503", "S1+S2: 2 gün", None),
+        ("OPR_020", "A", "1", "20240502", "S1+S2: 1 gün", "20240502 (S1, S2)"),
+        ("OPR_020", "Z", "1", "20240502", "S1+S2: 1 gün", "20240502 (S1, S2)")]

@@ -49,6 +49,7 @@ STOPS = ("stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n"
 @pytest.mark.parametrize("headsign,stops,reported", [
     ("Central", "A B C", True),     # names a stop on the way
     ("Alpha", "A B C", True),       # the first stop counts too
+    (" CENTRAL ", "A B C", True),   # compared trimmed and lower-cased
     ("Central", "A C D", False),    # the terminal's trimmed, lower-cased name
     ("Central", "A B C B E", False),  # B is passed twice
     ("Central", "A B B E", True),   # consecutive calls are one visit

@@ -110,7 +110,8 @@ def test_every_job_and_step_of_the_analytics_stage_is_timed():
     assert done.returncode == 0, done.stderr
     labels = [line.split("] ", 1)[1].rsplit(": ", 1)[0] for line in done.stderr.splitlines()]
     stage = labels[labels.index("K5-derived") + 1:labels.index("K6-analytics")]
-    assert stage[:3] == ["K6::idx::build", "K6::shape_idx::build", "K6::rail_index::build"]
+    # The shared indexes are built side by side before the jobs.
+    assert sorted(stage[:3]) == ["K6::idx::build", "K6::rail_index::build", "K6::shape_idx::build"]
     # Jobs run side by side, so only each job's own steps have a fixed order.
     assert sorted(label for label in stage if label in JOB_LABELS) == sorted(JOB_LABELS)
     for step, job in [("K6::shp012::body", "K6::shp012"), ("K6::shp022::body", "K6::shp022"),

@@ -32,11 +32,15 @@ auto timed(const char* label, Build&& build) {
 
 K6Result run_analytics(const AnalyticsInput& stage_input) {
   const auto& [records, derived, config, today, availability] = stage_input;
-  const StopTimesIndex stop_times =
-      timed("K6::idx::build", [&] { return build_stop_times_index(records); });
-  const ShapeIndex shapes =
-      timed("K6::shape_idx::build", [&] { return build_shape_index(records); });
-  const RailIndex rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); });
+  // The shared indexes only read the records: they are built side by side.
+  StopTimesIndex stop_times;
+  ShapeIndex shapes;
+  RailIndex rail;
+  const std::function<void()> index_builds[] = {
+      [&] { stop_times = timed("K6::idx::build", [&] { return build_stop_times_index(records); }); },
+      [&] { shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); }); },
+      [&] { rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); }};
+  gtfs_platform::worker_pool::run_all(index_builds);
 
   K6Result result;
   mark_skipped_single_checks(

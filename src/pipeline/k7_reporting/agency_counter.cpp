@@ -52,6 +52,7 @@ class RuleRun {
 gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& notices,
                                                   const AgencyResolver& resolver) {
   const k2::EntityRecords& records = resolver.records();
+  resolver.build_shared_indexes();
   gtfs_core::agency::AgencyBreakdown breakdown;
   // The list is sorted by rule code: a rule's entry is looked up once per run of it.
   gtfs_core::agency::RuleAgencyCounts* current = nullptr;

@@ -1,6 +1,11 @@
 #include "pipeline/k7_reporting/agency_resolver.hpp"
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
 namespace {
@@ -111,6 +116,19 @@ const SharedIndex& AgencyResolver::shared(SharedKind kind) const {
   auto& slot = shared_[static_cast<std::size_t>(kind)];
   if (!slot) slot = std::make_unique<SharedIndex>(build_shared(kind));
   return *slot;
+}
+
+void AgencyResolver::build_shared_indexes() const {
+  // Every build resolves the routes' agencies, which may build the trimmed twin of the route
+  // index on a miss: resolving them once here builds it before the builds run side by side.
+  const TripAgencies resolved(*this);
+  std::vector<std::function<void()>> builds;
+  for (std::size_t k = 0; k < std::size(shared_); ++k)
+    if (!shared_[k])
+      builds.emplace_back([this, k] {
+        shared_[k] = std::make_unique<SharedIndex>(build_shared(static_cast<SharedKind>(k)));
+      });
+  gtfs_platform::worker_pool::run_all(builds);
 }
 
 std::vector<std::uint32_t> AgencyResolver::shared_agencies(SharedKind kind,

@@ -129,6 +129,8 @@ class AgencyResolver {
   const IdIndex<std::string_view>& trips() const;
   // Built on first call for the kind, then kept.
   const SharedIndex& shared(SharedKind kind) const;
+  // Builds the shared indexes of every kind not built yet, side by side on the pool.
+  void build_shared_indexes() const;
   // The agencies of a shared attribution's set; empty beyond the list.
   std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
   // The same set viewed in place.

@@ -1,6 +1,8 @@
 // The agencies behind each stop, shape and service, through the trips that use them.
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -25,11 +27,10 @@ void add(AgencySet& set, std::uint32_t agency) {
 // its station through its platform.
 constexpr int kParentStationPasses = 2;
 
-void add_all(WorkingMap& working, std::string_view to, const AgencySet& from) {
-  // Copy first: `to` may be inserted into the map that holds `from`.
-  const AgencySet agencies = from;
+// Takes `from` by value: `to` may be inserted into the map that holds it.
+void add_all(WorkingMap& working, std::string_view to, AgencySet from) {
   auto& set = working[to];
-  for (const auto agency : agencies) add(set, agency);
+  for (const auto agency : from) add(set, agency);
 }
 
 }  // namespace
@@ -71,21 +72,24 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
       }
       for (std::size_t s = 0; s < by_stop.size(); ++s) {
         const std::string_view stop = index.stop_intern[s];
-        if (!by_stop[s].empty() && !stop.empty()) add_all(working, stop, by_stop[s]);
+        if (!by_stop[s].empty() && !stop.empty()) add_all(working, stop, std::move(by_stop[s]));
       }
       for (const auto& member : records.location_group_stops)
         if (const auto group = working.find(member.location_group_id); group != working.end())
           add_all(working, member.stop_id, group->second);
       absl::flat_hash_set<std::string_view> stop_ids;
       for (const auto& stop : records.stops) stop_ids.insert(stop.stop_id);
+      // (stop, parent) in stops.txt order, for stops whose parent is a stop.
+      std::vector<std::pair<std::string_view, std::string_view>> children;
+      for (const auto& stop : records.stops) {
+        if (k2::common::is_blank_field(stop.row_map, "parent_station")) continue;
+        const std::string_view parent = k2::common::get_raw_field(stop.row_map, "parent_station");
+        if (stop_ids.contains(parent)) children.emplace_back(stop.stop_id, parent);
+      }
       for (int pass = 0; pass < kParentStationPasses; ++pass)
-        for (const auto& stop : records.stops) {
-          if (k2::common::is_blank_field(stop.row_map, "parent_station")) continue;
-          const std::string_view parent = k2::common::get_raw_field(stop.row_map, "parent_station");
-          if (!stop_ids.contains(parent)) continue;
-          if (const auto own = working.find(stop.stop_id); own != working.end())
+        for (const auto& [stop, parent] : children)
+          if (const auto own = working.find(stop); own != working.end())
             add_all(working, parent, own->second);
-        }
     }
     for (const auto& stop : records.stops) identifiers.push_back(stop.stop_id);
   } else if (kind == SharedKind::Shape) {

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/btree_map.h>
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -66,11 +65,16 @@ std::string date_list(const std::vector<std::uint32_t>& dates, std::size_t count
       "{}", fmt::join(dates.begin(), dates.begin() + std::min(count, dates.size()), separator));
 }
 
-bool lists_date(const k2::calendar_dates::DatesByService& dates, std::string_view service,
-                std::uint32_t date) {
+// The dates a calendar_dates map lists for a service, or nullptr.
+const std::vector<std::uint32_t>* listed_dates(const k2::calendar_dates::DatesByService& dates,
+                                              std::string_view service) {
   // The map hashes abseil's own string_view.
   const auto it = dates.find(absl::string_view(service.data(), service.size()));
-  return it != dates.end() && std::binary_search(it->second.begin(), it->second.end(), date);
+  return it == dates.end() ? nullptr : &it->second;
+}
+
+bool lists_date(const std::vector<std::uint32_t>* dates, std::uint32_t date) {
+  return dates != nullptr && std::binary_search(dates->begin(), dates->end(), date);
 }
 
 struct Conflict {
@@ -105,37 +109,51 @@ void route_conflicts(const JobInput& input, const ServiceList& services,
   std::vector<const DigestSet*> sets(k, nullptr);
   for (std::size_t i = 0; i < k; ++i)
     if (const auto it = signatures.find(services[i]); it != signatures.end()) sets[i] = &it->second;
-  absl::btree_map<std::uint32_t, std::vector<std::uint32_t>>
-      day_services;  // date -> service positions
+  // (date, service position) of every day a service runs, by date then position.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
   const auto& service_dates = input.derived.service_dates;
   for (std::size_t i = 0; i < k; ++i) {
     const auto it = service_dates.find(services[i]);
     if (it == service_dates.end()) continue;
-    for (const auto date : it->second) day_services[date].push_back(static_cast<std::uint32_t>(i));
+    for (const auto date : it->second) runs.emplace_back(date, static_cast<std::uint32_t>(i));
   }
+  std::sort(runs.begin(), runs.end());
   const auto& calendar_dates = input.records.calendar_dates;
-  std::vector<std::uint32_t> last_active;
+  std::vector<const std::vector<std::uint32_t>*> added(k), removed(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    added[i] = listed_dates(calendar_dates.added_dates, services[i]);
+    removed[i] = listed_dates(calendar_dates.removed_dates, services[i]);
+  }
+  std::vector<std::uint32_t> active, last_active;
   bool last_conflict = false;
+  // The joined names of last_active, written on its first conflict day.
+  std::optional<Conflict> last_names;
   absl::flat_hash_map<std::uint64_t, std::uint32_t> owner;
-  for (const auto& [date, active] : day_services) {
+  for (std::size_t next = 0; next < runs.size();) {
+    const std::uint32_t date = runs[next].first;
+    active.clear();
+    for (; next < runs.size() && runs[next].first == date; ++next)
+      active.push_back(runs[next].second);
     if (active.size() < 2) continue;
     // Consecutive days mostly run the same services: their answer is kept.
     if (active != last_active) {
       last_active = active;
       last_conflict = share_a_signature(active, sets, owner);
+      last_names.reset();
     }
     if (!last_conflict) continue;
-    ServiceList names;
-    names.reserve(active.size());
-    bool exception = false;
-    for (const auto i : active) {
-      names.push_back(services[i]);
-      exception = exception || lists_date(calendar_dates.added_dates, services[i], date) ||
-                  lists_date(calendar_dates.removed_dates, services[i], date);
+    if (!last_names) {
+      ServiceList names;
+      names.reserve(active.size());
+      for (const auto i : active) names.push_back(services[i]);
+      last_names = Conflict{.pattern = fmt::format("{}", fmt::join(names, "+")),
+                            .services = fmt::format("{}", fmt::join(names, ", "))};
     }
-    Conflict c{.date = date,
-               .pattern = fmt::format("{}", fmt::join(names, "+")),
-               .services = fmt::format("{}", fmt::join(names, ", "))};
+    bool exception = false;
+    for (const auto i : active)
+      exception = exception || lists_date(added[i], date) || lists_date(removed[i], date);
+    Conflict c = *last_names;
+    c.date = date;
     (exception ? exceptional : ordinary).push_back(std::move(c));
   }
 }
@@ -256,13 +274,19 @@ void check_duplicated_service(const JobInput& input, JobNotices& notices, std::u
               [pooled(intern.service_id_pool, trip.service_id_idx)]
                   .insert(*signature_of_trip[i]);
   }
-  for (const auto route : multi_service) {
-    const auto sigs = signatures.find(route);
-    if (sigs == signatures.end()) continue;
+  // Routes are searched side by side and reported in route order.
+  struct RouteConflicts {
     std::vector<Conflict> ordinary, exceptional;
-    route_conflicts(input, route_services[route], sigs->second, ordinary, exceptional);
-    report_conflicts(route, ordinary, exceptional, notices, counter);
-  }
+  };
+  std::vector<RouteConflicts> found(multi_service.size());
+  gtfs_platform::worker_pool::for_each_index(multi_service.size(), [&](std::size_t r) {
+    const auto sigs = signatures.find(multi_service[r]);
+    if (sigs == signatures.end()) return;
+    route_conflicts(input, route_services.at(multi_service[r]), sigs->second, found[r].ordinary,
+                    found[r].exceptional);
+  });
+  for (std::size_t r = 0; r < multi_service.size(); ++r)
+    report_conflicts(multi_service[r], found[r].ordinary, found[r].exceptional, notices, counter);
 }
 
 ServiceList distinct(const std::vector<std::string>& ids) {

@@ -61,12 +61,17 @@ std::vector<GroupTask> group_tasks() {
     timed("shp_017", [&] { check_stop_order_along_shapes(job, travel); });
   });
   tasks.emplace_back([](RemainingJob& job) { timed("shp_014", [&] { check_shape_ends(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("stp_029", [&] { check_stops_far_from_parent(job); }); });
   tasks.emplace_back([](RemainingJob& job) {
-    timed("stp_029", [&] { check_stops_far_from_parent(job); });
     timed("stp_030", [&] { check_stations_without_platforms(job); });
+  });
+  tasks.emplace_back([](RemainingJob& job) {
     const HeadsignCases headsigns = collect_headsign_cases(job);
     timed("dq_018", [&] { check_all_caps_texts(job, headsigns); });
     timed("dq_019", [&] { check_all_lower_texts(job, headsigns); });
+  });
+  tasks.emplace_back([](RemainingJob& job) {
     timed("dq_020", [&] { check_missing_headsigns(job); });
     timed("opr_009", [&] { check_night_trips(job); });
   });
@@ -76,10 +81,13 @@ std::vector<GroupTask> group_tasks() {
     timed("opr_010", [&] { check_mixed_route_policies(job); });
     timed("opr_014", [&] { check_long_transfer_times(job); });
     timed("trf_011", [&] { check_far_transfers(job); });
-    timed("shp_015", [&] { check_sparse_shapes(job); });
-    timed("shp_020", [&] { check_repeated_points(job); });
-    timed("shp_009", [&] { check_self_crossings(job); });
   });
+  // The shape checks read every shape point: each is a task of its own.
+  tasks.emplace_back([](RemainingJob& job) { timed("shp_015", [&] { check_sparse_shapes(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_020", [&] { check_repeated_points(job); }); });
+  tasks.emplace_back(
+      [](RemainingJob& job) { timed("shp_009", [&] { check_self_crossings(job); }); });
   return tasks;
 }
 

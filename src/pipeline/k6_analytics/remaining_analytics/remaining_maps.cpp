@@ -1,6 +1,7 @@
 #include "pipeline/k6_analytics/remaining_analytics/remaining_maps.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include <absl/container/btree_set.h>
@@ -9,6 +10,7 @@
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
 #include "platform/haversine.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
 namespace {
@@ -46,9 +48,10 @@ double great_circle_km(const LatLon& a, const LatLon& b) {
   return gtfs_platform::haversine_km(a.first, a.second, b.first, b.second);
 }
 
-RemainingMaps build_maps(const JobInput& input) {
+namespace {
+
+void build_stop_maps(const JobInput& input, RemainingMaps& maps) {
   const auto& records = input.records;
-  RemainingMaps maps;
   for (const auto& stop : records.stops)
     if (const auto position = recoverable_stop_coord(stop))
       maps.coords_by_stop.insert_or_assign(stop.stop_id, *position);
@@ -62,15 +65,26 @@ RemainingMaps build_maps(const JobInput& input) {
     for (const auto& stop_id : pool) maps.coords_by_stop_index.push_back(position_of(stop_id));
   }
   maps.coords_by_stop_index.push_back(position_of({}));
+}
+
+void build_stop_texts(const JobInput& input, RemainingMaps& maps) {
+  const auto& records = input.records;
   maps.line_by_stop.reserve(records.stops.size());
   for (const auto& stop : records.stops)
     maps.line_by_stop.insert_or_assign(stop.stop_id, stop.line);
   for (const auto& stop : records.stops)
     if (stop.stop_name) maps.name_by_stop.insert_or_assign(stop.stop_id, *stop.stop_name);
+}
+
+void build_trip_maps(const JobInput& input, RemainingMaps& maps) {
+  const auto& records = input.records;
   maps.route_by_trip.reserve(records.trips.size());
   for (const auto& trip : records.trips)
     maps.route_by_trip.insert_or_assign(trip.trip_id, trip_route_id(records, trip));
-  for (const auto& route : records.routes)
+}
+
+void build_departures_and_types(const JobInput& input, RemainingMaps& maps) {
+  for (const auto& route : input.records.routes)
     if (route.route_type) maps.type_by_route.insert_or_assign(route.route_id, *route.route_type);
   for (const auto& trip : input.stop_times.trips) {
     if (trip.rows.empty()) continue;
@@ -80,6 +94,11 @@ RemainingMaps build_maps(const JobInput& input) {
         trip.trip_id, ClockTime{s / kSecondsPerHour, s % kSecondsPerHour / kSecondsPerMinute,
                                 s % kSecondsPerMinute});
   }
+}
+
+// Route labels, and the shape maps that name them.
+void build_route_and_shape_maps(const JobInput& input, RemainingMaps& maps) {
+  const auto& records = input.records;
   maps.label_by_route.reserve(records.routes.size());
   for (const auto& route : records.routes)
     maps.label_by_route.insert_or_assign(route.route_id, route_label_of(route));
@@ -114,6 +133,18 @@ RemainingMaps build_maps(const JobInput& input) {
   for (const auto& [shape_id, set] : labels)
     maps.route_labels_by_shape.emplace(shape_id,
                                        std::vector<std::string_view>(set.begin(), set.end()));
+}
+
+}  // namespace
+
+RemainingMaps build_maps(const JobInput& input) {
+  // Each part fills maps of its own, so the parts run side by side.
+  RemainingMaps maps;
+  const std::function<void()> parts[] = {
+      [&] { build_stop_maps(input, maps); }, [&] { build_stop_texts(input, maps); },
+      [&] { build_trip_maps(input, maps); }, [&] { build_departures_and_types(input, maps); },
+      [&] { build_route_and_shape_maps(input, maps); }};
+  gtfs_platform::worker_pool::run_all(parts);
   return maps;
 }
 

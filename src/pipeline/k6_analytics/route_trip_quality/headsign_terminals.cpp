@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/k6_notice.hpp"
@@ -24,6 +25,7 @@ constexpr std::uint32_t kNoSequence = 0xFFFFFFFFu;
 
 struct StationKeys {
   absl::flat_hash_map<std::string_view, std::string> name_keys;  // trimmed, lower-cased stop_name
+  absl::flat_hash_set<std::string_view> names;                   // the distinct name keys
   absl::flat_hash_map<std::string_view, std::string_view> parents;
 
   std::string_view station_of(std::string_view stop) const {
@@ -47,6 +49,7 @@ StationKeys station_keys(const k2::EntityRecords& records) {
     if (parent && !parent->empty())
       keys.parents.insert_or_assign(std::string_view(stop.stop_id), *parent);
   }
+  for (const auto& [stop, key] : keys.name_keys) keys.names.insert(key);
   return keys;
 }
 
@@ -105,13 +108,22 @@ void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices,
                               std::uint32_t& counter) {
   const auto keys = station_keys(ctx.input.records);
   const auto& index = ctx.input.stop_times;
+  // Each distinct headsign, lowered, when it is some stop's name: a headsign
+  // that is no stop's name names no stop on the way.
+  const auto& pool = ctx.input.records.trip_intern.trip_headsign_pool;
+  std::vector<std::optional<std::string>> stop_name_headsigns(pool.size());
+  for (std::size_t i = 0; i < pool.size(); ++i)
+    if (auto lowered = gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(pool[i]));
+        keys.names.contains(lowered))
+      stop_name_headsigns[i] = std::move(lowered);
   for (const auto& trip : ctx.input.records.trips) {
     const auto headsign = gtfs_platform::trim_white_space(ctx.headsign_of(trip));
-    if (headsign.empty()) continue;
+    if (headsign.empty() || trip.trip_headsign_idx >= stop_name_headsigns.size()) continue;
+    const auto& lowered = stop_name_headsigns[trip.trip_headsign_idx];
+    if (!lowered) continue;
     const auto* rows = index.find(trip.trip_id);
     if (rows == nullptr || rows->rows.size() < 2) continue;
-    if (!names_a_stop_on_the_way(index, *rows, keys, gtfs_platform::to_lower_full(headsign)))
-      continue;
+    if (!names_a_stop_on_the_way(index, *rows, keys, *lowered)) continue;
     notices.push_back(k6_notice(
         counter,
         {.code = "TRP_020",
