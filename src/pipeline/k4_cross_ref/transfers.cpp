@@ -1,6 +1,5 @@
 // TRF_003, TRF_006, TRF_007, TRF_008, TRF_009, TRF_010, TRF_012, TRF_013, TRF_014, TRF_015,
 // TRF_016, TRF_017, TRF_018, TRF_019, TRF_020, TRF_021, XFL_020, XFL_021
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -31,8 +30,7 @@ constexpr double kSecondsPerMinute = 60.0;
 // Fastest plausible walk between two transfer stops (metres per second).
 constexpr double kMaxWalkingSpeed = 2.0;
 constexpr double kEarthDiameterMetres = 12742000.0;
-// Relative allowance for rounding when a bound on a distance decides alone.
-constexpr double kPathBoundMargin = 1.0 + 1e-9;
+constexpr double kMetresPerKm = 1000.0;
 constexpr std::uint32_t kLinkedInSeat = 4;
 constexpr std::uint32_t kLinkedReboard = 5;
 constexpr std::uint32_t kStation = 1;
@@ -47,7 +45,7 @@ bool present(const OptText& value) { return value && !value->empty(); }
 struct TransferStop {
   bool declared = false;                          // in stops.txt
   const k2::stops::StopRecord* record = nullptr;  // its record, when within range
-  double cos_lat = 0.0;                           // of the record's latitude, when it has one
+  gtfs_platform::GeoPoint point;  // the record's position, when it has one
 };
 
 // The interned stop ids of a transfer row.
@@ -127,8 +125,8 @@ class TransferCheck {
     out.declared = true;
     if (it->second >= in_.records.stops.size()) return out;
     out.record = &in_.records.stops[it->second];
-    if (out.record->stop_lat)
-      out.cos_lat = std::cos(*out.record->stop_lat * gtfs_platform::kRadiansPerDegree);
+    if (out.record->stop_lat && out.record->stop_lon)
+      out.point = gtfs_platform::geo_point(*out.record->stop_lat, *out.record->stop_lon);
     return out;
   }
   const k2::trips::TripRecord* trip(const OptText& id) const {
@@ -217,18 +215,14 @@ class TransferCheck {
     constexpr double r = gtfs_platform::kRadiansPerDegree;
     const double lat1 = *from->stop_lat * r;
     const double lat2 = *to->stop_lat * r;
-    // A path along a parallel and then a meridian is no shorter than the great
-    // circle: when even it fits the walking speed, the distance is not needed.
-    const double path =
-        kEarthDiameterMetres / 2.0 *
-        (std::fabs(lat2 - lat1) +
-         std::fabs(*to->stop_lon * r - *from->stop_lon * r) *
-             std::max(from_stop.cos_lat, to_stop.cos_lat));
-    if (path * kPathBoundMargin < kMaxWalkingSpeed * *t.min_transfer_time) return;
+    // When even a bound of the distance fits the walking speed, the distance is not needed.
+    const double most_metres =
+        gtfs_platform::max_distance_km(from_stop.point, to_stop.point) * kMetresPerKm;
+    if (most_metres < kMaxWalkingSpeed * *t.min_transfer_time) return;
     const double half_dlat = std::sin((lat2 - lat1) / 2.0);
     const double half_dlon = std::sin((*to->stop_lon * r - *from->stop_lon * r) / 2.0);
-    const double a =
-        half_dlat * half_dlat + from_stop.cos_lat * to_stop.cos_lat * half_dlon * half_dlon;
+    const double cos_product = from_stop.point.cos_lat * to_stop.point.cos_lat;
+    const double a = half_dlat * half_dlat + cos_product * half_dlon * half_dlon;
     const double metres = kEarthDiameterMetres * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
     const double speed = metres / *t.min_transfer_time;
     if (!(speed > kMaxWalkingSpeed)) return;
