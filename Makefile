@@ -21,6 +21,7 @@ help:
 	@echo "make readme     rewrite the README's settings table from src/config"
 	@echo "make install    pip install . into $(VENV)"
 	@echo "make bench      the stop_times benchmark on a scaled real feed"
+	@echo "make bench-tables  the fare-heavy feeds and every real feed next to gtfs-guru"
 
 bootstrap:
 	VENV=$(VENV) bash scripts/bootstrap
@@ -68,3 +69,9 @@ clean:
 
 bench: build
 	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --rows 5400000
+
+# The feeds with one large table other than stop_times; part of `make bench`.
+.PHONY: bench-tables
+bench: bench-tables
+bench-tables: build
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/fare_heavy_feeds.py

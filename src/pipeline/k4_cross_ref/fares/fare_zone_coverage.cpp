@@ -1,4 +1,5 @@
 // FRL_009
+#include <bitset>
 #include <map>
 #include <optional>
 #include <set>
@@ -65,8 +66,16 @@ class ZoneResolver {
 
 using TextSet = absl::flat_hash_set<std::string_view, k2::common::TextHash, k2::common::TextEq>;
 
+// Which selectors of a rule tuple are empty, as bits (route 4, origin 2,
+// destination 1): the shapes the rules take.
+unsigned tuple_shape(std::uint32_t route, std::uint32_t origin, std::uint32_t destination) {
+  return (route == kAnyText ? 4u : 0u) | (origin == kAnyText ? 2u : 0u) |
+         (destination == kAnyText ? 1u : 0u);
+}
+
 struct RuleSets {
   absl::flat_hash_set<RuleTuple> tuples;
+  std::bitset<8> shapes;  // the tuple shapes present, so absent ones are not looked up
   absl::flat_hash_set<std::uint32_t> contains_routes;
   absl::flat_hash_set<std::uint32_t> od_routes;
   bool all_routes = false;
@@ -77,7 +86,8 @@ bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
   for (const auto r : {route, kAnyText})
     for (const auto o : {origin, kAnyText})
       for (const auto d : {destination, kAnyText})
-        if (rules.tuples.contains(RuleTuple{r, o, d})) return true;
+        if (rules.shapes[tuple_shape(r, o, d)] && rules.tuples.contains(RuleTuple{r, o, d}))
+          return true;
   return false;
 }
 
@@ -114,7 +124,10 @@ void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds
   RuleSets rules;
   rules.tuples.reserve(priced_rules.size());
   for (const auto* r : priced_rules)
-    if (r->contains == kAnyText) rules.tuples.insert({r->route, r->origin, r->destination});
+    if (r->contains == kAnyText) {
+      rules.tuples.insert({r->route, r->origin, r->destination});
+      rules.shapes.set(tuple_shape(r->route, r->origin, r->destination));
+    }
   for (const auto* r : priced_rules)
     if (r->contains != kAnyText && r->route == kAnyText)
       return;  // zone containment valid on every route
