@@ -382,6 +382,7 @@ class TransferCheck {
     constexpr unsigned kIdBits = 32;
     const auto& transfers = in_.records.transfers;
     absl::flat_hash_map<std::uint64_t, std::uint64_t> first_row;
+    first_row.reserve(transfers.size());  // room for every row without a rehash
     for (std::size_t i = 0; i < transfers.size(); ++i) {
       const auto& t = transfers[i];
       if (t.from_trip_id || t.to_trip_id || t.from_route_id || t.to_route_id) continue;

@@ -104,6 +104,7 @@ class TranslationCheck {
         first_rows_(0, RowKeyHash{&keys_}, RowKeyEq{&keys_}) {
     keys_.rows = &in.records.translations;
     keys_.hashes.resize(in.records.translations.size());
+    first_rows_.reserve(in.records.translations.size());  // room for every row without a rehash
   }
 
   void run() {

@@ -2,13 +2,16 @@
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
 #include <fmt/format.h>
@@ -36,8 +39,7 @@ struct ZoneTally {
   std::uint64_t rows = 0;
 };
 
-// (rule code, field name, zone value), compared component by component.
-using ZoneKey = std::tuple<std::string_view, std::string_view, std::string_view>;
+constexpr unsigned kIdBits = 32;
 
 // A set of fare_rules row positions keyed by the rows' interned selector
 // tuples: the table holds one 32-bit position per distinct tuple.
@@ -129,13 +131,14 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   DeclaredIds declared_fares(ids.texts, map.fare_ids);
   DeclaredIds declared_routes(ids.texts, map.route_ids);
   DeclaredIds declared_zones(ids.texts, map.zone_ids);
-  std::map<std::string_view, FareTally> undefined_fares;
-  std::map<ZoneKey, ZoneTally> undefined_zones;
+  // Tallies by interned id, reported in the order of their texts.
+  absl::flat_hash_map<std::uint32_t, FareTally> undefined_fares;
+  absl::flat_hash_map<std::uint64_t, ZoneTally> undefined_zones;  // selector << 32 | zone id
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const auto& r = rules[i];
     const auto& row = ids.rows[i];
     if (fares_known && !r.fare_id.empty() && !declared_fares.contains(row.fare)) {
-      auto [it, fresh] = undefined_fares.try_emplace(r.fare_id, FareTally{r.line, 0});
+      auto [it, fresh] = undefined_fares.try_emplace(row.fare, FareTally{r.line, 0});
       ++it->second.rows;
     }
     if (routes_known && r.route_id && !declared_routes.contains(row.route)) {
@@ -151,11 +154,11 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
                     .message = fmt::format("'{}' hattı routes.txt'te tanımlı değil.", *r.route_id),
                     .remediation = "Geçerli bir route_id kullanın."}));
     }
-    for (const auto& sel : kZoneSelectors) {
-      const auto zone = row.*sel.member;
+    for (std::uint64_t s = 0; s < std::size(kZoneSelectors); ++s) {
+      const auto zone = row.*kZoneSelectors[s].member;
       if (zone == kAnyText || declared_zones.contains(zone)) continue;
-      auto [it, fresh] = undefined_zones.try_emplace(
-          ZoneKey{sel.code, sel.field, ids.texts.text(zone)}, ZoneTally{r.fare_id, r.line, 0});
+      auto [it, fresh] = undefined_zones.try_emplace((s << kIdBits) | zone,
+                                                     ZoneTally{r.fare_id, r.line, 0});
       ++it->second.rows;
     }
     if (has_no_selector(row)) {
@@ -177,7 +180,12 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
     }
   }
 
-  for (const auto& [fare_id, tally] : undefined_fares) {
+  std::vector<std::pair<std::string_view, const FareTally*>> fares_in_order;
+  for (const auto& [id, tally] : undefined_fares)
+    fares_in_order.emplace_back(ids.texts.text(id), &tally);
+  std::sort(fares_in_order.begin(), fares_in_order.end());
+  for (const auto& [fare_id, fare_tally] : fares_in_order) {
+    const auto& tally = *fare_tally;
     auto n = notice(
         counter, {.code = "FRL_001",
                   .entity_type = EntityType::Fare,
@@ -196,8 +204,15 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
     notices.push_back(std::move(n));
   }
 
-  for (const auto& [key, tally] : undefined_zones) {
-    const auto& [code, field, zone] = key;
+  // (selector, zone text) ascending: the rule codes of the selectors ascend too.
+  std::vector<std::tuple<std::uint64_t, std::string_view, const ZoneTally*>> zones_in_order;
+  for (const auto& [key, tally] : undefined_zones)
+    zones_in_order.emplace_back(key >> kIdBits, ids.texts.text(static_cast<std::uint32_t>(key)),
+                                &tally);
+  std::sort(zones_in_order.begin(), zones_in_order.end());
+  for (const auto& [selector, zone, zone_tally] : zones_in_order) {
+    const auto& [code, field, member] = kZoneSelectors[selector];
+    const auto& tally = *zone_tally;
     auto n = notice(counter,
                     {.code = code,
                      .entity_type = EntityType::Fare,
@@ -250,8 +265,9 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   const auto compared = static_cast<std::uint32_t>(
       std::min<std::size_t>(rules.size(), std::numeric_limits<std::uint32_t>::max()));
   const SelectorOfRow selectors{&ids.rows};
-  absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(compared, selectors,
+  absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(0, selectors,
                                                                              selectors);
+  first_row.reserve(compared);  // room for every row without a rehash
   for (std::uint32_t i = 0; i < compared; ++i) {
     const auto& r = rules[i];
     if (r.fare_id.empty()) continue;

@@ -74,7 +74,8 @@ std::vector<std::string> repeated_composite_keys(std::size_t rows, const PartsOf
     return hashes[a] == hashes[b] && parts_of(a) == parts_of(b);
   };
   absl::flat_hash_map<std::uint32_t, std::uint32_t, decltype(hash), decltype(equal)> counts(
-      compared, hash, equal);
+      0, hash, equal);
+  counts.reserve(compared);  // room for every row without a rehash
   std::vector<std::string> duplicates;
   for (std::uint32_t row = 0; row < compared; ++row)
     if (++counts[row] == 2) duplicates.push_back(display(parts_of(row)));
