@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "platform/coordinates.hpp"
 
 namespace gtfs_platform {
 
@@ -40,6 +43,9 @@ double min_distance_km(const GeoPoint& a, const GeoPoint& b) {
 }
 
 double max_distance_km(const GeoPoint& a, const GeoPoint& b) {
+  // Beyond the poles the formula's points lie on no such path: no bound.
+  if (std::fabs(a.lat) > kMaxAbsLatitude || std::fabs(b.lat) > kMaxAbsLatitude)
+    return std::numeric_limits<double>::infinity();
   const double degrees =
       std::fabs(b.lat - a.lat) + std::fabs(b.lon - a.lon) * std::max(a.cos_lat, b.cos_lat);
   return kEarthDiameterKm / 2.0 * degrees * kRadiansPerDegree * (1.0 + kBoundMargin);

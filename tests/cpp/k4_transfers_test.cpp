@@ -198,6 +198,16 @@ TEST(Transfers, WalkingSpeedWhereverThePairLies) {
       EXPECT_EQ(briefs(k4.notices), expected) << p.lat1 << " " << p.lon1 << " " << seconds;
     }
   }
+  // Latitudes beyond a pole are still measured by the formula: (100, 0) and
+  // (100, 180) lie 10 degrees of arc apart, 2,223,899 m, 617.75 m/s in an hour.
+  Feed feed;
+  feed.records.stops.push_back({.stop_lat = 100.0, .stop_lon = 0.0, .stop_id = "A"});
+  feed.records.stops.push_back({.stop_lat = 100.0, .stop_lon = 180.0, .stop_id = "B"});
+  feed.records.transfers.push_back(transfer("A", "B", 2));
+  feed.records.transfers.back().min_transfer_time = 3600u;
+  EXPECT_EQ(briefs(feed.run().notices),
+            (std::vector<Brief>{{"TRF_020", 2, "min_transfer_time", "617.75 m/s", "≤ 2.00 m/s",
+                                 std::nullopt}}));
 }
 
 TEST(Transfers, ConflictsAndDuplicatesAreSeparatePasses) {
