@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times tramwise.validate and gtfs-guru side by side on the fare-heavy GTFS-JP feeds, then on every real feed.
+"""Times tramwise.validate and gtfs-guru on the fare-heavy GTFS-JP feeds, then on every real feed.
 
 Five feeds of ../shared/feeds carry one large table beside a small timetable (fare_rules.txt of up
 to 188,000 rows, large stops or translations). For each, tramwise and gtfs-guru run alternately in
@@ -91,8 +91,8 @@ def print_fare_heavy(rows: list[dict], runs: int) -> None:
 
 
 def print_slower(rows: list[dict], runs: int) -> None:
-    slower = [row for row in rows
-              if row["guru_seconds"] is not None and row["seconds"] - row["guru_seconds"] > SLOWER_BY]
+    slower = [row for row in rows if row["guru_seconds"] is not None
+              and row["seconds"] - row["guru_seconds"] > SLOWER_BY]
     slower.sort(key=lambda row: row["guru_seconds"] - row["seconds"])
     print(f"\nall {len(rows)} real feeds, median of {runs} alternating runs: "
           f"{len(slower)} slower than gtfs-guru by more than {SLOWER_BY * 1000:.0f} ms\n")
