@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "platform/coordinates.hpp"
 
 namespace gtfs_platform {
 
 namespace {
 
-// Relative margin of min_distance_km: far above the few ulps by which the
-// computed distance can fall short of the true one.
-constexpr double kLowerBoundMargin = 1e-9;
+// Relative margin of min_distance_km and max_distance_km: far above the few
+// ulps by which the computed distance can differ from the true one.
+constexpr double kBoundMargin = 1e-9;
 
 double haversine_from(double lat1, double lon1, double lat2, double lon2, double cos_product) {
   const double sin_half_dlat = std::sin((lat2 - lat1) * kRadiansPerDegree / 2.0);
@@ -36,7 +39,16 @@ double haversine_km(const GeoPoint& a, const GeoPoint& b) {
 
 double min_distance_km(const GeoPoint& a, const GeoPoint& b) {
   const double arc = kEarthDiameterKm / 2.0 * std::fabs(b.lat - a.lat) * kRadiansPerDegree;
-  return arc * (1.0 - kLowerBoundMargin);
+  return arc * (1.0 - kBoundMargin);
+}
+
+double max_distance_km(const GeoPoint& a, const GeoPoint& b) {
+  // Beyond the poles the formula's points lie on no such path: no bound.
+  if (std::fabs(a.lat) > kMaxAbsLatitude || std::fabs(b.lat) > kMaxAbsLatitude)
+    return std::numeric_limits<double>::infinity();
+  const double degrees =
+      std::fabs(b.lat - a.lat) + std::fabs(b.lon - a.lon) * std::max(a.cos_lat, b.cos_lat);
+  return kEarthDiameterKm / 2.0 * degrees * kRadiansPerDegree * (1.0 + kBoundMargin);
 }
 
 }  // namespace gtfs_platform

@@ -32,4 +32,11 @@ double haversine_km(const GeoPoint& a, const GeoPoint& b);
 // it exceeds a threshold, so does the exact distance.
 double min_distance_km(const GeoPoint& a, const GeoPoint& b);
 
+// An upper bound of haversine_km(a, b): the path along the parallel of the point
+// nearer the equator and then along the meridian is never shorter than the arc;
+// plus a margin that covers rounding. When it stays within a threshold, so does
+// the exact distance, which then need not be computed. Infinite when a latitude
+// lies beyond ±90 degrees.
+double max_distance_km(const GeoPoint& a, const GeoPoint& b);
+
 }  // namespace gtfs_platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -40,7 +41,7 @@ TEST(Haversine, NanInputStaysNan) {
   EXPECT_TRUE(std::isnan(haversine_km(std::nan(""), 0.0, 1.0, 1.0)));
 }
 
-TEST(Haversine, GeoPointsGiveTheSameBitsAndABoundBelow) {
+TEST(Haversine, GeoPointsGiveTheSameBitsAndBoundsOnBothSides) {
   const struct {
     double lat1, lon1, lat2, lon2;
   } cases[] = {
@@ -48,6 +49,7 @@ TEST(Haversine, GeoPointsGiveTheSameBitsAndABoundBelow) {
       {-33.8688, 151.2093, 51.5074, -0.1278}, {48.85, 2.35, 48.850001, 2.350001},
       {69.51232454868148, 86.5812282599507, -69.51232454868148, -93.4187717400493},
       {10.0, 20.0, 10.0, 20.0}, {89.9, 0.0, 89.9, 180.0},
+      {60.0, 20.0, 60.0, 20.02}, {0.0, 179.995, 0.0, -179.995}, {-60.0, 10.0, -60.5, 10.3},
   };
   for (const auto& c : cases) {
     const auto a = gtfs_platform::geo_point(c.lat1, c.lon1);
@@ -55,7 +57,21 @@ TEST(Haversine, GeoPointsGiveTheSameBitsAndABoundBelow) {
     const double exact = haversine_km(c.lat1, c.lon1, c.lat2, c.lon2);
     EXPECT_EQ(haversine_km(a, b), exact);
     EXPECT_LE(gtfs_platform::min_distance_km(a, b), exact);
+    EXPECT_GE(gtfs_platform::max_distance_km(a, b), exact);
+    EXPECT_GE(gtfs_platform::max_distance_km(b, a), exact);
   }
+  // A latitude beyond a pole has no bound above (the cosine turns negative).
+  for (const auto& [lat1, lon1, lat2, lon2] :
+       {std::array{100.0, 0.0, 100.0, 180.0}, std::array{-95.0, 10.0, 89.0, 10.0}}) {
+    const auto a = gtfs_platform::geo_point(lat1, lon1);
+    const auto b = gtfs_platform::geo_point(lat2, lon2);
+    EXPECT_GE(gtfs_platform::max_distance_km(a, b), haversine_km(a, b)) << lat1;
+  }
+  // Along a meridian the bound is the arc itself, less than a millimetre over.
+  const auto a = gtfs_platform::geo_point(10.0, 20.0);
+  const auto b = gtfs_platform::geo_point(10.01, 20.0);
+  EXPECT_NEAR(gtfs_platform::max_distance_km(a, b), 1.11195, 1e-5);
+  EXPECT_LT(gtfs_platform::max_distance_km(a, b) - haversine_km(a, b), 1e-6);
 }
 
 }  // namespace

@@ -141,6 +141,11 @@ TEST(TranslationReferences, RecordsLanguageAndRepeatedKeys) {
   t.push_back(translation("routes", "route_long_name", "en", "r", std::nullopt));  // 10
   t.push_back(translation("stops", "stop_name", "TR", "a", "S1"));  // 11: letter case counts
   t.push_back(translation("stops", "stop_name", "tr", "a", "S1"));  // 12: feed language
+  // Keys that differ only in the record sub-id or the field value are different.
+  t.push_back(translation("stops", "stop_desc", "en", "d", "S1", "1"));                  // 13
+  t.push_back(translation("stops", "stop_desc", "en", "d", "S1", "2"));                  // 14
+  t.push_back(translation("routes", "route_desc", "en", "v", std::nullopt, "", "A"));   // 15
+  t.push_back(translation("routes", "route_desc", "en", "v", std::nullopt, "", "B"));   // 16
   for (std::size_t i = 0; i < t.size(); ++i) t[i].line = i + 2;
 
   const auto k4 = feed.run();

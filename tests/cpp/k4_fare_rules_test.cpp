@@ -94,6 +94,24 @@ TEST(K4FareRules, EveryKindInItsOrder) {
     EXPECT_EQ(out[i].id.substr(out[i].id.find('#')), "#" + std::to_string(i + 1));
 }
 
+TEST(K4FareRules, UndefinedZonesBySelectorThenByteOrder) {
+  k2::EntityRecords r;
+  fare(r, "A", 1.0);
+  stop(r, "S1", "Z1");
+  rule(r, "A", {}, {}, "P", {}, 2);
+  rule(r, "A", {}, "Z", {}, {}, 3);
+  rule(r, "A", {}, "M", "Z1", {}, 4);
+  rule(r, "A", {}, {}, {}, "C", 5);
+  rule(r, "A", {}, "Z", "P", {}, 6);
+  const auto out = run(r);
+  ASSERT_EQ(codes(out), (Strings{"FRL_003", "FRL_003", "FRL_004", "FRL_005"}));
+  std::vector<std::pair<std::string, std::uint64_t>> got;
+  for (const auto& n : out) got.emplace_back(n.observed_value.value_or("?"), *n.line);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::uint64_t>>{
+                     {"M", 4}, {"Z", 3}, {"P", 2}, {"C", 5}}));
+  EXPECT_EQ(detail(out[1], "affected_rows"), "2");
+}
+
 TEST(K4FareRules, LaterConflictsAreReportedAgainstTheFirstFare) {
   k2::EntityRecords r;
   for (const auto* f : {"A", "B", "C"}) fare(r, f, 1.0);

@@ -30,7 +30,9 @@ Notices run(const k2::EntityRecords& records) {
   const auto map = entity_map_for(records);
   Notices out;
   std::uint32_t counter = 0;
-  check_fare_origin_destination_coverage(FaresInput{records, map, availability}, out, counter);
+  auto ids = gtfs_pipeline::k4_cross_ref::intern_fare_rules(records.fare_rules);
+  check_fare_origin_destination_coverage(FaresInput{records, map, availability}, ids, out,
+                                         counter);
   return out;
 }
 

@@ -168,6 +168,48 @@ TEST(Transfers, BoundariesOfTimeAndSpeed) {
   }
 }
 
+TEST(Transfers, WalkingSpeedWhereverThePairLies) {
+  // Each pair is 0.01 degree of arc apart, 1111.95 m on a sphere of radius
+  // 6,371 km: 555 s asks for 2.0035 m/s, 556 s for 1.9999 m/s. Along a
+  // meridian, along the 60th parallel (0.02 degree of longitude), across the
+  // antimeridian, and the same pairs read in the other direction.
+  struct Pair {
+    double lat1, lon1, lat2, lon2;
+  };
+  const Pair pairs[] = {{10.0, 20.0, 10.01, 20.0},
+                        {60.0, 20.0, 60.0, 20.02},
+                        {0.0, 179.995, 0.0, -179.995},
+                        {-10.01, -20.0, -10.0, -20.0}};
+  for (const auto& p : pairs) {
+    for (const auto& [seconds, slow] : {std::pair{555u, true}, std::pair{556u, false}}) {
+      Feed feed;
+      feed.records.stops.push_back({.stop_lat = p.lat1, .stop_lon = p.lon1, .stop_id = "A"});
+      feed.records.stops.push_back({.stop_lat = p.lat2, .stop_lon = p.lon2, .stop_id = "B"});
+      for (const auto& [from, to, line] : {std::tuple{"A", "B", 2u}, std::tuple{"B", "A", 3u}}) {
+        feed.records.transfers.push_back(transfer(from, to, line));
+        feed.records.transfers.back().min_transfer_time = seconds;
+      }
+      const auto k4 = feed.run();
+      std::vector<Brief> expected;
+      if (slow)
+        for (std::uint64_t line : {2u, 3u})
+          expected.emplace_back("TRF_020", line, "min_transfer_time", "2.00 m/s", "≤ 2.00 m/s",
+                                std::nullopt);
+      EXPECT_EQ(briefs(k4.notices), expected) << p.lat1 << " " << p.lon1 << " " << seconds;
+    }
+  }
+  // Latitudes beyond a pole are still measured by the formula: (100, 0) and
+  // (100, 180) lie 10 degrees of arc apart, 2,223,899 m, 617.75 m/s in an hour.
+  Feed feed;
+  feed.records.stops.push_back({.stop_lat = 100.0, .stop_lon = 0.0, .stop_id = "A"});
+  feed.records.stops.push_back({.stop_lat = 100.0, .stop_lon = 180.0, .stop_id = "B"});
+  feed.records.transfers.push_back(transfer("A", "B", 2));
+  feed.records.transfers.back().min_transfer_time = 3600u;
+  EXPECT_EQ(briefs(feed.run().notices),
+            (std::vector<Brief>{{"TRF_020", 2, "min_transfer_time", "617.75 m/s", "≤ 2.00 m/s",
+                                 std::nullopt}}));
+}
+
 TEST(Transfers, ConflictsAndDuplicatesAreSeparatePasses) {
   Feed feed = transfers_feed();
   auto& t = feed.records.transfers;

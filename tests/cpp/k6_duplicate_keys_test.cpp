@@ -58,9 +58,11 @@ TEST(DuplicateKeys, CompositeKeysAreTuples) {
     return r;
   };
   // "a, b" + "c" and "a" + "b, c" show the same display key but are different keys;
-  // a separator character inside a value does not join two parts either.
+  // a separator character inside a value does not join two parts either; a key
+  // seen three times is reported once.
   run.records.stop_areas = {area("a, b", "c"), area("a", "b, c"), area("x\x1fy", ""),
-                            area("x", "y"),    area("", ""),      area("", "")};
+                            area("x", "y"),    area("", ""),      area("", ""),
+                            area("", "")};
   const auto fare_rule = [](std::optional<std::string> route_id) {
     k2::fare_rules::FareRuleRecord r;
     r.fare_id = "F";

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
+#include "pipeline/k4_cross_ref/text_ids.hpp"
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
 
@@ -28,6 +30,7 @@ constexpr double kSecondsPerMinute = 60.0;
 // Fastest plausible walk between two transfer stops (metres per second).
 constexpr double kMaxWalkingSpeed = 2.0;
 constexpr double kEarthDiameterMetres = 12742000.0;
+constexpr double kMetresPerKm = 1000.0;
 constexpr std::uint32_t kLinkedInSeat = 4;
 constexpr std::uint32_t kLinkedReboard = 5;
 constexpr std::uint32_t kStation = 1;
@@ -38,6 +41,19 @@ using OptText = std::optional<std::string>;
 
 bool present(const OptText& value) { return value && !value->empty(); }
 
+// A stop id named by transfers, looked up once per distinct id.
+struct TransferStop {
+  bool declared = false;                          // in stops.txt
+  const k2::stops::StopRecord* record = nullptr;  // its record, when within range
+  gtfs_platform::GeoPoint point;  // the record's position, when it has one
+};
+
+// The interned stop ids of a transfer row.
+struct RowStops {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+};
+
 // One side of a transfer: its column names and values.
 struct Side {
   std::string_view stop_field;
@@ -46,14 +62,16 @@ struct Side {
   const std::string& stop_id;
   const OptText& trip_id;
   const OptText& route_id;
+  const TransferStop& stop;
 };
 
-Side from_side(const TransferRecord& t) {
-  return {"from_stop_id", "from_trip_id", "from_route_id",
-          t.from_stop_id, t.from_trip_id, t.from_route_id};
+Side from_side(const TransferRecord& t, const TransferStop& stop) {
+  return {"from_stop_id", "from_trip_id", "from_route_id", t.from_stop_id,
+          t.from_trip_id, t.from_route_id, stop};
 }
-Side to_side(const TransferRecord& t) {
-  return {"to_stop_id", "to_trip_id", "to_route_id", t.to_stop_id, t.to_trip_id, t.to_route_id};
+Side to_side(const TransferRecord& t, const TransferStop& stop) {
+  return {"to_stop_id", "to_trip_id", "to_route_id", t.to_stop_id, t.to_trip_id, t.to_route_id,
+          stop};
 }
 
 class TransferCheck {
@@ -62,7 +80,16 @@ class TransferCheck {
       : in_(in), tables_(tables), state_(state) {}
 
   void run() {
-    for (const auto& t : in_.records.transfers) check_row(t);
+    const auto& transfers = in_.records.transfers;
+    ColumnIds from(stop_texts_);
+    ColumnIds to(stop_texts_);
+    row_stops_.reserve(transfers.size());
+    for (const auto& t : transfers)
+      row_stops_.push_back({from.id(t.from_stop_id), to.id(t.to_stop_id)});
+    stops_.reserve(stop_texts_.size());
+    for (std::uint32_t id = 0; id < stop_texts_.size(); ++id)
+      stops_.push_back(resolve(stop_texts_.text(id)));
+    for (std::size_t i = 0; i < transfers.size(); ++i) check_row(transfers[i], row_stops_[i]);
     check_conflicts();
     check_duplicates();
   }
@@ -71,6 +98,9 @@ class TransferCheck {
   const K4Input& in_;
   const StopTimesTables& tables_;
   K4State& state_;
+  TextIds stop_texts_;               // the stop ids of the rows, both columns
+  std::vector<RowStops> row_stops_;  // per row, in file order
+  std::vector<TransferStop> stops_;  // per interned stop id
 
   void emit(const TransferRecord& t, std::string_view code, std::string field, OptText observed,
             OptText expected, OptText scope, std::string message, std::string_view remediation,
@@ -88,11 +118,16 @@ class TransferCheck {
                  .remediation = remediation});
   }
 
-  const k2::stops::StopRecord* stop(std::string_view id) const {
+  TransferStop resolve(std::string_view id) const {
+    TransferStop out;
     const auto it = in_.entity_map.stop_ids.find(id);
-    if (it == in_.entity_map.stop_ids.end() || it->second >= in_.records.stops.size())
-      return nullptr;
-    return &in_.records.stops[it->second];
+    if (it == in_.entity_map.stop_ids.end()) return out;
+    out.declared = true;
+    if (it->second >= in_.records.stops.size()) return out;
+    out.record = &in_.records.stops[it->second];
+    if (out.record->stop_lat && out.record->stop_lon)
+      out.point = gtfs_platform::geo_point(*out.record->stop_lat, *out.record->stop_lon);
+    return out;
   }
   const k2::trips::TripRecord* trip(const OptText& id) const {
     if (!id) return nullptr;
@@ -116,12 +151,14 @@ class TransferCheck {
                        gtfs_platform::trim_white_space(t.to_stop_id));
   }
 
-  void check_row(const TransferRecord& t) {
+  void check_row(const TransferRecord& t, const RowStops& ids) {
     const bool linked = t.transfer_type == kLinkedInSeat || t.transfer_type == kLinkedReboard;
-    unknown_stop(t, from_side(t));
-    unknown_stop(t, to_side(t));
+    const Side from = from_side(t, stops_[ids.from]);
+    const Side to = to_side(t, stops_[ids.to]);
+    unknown_stop(t, from);
+    unknown_stop(t, to);
     long_transfer(t);
-    fast_walk(t);
+    fast_walk(t, from.stop, to.stop);
     trip_and_route_ids(t);
     if (linked) {
       if (!t.from_trip_id || !t.to_trip_id)
@@ -130,28 +167,28 @@ class TransferCheck {
              fmt::format("transfer_type={} için from_trip_id ve to_trip_id zorunludur.",
                          *t.transfer_type),
              "Linked-trip transfer için her iki trip_id alanını doldurun.");
-      trip_without_stop_times(t, from_side(t));
-      trip_without_stop_times(t, to_side(t));
+      trip_without_stop_times(t, from);
+      trip_without_stop_times(t, to);
       route_types_differ(t);
     }
-    route_mismatch(t, from_side(t), "TRF_017");
-    route_mismatch(t, to_side(t), "TRF_017");
-    stop_not_on_trip(t, from_side(t));
-    stop_not_on_trip(t, to_side(t));
-    route_mismatch(t, from_side(t), "XFL_020");
-    route_mismatch(t, to_side(t), "XFL_020");
+    route_mismatch(t, from, "TRF_017");
+    route_mismatch(t, to, "TRF_017");
+    stop_not_on_trip(t, from);
+    stop_not_on_trip(t, to);
+    route_mismatch(t, from, "XFL_020");
+    route_mismatch(t, to, "XFL_020");
     if (!in_.entity_map.stop_ids.empty()) {
-      wrong_stop_kind(t, from_side(t));
-      wrong_stop_kind(t, to_side(t));
+      wrong_stop_kind(t, from);
+      wrong_stop_kind(t, to);
       if (linked) {
-        station_in_linked(t, from_side(t));
-        station_in_linked(t, to_side(t));
+        station_in_linked(t, from);
+        station_in_linked(t, to);
       }
     }
   }
 
   void unknown_stop(const TransferRecord& t, const Side& s) {
-    if (s.stop_id.empty() || in_.entity_map.stop_ids.contains(s.stop_id)) return;
+    if (s.stop_id.empty() || s.stop.declared) return;
     emit(t, "TRF_003", std::string(s.stop_field), s.stop_id, std::nullopt, pair_key(t),
          fmt::format("{} '{}' stops.txt'te tanımlı değil.", s.stop_field, s.stop_id),
          "Geçerli bir stop_id kullanın veya eksik durağı stops.txt'e ekleyin.");
@@ -168,19 +205,24 @@ class TransferCheck {
          "min_transfer_time değerini gözden geçirin; gerçekçi bir aktarma süresi girin.");
   }
 
-  void fast_walk(const TransferRecord& t) {
+  void fast_walk(const TransferRecord& t, const TransferStop& from_stop,
+                 const TransferStop& to_stop) {
     if (!t.min_transfer_time || *t.min_transfer_time == 0) return;
-    const auto* from = stop(t.from_stop_id);
-    const auto* to = stop(t.to_stop_id);
+    const auto* from = from_stop.record;
+    const auto* to = to_stop.record;
     if (from == nullptr || to == nullptr) return;
     if (!from->stop_lat || !from->stop_lon || !to->stop_lat || !to->stop_lon) return;
     constexpr double r = gtfs_platform::kRadiansPerDegree;
     const double lat1 = *from->stop_lat * r;
     const double lat2 = *to->stop_lat * r;
+    // When even a bound of the distance fits the walking speed, the distance is not needed.
+    const double most_metres =
+        gtfs_platform::max_distance_km(from_stop.point, to_stop.point) * kMetresPerKm;
+    if (most_metres < kMaxWalkingSpeed * *t.min_transfer_time) return;
     const double half_dlat = std::sin((lat2 - lat1) / 2.0);
     const double half_dlon = std::sin((*to->stop_lon * r - *from->stop_lon * r) / 2.0);
-    const double a =
-        half_dlat * half_dlat + std::cos(lat1) * std::cos(lat2) * half_dlon * half_dlon;
+    const double cos_product = from_stop.point.cos_lat * to_stop.point.cos_lat;
+    const double a = half_dlat * half_dlat + cos_product * half_dlon * half_dlon;
     const double metres = kEarthDiameterMetres * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
     const double speed = metres / *t.min_transfer_time;
     if (!(speed > kMaxWalkingSpeed)) return;
@@ -290,7 +332,7 @@ class TransferCheck {
   }
 
   void wrong_stop_kind(const TransferRecord& t, const Side& s) {
-    const auto* st = stop(s.stop_id);
+    const auto* st = s.stop.record;
     if (st == nullptr || !st->location_type || *st->location_type < kEntrance ||
         *st->location_type > kBoardingArea)
       return;
@@ -303,7 +345,7 @@ class TransferCheck {
   }
 
   void station_in_linked(const TransferRecord& t, const Side& s) {
-    const auto* st = stop(s.stop_id);
+    const auto* st = s.stop.record;
     if (st == nullptr || st->location_type != kStation) return;
     emit(t, "TRF_015", std::string(s.stop_field), s.stop_id, "location_type != 1", std::nullopt,
          fmt::format("{} '{}' bir istasyon (location_type=1); linked-trip transfer'da durak (0) "
@@ -334,13 +376,18 @@ class TransferCheck {
     }
   }
 
-  // Stop-to-stop rows (no trip or route id at all) that repeat an earlier pair.
+  // Stop-to-stop rows (no trip or route id at all) that repeat an earlier pair,
+  // keyed by the pair's interned ids.
   void check_duplicates() {
-    absl::flat_hash_map<std::pair<std::string_view, std::string_view>, std::uint64_t> first_row;
-    for (const auto& t : in_.records.transfers) {
+    constexpr unsigned kIdBits = 32;
+    const auto& transfers = in_.records.transfers;
+    absl::flat_hash_map<std::uint64_t, std::uint64_t> first_row;
+    first_row.reserve(transfers.size());  // room for every row without a rehash
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+      const auto& t = transfers[i];
       if (t.from_trip_id || t.to_trip_id || t.from_route_id || t.to_route_id) continue;
-      const auto [it, inserted] = first_row.try_emplace(
-          std::pair<std::string_view, std::string_view>{t.from_stop_id, t.to_stop_id}, t.line);
+      const auto pair = (std::uint64_t{row_stops_[i].from} << kIdBits) | row_stops_[i].to;
+      const auto [it, inserted] = first_row.try_emplace(pair, t.line);
       if (inserted) continue;
       emit(t, "TRF_012", "from_stop_id|to_stop_id",
            fmt::format("{}|{}", t.from_stop_id, t.to_stop_id), std::nullopt, std::nullopt,

@@ -1,13 +1,15 @@
 // TRN_010, TRN_004, TRN_007, TRN_006, TRN_005
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 
 #include "pipeline/k4_cross_ref/input_files.hpp"
@@ -49,6 +51,47 @@ bool trip_has_sequence(const k2::stop_times::StopTimesIndex& index,
   return it != last && it->stop_sequence == sequence;
 }
 
+// A row's key: table, field, language, record id, record sub-id and field
+// value joined by '|', written over `out`.
+void write_key(const TranslationRecord& t, std::string& out) {
+  const auto text = [](const auto& cell) {
+    return cell ? std::string_view(*cell) : std::string_view();
+  };
+  const std::string_view parts[] = {t.table_name,     t.field_name,          t.language,
+                                    text(t.record_id), text(t.record_sub_id), text(t.field_value)};
+  std::size_t size = std::size(parts) - 1;
+  for (const auto part : parts) size += part.size();
+  out.resize(size);
+  char* at = out.data();
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    if (i > 0) *at++ = '|';
+    at = std::copy(parts[i].begin(), parts[i].end(), at);
+  }
+}
+
+// Row positions keyed by their rows' keys: each row's key is hashed once, from
+// a reused buffer, and two rows' keys are written out again only when their
+// hashes are equal.
+struct RowKeys {
+  const std::vector<TranslationRecord>* rows = nullptr;
+  std::vector<std::size_t> hashes;  // per row hashed so far
+  std::string first;                // buffers of a comparison
+  std::string second;
+};
+struct RowKeyHash {
+  RowKeys* keys;
+  std::size_t operator()(std::size_t row) const { return keys->hashes[row]; }
+};
+struct RowKeyEq {
+  RowKeys* keys;
+  bool operator()(std::size_t a, std::size_t b) const {
+    if (keys->hashes[a] != keys->hashes[b]) return false;
+    write_key((*keys->rows)[a], keys->first);
+    write_key((*keys->rows)[b], keys->second);
+    return keys->first == keys->second;
+  }
+};
+
 class TranslationCheck {
  public:
   TranslationCheck(const K4Input& in, K4State& state)
@@ -57,14 +100,21 @@ class TranslationCheck {
         feed_lang_(in.records.feed_info.empty()
                        ? std::string_view()
                        : std::string_view(in.records.feed_info.front().feed_lang)),
-        extra_(translation_extra_record_ids(in.records)) {}
+        extra_(translation_extra_record_ids(in.records)),
+        first_rows_(0, RowKeyHash{&keys_}, RowKeyEq{&keys_}) {
+    keys_.rows = &in.records.translations;
+    keys_.hashes.resize(in.records.translations.size());
+    first_rows_.reserve(in.records.translations.size());  // room for every row without a rehash
+  }
 
   void run() {
-    for (const auto& t : in_.records.translations) {
+    const auto& translations = in_.records.translations;
+    for (std::size_t i = 0; i < translations.size(); ++i) {
+      const auto& t = translations[i];
       missing_stop_time(t);
       missing_record(t);
       same_language(t);
-      repeated_key(t);
+      repeated_key(t, i);
     }
     if (pending_.size() <= 1) {
       for (auto& n : pending_) state_.notices.push_back(std::move(n));
@@ -89,8 +139,9 @@ class TranslationCheck {
   K4State& state_;
   std::string_view feed_lang_;
   ExtraRecordIds extra_;
-  // Key of a translation row -> translation of the first row with that key.
-  absl::flat_hash_map<std::string, std::string_view> keys_;
+  // The first row of each key.
+  RowKeys keys_;
+  absl::flat_hash_set<std::size_t, RowKeyHash, RowKeyEq> first_rows_;
   std::vector<gtfs_core::Notice> pending_;
 
   void missing_stop_time(const TranslationRecord& t) {
@@ -152,19 +203,14 @@ class TranslationCheck {
                 .remediation = "Çevirileri yalnızca feed_lang'dan farklı diller için ekleyin."}));
   }
 
-  void repeated_key(const TranslationRecord& t) {
+  void repeated_key(const TranslationRecord& t, std::size_t row) {
     if (t.table_name.empty() || t.field_name.empty() || t.language.empty()) return;
-    std::string_view record_part;
-    if (t.record_id)
-      record_part = *t.record_id;
-    else if (t.table_name != "feed_info" && !t.field_value)
-      return;
-    std::string key =
-        fmt::format("{}|{}|{}|{}|{}|{}", t.table_name, t.field_name, t.language, record_part,
-                    t.record_sub_id.value_or(""), t.field_value.value_or(""));
-    const auto [it, inserted] = keys_.try_emplace(std::move(key), t.translation);
+    if (!t.record_id && t.table_name != "feed_info" && !t.field_value) return;
+    write_key(t, keys_.first);
+    keys_.hashes[row] = absl::Hash<std::string_view>{}(keys_.first);
+    const auto [it, inserted] = first_rows_.insert(row);
     if (inserted) return;
-    const bool same = it->second == t.translation;
+    const bool same = in_.records.translations[*it].translation == t.translation;
     const std::string observed = fmt::format("{}/{}/{}", t.table_name, t.field_name, t.language);
     state_.emit(
         {.code = same ? "TRN_005" : "TRN_006",

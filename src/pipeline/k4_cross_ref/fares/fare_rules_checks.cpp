@@ -2,20 +2,22 @@
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
-#include <absl/strings/string_view.h>
 #include <fmt/format.h>
 
 #include "pipeline/k4_cross_ref/declaring_files.hpp"
+#include "pipeline/k4_cross_ref/fares/fare_rule_ids.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
@@ -37,32 +39,46 @@ struct ZoneTally {
   std::uint64_t rows = 0;
 };
 
-// (rule code, field name, zone value), compared component by component.
-using ZoneKey = std::tuple<std::string_view, std::string_view, std::string_view>;
-using k2::fare_rules::FareRuleRecord;
+constexpr unsigned kIdBits = 32;
 
-// A set of fare_rules row positions keyed by the rows' selector tuples: the
-// table holds one 32-bit position per distinct tuple, not the texts.
+// A set of fare_rules row positions keyed by the rows' interned selector
+// tuples: the table holds one 32-bit position per distinct tuple.
 struct SelectorOfRow {
-  const std::vector<FareRuleRecord>* rules;
+  const std::vector<FareRuleRow>* rows;
 
-  static absl::string_view text(const std::optional<std::string>& s) {
-    return s ? absl::string_view(s->data(), s->size()) : absl::string_view();
-  }
   std::size_t operator()(std::uint32_t row) const {
-    const auto& r = (*rules)[row];
-    return absl::Hash<std::tuple<bool, absl::string_view, bool, absl::string_view, bool,
-                                 absl::string_view, bool, absl::string_view>>{}(
-        {r.route_id.has_value(), text(r.route_id), r.origin_id.has_value(), text(r.origin_id),
-         r.destination_id.has_value(), text(r.destination_id), r.contains_id.has_value(),
-         text(r.contains_id)});
+    const auto& r = (*rows)[row];
+    return absl::Hash<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>>{}(
+        {r.route, r.origin, r.destination, r.contains});
   }
   bool operator()(std::uint32_t a, std::uint32_t b) const {
-    const auto& x = (*rules)[a];
-    const auto& y = (*rules)[b];
-    return x.route_id == y.route_id && x.origin_id == y.origin_id &&
-           x.destination_id == y.destination_id && x.contains_id == y.contains_id;
+    const auto& x = (*rows)[a];
+    const auto& y = (*rows)[b];
+    return x.route == y.route && x.origin == y.origin && x.destination == y.destination &&
+           x.contains == y.contains;
   }
+};
+
+// Whether each interned text is in a set of declared ids, looked up once per id.
+template <typename Declared>
+class DeclaredIds {
+ public:
+  DeclaredIds(const TextIds& texts, const Declared& declared)
+      : texts_(texts), declared_(declared), state_(texts.size(), kUnknown) {}
+  bool contains(std::uint32_t id) {
+    if (id >= state_.size()) state_.resize(texts_.size(), kUnknown);
+    auto& state = state_[id];
+    if (state == kUnknown) state = declared_.contains(texts_.text(id)) ? kYes : kNo;
+    return state == kYes;
+  }
+
+ private:
+  static constexpr std::int8_t kUnknown = -1;
+  static constexpr std::int8_t kNo = 0;
+  static constexpr std::int8_t kYes = 1;
+  const TextIds& texts_;
+  const Declared& declared_;
+  std::vector<std::int8_t> state_;
 };
 
 std::optional<std::string> text(std::string_view s) { return std::string(s); }
@@ -75,17 +91,18 @@ void set_affected_rows(gtfs_core::Notice& n, std::uint64_t rows) {
 struct ZoneSelector {
   std::string_view code;
   std::string_view field;
-  const std::optional<std::string> k2::fare_rules::FareRuleRecord::*member;
+  std::uint32_t FareRuleRow::*member;
 };
 
 constexpr ZoneSelector kZoneSelectors[] = {
-    {"FRL_003", "origin_id", &k2::fare_rules::FareRuleRecord::origin_id},
-    {"FRL_004", "destination_id", &k2::fare_rules::FareRuleRecord::destination_id},
-    {"FRL_005", "contains_id", &k2::fare_rules::FareRuleRecord::contains_id},
+    {"FRL_003", "origin_id", &FareRuleRow::origin},
+    {"FRL_004", "destination_id", &FareRuleRow::destination},
+    {"FRL_005", "contains_id", &FareRuleRow::contains},
 };
 
-bool has_no_selector(const k2::fare_rules::FareRuleRecord& r) {
-  return !r.route_id && !r.origin_id && !r.destination_id && !r.contains_id;
+bool has_no_selector(const FareRuleRow& r) {
+  return r.route == kAnyText && r.origin == kAnyText && r.destination == kAnyText &&
+         r.contains == kAnyText;
 }
 
 }  // namespace
@@ -110,14 +127,21 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
 
   const bool fares_known = !declarations_incomplete(input.availability, {"fare_attributes.txt"});
   const bool routes_known = !declarations_incomplete(input.availability, {"routes.txt"});
-  std::map<std::string_view, FareTally> undefined_fares;
-  std::map<ZoneKey, ZoneTally> undefined_zones;
-  for (const auto& r : rules) {
-    if (fares_known && !r.fare_id.empty() && !map.fare_ids.contains(r.fare_id)) {
-      auto [it, fresh] = undefined_fares.try_emplace(r.fare_id, FareTally{r.line, 0});
+  auto ids = intern_fare_rules(rules);
+  DeclaredIds declared_fares(ids.texts, map.fare_ids);
+  DeclaredIds declared_routes(ids.texts, map.route_ids);
+  DeclaredIds declared_zones(ids.texts, map.zone_ids);
+  // Tallies by interned id, reported in the order of their texts.
+  absl::flat_hash_map<std::uint32_t, FareTally> undefined_fares;
+  absl::flat_hash_map<std::uint64_t, ZoneTally> undefined_zones;  // selector << 32 | zone id
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto& r = rules[i];
+    const auto& row = ids.rows[i];
+    if (fares_known && !r.fare_id.empty() && !declared_fares.contains(row.fare)) {
+      auto [it, fresh] = undefined_fares.try_emplace(row.fare, FareTally{r.line, 0});
       ++it->second.rows;
     }
-    if (routes_known && r.route_id && !map.route_ids.contains(*r.route_id)) {
+    if (routes_known && r.route_id && !declared_routes.contains(row.route)) {
       notices.push_back(notice(
           counter, {.code = "FRL_002",
                     .entity_type = EntityType::Fare,
@@ -130,14 +154,14 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
                     .message = fmt::format("'{}' hattı routes.txt'te tanımlı değil.", *r.route_id),
                     .remediation = "Geçerli bir route_id kullanın."}));
     }
-    for (const auto& sel : kZoneSelectors) {
-      const auto& value = r.*sel.member;
-      if (!value || map.zone_ids.contains(*value)) continue;
-      auto [it, fresh] = undefined_zones.try_emplace(ZoneKey{sel.code, sel.field, *value},
+    for (std::uint64_t s = 0; s < std::size(kZoneSelectors); ++s) {
+      const auto zone = row.*kZoneSelectors[s].member;
+      if (zone == kAnyText || declared_zones.contains(zone)) continue;
+      auto [it, fresh] = undefined_zones.try_emplace((s << kIdBits) | zone,
                                                      ZoneTally{r.fare_id, r.line, 0});
       ++it->second.rows;
     }
-    if (has_no_selector(r)) {
+    if (has_no_selector(row)) {
       notices.push_back(notice(
           counter,
           {.code = "FRL_007",
@@ -156,7 +180,12 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
     }
   }
 
-  for (const auto& [fare_id, tally] : undefined_fares) {
+  std::vector<std::pair<std::string_view, const FareTally*>> fares_in_order;
+  for (const auto& [id, tally] : undefined_fares)
+    fares_in_order.emplace_back(ids.texts.text(id), &tally);
+  std::sort(fares_in_order.begin(), fares_in_order.end());
+  for (const auto& [fare_id, fare_tally] : fares_in_order) {
+    const auto& tally = *fare_tally;
     auto n = notice(
         counter, {.code = "FRL_001",
                   .entity_type = EntityType::Fare,
@@ -175,8 +204,15 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
     notices.push_back(std::move(n));
   }
 
-  for (const auto& [key, tally] : undefined_zones) {
-    const auto& [code, field, zone] = key;
+  // (selector, zone text) ascending: the rule codes of the selectors ascend too.
+  std::vector<std::tuple<std::uint64_t, std::string_view, const ZoneTally*>> zones_in_order;
+  for (const auto& [key, tally] : undefined_zones)
+    zones_in_order.emplace_back(key >> kIdBits, ids.texts.text(static_cast<std::uint32_t>(key)),
+                                &tally);
+  std::sort(zones_in_order.begin(), zones_in_order.end());
+  for (const auto& [selector, zone, zone_tally] : zones_in_order) {
+    const auto& [code, field, member] = kZoneSelectors[selector];
+    const auto& tally = *zone_tally;
     auto n = notice(counter,
                     {.code = code,
                      .entity_type = EntityType::Fare,
@@ -195,13 +231,15 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   }
 
   if (!rules.empty() && !input.records.fare_attributes.empty()) {
-    absl::flat_hash_set<std::string_view, k2::common::TextHash, k2::common::TextEq> covered;
-    for (const auto& r : rules)
-      if (r.route_id) covered.insert(*r.route_id);
-    if (!covered.empty() && !input.records.routes.empty()) {
+    std::vector<bool> covered(ids.texts.size());
+    bool any_covered = false;
+    for (const auto& row : ids.rows)
+      if (row.route != kAnyText) any_covered = covered[row.route] = true;
+    if (any_covered && !input.records.routes.empty()) {
       std::string uncovered;
       for (const auto& route : input.records.routes) {
-        if (route.route_id.empty() || covered.contains(route.route_id)) continue;
+        const auto id = ids.texts.find(route.route_id);
+        if (route.route_id.empty() || (id != kAnyText && covered[id])) continue;
         if (!uncovered.empty()) uncovered += ", ";
         uncovered += route.route_id;
       }
@@ -221,20 +259,21 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
     }
   }
 
-  check_fare_origin_destination_coverage(input, notices, counter);
+  check_fare_origin_destination_coverage(input, ids, notices, counter);
 
   // Rows past the 32-bit range of positions are not compared.
   const auto compared = static_cast<std::uint32_t>(
       std::min<std::size_t>(rules.size(), std::numeric_limits<std::uint32_t>::max()));
-  const SelectorOfRow selectors{&rules};
-  absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(compared, selectors,
+  const SelectorOfRow selectors{&ids.rows};
+  absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(0, selectors,
                                                                              selectors);
+  first_row.reserve(compared);  // room for every row without a rehash
   for (std::uint32_t i = 0; i < compared; ++i) {
     const auto& r = rules[i];
     if (r.fare_id.empty()) continue;
     const auto [it, fresh] = first_row.insert(i);
+    if (fresh || ids.rows[*it].fare == ids.rows[i].fare) continue;
     const std::string_view first_fare = rules[*it].fare_id;
-    if (fresh || first_fare == r.fare_id) continue;
     notices.push_back(notice(
         counter,
         {.code = "FAR_010",

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/k4_cross_ref/fares/fare_rule_ids.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_input.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
@@ -13,8 +14,10 @@ namespace gtfs_pipeline::k4_cross_ref {
 void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& notices,
                       std::uint32_t& counter);
 
-// FRL_009: origin-destination zone pairs that trips serve and no priced rule covers.
-void check_fare_origin_destination_coverage(const FaresInput& input,
+// FRL_009: origin-destination zone pairs that trips serve and no priced rule
+// covers. `ids` interns the records' fare_rules; the zones and routes of stops
+// and trips are added to its texts.
+void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds& ids,
                                             std::vector<gtfs_core::Notice>& notices,
                                             std::uint32_t& counter);
 

@@ -1,13 +1,12 @@
 // FRL_009
+#include <bitset>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
@@ -17,8 +16,6 @@
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
-
-using k2::fare_rules::FareRuleRecord;
 
 constexpr std::size_t kExamplePairs = 5;
 
@@ -31,34 +28,12 @@ using ZoneSequence = std::vector<std::uint64_t>;
 constexpr std::int64_t kUnresolved = -2;
 constexpr std::int64_t kNoZone = -1;
 
-// A selector a rule leaves empty, in an interned rule tuple.
-constexpr std::uint32_t kAny = 0xFFFFFFFFu;
 using RuleTuple =
     std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // route, origin, destination
 
-// Texts as small integers: zones and routes compare by their bytes, so a rule
-// value and a served zone match exactly when their ids are equal.
-class Interner {
- public:
-  std::uint32_t id(std::string_view text) {
-    const auto [it, fresh] = ids_.try_emplace(text, static_cast<std::uint32_t>(names_.size()));
-    if (fresh) names_.push_back(text);
-    return it->second;
-  }
-  std::uint32_t id_or_any(const std::optional<std::string>& text) {
-    return text ? id(std::string_view(*text)) : kAny;
-  }
-  std::string_view name(std::uint64_t id) const { return names_[id]; }
-
- private:
-  absl::flat_hash_map<std::string_view, std::uint32_t, k2::common::TextHash, k2::common::TextEq>
-      ids_;
-  std::vector<std::string_view> names_;
-};
-
 class ZoneResolver {
  public:
-  ZoneResolver(const FaresInput& input, Interner& zones)
+  ZoneResolver(const FaresInput& input, TextIds& zones)
       : input_(input),
         zones_(zones),
         by_stop_(input.records.stop_times_index.stop_intern.size(), kUnresolved) {}
@@ -83,31 +58,40 @@ class ZoneResolver {
   }
 
   const FaresInput& input_;
-  Interner& zones_;
+  TextIds& zones_;
   std::vector<std::int64_t> by_stop_;
 };
 
 using TextSet = absl::flat_hash_set<std::string_view, k2::common::TextHash, k2::common::TextEq>;
 
+// Which selectors of a rule tuple are empty, as bits (route 4, origin 2,
+// destination 1): the shapes the rules take.
+unsigned tuple_shape(std::uint32_t route, std::uint32_t origin, std::uint32_t destination) {
+  return (route == kAnyText ? 4u : 0u) | (origin == kAnyText ? 2u : 0u) |
+         (destination == kAnyText ? 1u : 0u);
+}
+
 struct RuleSets {
   absl::flat_hash_set<RuleTuple> tuples;
-  TextSet contains_routes;
-  TextSet od_routes;
+  std::bitset<8> shapes;  // the tuple shapes present, so absent ones are not looked up
+  absl::flat_hash_set<std::uint32_t> contains_routes;
+  absl::flat_hash_set<std::uint32_t> od_routes;
   bool all_routes = false;
 };
 
 bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
              std::uint32_t destination) {
-  for (const auto r : {route, kAny})
-    for (const auto o : {origin, kAny})
-      for (const auto d : {destination, kAny})
-        if (rules.tuples.contains(RuleTuple{r, o, d})) return true;
+  for (const auto r : {route, kAnyText})
+    for (const auto o : {origin, kAnyText})
+      for (const auto d : {destination, kAnyText})
+        if (rules.shapes[tuple_shape(r, o, d)] && rules.tuples.contains(RuleTuple{r, o, d}))
+          return true;
   return false;
 }
 
 }  // namespace
 
-void check_fare_origin_destination_coverage(const FaresInput& input,
+void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds& ids,
                                             std::vector<gtfs_core::Notice>& notices,
                                             std::uint32_t& counter) {
   const auto& rec = input.records;
@@ -116,45 +100,53 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
       rec.trips.empty())
     return;
 
-  TextSet priced_fares;
-  for (const auto& fare : rec.fare_attributes)
-    if (is_priced_fare(fare) && map.fare_ids.contains(fare.fare_id))
-      priced_fares.insert(fare.fare_id);
-  if (map.fare_ids.empty() || priced_fares.empty()) return;
+  std::vector<bool> priced(ids.texts.size());
+  bool any_priced = false;
+  for (const auto& fare : rec.fare_attributes) {
+    if (!is_priced_fare(fare) || !map.fare_ids.contains(fare.fare_id)) continue;
+    any_priced = true;
+    const auto id = ids.texts.find(fare.fare_id);
+    if (id != kAnyText) priced[id] = true;
+  }
+  if (map.fare_ids.empty() || !any_priced) return;
 
-  std::vector<const FareRuleRecord*> priced_rules;
-  for (const auto& r : rec.fare_rules) {
-    if (!priced_fares.contains(r.fare_id)) continue;
-    if (!r.route_id && !r.origin_id && !r.destination_id && !r.contains_id) return;  // catch-all
+  std::vector<const FareRuleRow*> priced_rules;
+  for (const auto& r : ids.rows) {
+    if (!priced[r.fare]) continue;
+    if (r.route == kAnyText && r.origin == kAnyText && r.destination == kAnyText &&
+        r.contains == kAnyText)
+      return;  // catch-all
     priced_rules.push_back(&r);
   }
 
-  Interner routes;
-  Interner zone_ids;
   RuleSets rules;
   rules.tuples.reserve(priced_rules.size());
   for (const auto* r : priced_rules)
-    if (!r->contains_id)
-      rules.tuples.insert({routes.id_or_any(r->route_id), zone_ids.id_or_any(r->origin_id),
-                           zone_ids.id_or_any(r->destination_id)});
+    if (r->contains == kAnyText) {
+      rules.tuples.insert({r->route, r->origin, r->destination});
+      rules.shapes.set(tuple_shape(r->route, r->origin, r->destination));
+    }
   for (const auto* r : priced_rules)
-    if (r->contains_id && !r->route_id) return;  // zone containment valid on every route
+    if (r->contains != kAnyText && r->route == kAnyText)
+      return;  // zone containment valid on every route
   for (const auto* r : priced_rules) {
-    if (r->contains_id && r->route_id) rules.contains_routes.insert(*r->route_id);
-    if (!r->route_id && (r->origin_id || r->destination_id)) rules.all_routes = true;
-    if (r->route_id && (r->origin_id || r->destination_id)) rules.od_routes.insert(*r->route_id);
+    const bool od = r->origin != kAnyText || r->destination != kAnyText;
+    if (r->contains != kAnyText && r->route != kAnyText) rules.contains_routes.insert(r->route);
+    if (r->route == kAnyText && od) rules.all_routes = true;
+    if (r->route != kAnyText && od) rules.od_routes.insert(r->route);
   }
 
   const auto& index = rec.stop_times_index;
-  ZoneResolver zones(input, zone_ids);
+  ZoneResolver zones(input, ids.texts);
   TextSet zoneless_routes;
   std::map<std::string_view, absl::flat_hash_set<ZoneSequence>> sequences;
   ZoneSequence seq;
   for (const auto& trip : rec.trips) {
     const auto route = k2::trips::pooled(rec.trip_intern.route_id_pool, trip.route_id_idx);
     if (!map.route_ids.contains(route)) continue;
-    if (rules.contains_routes.contains(route)) continue;
-    if (!rules.all_routes && !rules.od_routes.contains(route)) continue;
+    const auto route_id = ids.texts.find(route);
+    if (rules.contains_routes.contains(route_id)) continue;
+    if (!rules.all_routes && !rules.od_routes.contains(route_id)) continue;
     if (zoneless_routes.contains(route)) continue;
     const auto range = index.trip_ranges.find(trip.trip_id);
     if (range == index.trip_ranges.end()) continue;
@@ -186,7 +178,7 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   absl::flat_hash_set<std::uint64_t> pairs;
   for (const auto& [route, route_sequences] : sequences) {
     if (zoneless_routes.contains(route)) continue;
-    const auto route_id = routes.id(route);
+    const auto route_id = ids.texts.id(route);
     pairs.clear();
     for (const auto& s : route_sequences)
       for (std::size_t i = 0; i < s.size(); ++i) {
@@ -199,7 +191,7 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
       const auto origin = static_cast<std::uint32_t>(pair >> 32);
       const auto destination = static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
       if (!covered(rules, route_id, origin, destination))
-        uncovered.insert({route, zone_ids.name(origin), zone_ids.name(destination)});
+        uncovered.insert({route, ids.texts.text(origin), ids.texts.text(destination)});
     }
   }
   if (uncovered.empty()) return;

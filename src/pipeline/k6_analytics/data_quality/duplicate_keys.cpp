@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/data_quality/data_quality_steps.hpp"
@@ -36,41 +38,49 @@ class SingleKeyCounter {
   std::vector<std::string> duplicates_;
 };
 
-// A composite key is compared as a tuple of its parts: the storage form puts
-// each part's length before its bytes, so no value can imitate a boundary.
-class CompositeKeyCounter {
- public:
-  template <std::size_t N>
-  void add(const std::array<std::string_view, N>& parts) {
-    std::string storage;
-    for (const auto part : parts) {
-      const auto size = static_cast<std::uint64_t>(part.size());
-      storage.append(reinterpret_cast<const char*>(&size), sizeof size);
-      storage.append(part);
+// A key's parts joined by ", " (a unit separator inside a part reads as ", " too).
+template <std::size_t N>
+std::string display(const std::array<std::string_view, N>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) out.append(kDisplaySeparator);
+    for (std::size_t p = 0; p < parts[i].size();) {
+      const auto next = parts[i].find(kUnitSeparator, p);
+      out.append(parts[i].substr(p, next - p));
+      if (next == std::string_view::npos) break;
+      out.append(kDisplaySeparator);
+      p = next + 1;
     }
-    if (++counts_[std::move(storage)] == 2) duplicates_.push_back(display(parts));
   }
-  const std::vector<std::string>& duplicates() const { return duplicates_; }
+  return out;
+}
 
- private:
-  template <std::size_t N>
-  static std::string display(const std::array<std::string_view, N>& parts) {
-    std::string out;
-    for (std::size_t i = 0; i < N; ++i) {
-      if (i > 0) out.append(kDisplaySeparator);
-      for (std::size_t p = 0; p < parts[i].size();) {
-        const auto next = parts[i].find(kUnitSeparator, p);
-        out.append(parts[i].substr(p, next - p));
-        if (next == std::string_view::npos) break;
-        out.append(kDisplaySeparator);
-        p = next + 1;
-      }
-    }
-    return out;
-  }
-  absl::flat_hash_map<std::string, std::uint32_t> counts_;
-  std::vector<std::string> duplicates_;
-};
+// The keys of rows 0..rows-1 that occur more than once, displayed, in order of
+// their second occurrence; `parts_of(row)` gives a row's key parts as views of
+// the records' texts. Keys compare as tuples: each part hashes with its length,
+// so no value can imitate a boundary. Each row's hash is taken once and the
+// table holds row positions, so no row copies its key. Rows past the 32-bit
+// range of positions are not compared.
+template <typename PartsOf>
+std::vector<std::string> repeated_composite_keys(std::size_t rows, const PartsOf& parts_of) {
+  using Parts = decltype(parts_of(std::size_t{0}));
+  const auto compared = static_cast<std::uint32_t>(
+      std::min<std::size_t>(rows, std::numeric_limits<std::uint32_t>::max()));
+  std::vector<std::size_t> hashes(compared);
+  for (std::uint32_t row = 0; row < compared; ++row)
+    hashes[row] = absl::Hash<Parts>{}(parts_of(row));
+  const auto hash = [&hashes](std::uint32_t row) { return hashes[row]; };
+  const auto equal = [&hashes, &parts_of](std::uint32_t a, std::uint32_t b) {
+    return hashes[a] == hashes[b] && parts_of(a) == parts_of(b);
+  };
+  absl::flat_hash_map<std::uint32_t, std::uint32_t, decltype(hash), decltype(equal)> counts(
+      0, hash, equal);
+  counts.reserve(compared);  // room for every row without a rehash
+  std::vector<std::string> duplicates;
+  for (std::uint32_t row = 0; row < compared; ++row)
+    if (++counts[row] == 2) duplicates.push_back(display(parts_of(row)));
+  return duplicates;
+}
 
 std::string_view part(const std::optional<std::string>& value) {
   return value ? std::string_view(*value) : std::string_view();
@@ -131,9 +141,8 @@ template <typename Records, typename PartsOf>
 void composite_member(const JobInput& input, const CompositeMember& m, const Records& records,
                       PartsOf parts_of, JobNotices& notices, std::uint32_t& counter) {
   if (records.empty() || !input.availability.present_and_available(m.file)) return;
-  CompositeKeyCounter keys;
-  for (const auto& record : records) keys.add(parts_of(record));
-  report_composite(m, keys.duplicates(), notices, counter);
+  const auto parts_of_row = [&](std::size_t row) { return parts_of(records[row]); };
+  report_composite(m, repeated_composite_keys(records.size(), parts_of_row), notices, counter);
 }
 
 // Dates that occur at least twice in an ascending list, each once.
@@ -271,20 +280,25 @@ void check_duplicate_keys(const JobInput& input, JobNotices& notices, std::uint3
       notices, counter);
   if (!r.fare_transfer_rules.empty() &&
       input.availability.present_and_available("fare_transfer_rules.txt")) {
-    CompositeKeyCounter keys;
-    for (const auto& s : r.fare_transfer_rules) {
-      const std::string count = decimal(s.transfer_count);
-      const std::string limit = decimal(s.duration_limit);
-      keys.add(std::array<std::string_view, 5>{part(s.from_leg_group_id), part(s.to_leg_group_id),
-                                               part(s.fare_product_id), count, limit});
-    }
+    const auto& rules = r.fare_transfer_rules;
+    // The numbers as texts, held while the rows' keys view them.
+    std::vector<std::array<std::string, 2>> numbers;
+    numbers.reserve(rules.size());
+    for (const auto& s : rules)
+      numbers.push_back({decimal(s.transfer_count), decimal(s.duration_limit)});
+    const auto parts_of_row = [&](std::size_t row) {
+      const auto& s = rules[row];
+      return std::array<std::string_view, 5>{part(s.from_leg_group_id), part(s.to_leg_group_id),
+                                             part(s.fare_product_id), numbers[row][0],
+                                             numbers[row][1]};
+    };
     report_composite(
         {"fare_transfer_rules.txt",
          "from_leg_group_id|to_leg_group_id|fare_product_id|transfer_count|duration_limit",
          "fare_transfer_rules.txt'de birincil anahtar yineleniyor: ({}).",
          "Bileşik birincil anahtarın (from_leg_group_id, to_leg_group_id, fare_product_id, "
          "transfer_count, duration_limit) her satırda benzersiz olmasını sağlayın."},
-        keys.duplicates(), notices, counter);
+        repeated_composite_keys(rules.size(), parts_of_row), notices, counter);
   }
   single_member(
       input,

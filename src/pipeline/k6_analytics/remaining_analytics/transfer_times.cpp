@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
 namespace {
@@ -18,6 +19,10 @@ constexpr std::uint32_t kMaxTransferMText = 2000;
 constexpr double kMetresPerKm = 1000.0;
 constexpr double kNullPointDegrees = 0.1;
 constexpr double kSecondsPerMinuteF = 60.0;
+
+gtfs_platform::GeoPoint geo_point(const LatLon& p) {
+  return gtfs_platform::geo_point(p.first, p.second);
+}
 
 bool near_null_point(const LatLon& p) {
   return std::fabs(p.first) < kNullPointDegrees && std::fabs(p.second) < kNullPointDegrees;
@@ -61,12 +66,25 @@ void check_long_transfer_times(RemainingJob& job) {
 void check_far_transfers(RemainingJob& job) {
   const auto& coords = job.maps.coords_by_stop;
   absl::btree_map<std::pair<std::string_view, std::string_view>, FarTransfer> far;
+  // Sorted tables repeat a from_stop_id over long runs: the previous row's
+  // lookup and point serve the next row with the same id.
+  std::string_view last_from;
+  auto from = coords.end();
+  gtfs_platform::GeoPoint from_point;
   for (const auto& transfer : job.in.records.transfers) {
     if (transfer.from_stop_id.empty() || transfer.from_stop_id == transfer.to_stop_id) continue;
-    const auto from = coords.find(transfer.from_stop_id);
+    if (from == coords.end() || transfer.from_stop_id != last_from) {
+      last_from = transfer.from_stop_id;
+      from = coords.find(last_from);
+      if (from != coords.end()) from_point = geo_point(from->second);
+    }
     const auto to = coords.find(transfer.to_stop_id);
     if (from == coords.end() || to == coords.end()) continue;
     if (near_null_point(from->second) || near_null_point(to->second)) continue;
+    // A bound of the distance within the limit settles the row without the distance.
+    if (gtfs_platform::max_distance_km(from_point, geo_point(to->second)) * kMetresPerKm <=
+        kMaxTransferM)
+      continue;
     const double d = great_circle_km(from->second, to->second) * kMetresPerKm;
     if (!(d > kMaxTransferM)) continue;
     auto [it, inserted] = far.try_emplace(

@@ -59,8 +59,14 @@ void prepare(NetworkContext& ctx) {
   }
   for (auto& [stop_idx, routes] : routes_per_stop_index)
     ctx.maps.routes_per_stop.emplace(index.stop_id_of(stop_idx), std::move(routes));
+  // Sorted tables repeat a from_stop_id over long runs: a row's from stop equal
+  // to the previous row's is already in the set.
+  std::string_view last_from;
   for (const auto& transfer : records.transfers) {
-    if (!transfer.from_stop_id.empty()) ctx.maps.transfer_stops.insert(transfer.from_stop_id);
+    if (!transfer.from_stop_id.empty() && transfer.from_stop_id != last_from) {
+      ctx.maps.transfer_stops.insert(transfer.from_stop_id);
+      last_from = transfer.from_stop_id;
+    }
     if (!transfer.to_stop_id.empty()) ctx.maps.transfer_stops.insert(transfer.to_stop_id);
   }
 }
