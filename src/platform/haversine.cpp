@@ -38,6 +38,9 @@ double haversine_km(const GeoPoint& a, const GeoPoint& b) {
 }
 
 double min_distance_km(const GeoPoint& a, const GeoPoint& b) {
+  // Beyond the poles a negative cosine can make the formula's distance shorter
+  // than the difference of latitudes: no bound.
+  if (std::fabs(a.lat) > kMaxAbsLatitude || std::fabs(b.lat) > kMaxAbsLatitude) return 0.0;
   const double arc = kEarthDiameterKm / 2.0 * std::fabs(b.lat - a.lat) * kRadiansPerDegree;
   return arc * (1.0 - kBoundMargin);
 }

@@ -29,7 +29,8 @@ double haversine_km(const GeoPoint& a, const GeoPoint& b);
 
 // A lower bound of haversine_km(a, b) from the latitudes alone (the arc is never
 // shorter than its north-south part), less a margin that covers rounding: when
-// it exceeds a threshold, so does the exact distance.
+// it exceeds a threshold, so does the exact distance. Zero when a latitude lies
+// beyond ±90 degrees.
 double min_distance_km(const GeoPoint& a, const GeoPoint& b);
 
 // An upper bound of haversine_km(a, b): the path along the parallel of the point

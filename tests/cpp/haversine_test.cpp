@@ -60,12 +60,15 @@ TEST(Haversine, GeoPointsGiveTheSameBitsAndBoundsOnBothSides) {
     EXPECT_GE(gtfs_platform::max_distance_km(a, b), exact);
     EXPECT_GE(gtfs_platform::max_distance_km(b, a), exact);
   }
-  // A latitude beyond a pole has no bound above (the cosine turns negative).
+  // A latitude beyond a pole has no bound on either side (the cosine turns
+  // negative, so the distance can fall below the difference of latitudes).
   for (const auto& [lat1, lon1, lat2, lon2] :
-       {std::array{100.0, 0.0, 100.0, 180.0}, std::array{-95.0, 10.0, 89.0, 10.0}}) {
+       {std::array{100.0, 0.0, 100.0, 180.0}, std::array{-95.0, 10.0, 89.0, 10.0},
+        std::array{80.0, 0.0, 100.0, 90.0}}) {
     const auto a = gtfs_platform::geo_point(lat1, lon1);
     const auto b = gtfs_platform::geo_point(lat2, lon2);
     EXPECT_GE(gtfs_platform::max_distance_km(a, b), haversine_km(a, b)) << lat1;
+    EXPECT_LE(gtfs_platform::min_distance_km(a, b), haversine_km(a, b)) << lat1;
   }
   // Along a meridian the bound is the arc itself, less than a millimetre over.
   const auto a = gtfs_platform::geo_point(10.0, 20.0);
