@@ -160,8 +160,40 @@ def far_pair_long_shape(points):
     return far_pair_feed(stops, rows, "".join(shape).encode())
 
 
+def pathways_complete_graph(nodes):
+    # Every ordered pair of `nodes` generic nodes of one station, listed twice.
+    rows = ["pathway_id,from_stop_id,to_stop_id,pathway_mode,is_bidirectional"]
+    pairs = [(a, b) for a in range(nodes) for b in range(nodes) if a != b]
+    rows += [f"P{k},N{a},N{b},1,0" for k, (a, b) in enumerate(pairs + pairs)]
+    stops = (SAMPLE_FEED / "stops.txt").read_text().splitlines()
+    stops = [stops[0] + ",parent_station"] + [r + "," for r in stops[1:]]
+    stops.append("ST,,Station,38.4,27.1,1,,")
+    stops += [f"N{k},,,,,3,,ST" for k in range(nodes)]
+    return {**sample(), "pathways.txt": ("\n".join(rows) + "\n").encode(),
+            "stops.txt": ("\n".join(stops) + "\n").encode()}
+
+
+def fare_leg_rules_with_transfers(legs):
+    # `legs` leg rules over 1,000 areas and a tenth as many transfer rules.
+    areas = 1000
+    rules = ["leg_group_id,network_id,from_area_id,to_area_id,fare_product_id"]
+    rules += [f"G{i},N1,A{i % areas},A{(i // areas) % areas},FP{i % 10}" for i in range(legs)]
+    transfers = ["from_leg_group_id,to_leg_group_id,transfer_count,duration_limit,"
+                 "duration_limit_type,fare_transfer_type,fare_product_id"]
+    transfers += [f"G{i},G{i + 1},1,3600,1,0,FP{i % 10}" for i in range(legs // 10)]
+    products = ["fare_product_id,fare_product_name,amount,currency"]
+    products += [f"FP{i},Product {i},{1 + i}.00,EUR" for i in range(10)]
+    files = {"fare_leg_rules.txt": rules, "fare_transfer_rules.txt": transfers,
+             "fare_products.txt": products,
+             "areas.txt": ["area_id,area_name"] + [f"A{i},Area {i}" for i in range(areas)],
+             "networks.txt": ["network_id,network_name", "N1,Network"],
+             "route_networks.txt": ["network_id,route_id", "N1,T1"]}
+    texts = {name: ("\n".join(rows) + "\n").encode() for name, rows in files.items()}
+    return {**sample(), **texts}
+
+
 # name -> (file, content builder, argument, stored); a file of None: the
-# builder returns every file it changes.
+# builder returns every file of the feed.
 CASES = {
     "stops_header_nul_cell_stored": ("stops.txt", header_nul_cell, 100 * MB, True),
     "stops_header_nul_cell_deflated": ("stops.txt", header_nul_cell, 10 * MB, False),
@@ -176,6 +208,9 @@ CASES = {
     "far_pair_many_stops_1m": (None, far_pair_many_stops, 1_000_000, False),
     "far_pair_long_shape_500k": (None, far_pair_long_shape, 500_000, False),
     "far_pair_long_shape_1m": (None, far_pair_long_shape, 1_000_000, False),
+    "pathways_complete_graph_600": (None, pathways_complete_graph, 600, False),
+    "fare_leg_rules_1m_with_transfers": (None, fare_leg_rules_with_transfers,
+                                         1_000_000, False),
 }
 
 

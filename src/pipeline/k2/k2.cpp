@@ -86,12 +86,14 @@ void append(std::vector<Notice>& into, std::vector<Notice>&& from) {
 }
 
 // One step of the visit order: nothing when the file is absent, else `step`
-// on the file under the file's timer.
+// on the file under the file's timer. The file's record table is freed after
+// it: its records view the file's text, which they keep alive themselves.
 template <class Step>
 void visit(Stage& s, std::string_view name, Step&& step) {
-  const RawFile* file = find_file(s.files, name);
-  if (file == nullptr) return;
-  timed(s, name, [&] { step(*file); });
+  const auto it = s.files.find(std::string(name));
+  if (it == s.files.end()) return;
+  timed(s, name, [&] { step(std::as_const(it->second)); });
+  it->second.rows = k1_parse::RecordTable();
 }
 
 // A validator whose records replace `member` and whose notices are appended.

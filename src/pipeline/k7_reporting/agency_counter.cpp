@@ -81,7 +81,7 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
     breakdown.agency_id_list.push_back(agency.agency_id.value_or(std::string()));
     // The name as written: the record keeps it trimmed, the row map does not.
     const auto raw = agency.row_map.find("agency_name");
-    breakdown.agency_name_list.push_back(raw != agency.row_map.end() ? raw->second
+    breakdown.agency_name_list.push_back(raw != agency.row_map.end() ? std::string(raw->second)
                                                                      : agency.agency_name);
   }
   breakdown.trip_count_list.assign(records.agency.size(), 0);

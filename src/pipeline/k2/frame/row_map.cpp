@@ -1,44 +1,159 @@
 #include "pipeline/k2/frame/row_map.hpp"
 
+#include <stdexcept>
+
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k2::common {
 
-ColumnKeys column_keys(std::span<const std::string> header) {
-  return std::make_shared<const std::vector<std::string>>(header.begin(), header.end());
+namespace {
+
+ColumnIndex column_index(std::span<const std::string> header) {
+  ColumnIndex index;
+  // Reserved so that the keys, which view the names, never move.
+  index.names.reserve(header.size());
+  index.slots.reserve(header.size());
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const auto position = static_cast<std::uint32_t>(i);
+    if (const auto slot = index.slot(header[i])) {
+      index.positions[*slot] = position;  // a repeated name reads its later cell
+      continue;
+    }
+    const auto slot = static_cast<std::uint32_t>(index.names.size());
+    index.slots.emplace(std::string_view(index.names.emplace_back(header[i])), slot);
+    index.positions.push_back(position);
+  }
+  return index;
+}
+
+}  // namespace
+
+FileRows::FileRows(std::span<const std::string> header, const k1_parse::RecordTable& rows,
+                   std::shared_ptr<const k1_parse::CellStorage> storage,
+                   std::size_t max_compact_bytes)
+    : columns_(column_index(header)), row_count_(rows.size()), storage_(std::move(storage)) {
+  if (storage_) text_ = storage_->text;
+  const std::size_t slots = columns_.names.size();
+  const auto for_each_cell = [&](auto&& add) {
+    for (const k1_parse::Record record : rows)
+      for (const std::uint32_t position : columns_.positions)
+        if (!add(position < record.size() ? record[position] : std::string_view())) return false;
+    return true;
+  };
+  compact_.reserve(row_count_ * slots);
+  if (for_each_cell([&](std::string_view cell) { return add_compact(cell, max_compact_bytes); }))
+    return;
+  // Past the offset range: plain views of the text and of the storage's
+  // unquoted values, which the storage keeps alive.
+  std::vector<CompactCell>().swap(compact_);
+  std::string().swap(copied_);
+  is_wide_ = true;
+  wide_.reserve(row_count_ * slots);
+  for_each_cell([&](std::string_view cell) {
+    wide_.push_back(cell);
+    return true;
+  });
+}
+
+bool FileRows::add_compact(std::string_view cell, std::size_t max_compact_bytes) {
+  const char* text_begin = text_.data();
+  const char* text_end = text_begin + text_.size();
+  std::size_t offset = 0;
+  if (!cell.empty() && std::less_equal<const char*>()(text_begin, cell.data()) &&
+      std::less_equal<const char*>()(cell.data() + cell.size(), text_end)) {
+    offset = static_cast<std::size_t>(cell.data() - text_begin);
+  } else if (!cell.empty()) {
+    offset = text_.size() + copied_.size();
+    if (offset + cell.size() > max_compact_bytes) return false;
+    copied_.append(cell);
+  }
+  if (offset + cell.size() > max_compact_bytes) return false;
+  compact_.push_back(
+      {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(cell.size())});
+  return true;
+}
+
+std::string_view FileRows::cell(std::size_t row, std::uint32_t slot) const {
+  const std::size_t i = row * columns_.names.size() + slot;
+  if (is_wide_) return wide_[i];
+  const CompactCell c = compact_[i];
+  if (c.length == 0) return {};
+  if (c.offset < text_.size()) return text_.substr(c.offset, c.length);
+  return std::string_view(copied_).substr(c.offset - text_.size(), c.length);
+}
+
+SharedFileRows file_rows(const k1_parse::RawFile& file) {
+  return std::make_shared<const FileRows>(file.headers, file.rows, file.storage);
 }
 
 RowMap::RowMap(std::initializer_list<std::pair<std::string, std::string>> cells) {
-  cells_.reserve(cells.size());
-  for (const auto& [column, cell] : cells)
-    if (!cells_.contains(column)) (*this)[column] = cell;
+  for (const auto& [column, cell] : cells) emplace(column, cell);
+}
+
+RowMap::RowMap(const RowMap& o)
+    : rows_(o.rows_),
+      row_(o.row_),
+      owned_(o.owned_ ? std::make_unique<OwnedCells>(*o.owned_) : nullptr) {}
+
+RowMap& RowMap::operator=(const RowMap& o) {
+  if (this != &o) *this = RowMap(o);
+  return *this;
+}
+
+std::size_t RowMap::size() const {
+  if (owned_) return owned_->size();
+  return rows_ ? rows_->columns().names.size() : 0;
+}
+
+RowMap::value_type RowMap::entry(std::size_t slot) const {
+  if (owned_) return {(*owned_)[slot].first, (*owned_)[slot].second};
+  const auto k = static_cast<std::uint32_t>(slot);
+  return {rows_->columns().names[k], rows_->cell(row_, k)};
+}
+
+RowMap::const_iterator RowMap::find(std::string_view column) const {
+  if (owned_) {
+    for (std::size_t k = 0; k < owned_->size(); ++k)
+      if ((*owned_)[k].first == column) return {this, k};
+    return end();
+  }
+  if (!rows_) return end();
+  const auto slot = rows_->columns().slot(column);
+  return slot ? const_iterator(this, *slot) : end();
+}
+
+std::string_view RowMap::at(std::string_view column) const {
+  const auto it = find(column);
+  if (it == end()) throw std::out_of_range("RowMap::at: no column " + std::string(column));
+  return it->second;
+}
+
+void RowMap::own() {
+  if (owned_) return;
+  auto owned = std::make_unique<OwnedCells>();
+  for (const auto& [column, cell] : *this) owned->emplace_back(column, cell);
+  owned_ = std::move(owned);
+  rows_.reset();
+  row_ = 0;
 }
 
 std::string& RowMap::operator[](std::string_view column) {
-  if (const auto it = cells_.find(column); it != cells_.end()) return it->second;
-  if (!added_) added_ = std::make_shared<std::deque<std::string>>();
-  added_->emplace_back(column);
-  return cells_[std::string_view(added_->back())];
+  own();
+  for (auto& [name, cell] : *owned_)
+    if (name == column) return cell;
+  return owned_->emplace_back(std::string(column), std::string()).second;
 }
 
 bool RowMap::emplace(std::string_view column, std::string cell) {
-  if (cells_.contains(column)) return false;
+  if (contains(column)) return false;
   (*this)[column] = std::move(cell);
   return true;
 }
 
-RowMap build_row_map(const ColumnKeys& keys, std::span<const std::string_view> row) {
-  RowMap::Cells cells;
-  cells.reserve(keys->size());
-  for (std::size_t i = 0; i < keys->size(); ++i) {
-    std::string value = i < row.size() ? std::string(row[i]) : std::string();
-    cells.insert_or_assign(std::string_view((*keys)[i]), std::move(value));
-  }
-  return RowMap(keys, std::move(cells));
-}
-
 RowMap build_row_map(std::span<const std::string> header, std::span<const std::string_view> row) {
-  return build_row_map(column_keys(header), row);
+  k1_parse::RecordTable table;
+  table.push_back(row, 2);
+  return RowMap(std::make_shared<const FileRows>(header, table, nullptr), 0);
 }
 
 std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string_view column) {
@@ -50,7 +165,7 @@ std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string
 std::optional<std::string_view> get_lexical_field(const RowMap& row, std::string_view column) {
   const auto it = row.find(column);
   if (it == row.end() || gtfs_platform::trim_white_space(it->second).empty()) return std::nullopt;
-  return std::string_view(it->second);
+  return it->second;
 }
 
 }  // namespace gtfs_pipeline::k2::common

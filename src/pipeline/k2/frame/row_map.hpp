@@ -1,6 +1,9 @@
 #pragma once
-// A data row as a map from column name to cell, and the two ways of reading a
-// cell from it.
+// A data row read by column name, and the ways of reading a cell from it. The
+// rows of a file share one column index and one block of cells that view the
+// file's decoded text, so a row costs a few words and not a copy of its cells.
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -14,6 +17,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
 #include <absl/strings/string_view.h>
+
+#include "pipeline/k1_parse/csv/raw_file.hpp"
 
 namespace gtfs_pipeline::k2::common {
 
@@ -30,48 +35,135 @@ struct TextEq {
   bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
 
-// A file's column names (header cells as trimmed by the archive stage), held
-// once and shared by every row map built from them.
-using ColumnKeys = std::shared_ptr<const std::vector<std::string>>;
-ColumnKeys column_keys(std::span<const std::string> header);
+// A file's column names (header cells as trimmed by the archive stage), one
+// slot per distinct name in first-seen order, and the header position each
+// slot reads: the last of a repeated name. Moved, never copied: the keys of
+// `slots` view the strings of `names`.
+struct ColumnIndex {
+  ColumnIndex() = default;
+  ColumnIndex(ColumnIndex&&) = default;
+  ColumnIndex& operator=(ColumnIndex&&) = default;
+  ColumnIndex(const ColumnIndex&) = delete;
+  ColumnIndex& operator=(const ColumnIndex&) = delete;
 
-// Column name -> raw cell as tokenized, untrimmed. The names are views of
-// the shared column keys, so a row costs its cells and not its header.
-// Never iterated to produce output.
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> positions;
+  absl::flat_hash_map<std::string_view, std::uint32_t, TextHash, TextEq> slots;  // name -> slot
+
+  std::optional<std::uint32_t> slot(std::string_view name) const {
+    const auto it = slots.find(name);
+    return it == slots.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+  }
+};
+
+// The data rows of one file as row maps read them: one cell per slot of the
+// column index, the empty text where a row is shorter than the header. A cell
+// inside the file's text is kept as its offset and length there; any other
+// (an unquoted value that differs from its source bytes) is copied once into
+// a block that follows the text. Keeps the file's text alive.
+class FileRows {
+ public:
+  // Total bytes of text and copied cells that the 32-bit offsets can reach;
+  // past it the cells are kept as plain views.
+  static constexpr std::size_t kMaxCompactBytes = 0xFFFF'FFFFu;
+
+  FileRows(std::span<const std::string> header, const k1_parse::RecordTable& rows,
+           std::shared_ptr<const k1_parse::CellStorage> storage,
+           std::size_t max_compact_bytes = kMaxCompactBytes);
+
+  std::size_t size() const { return row_count_; }
+  const ColumnIndex& columns() const { return columns_; }
+  std::string_view cell(std::size_t row, std::uint32_t slot) const;
+
+ private:
+  struct CompactCell {
+    std::uint32_t offset;  // into the text, or past its end into `copied_`
+    std::uint32_t length;
+  };
+  bool add_compact(std::string_view cell, std::size_t max_compact_bytes);
+
+  ColumnIndex columns_;
+  std::size_t row_count_ = 0;
+  std::shared_ptr<const k1_parse::CellStorage> storage_;
+  std::string_view text_;
+  std::string copied_;
+  std::vector<CompactCell> compact_;
+  std::vector<std::string_view> wide_;  // used instead of compact_ past the offset range
+  bool is_wide_ = false;
+};
+using SharedFileRows = std::shared_ptr<const FileRows>;
+
+// The rows of a file read whole by the archive stage.
+SharedFileRows file_rows(const k1_parse::RawFile& file);
+
+// Column name -> raw cell as tokenized, untrimmed. A row of a file views the
+// file's shared rows; a row built from literal cells, or written to, holds
+// its own cells. Iterates its columns in header (or insertion) order; never
+// iterated to produce output.
 class RowMap {
  public:
-  using Cells = absl::flat_hash_map<std::string_view, std::string>;
-  using const_iterator = Cells::const_iterator;
+  using value_type = std::pair<std::string_view, std::string_view>;
+
+  class const_iterator {
+   public:
+    const_iterator() = default;
+    const_iterator(const RowMap* row, std::size_t slot) : row_(row), slot_(slot) {}
+    const value_type& operator*() const { return load(); }
+    const value_type* operator->() const { return &load(); }
+    const_iterator& operator++() {
+      ++slot_;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return slot_ == o.slot_; }
+
+   private:
+    const value_type& load() const {
+      current_ = row_->entry(slot_);
+      return current_;
+    }
+    const RowMap* row_ = nullptr;
+    std::size_t slot_ = 0;
+    mutable value_type current_;
+  };
 
   RowMap() = default;
   // A row that holds its own column names (a repeated name keeps the first).
   RowMap(std::initializer_list<std::pair<std::string, std::string>> cells);
-  // Cells whose names view `keys`.
-  RowMap(ColumnKeys keys, Cells cells) : keys_(std::move(keys)), cells_(std::move(cells)) {}
+  // Row `row` of the file's rows.
+  RowMap(SharedFileRows rows, std::size_t row) : rows_(std::move(rows)), row_(row) {}
+  RowMap(const RowMap& o);
+  RowMap& operator=(const RowMap& o);
+  RowMap(RowMap&&) noexcept = default;
+  RowMap& operator=(RowMap&&) noexcept = default;
+  ~RowMap() = default;
 
-  const_iterator find(std::string_view column) const { return cells_.find(column); }
-  bool contains(std::string_view column) const { return cells_.contains(column); }
-  const std::string& at(std::string_view column) const { return cells_.at(column); }
-  // The cell of the column, added empty (with a name of its own) when absent.
+  const_iterator find(std::string_view column) const;
+  bool contains(std::string_view column) const { return find(column) != end(); }
+  // The cell of the column; throws std::out_of_range when it is absent.
+  std::string_view at(std::string_view column) const;
+  // The cell of the column, added empty when absent (the row then holds its
+  // own copy of every cell).
   std::string& operator[](std::string_view column);
   // Adds the cell unless the column is present; true when added.
   bool emplace(std::string_view column, std::string cell);
-  const_iterator begin() const { return cells_.begin(); }
-  const_iterator end() const { return cells_.end(); }
-  std::size_t size() const { return cells_.size(); }
-  bool empty() const { return cells_.empty(); }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
 
  private:
-  ColumnKeys keys_;                                 // owns the text the names view
-  std::shared_ptr<std::deque<std::string>> added_;  // names of cells added one by one
-  Cells cells_;
+  using OwnedCells = std::deque<std::pair<std::string, std::string>>;  // insertion order
+  value_type entry(std::size_t slot) const;
+  void own();
+
+  SharedFileRows rows_;
+  std::size_t row_ = 0;
+  std::unique_ptr<OwnedCells> owned_;
 };
 
 // One entry per header cell: the row's cell at the same position, or the empty
 // text when the row is shorter. A repeated column name keeps the later cell;
-// cells beyond the header are ignored.
-RowMap build_row_map(const ColumnKeys& keys, std::span<const std::string_view> row);
-// The same with keys of its own (for a single row).
+// cells beyond the header are ignored. The row holds its own cells.
 RowMap build_row_map(std::span<const std::string> header, std::span<const std::string_view> row);
 
 // Absent when the column is not in the map, else the cell without Unicode
@@ -86,7 +178,7 @@ std::optional<std::string_view> get_lexical_field(const RowMap& row, std::string
 // when the column is not in the map. Views the map's text.
 inline std::string_view get_raw_field(const RowMap& row, std::string_view column) {
   const auto it = row.find(column);
-  return it == row.end() ? std::string_view() : std::string_view(it->second);
+  return it == row.end() ? std::string_view() : it->second;
 }
 
 // The cell as get_lexical_field reads it, as an owned text.

@@ -60,9 +60,9 @@ template <class Record, class RowFn>
 std::vector<Record> collect_rows(const k1_parse::RawFile& file, RowFn&& row_fn) {
   std::vector<Record> records;
   records.reserve(file.rows.size());
-  const ColumnKeys keys = column_keys(file.headers);
+  const SharedFileRows rows = file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    records.push_back(row_fn(build_row_map(keys, file.rows[i]), file.rows.line(i)));
+    records.push_back(row_fn(RowMap(rows, i), file.rows.line(i)));
   }
   return records;
 }

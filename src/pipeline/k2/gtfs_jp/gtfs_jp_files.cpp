@@ -17,9 +17,9 @@ template <class Record, class Make>
 std::vector<Record> read_rows(const k1_parse::RawFile& file, Make&& make) {
   std::vector<Record> records;
   records.reserve(file.rows.size());
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    RowMap row = common::build_row_map(keys, file.rows[i]);
+    RowMap row = common::RowMap(rows, i);
     records.push_back(make(std::move(row), file.rows.line(i)));
   }
   return records;

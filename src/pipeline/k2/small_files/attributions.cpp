@@ -48,12 +48,12 @@ void report_row(std::vector<Notice>& notices, std::uint32_t& counter, const Attr
                                               std::move(f)));
 }
 
-AttributionRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
+AttributionRecord validate_row(const k1_parse::RawFile& file, const common::SharedFileRows& rows,
                                std::size_t index, std::uint32_t& counter,
                                std::vector<Notice>& notices, Tallies& tallies) {
   AttributionRecord record;
   record.line = file.rows.line(index);
-  record.row_map = common::build_row_map(keys, file.rows[index]);
+  record.row_map = common::RowMap(rows, index);
   const RowMap& row = record.row_map;
 
   record.attribution_id = common::get_lexical_field(row, "attribution_id");
@@ -122,9 +122,9 @@ TableResult<AttributionRecord> validate_attributions(const k1_parse::RawFile& fi
   result.records.reserve(file.rows.size());
   std::uint32_t counter = 0;
   Tallies tallies;
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    result.records.push_back(validate_row(file, keys, i, counter, result.notices, tallies));
+    result.records.push_back(validate_row(file, rows, i, counter, result.notices, tallies));
   }
   if (const RowTally& t = tallies.without_id; t.count > 0) {
     result.notices.push_back(summary(

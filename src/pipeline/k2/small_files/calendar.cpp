@@ -122,12 +122,12 @@ std::optional<ServiceDate> read_date(RowScope& scope, const DateColumn& c) {
   return common::whitespace_trimmed_service_date(scope.row, c.column);
 }
 
-CalendarRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
+CalendarRecord validate_row(const k1_parse::RawFile& file, const common::SharedFileRows& rows,
                             std::size_t index, std::uint32_t& counter,
                             std::vector<Notice>& notices) {
   CalendarRecord record;
   record.line = file.rows.line(index);
-  record.row_map = common::build_row_map(keys, file.rows[index]);
+  record.row_map = common::RowMap(rows, index);
   const RowMap& row = record.row_map;
 
   record.service_id = std::string(common::get_raw_field(row, "service_id"));
@@ -188,9 +188,9 @@ TableResult<CalendarRecord> validate_calendar(const k1_parse::RawFile& file) {
   TableResult<CalendarRecord> result;
   result.records.reserve(file.rows.size());
   std::uint32_t counter = 0;
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    result.records.push_back(validate_row(file, keys, i, counter, result.notices));
+    result.records.push_back(validate_row(file, rows, i, counter, result.notices));
   }
   return result;
 }

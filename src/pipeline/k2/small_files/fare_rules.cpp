@@ -7,11 +7,11 @@ namespace gtfs_pipeline::k2::fare_rules {
 std::vector<FareRuleRecord> validate_fare_rules(const k1_parse::RawFile& file) {
   std::vector<FareRuleRecord> records;
   records.reserve(file.rows.size());
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
     FareRuleRecord record;
     record.line = file.rows.line(i);
-    record.row_map = common::build_row_map(keys, file.rows[i]);
+    record.row_map = common::RowMap(rows, i);
     const common::RowMap& row = record.row_map;
     record.fare_id = std::string(common::get_raw_field(row, "fare_id"));
     record.route_id = common::get_lexical_field(row, "route_id");

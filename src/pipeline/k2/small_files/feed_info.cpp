@@ -46,12 +46,12 @@ bool blank_or_missing(const RowMap& row, std::string_view column) {
   return !trimmed || trimmed->empty();
 }
 
-FeedInfoRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
+FeedInfoRecord validate_row(const k1_parse::RawFile& file, const common::SharedFileRows& rows,
                             std::size_t index, std::uint32_t& counter,
                             std::vector<Notice>& notices) {
   FeedInfoRecord record;
   record.line = file.rows.line(index);
-  record.row_map = common::build_row_map(keys, file.rows[index]);
+  record.row_map = common::RowMap(rows, index);
   const RowMap& row = record.row_map;
   RowScope scope{row, file.name, record.line, counter, notices};
 
@@ -172,9 +172,9 @@ TableResult<FeedInfoRecord> validate_feed_info(const k1_parse::RawFile& file) {
   TableResult<FeedInfoRecord> result;
   result.records.reserve(file.rows.size());
   std::uint32_t counter = 0;
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    result.records.push_back(validate_row(file, keys, i, counter, result.notices));
+    result.records.push_back(validate_row(file, rows, i, counter, result.notices));
   }
   if (result.records.size() > 1) {
     const std::size_t count = result.records.size();

@@ -11,9 +11,9 @@ LocationGroupStopsResult validate_location_group_stops(const k1_parse::RawFile& 
   result.has_group_id = std::ranges::find(file.headers, "location_group_id") != file.headers.end();
   result.has_stop_id = std::ranges::find(file.headers, "stop_id") != file.headers.end();
   result.records.reserve(file.rows.size());
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    const auto row = common::build_row_map(keys, file.rows[i]);
+    const auto row = common::RowMap(rows, i);
     result.records.push_back({std::string(common::get_raw_field(row, "location_group_id")),
                               std::string(common::get_raw_field(row, "stop_id")),
                               file.rows.line(i)});

@@ -7,10 +7,10 @@ namespace gtfs_pipeline::k2::networks {
 std::vector<NetworkRecord> validate_networks(const k1_parse::RawFile& file) {
   std::vector<NetworkRecord> records;
   records.reserve(file.rows.size());
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
     NetworkRecord record;
-    record.row_map = common::build_row_map(keys, file.rows[i]);
+    record.row_map = common::RowMap(rows, i);
     record.network_id = common::get_raw_field(record.row_map, "network_id");
     const auto name = common::get_trimmed_field(record.row_map, "network_name");
     if (name && !name->empty()) record.network_name = std::string(*name);

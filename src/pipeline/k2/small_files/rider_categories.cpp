@@ -76,11 +76,11 @@ std::optional<std::uint32_t> read_age(RiderCategoryRecord& record, std::string_v
   return parsed.value;
 }
 
-RiderCategoryRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
+RiderCategoryRecord validate_row(const k1_parse::RawFile& file, const common::SharedFileRows& rows,
                                  std::size_t index, std::uint32_t& counter,
                                  std::vector<Notice>& notices) {
   RiderCategoryRecord record;
-  record.row_map = common::build_row_map(keys, file.rows[index]);
+  record.row_map = common::RowMap(rows, index);
   record.line = file.rows.line(index);
   const common::RowMap& row = record.row_map;
   RowReporter out{record, file.name, counter, notices};
@@ -132,9 +132,9 @@ TableResult<RiderCategoryRecord> validate_rider_categories(const k1_parse::RawFi
   TableResult<RiderCategoryRecord> result;
   result.records.reserve(file.rows.size());
   std::uint32_t counter = 0;
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    result.records.push_back(validate_row(file, keys, i, counter, result.notices));
+    result.records.push_back(validate_row(file, rows, i, counter, result.notices));
   }
   return result;
 }

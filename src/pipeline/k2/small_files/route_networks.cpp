@@ -7,10 +7,10 @@ namespace gtfs_pipeline::k2::route_networks {
 std::vector<RouteNetworkRecord> validate_route_networks(const k1_parse::RawFile& file) {
   std::vector<RouteNetworkRecord> records;
   records.reserve(file.rows.size());
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
     RouteNetworkRecord record;
-    record.row_map = common::build_row_map(keys, file.rows[i]);
+    record.row_map = common::RowMap(rows, i);
     record.network_id = common::get_raw_field(record.row_map, "network_id");
     record.route_id = common::get_raw_field(record.row_map, "route_id");
     record.line = file.rows.line(i);

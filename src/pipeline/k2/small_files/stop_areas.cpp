@@ -7,10 +7,10 @@ namespace gtfs_pipeline::k2::stop_areas {
 std::vector<StopAreaRecord> validate_stop_areas(const k1_parse::RawFile& file) {
   std::vector<StopAreaRecord> records;
   records.reserve(file.rows.size());
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
     StopAreaRecord record;
-    record.row_map = common::build_row_map(keys, file.rows[i]);
+    record.row_map = common::RowMap(rows, i);
     record.area_id = common::get_raw_field(record.row_map, "area_id");
     record.stop_id = common::get_raw_field(record.row_map, "stop_id");
     record.line = file.rows.line(i);

@@ -102,12 +102,12 @@ void check_min_transfer_time(RowScope& scope, TransferRecord& record) {
   }
 }
 
-TransferRecord validate_row(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
+TransferRecord validate_row(const k1_parse::RawFile& file, const common::SharedFileRows& rows,
                             std::size_t index, std::uint32_t& counter,
                             std::vector<Notice>& notices) {
   TransferRecord record;
   record.line = file.rows.line(index);
-  record.row_map = common::build_row_map(keys, file.rows[index]);
+  record.row_map = common::RowMap(rows, index);
   const RowMap& row = record.row_map;
 
   record.from_stop_id = std::string(common::get_raw_field(row, "from_stop_id"));
@@ -149,9 +149,9 @@ TableResult<TransferRecord> validate_transfers(const k1_parse::RawFile& file) {
   TableResult<TransferRecord> result;
   result.records.reserve(file.rows.size());
   std::uint32_t counter = 0;
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    result.records.push_back(validate_row(file, keys, i, counter, result.notices));
+    result.records.push_back(validate_row(file, rows, i, counter, result.notices));
   }
   return result;
 }

@@ -76,10 +76,10 @@ struct RowReporter {
   }
 };
 
-TranslationRecord read_record(const k1_parse::RawFile& file, const common::ColumnKeys& keys,
+TranslationRecord read_record(const k1_parse::RawFile& file, const common::SharedFileRows& rows,
                               std::size_t index) {
   TranslationRecord record;
-  record.row_map = common::build_row_map(keys, file.rows[index]);
+  record.row_map = common::RowMap(rows, index);
   const RowMap& row = record.row_map;
   record.table_name = common::get_trimmed_text(row, kTableName);
   record.field_name = common::get_trimmed_text(row, kFieldName);
@@ -236,9 +236,9 @@ TableResult<TranslationRecord> validate_translations(const k1_parse::RawFile& fi
   TableResult<TranslationRecord> result;
   result.records.reserve(file.rows.size());
   std::uint32_t counter = 0;
-  const common::ColumnKeys keys = common::column_keys(file.headers);
+  const common::SharedFileRows rows = common::file_rows(file);
   for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    TranslationRecord record = read_record(file, keys, i);
+    TranslationRecord record = read_record(file, rows, i);
     RowReporter out{record, file.name, counter, result.notices};
     check_record(record, columns, strict, out);
     result.records.push_back(std::move(record));

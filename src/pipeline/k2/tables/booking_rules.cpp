@@ -99,11 +99,11 @@ void check_identifier(RowContext& c, absl::flat_hash_set<std::string>& seen) {
                                     "verin."});
     return;
   }
-  if (seen.insert(cell->second).second) return;
+  if (seen.insert(std::string(cell->second)).second) return;
   c.out.report(
       {.code = "BKR_019",
        .field = std::string(kBookingRuleId),
-       .observed = cell->second,
+       .observed = std::string(cell->second),
        .message = fmt::format("booking_rule_id '{}' yineleniyor; bu alan dosyanın birincil "
                               "anahtarıdır.",
                               cell->second),
