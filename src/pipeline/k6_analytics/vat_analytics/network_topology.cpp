@@ -30,8 +30,6 @@ constexpr double kPercent = 100.0;
 constexpr std::size_t kHubRoutes = 4;
 constexpr std::size_t kTerminusRoutes = 3;
 constexpr std::size_t kTerminusLabels = 5;
-// Degrees of latitude per kilometre of a search window.
-constexpr double kKmPerDegree = 111.0;
 constexpr double kMetresPerKm = 1000.0;
 // Isolated clusters: a stop this close to the main network connects it.
 constexpr double kClusterReachM = 200.0;
@@ -40,6 +38,8 @@ constexpr std::size_t kMinClusterLimit = 3;
 constexpr std::size_t kSmallClusterLimit = 2;
 constexpr std::size_t kMinGraphStops = 5;
 constexpr std::size_t kListedIsolatedStops = 200;
+// The longitude below which a main stop on the window's southern edge is left out.
+constexpr double kLowestLongitude = -1e300;
 
 bool route_has_active_service(const NetworkContext& ctx, const TextSet& services) {
   const auto& dates = ctx.input.derived.service_dates;
@@ -70,27 +70,28 @@ std::string quoted_route(const NetworkContext& ctx, std::string_view route) {
 }
 
 // True when a stop within max_transfer_distance_m is served by a route the
-// stop itself does not have.
+// stop itself does not have. The stops met are those of the latitude window
+// of reach / 111 degrees that lie within reach.
 bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view stop,
                                  const TextSet& own_routes) {
   const auto self = ctx.maps.stop_coordinates.find(stop);
   if (self == ctx.maps.stop_coordinates.end()) return false;
   const auto [lat0, lon0] = self->second;
   const double reach_km = ctx.input.config.max_transfer_distance_m / kMetresPerKm;
-  const double window = reach_km / kKmPerDegree;
+  const double window = reach_km / kSearchKmPerDegree;
+  const double south = lat0 - window;
+  const double north = lat0 + window;
+  const auto at = gtfs_platform::geo_point(lat0, lon0);
   const auto& list = ctx.maps.coordinates_by_lat;
-  auto it = std::lower_bound(list.begin(), list.end(), lat0 - window,
-                             [](const StopCoordinate& c, double lat) { return c.lat < lat; });
-  for (; it != list.end(); ++it) {
-    if (it->lat > lat0 + window) return false;
-    if (it->stop_id == stop) continue;
-    if (gtfs_platform::haversine_km(lat0, lon0, it->lat, it->lon) > reach_km) continue;
-    const auto routes = ctx.maps.routes_per_stop.find(it->stop_id);
-    if (routes == ctx.maps.routes_per_stop.end()) continue;
-    for (const auto route : routes->second)
-      if (!own_routes.contains(route)) return true;
-  }
-  return false;
+  return any_point_around(ctx.maps.partner_grid, at, [&](std::uint32_t index) {
+    const auto& other = list[index];
+    if (!(other.lat >= south) || other.lat > north || other.stop_id == stop) return false;
+    if (gtfs_platform::haversine_km(at, ctx.maps.partner_points[index]) > reach_km) return false;
+    const auto routes = ctx.maps.routes_per_stop.find(other.stop_id);
+    if (routes == ctx.maps.routes_per_stop.end()) return false;
+    return std::any_of(routes->second.begin(), routes->second.end(),
+                       [&](std::string_view route) { return !own_routes.contains(route); });
+  });
 }
 
 }  // namespace
@@ -163,8 +164,12 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
   }
   std::stable_sort(ctx.maps.coordinates_by_lat.begin(), ctx.maps.coordinates_by_lat.end(),
                    [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
-  for (const auto& c : ctx.maps.coordinates_by_lat)
+  for (const auto& c : ctx.maps.coordinates_by_lat) {
     ctx.maps.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
+    ctx.maps.partner_points.push_back(gtfs_platform::geo_point(c.lat, c.lon));
+  }
+  ctx.maps.partner_grid = make_proximity_grid(
+      ctx.maps.partner_points, ctx.input.config.max_transfer_distance_m / kMetresPerKm);
 }
 
 void report_hubs_without_transfers(NetworkContext& ctx) {
@@ -254,22 +259,29 @@ void report_isolated_clusters(NetworkContext& ctx) {
   absl::flat_hash_map<std::string_view, LatLon> coordinates;
   for (const auto& stop : ctx.input.records.stops)
     if (const auto c = recoverable_stop_coord(stop)) coordinates.insert_or_assign(stop.stop_id, *c);
-  std::vector<LatLon> main_coordinates;
+  std::vector<gtfs_platform::GeoPoint> main_points;
   for (const auto node : components[main])
     if (const auto c = coordinates.find(index.stop_id_of(node)); c != coordinates.end())
-      main_coordinates.push_back(c->second);
-  std::sort(main_coordinates.begin(), main_coordinates.end());
-  // Every main stop within reach lies inside this band of latitude (a degree
-  // is more than 111 km on the 12742 km sphere).
-  const double window = kClusterReachM / kMetresPerKm / kKmPerDegree;
+      main_points.push_back(gtfs_platform::geo_point(c->second.first, c->second.second));
+  std::vector<gtfs_platform::GeoPoint> searched_from;
+  searched_from.reserve(coordinates.size());
+  for (const auto& entry : coordinates)
+    searched_from.push_back(gtfs_platform::geo_point(entry.second.first, entry.second.second));
+  const auto main_grid = make_proximity_grid(main_points, kClusterReachM / kMetresPerKm, searched_from);
+  // A main stop connects when it lies within reach and within the latitude
+  // window of reach / 111 degrees (a degree is more than 111 km on the 12742
+  // km sphere, so the window holds every stop within reach).
+  const double window = kClusterReachM / kMetresPerKm / kSearchKmPerDegree;
   const auto near_main = [&](LatLon c) {
-    auto it = std::lower_bound(main_coordinates.begin(), main_coordinates.end(),
-                               LatLon{c.first - window, -1e300});
-    for (; it != main_coordinates.end() && it->first <= c.first + window; ++it)
-      if (gtfs_platform::haversine_km(c.first, c.second, it->first, it->second) * kMetresPerKm <=
-          kClusterReachM)
-        return true;
-    return false;
+    const double south = c.first - window;
+    const double north = c.first + window;
+    const auto at = gtfs_platform::geo_point(c.first, c.second);
+    return any_point_around(main_grid, at, [&](std::uint32_t i) {
+      const auto& m = main_points[i];
+      const bool in_window = (m.lat > south || (m.lat == south && m.lon >= kLowestLongitude)) &&
+                             m.lat <= north;
+      return in_window && gtfs_platform::haversine_km(at, m) * kMetresPerKm <= kClusterReachM;
+    });
   };
 
   std::vector<std::string_view> listed;
