@@ -38,7 +38,7 @@ std::int64_t band_of(const ProximityGrid& grid, double lat) {
 // Slices of a band: each at least as wide as the longitude difference of two
 // points within the radius anywhere in the band or its neighbours, from
 // cos(lat1)·cos(lat2)·sin²(Δlon/2) ≤ sin²(d / diameter).
-std::int64_t slices_of(const ProximityGrid& grid, std::int64_t band) {
+std::int64_t measured_slices(const ProximityGrid& grid, std::int64_t band) {
   for (std::int64_t b = band - 1; b <= band + 1; ++b)
     if (grid.off_globe_bands.contains(b)) return 1;
   const double h = grid.band_degrees;
@@ -63,6 +63,11 @@ std::int64_t slice_of(double lon, std::int64_t slices) {
   return slice % slices;  // 180 degrees east is 180 degrees west
 }
 
+std::int64_t slices_of(const ProximityGrid& grid, std::int64_t band) {
+  const auto it = grid.slices_by_band.find(band);
+  return it != grid.slices_by_band.end() ? it->second : measured_slices(grid, band);
+}
+
 GridCellKey key_of(const ProximityGrid& grid, const GeoPoint& p) {
   const std::int64_t band = band_of(grid, p.lat);
   return {band, slice_of(p.lon, slices_of(grid, band))};
@@ -78,6 +83,14 @@ ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radiu
   for (const auto span : {points, searched_from})
     for (const auto& p : span)
       if (off_globe(p)) grid.off_globe_bands.insert(band_of(grid, p.lat));
+  for (const auto span : {points, searched_from}) {
+    for (const auto& p : span) {
+      const std::int64_t home = band_of(grid, p.lat);
+      for (std::int64_t band = home - 1; band <= home + 1; ++band)
+        if (!grid.slices_by_band.contains(band))
+          grid.slices_by_band.emplace(band, measured_slices(grid, band));
+    }
+  }
   std::vector<GridCellKey> keys;
   keys.reserve(points.size());
   for (const auto& p : points) keys.push_back(key_of(grid, p));

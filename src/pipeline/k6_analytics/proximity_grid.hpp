@@ -39,6 +39,8 @@ struct ProximityGrid {
   absl::flat_hash_map<GridCellKey, std::pair<std::uint32_t, std::uint32_t>> cells;  // [begin, end)
   // Bands that hold a point off the globe: they and their neighbours have one slice.
   absl::flat_hash_set<std::int64_t> off_globe_bands;
+  // Slices of the bands that hold points or places searched from, and their neighbours.
+  absl::flat_hash_map<std::int64_t, std::int64_t> slices_by_band;
 };
 
 // The grid of `points` (indexes 0..n-1) for searches within radius_km and

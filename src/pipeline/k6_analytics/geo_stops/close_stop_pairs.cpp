@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,27 @@ constexpr double kMaxLatitude = 90.0;
 // terms of the haversine cannot cancel.
 bool latitude_on_globe(const gtfs_platform::GeoPoint& p) { return std::fabs(p.lat) <= kMaxLatitude; }
 
+// A window of at most this many entries is swept entry by entry; a larger one
+// is searched through the grid.
+constexpr std::uint32_t kSweptWindow = 32;
+
+// The first entry after `a` in its latitude window (sweep positions up to
+// `end`) for each rule: the sweep itself.
+std::array<Partner, 2> swept_partners(const Anchor& a, const std::vector<Anchor>& anchors,
+                                      const std::vector<std::uint32_t>& sweep, std::uint32_t end,
+                                      double radius_km) {
+  std::array<Partner, 2> best{};
+  for (std::uint32_t p = a.position + 1; p < end; ++p) {
+    const Anchor& b = anchors[sweep[p]];
+    if (pairing(a, b) != Pairing::Judged) continue;
+    const double d = gtfs_platform::haversine_km(a.at, b.at);
+    const std::size_t rule = d == 0.0 ? kSamePlace : kTooClose;
+    if ((d == 0.0 || d < radius_km) && !best[rule].found()) best[rule] = {&b, p, b.at.lat, d};
+    if (best[kSamePlace].found() && best[kTooClose].found()) break;
+  }
+  return best;
+}
+
 // The first entry after `a` in the sweep order, for each rule, that the sweep
 // over the latitude window would report: the sites of the cells around `a` are
 // measured once each, and within a site the entries alike for `a` are judged
@@ -247,16 +269,32 @@ void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uin
   });
   for (std::uint32_t p = 0; p < sweep.size(); ++p) anchors[sweep[p]].position = p;
 
-  // Only stops meet stops and stations meet stations: one grid each.
-  std::array<KindGrid, 2> grids{};
-  for (const std::uint32_t type : {kStopType, kStationType})
-    grids[type] = kind_grid(anchors, type, radius_km);
+  // window_end[p]: the end of the latitude window of the entry at sweep position p.
+  std::vector<std::uint32_t> window_end(sweep.size());
+  for (std::uint32_t p = 0, end = 0; p < sweep.size(); ++p) {
+    end = std::max(end, p + 1);
+    while (end < sweep.size() &&
+           !(anchors[sweep[end]].at.lat - anchors[sweep[p]].at.lat > radius_deg))
+      ++end;
+    window_end[p] = end;
+  }
+  // Only stops meet stops and stations meet stations: one grid each, built
+  // when a crowded window first needs it.
+  std::array<std::optional<KindGrid>, 2> grids;
 
   for (const auto index : sweep) {
     const Anchor& a = anchors[index];
     if (a.type != kStopType && a.type != kStationType) continue;
     if (near_null_island(a.at.lat, a.at.lon)) continue;
-    const auto partners = first_partners(a, anchors, grids[a.type], radius_km, radius_deg);
+    const std::uint32_t end = window_end[a.position];
+    std::array<Partner, 2> partners;
+    if (end - a.position <= kSweptWindow) {
+      partners = swept_partners(a, anchors, sweep, end, radius_km);
+    } else {
+      auto& grid = grids[a.type];
+      if (!grid) grid = kind_grid(anchors, a.type, radius_km);
+      partners = first_partners(a, anchors, *grid, radius_km, radius_deg);
+    }
     const auto& same = partners[kSamePlace];
     const auto& close = partners[kTooClose];
     const bool same_first = same.found() && (!close.found() || same.position < close.position);
