@@ -3,6 +3,7 @@
 // main network.
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,47 +207,68 @@ void report_hubs_without_transfers(NetworkContext& ctx) {
 
 void report_isolated_clusters(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
-  // Stops joined by consecutive rows of any trip, as pairs of stop indexes.
-  absl::flat_hash_set<std::uint64_t> edges;
-  for (const auto& trip : index.trips) {
-    for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
-      const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
-      if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
-      edges.insert(std::uint64_t{a} << 32 | b);
+  const std::size_t stop_count = index.source == nullptr ? 0 : index.source->stop_intern.size();
+  // Stops joined by consecutive rows of any trip: each stop's neighbours in
+  // one block of `links`, found by counting first.
+  const auto for_each_link = [&](auto visit) {
+    for (const auto& trip : index.trips) {
+      for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
+        const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
+        if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
+        visit(a, b);
+      }
     }
-  }
-  absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> neighbours;
-  for (const auto edge : edges) {
-    const auto a = static_cast<std::uint32_t>(edge >> 32), b = static_cast<std::uint32_t>(edge);
-    neighbours[a].push_back(b);
-    neighbours[b].push_back(a);
-  }
-  if (neighbours.size() < kMinGraphStops) return;
-  const auto by_text = [&](std::uint32_t a, std::uint32_t b) {
-    return index.stop_id_of(a) < index.stop_id_of(b);
   };
+  std::vector<std::uint32_t> begin(stop_count + 1, 0);
+  for_each_link([&](std::uint32_t a, std::uint32_t b) {
+    ++begin[a + 1];
+    ++begin[b + 1];
+  });
+  for (std::size_t i = 0; i < stop_count; ++i) begin[i + 1] += begin[i];
+  std::vector<std::uint32_t> links(begin[stop_count]);
+  std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
+  for_each_link([&](std::uint32_t a, std::uint32_t b) {
+    links[end[a]++] = b;
+    links[end[b]++] = a;
+  });
+  // Stops and neighbours in the order of their ids' bytes.
+  std::vector<std::uint32_t> by_text(stop_count);
+  std::iota(by_text.begin(), by_text.end(), 0u);
+  std::sort(by_text.begin(), by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return index.stop_id_of(a) < index.stop_id_of(b);
+  });
+  std::vector<std::uint32_t> rank(stop_count);
+  for (std::uint32_t r = 0; r < stop_count; ++r) rank[by_text[r]] = r;
+  const auto by_rank = [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; };
   std::vector<std::uint32_t> nodes;
-  nodes.reserve(neighbours.size());
-  for (auto& [node, list] : neighbours) {
-    std::sort(list.begin(), list.end(), by_text);
-    list.erase(std::unique(list.begin(), list.end()), list.end());
+  for (const auto node : by_text) {
+    if (begin[node] == end[node]) continue;
+    const auto first = links.begin() + begin[node];
+    std::sort(first, links.begin() + end[node], by_rank);
+    end[node] = static_cast<std::uint32_t>(std::unique(first, links.begin() + end[node]) - links.begin());
     nodes.push_back(node);
   }
-  std::sort(nodes.begin(), nodes.end(), by_text);
+  if (nodes.size() < kMinGraphStops) return;
 
   std::vector<std::vector<std::uint32_t>> components;
-  absl::flat_hash_set<std::uint32_t> visited;
+  std::vector<char> visited(stop_count, 0);
   std::vector<std::uint32_t> stack;
   for (const auto start : nodes) {
-    if (!visited.insert(start).second) continue;
+    if (visited[start] != 0) continue;
+    visited[start] = 1;
     auto& component = components.emplace_back();
     stack.push_back(start);
     while (!stack.empty()) {
       const auto node = stack.back();
       stack.pop_back();
       component.push_back(node);
-      for (const auto next : neighbours.at(node))
-        if (visited.insert(next).second) stack.push_back(next);
+      for (std::uint32_t k = begin[node]; k < end[node]; ++k) {
+        const auto next = links[k];
+        if (visited[next] == 0) {
+          visited[next] = 1;
+          stack.push_back(next);
+        }
+      }
     }
   }
   if (components.size() < 2) return;
