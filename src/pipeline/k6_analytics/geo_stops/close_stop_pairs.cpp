@@ -106,10 +106,13 @@ struct KindGrid {
   std::vector<std::uint32_t> next_kind;
 };
 
-KindGrid kind_grid(const std::vector<Anchor>& anchors, std::uint32_t type, double radius_km) {
+// The grid of the entries of one type that lie in some crowded window.
+KindGrid kind_grid(const std::vector<Anchor>& anchors, std::uint32_t type,
+                   const std::vector<char>& in_crowded_window, double radius_km) {
   KindGrid kind;
   for (std::uint32_t i = 0; i < anchors.size(); ++i)
-    if (anchors[i].type == type) kind.entries.push_back(i);
+    if (anchors[i].type == type && in_crowded_window[anchors[i].position] != 0)
+      kind.entries.push_back(i);
   std::sort(kind.entries.begin(), kind.entries.end(), [&](std::uint32_t x, std::uint32_t y) {
     const Anchor& a = anchors[x];
     const Anchor& b = anchors[y];
@@ -278,6 +281,20 @@ void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uin
       ++end;
     window_end[p] = end;
   }
+  // The entries of windows too crowded to sweep: only these are partners
+  // searched through the grid.
+  std::vector<std::int64_t> crowding(sweep.size() + 1, 0);
+  for (std::uint32_t p = 0; p < sweep.size(); ++p) {
+    if (window_end[p] - p <= kSweptWindow) continue;
+    ++crowding[p + 1];
+    --crowding[window_end[p]];
+  }
+  std::vector<char> in_crowded_window(sweep.size(), 0);
+  std::int64_t depth = 0;
+  for (std::uint32_t p = 0; p < sweep.size(); ++p) {
+    depth += crowding[p];
+    in_crowded_window[p] = depth > 0 ? 1 : 0;
+  }
   // Only stops meet stops and stations meet stations: one grid each, built
   // when a crowded window first needs it.
   std::array<std::optional<KindGrid>, 2> grids;
@@ -292,7 +309,7 @@ void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uin
       partners = swept_partners(a, anchors, sweep, end, radius_km);
     } else {
       auto& grid = grids[a.type];
-      if (!grid) grid = kind_grid(anchors, a.type, radius_km);
+      if (!grid) grid = kind_grid(anchors, a.type, in_crowded_window, radius_km);
       partners = first_partners(a, anchors, *grid, radius_km, radius_deg);
     }
     const auto& same = partners[kSamePlace];
