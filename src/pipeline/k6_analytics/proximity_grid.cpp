@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace gtfs_pipeline::k6_analytics {
@@ -80,6 +81,8 @@ ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radiu
   ProximityGrid grid;
   grid.radius_km = radius_km;
   grid.band_degrees = radius_km / kSearchKmPerDegree * (1.0 + kCellMargin);
+  // A radius that is not a positive number makes one cell of everything.
+  if (!(grid.band_degrees > 0)) grid.band_degrees = std::numeric_limits<double>::infinity();
   for (const auto span : {points, searched_from})
     for (const auto& p : span)
       if (off_globe(p)) grid.off_globe_bands.insert(band_of(grid, p.lat));
