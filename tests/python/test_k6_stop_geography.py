@@ -53,6 +53,9 @@ def east(lat, metres):
 
 # The partner reported is the first after the anchor in the order by latitude,
 # then file order, not the nearest; the search wraps at the antimeridian.
+# Forty far-apart stops on the anchor's parallel crowd its latitude window, so
+# that the search goes through the grid instead of the plain sweep.
+@pytest.mark.parametrize("crowded", [False, True])
 @pytest.mark.parametrize("rows,expected", [
     # B lies 1 m north and 4 m east of A (4.1 m), C 3 m north (3 m): B comes first.
     (["A,,41.5,29.5,,", f"C,,{41.5 + 3 * DEG_PER_M!r},29.5,,",
@@ -66,8 +69,10 @@ def east(lat, metres):
     # 0.00002 degrees of longitude across 180 at 10 degrees north: 2.2 m.
     (["A,,10.0,179.99999,,", "B,,10.0,-179.99999,,"], [("STP_017", "A", 2, "2.2m → 'B'", "> 5m")]),
 ])
-def test_first_partner_in_latitude_then_file_order(rows, expected):
-    assert geo(rows, "STP_016", "STP_017") == expected
+def test_first_partner_in_latitude_then_file_order(rows, expected, crowded):
+    lat = rows[0].split(",")[2]
+    filler = [f"F{k},,{lat},{100 + k * 0.01:.2f},," for k in range(40)] if crowded else []
+    assert geo(rows + filler, "STP_016", "STP_017") == expected
 
 
 def test_stations_at_one_point_in_a_parent_cycle():
