@@ -192,8 +192,52 @@ def fare_leg_rules_with_transfers(legs):
     return {**sample(), **texts}
 
 
-# name -> (file, content builder, argument, stored); a file of None: the
-# builder returns every file of the feed.
+def stops_on_one_parallel(count):
+    # Stops about 100 m apart on the parallel at 1 degree north, none closer
+    # than the close-stop threshold: a search by latitude alone meets them all.
+    rows = [SAMPLE_FEED.joinpath("stops.txt").read_text().rstrip("\n")]
+    rows += [f"P{k},{k},Parallel {k},1.0,{-179.9 + k * 0.0009:.7f},0,0" for k in range(count)]
+    return ("\n".join(rows) + "\n").encode()
+
+
+def stations_in_parent_cycle(count):
+    # Stations at one point, each the parent of the one before: no two share a
+    # parent, so every pair is judged.
+    rows = ["stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station"]
+    rows += [f"C{k},Cycle {k},41.0,29.0,1,C{(k + 1) % count}" for k in range(count)]
+    return ("\n".join(rows) + "\n").encode()
+
+
+def network_on_one_parallel(count):
+    # Stops 890 m apart on one parallel, no transfer partner within reach:
+    # the first half served by four routes in trips of 50 stops that meet end
+    # to end (every stop a hub, every trip end a terminus), the second half in
+    # two-stop trips cut off from the network.
+    main = count // 2
+    stops = ["stop_id,stop_name,stop_lat,stop_lon"]
+    stops += [f"N{k},Net {k},1.0,{-179.0 + k * 0.008:.4f}" for k in range(count)]
+    routes = ["route_id,agency_id,route_short_name,route_type"]
+    routes += [f"M{r},KBT,M{r},3" for r in range(4)] + ["C,KBT,C,3"]
+    trips = ["route_id,service_id,trip_id"]
+    times = ["trip_id,arrival_time,departure_time,stop_id,stop_sequence"]
+    for r in range(4):
+        for start in range(0, main - 1, 49):
+            trip = f"TM{r}-{start}"
+            trips.append(f"M{r},WKDY,{trip}")
+            leg = list(range(start, min(start + 50, main)))
+            for seq, k in enumerate(leg if r % 2 == 0 else leg[::-1]):
+                clock = f"{6 + seq // 30:02d}:{seq * 2 % 60:02d}:00"
+                times.append(f"{trip},{clock},{clock},N{k},{seq + 1}")
+    for k in range(main, count - 1, 2):
+        trips.append(f"C,WKDY,TC{k}")
+        times += [f"TC{k},07:00:00,07:00:00,N{k},1", f"TC{k},07:05:00,07:05:00,N{k + 1},2"]
+    text = lambda lines: ("\n".join(lines) + "\n").encode()
+    return {"stops.txt": text(stops), "routes.txt": text(routes), "trips.txt": text(trips),
+            "stop_times.txt": text(times)}
+
+
+# name -> (file, content builder, argument, stored); a builder that returns a
+# dict replaces several files (the file named, if any, is the one stored when asked).
 CASES = {
     "stops_header_nul_cell_stored": ("stops.txt", header_nul_cell, 100 * MB, True),
     "stops_header_nul_cell_deflated": ("stops.txt", header_nul_cell, 10 * MB, False),
@@ -213,14 +257,22 @@ CASES = {
                                          1_000_000, False),
 }
 
+# Proximity searches: each case at two sizes, to show how time grows.
+CASES.update({
+    "stops_on_one_parallel_100k": ("stops.txt", stops_on_one_parallel, 100_000, False),
+    "stops_on_one_parallel_200k": ("stops.txt", stops_on_one_parallel, 200_000, False),
+    "stations_in_parent_cycle_10k": ("stops.txt", stations_in_parent_cycle, 10_000, False),
+    "stations_in_parent_cycle_20k": ("stops.txt", stations_in_parent_cycle, 20_000, False),
+    "network_on_one_parallel_20k": ("stops.txt", network_on_one_parallel, 20_000, False),
+    "network_on_one_parallel_40k": ("stops.txt", network_on_one_parallel, 40_000, False),
+})
+
 
 def build(name):
     file, make, arg, stored = CASES[name]
-    if file is None:
-        files = make(arg)
-    else:
-        files = sample()
-        files[file] = make(arg)
+    files = sample()
+    made = make(arg)
+    files.update(made if isinstance(made, dict) else {file: made})
     largest = max(len(c) for c in files.values())
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:

@@ -69,6 +69,11 @@ HUB_STOPS = {"HUB": (LAT, LON), "NEAR": (LAT + STEP, LON)}
     ({"config": {"max_transfer_distance_m": 700}, "stops": {"HUB": (LAT, LON), "NEAR": (LAT + 6 * STEP, LON)}}, True),
     ({"trips": HUB_TRIPS[:4] + [line("ta", "A", ["NEAR", "S20"])]}, False),  # NEAR is served by HUB's own route
     ({"trips": HUB_TRIPS[1:]}, False),                                         # 3 routes
+    # East of HUB at 38.42 N: 0.0055 degrees are 479 m, 0.0065 degrees 566 m.
+    ({"stops": {"HUB": (LAT, LON), "NEAR": (LAT, LON + 0.0055)}}, True),
+    ({"stops": {"HUB": (LAT, LON), "NEAR": (LAT, LON + 0.0065)}}, False),
+    # Across the antimeridian: 0.001 degrees, 87 m.
+    ({"stops": {"HUB": (LAT, 179.9995), "NEAR": (LAT, -179.9995)}}, True),
 ])
 def test_transfer_hubs_without_transfer_records(change, reported):
     files = network(change.get("trips", HUB_TRIPS), stops=change.get("stops", HUB_STOPS))
@@ -116,6 +121,9 @@ def test_isolated_stop_clusters():
     # A stop of the cluster within 200 m of the main network connects it.
     near = {**far, "I2": (LAT + 0.0017, LON + 0.02)}
     assert stage_notices(run(network(main + [line("i", "I", ["I2", "I1"])], stops=near)), "k6", "VAT_005") == []
+    # Across the antimeridian: 0.001 degrees of longitude, 87 m.
+    wrapped = {**far, "M1": (LAT, 179.9995), "I1": (LAT, -179.9995)}
+    assert stage_notices(run(network(main + [line("i", "I", ["I2", "I1"])], stops=wrapped)), "k6", "VAT_005") == []
     # Fewer than five stops in the graph.
     small = network([line("m", "M", ["M1", "M2"]), line("i", "I", ["I2", "I1"])], stops=far)
     assert stage_notices(run(small), "k6", "VAT_005") == []

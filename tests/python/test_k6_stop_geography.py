@@ -1,5 +1,7 @@
 """The stop geography job: close or identical stops, outliers from the median,
 spread, regional bounds and imprecise positions."""
+import math
+
 import pytest
 
 from analytics_support import findings, run, stage_notices
@@ -42,6 +44,42 @@ def test_identical_positions_report_the_first_partner_of_each_anchor():
 ])
 def test_close_pairs_by_kind_and_distance(second, expected):
     assert geo(second, "STP_016", "STP_017") == expected
+
+
+def east(lat, metres):
+    """Degrees of longitude for `metres` along the parallel at `lat`."""
+    return metres * DEG_PER_M / math.cos(math.radians(lat))
+
+
+# The partner reported is the first after the anchor in the order by latitude,
+# then file order, not the nearest; the search wraps at the antimeridian.
+# Forty far-apart stops on the anchor's parallel crowd its latitude window, so
+# that the search goes through the grid instead of the plain sweep.
+@pytest.mark.parametrize("crowded", [False, True])
+@pytest.mark.parametrize("rows,expected", [
+    # B lies 1 m north and 4 m east of A (4.1 m), C 3 m north (3 m): B comes first.
+    (["A,,41.5,29.5,,", f"C,,{41.5 + 3 * DEG_PER_M!r},29.5,,",
+      f"B,,{41.5 + 1 * DEG_PER_M!r},{29.5 + east(41.5, 4)!r},,"],
+     [("STP_017", "A", 2, "4.1m → 'B'", "> 5m"), ("STP_017", "B", 4, "4.5m → 'C'", "> 5m")]),
+    # One latitude: file order decides; D shares A's place, after B in the file.
+    (["A,,41.5,29.5,,", f"B,,41.5,{29.5 + east(41.5, 4)!r},,", f"C,,41.5,{29.5 - east(41.5, 2)!r},,",
+      "D,,41.5,29.5,,"],
+     [("STP_016", "A", 2, "(41.5, 29.5) == 'D'", None), ("STP_017", "A", 2, "4.0m → 'B'", "> 5m"),
+      ("STP_017", "B", 3, "4.0m → 'D'", "> 5m"), ("STP_017", "C", 4, "2.0m → 'D'", "> 5m")]),
+    # 0.00002 degrees of longitude across 180 at 10 degrees north: 2.2 m.
+    (["A,,10.0,179.99999,,", "B,,10.0,-179.99999,,"], [("STP_017", "A", 2, "2.2m → 'B'", "> 5m")]),
+])
+def test_first_partner_in_latitude_then_file_order(rows, expected, crowded):
+    lat = rows[0].split(",")[2]
+    filler = [f"F{k},,{lat},{100 + k * 0.01:.2f},," for k in range(40)] if crowded else []
+    assert geo(rows + filler, "STP_016", "STP_017") == expected
+
+
+def test_stations_at_one_point_in_a_parent_cycle():
+    # C<k> is the child of C<k+1>: each station meets the one after its parent.
+    rows = [f"C{k},,41.5,29.5,1,C{(k + 1) % 6}" for k in range(6)]
+    got = geo(rows, "STP_016", "STP_017")
+    assert [(e, o) for _, e, _, o, _ in got] == [(f"C{k}", f"(41.5, 29.5) == 'C{k + 2}'") for k in range(4)]
 
 
 def test_crowded_point_gives_one_notice_per_anchor():

@@ -1,8 +1,12 @@
 // STP_016, STP_017: stops at the same coordinate or closer than stop_too_close_m.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <limits>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +15,7 @@
 
 #include "pipeline/k6_analytics/geo_stops/geo_stop_groups.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/proximity_grid.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/float_format.hpp"
 #include "platform/haversine.hpp"
@@ -22,22 +27,16 @@ namespace {
 using gtfs_core::EntityType;
 
 constexpr double kMetresPerKm = 1000.0;
-constexpr double kKmPerDegreeLatitude = 111.0;
 constexpr std::uint32_t kStopType = 0;
 constexpr std::uint32_t kStationType = 1;
 
 struct Anchor {
-  double lat = 0;
-  double lon = 0;
+  gtfs_platform::GeoPoint at;
   const k2::stops::StopRecord* stop = nullptr;
   std::uint32_t type = 0;
   std::string_view parent;  // trimmed parent_station, empty when absent
+  std::uint32_t position = 0;  // in the sweep order
 };
-
-// Entries that judge every anchor alike: same position, location type and parent.
-bool same_kind(const Anchor& a, const Anchor& b) {
-  return a.lat == b.lat && a.lon == b.lon && a.type == b.type && a.parent == b.parent;
-}
 
 enum class Pairing { Judged, ExcludedByKind, ExcludedById };
 
@@ -64,11 +63,11 @@ void same_place(const Anchor& i, const Anchor& j, JobNotices& notices, std::uint
        .file = "stops.txt",
        .line = a.line,
        .field = "stop_lat|stop_lon",
-       .observed = fmt::format("({}, {}) == '{}'", gtfs_platform::format_text_float(i.lat),
-                               gtfs_platform::format_text_float(i.lon), b.stop_id),
+       .observed = fmt::format("({}, {}) == '{}'", gtfs_platform::format_text_float(i.at.lat),
+                               gtfs_platform::format_text_float(i.at.lon), b.stop_id),
        .message = fmt::format(
            "'{}' (kod: '{}') ve '{}' (kod: '{}') tam olarak aynı koordinatta ({:.5f}, {:.5f}).",
-           display_name_of(a), a.stop_id, display_name_of(b), b.stop_id, i.lat, i.lon),
+           display_name_of(a), a.stop_id, display_name_of(b), b.stop_id, i.at.lat, i.at.lon),
        .remediation =
            "İki durak aynı konumdaysa birleştirin; farklı duraklar ise koordinatları düzeltin."}));
 }
@@ -94,54 +93,232 @@ void too_close(const Anchor& i, const Anchor& j, double metres, double threshold
        .remediation = "Durakları birleştirin ya da konumlarını doğrulayın."}));
 }
 
+// The entries of one location type in the grid's cells. Within a cell they
+// are ordered by latitude, longitude and sweep position, so that the entries
+// at one place (a site) lie together in sweep order.
+struct KindGrid {
+  std::vector<std::uint32_t> entries;  // anchor indexes
+  std::vector<gtfs_platform::GeoPoint> points;  // of the entries
+  ProximityGrid grid;
+  // By member slot of the grid: the end of the slot's site, and the next slot
+  // of the site with another parent (entries alike for every anchor).
+  std::vector<std::uint32_t> site_end;
+  std::vector<std::uint32_t> next_kind;
+};
+
+// The grid of the entries of one type that lie in some crowded window.
+KindGrid kind_grid(const std::vector<Anchor>& anchors, std::uint32_t type,
+                   const std::vector<char>& in_crowded_window, double radius_km) {
+  KindGrid kind;
+  for (std::uint32_t i = 0; i < anchors.size(); ++i)
+    if (anchors[i].type == type && in_crowded_window[anchors[i].position] != 0)
+      kind.entries.push_back(i);
+  std::sort(kind.entries.begin(), kind.entries.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const Anchor& a = anchors[x];
+    const Anchor& b = anchors[y];
+    if (const auto lat = std::strong_order(a.at.lat, b.at.lat); lat != 0) return lat < 0;
+    if (const auto lon = std::strong_order(a.at.lon, b.at.lon); lon != 0) return lon < 0;
+    return a.position < b.position;
+  });
+  for (const auto e : kind.entries) kind.points.push_back(anchors[e].at);
+  kind.grid = make_proximity_grid(kind.points, radius_km);
+  const auto& members = kind.grid.members;
+  kind.site_end.assign(members.size(), 0);
+  kind.next_kind.assign(members.size(), 0);
+  const auto anchor_at = [&](std::uint32_t slot) -> const Anchor& {
+    return anchors[kind.entries[members[slot]]];
+  };
+  for (const auto& [key, range] : kind.grid.cells) {
+    const auto [begin, end] = range;
+    for (std::uint32_t slot = end; slot-- > begin;) {
+      const bool same_site = slot + 1 < end && std::strong_order(anchor_at(slot).at.lat,
+                                                                 anchor_at(slot + 1).at.lat) == 0 &&
+                             std::strong_order(anchor_at(slot).at.lon,
+                                               anchor_at(slot + 1).at.lon) == 0;
+      kind.site_end[slot] = same_site ? kind.site_end[slot + 1] : slot + 1;
+      kind.next_kind[slot] = same_site && anchor_at(slot).parent == anchor_at(slot + 1).parent
+                                 ? kind.next_kind[slot + 1]
+                                 : slot + 1;
+    }
+  }
+  return kind;
+}
+
+enum PartnerRule : std::size_t { kSamePlace = 0, kTooClose = 1 };
+
+struct Partner {
+  const Anchor* entry = nullptr;
+  std::uint32_t position = std::numeric_limits<std::uint32_t>::max();
+  double lat = 0;
+  double km = 0;
+  bool found() const { return entry != nullptr; }
+};
+
+// Below this latitude difference the squared sine of the haversine may
+// underflow to zero; above it two points on the globe are never at distance 0.
+constexpr double kUnderflowLatitudeGap = 1e-100;
+
+constexpr double kMaxLatitude = 90.0;
+
+// Within ±90 degrees the cosine of the latitude is not negative, so the two
+// terms of the haversine cannot cancel.
+bool latitude_on_globe(const gtfs_platform::GeoPoint& p) { return std::fabs(p.lat) <= kMaxLatitude; }
+
+// A window of at most this many entries is swept entry by entry; a larger one
+// is searched through the grid.
+constexpr std::uint32_t kSweptWindow = 32;
+
+// The first entry after `a` in its latitude window (sweep positions up to
+// `end`) for each rule: the sweep itself.
+std::array<Partner, 2> swept_partners(const Anchor& a, const std::vector<Anchor>& anchors,
+                                      const std::vector<std::uint32_t>& sweep, std::uint32_t end,
+                                      double radius_km) {
+  std::array<Partner, 2> best{};
+  for (std::uint32_t p = a.position + 1; p < end; ++p) {
+    const Anchor& b = anchors[sweep[p]];
+    if (pairing(a, b) != Pairing::Judged) continue;
+    const double d = gtfs_platform::haversine_km(a.at, b.at);
+    const std::size_t rule = d == 0.0 ? kSamePlace : kTooClose;
+    if ((d == 0.0 || d < radius_km) && !best[rule].found()) best[rule] = {&b, p, b.at.lat, d};
+    if (best[kSamePlace].found() && best[kTooClose].found()) break;
+  }
+  return best;
+}
+
+// The first entry after `a` in the sweep order, for each rule, that the sweep
+// over the latitude window would report: the sites of the cells around `a` are
+// measured once each, and within a site the entries alike for `a` are judged
+// once.
+std::array<Partner, 2> first_partners(const Anchor& a, const std::vector<Anchor>& anchors,
+                                      const KindGrid& kind, double radius_km,
+                                      double radius_deg) {
+  std::array<Partner, 2> best{};
+  const auto& members = kind.grid.members;
+  const auto slot_anchor = [&](std::uint32_t slot) -> const Anchor& {
+    return anchors[kind.entries[members[slot]]];
+  };
+  const auto open = [&](std::size_t rule, const Anchor& b) {
+    return !best[rule].found() || b.at.lat <= best[rule].lat;
+  };
+  for (const auto& cell : cells_around(kind.grid, a.at)) {
+    const auto span = cell_members(kind.grid, cell);
+    if (span.empty()) continue;
+    const auto begin = static_cast<std::uint32_t>(span.data() - members.data());
+    const auto end = begin + static_cast<std::uint32_t>(span.size());
+    // Entries south of `a` come before it in the sweep.
+    auto slot = static_cast<std::uint32_t>(
+        std::partition_point(span.begin(), span.end(),
+                             [&](std::uint32_t m) {
+                               return std::strong_order(kind.points[m].lat, a.at.lat) < 0;
+                             }) -
+        span.begin()) + begin;
+    while (slot < end) {
+      const Anchor& b = slot_anchor(slot);
+      if (b.at.lat - a.at.lat > radius_deg) break;
+      const bool same_possible = best[kSamePlace].found()
+                                     ? open(kSamePlace, b)
+                                     : !(latitude_on_globe(a.at) && latitude_on_globe(b.at)) ||
+                                           b.at.lat - a.at.lat < kUnderflowLatitudeGap;
+      if (!same_possible && !open(kTooClose, b)) break;
+      const std::uint32_t site_end = kind.site_end[slot];
+      const double d = gtfs_platform::haversine_km(a.at, b.at);
+      const std::size_t rule = d == 0.0 ? kSamePlace : kTooClose;
+      if ((d == 0.0 || d < radius_km) && open(rule, b)) {
+        // The site's entries after `a`, in sweep order.
+        auto s = static_cast<std::uint32_t>(
+            std::partition_point(members.begin() + slot, members.begin() + site_end,
+                                 [&](std::uint32_t m) {
+                                   return anchors[kind.entries[m]].position <= a.position;
+                                 }) -
+            members.begin());
+        while (s < site_end && slot_anchor(s).position < best[rule].position) {
+          const Anchor& candidate = slot_anchor(s);
+          const Pairing verdict = pairing(a, candidate);
+          if (verdict == Pairing::Judged) {
+            best[rule] = {&candidate, candidate.position, candidate.at.lat, d};
+            break;
+          }
+          // An exclusion by the partner's own id may not hold for its alike neighbours.
+          s = verdict == Pairing::ExcludedById ? s + 1 : kind.next_kind[s];
+        }
+      }
+      slot = site_end;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   const double threshold_m = input.config.stop_too_close_m;
   const double radius_km = threshold_m / kMetresPerKm;
-  const double radius_deg = radius_km / kKmPerDegreeLatitude;
+  const double radius_deg = radius_km / kSearchKmPerDegree;
   std::vector<Anchor> anchors;
   for (const auto& stop : input.records.stops) {
     const auto coord = recoverable_stop_coord(stop);
     if (!coord) continue;
     const auto parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
-    anchors.push_back({coord->first, coord->second, &stop, stop.location_type.value_or(0),
-                       parent.value_or(std::string_view())});
+    anchors.push_back({gtfs_platform::geo_point(coord->first, coord->second), &stop,
+                       stop.location_type.value_or(0), parent.value_or(std::string_view()), 0});
   }
-  std::stable_sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) {
-    return std::strong_order(a.lat, b.lat) < 0;
+  // The sweep order: by latitude, file order among equal latitudes. Each
+  // anchor's partners are searched among the entries after it in this order
+  // within the latitude window, and the first one found is reported.
+  std::vector<std::uint32_t> sweep(anchors.size());
+  std::iota(sweep.begin(), sweep.end(), 0u);
+  std::stable_sort(sweep.begin(), sweep.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::strong_order(anchors[a].at.lat, anchors[b].at.lat) < 0;
   });
-  // next_kind[j]: the first later entry that differs from entry j in position,
-  // type or parent; a run of alike entries is judged once per anchor.
-  const std::size_t n = anchors.size();
-  std::vector<std::size_t> next_kind(n, n);
-  for (std::size_t j = n; j-- > 1;)
-    next_kind[j - 1] = same_kind(anchors[j - 1], anchors[j]) ? next_kind[j] : j;
+  for (std::uint32_t p = 0; p < sweep.size(); ++p) anchors[sweep[p]].position = p;
 
-  for (std::size_t i = 0; i < n; ++i) {
-    const Anchor& a = anchors[i];
-    if (near_null_island(a.lat, a.lon)) continue;
-    bool same_done = false;
-    bool close_done = false;
-    // Only the first partner of each rule is reported for an anchor: that is
-    // all the report keeps, and it keeps crowded places linear.
-    for (std::size_t j = i + 1; j < n && !(same_done && close_done);) {
-      const Anchor& b = anchors[j];
-      if (b.lat - a.lat > radius_deg) break;
-      const Pairing verdict = pairing(a, b);
-      if (verdict == Pairing::Judged) {
-        const double d = gtfs_platform::haversine_km(a.lat, a.lon, b.lat, b.lon);
-        if (d == 0.0) {
-          if (!same_done) same_place(a, b, notices, counter);
-          same_done = true;
-        } else if (d < radius_km) {
-          if (!close_done) too_close(a, b, d * kMetresPerKm, threshold_m, notices, counter);
-          close_done = true;
-        }
-      }
-      // An exclusion by the partner's own id may not hold for its alike neighbours.
-      j = verdict == Pairing::ExcludedById ? j + 1 : next_kind[j];
+  // window_end[p]: the end of the latitude window of the entry at sweep position p.
+  std::vector<std::uint32_t> window_end(sweep.size());
+  for (std::uint32_t p = 0, end = 0; p < sweep.size(); ++p) {
+    end = std::max(end, p + 1);
+    while (end < sweep.size() &&
+           !(anchors[sweep[end]].at.lat - anchors[sweep[p]].at.lat > radius_deg))
+      ++end;
+    window_end[p] = end;
+  }
+  // The entries of windows too crowded to sweep: only these are partners
+  // searched through the grid.
+  std::vector<std::int64_t> crowding(sweep.size() + 1, 0);
+  for (std::uint32_t p = 0; p < sweep.size(); ++p) {
+    if (window_end[p] - p <= kSweptWindow) continue;
+    ++crowding[p + 1];
+    --crowding[window_end[p]];
+  }
+  std::vector<char> in_crowded_window(sweep.size(), 0);
+  std::int64_t depth = 0;
+  for (std::uint32_t p = 0; p < sweep.size(); ++p) {
+    depth += crowding[p];
+    in_crowded_window[p] = depth > 0 ? 1 : 0;
+  }
+  // Only stops meet stops and stations meet stations: one grid each, built
+  // when a crowded window first needs it.
+  std::array<std::optional<KindGrid>, 2> grids;
+
+  for (const auto index : sweep) {
+    const Anchor& a = anchors[index];
+    if (a.type != kStopType && a.type != kStationType) continue;
+    if (near_null_island(a.at.lat, a.at.lon)) continue;
+    const std::uint32_t end = window_end[a.position];
+    std::array<Partner, 2> partners;
+    if (end - a.position <= kSweptWindow) {
+      partners = swept_partners(a, anchors, sweep, end, radius_km);
+    } else {
+      auto& grid = grids[a.type];
+      if (!grid) grid = kind_grid(anchors, a.type, in_crowded_window, radius_km);
+      partners = first_partners(a, anchors, *grid, radius_km, radius_deg);
     }
+    const auto& same = partners[kSamePlace];
+    const auto& close = partners[kTooClose];
+    const bool same_first = same.found() && (!close.found() || same.position < close.position);
+    if (same_first) same_place(a, *same.entry, notices, counter);
+    if (close.found())
+      too_close(a, *close.entry, close.km * kMetresPerKm, threshold_m, notices, counter);
+    if (same.found() && !same_first) same_place(a, *same.entry, notices, counter);
   }
 }
 

@@ -14,7 +14,9 @@
 
 #include "pipeline/k6_analytics/job_inputs.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/proximity_grid.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/haversine.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 
@@ -43,6 +45,9 @@ struct NetworkMaps {
   TextSet child_stops;
   TextSet stations;
   std::vector<StopCoordinate> coordinates_by_lat;  // stable by latitude
+  // The same positions, and their grid for the transfer-partner search.
+  std::vector<gtfs_platform::GeoPoint> partner_points;
+  ProximityGrid partner_grid;
   absl::flat_hash_map<std::string_view, LatLon> stop_coordinates;
 };
 

@@ -3,6 +3,7 @@
 // main network.
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,6 @@ constexpr double kPercent = 100.0;
 constexpr std::size_t kHubRoutes = 4;
 constexpr std::size_t kTerminusRoutes = 3;
 constexpr std::size_t kTerminusLabels = 5;
-// Degrees of latitude per kilometre of a search window.
-constexpr double kKmPerDegree = 111.0;
 constexpr double kMetresPerKm = 1000.0;
 // Isolated clusters: a stop this close to the main network connects it.
 constexpr double kClusterReachM = 200.0;
@@ -40,6 +39,8 @@ constexpr std::size_t kMinClusterLimit = 3;
 constexpr std::size_t kSmallClusterLimit = 2;
 constexpr std::size_t kMinGraphStops = 5;
 constexpr std::size_t kListedIsolatedStops = 200;
+// The longitude below which a main stop on the window's southern edge is left out.
+constexpr double kLowestLongitude = -1e300;
 
 bool route_has_active_service(const NetworkContext& ctx, const TextSet& services) {
   const auto& dates = ctx.input.derived.service_dates;
@@ -70,27 +71,28 @@ std::string quoted_route(const NetworkContext& ctx, std::string_view route) {
 }
 
 // True when a stop within max_transfer_distance_m is served by a route the
-// stop itself does not have.
+// stop itself does not have. The stops met are those of the latitude window
+// of reach / 111 degrees that lie within reach.
 bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view stop,
                                  const TextSet& own_routes) {
   const auto self = ctx.maps.stop_coordinates.find(stop);
   if (self == ctx.maps.stop_coordinates.end()) return false;
   const auto [lat0, lon0] = self->second;
   const double reach_km = ctx.input.config.max_transfer_distance_m / kMetresPerKm;
-  const double window = reach_km / kKmPerDegree;
+  const double window = reach_km / kSearchKmPerDegree;
+  const double south = lat0 - window;
+  const double north = lat0 + window;
+  const auto at = gtfs_platform::geo_point(lat0, lon0);
   const auto& list = ctx.maps.coordinates_by_lat;
-  auto it = std::lower_bound(list.begin(), list.end(), lat0 - window,
-                             [](const StopCoordinate& c, double lat) { return c.lat < lat; });
-  for (; it != list.end(); ++it) {
-    if (it->lat > lat0 + window) return false;
-    if (it->stop_id == stop) continue;
-    if (gtfs_platform::haversine_km(lat0, lon0, it->lat, it->lon) > reach_km) continue;
-    const auto routes = ctx.maps.routes_per_stop.find(it->stop_id);
-    if (routes == ctx.maps.routes_per_stop.end()) continue;
-    for (const auto route : routes->second)
-      if (!own_routes.contains(route)) return true;
-  }
-  return false;
+  return any_point_around(ctx.maps.partner_grid, at, [&](std::uint32_t index) {
+    const auto& other = list[index];
+    if (!(other.lat >= south) || other.lat > north || other.stop_id == stop) return false;
+    if (gtfs_platform::haversine_km(at, ctx.maps.partner_points[index]) > reach_km) return false;
+    const auto routes = ctx.maps.routes_per_stop.find(other.stop_id);
+    if (routes == ctx.maps.routes_per_stop.end()) return false;
+    return std::any_of(routes->second.begin(), routes->second.end(),
+                       [&](std::string_view route) { return !own_routes.contains(route); });
+  });
 }
 
 }  // namespace
@@ -163,8 +165,12 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
   }
   std::stable_sort(ctx.maps.coordinates_by_lat.begin(), ctx.maps.coordinates_by_lat.end(),
                    [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
-  for (const auto& c : ctx.maps.coordinates_by_lat)
+  for (const auto& c : ctx.maps.coordinates_by_lat) {
     ctx.maps.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
+    ctx.maps.partner_points.push_back(gtfs_platform::geo_point(c.lat, c.lon));
+  }
+  ctx.maps.partner_grid = make_proximity_grid(
+      ctx.maps.partner_points, ctx.input.config.max_transfer_distance_m / kMetresPerKm);
 }
 
 void report_hubs_without_transfers(NetworkContext& ctx) {
@@ -201,47 +207,68 @@ void report_hubs_without_transfers(NetworkContext& ctx) {
 
 void report_isolated_clusters(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
-  // Stops joined by consecutive rows of any trip, as pairs of stop indexes.
-  absl::flat_hash_set<std::uint64_t> edges;
-  for (const auto& trip : index.trips) {
-    for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
-      const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
-      if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
-      edges.insert(std::uint64_t{a} << 32 | b);
+  const std::size_t stop_count = index.source == nullptr ? 0 : index.source->stop_intern.size();
+  // Stops joined by consecutive rows of any trip: each stop's neighbours in
+  // one block of `links`, found by counting first.
+  const auto for_each_link = [&](auto visit) {
+    for (const auto& trip : index.trips) {
+      for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
+        const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
+        if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
+        visit(a, b);
+      }
     }
-  }
-  absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> neighbours;
-  for (const auto edge : edges) {
-    const auto a = static_cast<std::uint32_t>(edge >> 32), b = static_cast<std::uint32_t>(edge);
-    neighbours[a].push_back(b);
-    neighbours[b].push_back(a);
-  }
-  if (neighbours.size() < kMinGraphStops) return;
-  const auto by_text = [&](std::uint32_t a, std::uint32_t b) {
-    return index.stop_id_of(a) < index.stop_id_of(b);
   };
+  std::vector<std::uint32_t> begin(stop_count + 1, 0);
+  for_each_link([&](std::uint32_t a, std::uint32_t b) {
+    ++begin[a + 1];
+    ++begin[b + 1];
+  });
+  for (std::size_t i = 0; i < stop_count; ++i) begin[i + 1] += begin[i];
+  std::vector<std::uint32_t> links(begin[stop_count]);
+  std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
+  for_each_link([&](std::uint32_t a, std::uint32_t b) {
+    links[end[a]++] = b;
+    links[end[b]++] = a;
+  });
+  // Stops and neighbours in the order of their ids' bytes.
+  std::vector<std::uint32_t> by_text(stop_count);
+  std::iota(by_text.begin(), by_text.end(), 0u);
+  std::sort(by_text.begin(), by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return index.stop_id_of(a) < index.stop_id_of(b);
+  });
+  std::vector<std::uint32_t> rank(stop_count);
+  for (std::uint32_t r = 0; r < stop_count; ++r) rank[by_text[r]] = r;
+  const auto by_rank = [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; };
   std::vector<std::uint32_t> nodes;
-  nodes.reserve(neighbours.size());
-  for (auto& [node, list] : neighbours) {
-    std::sort(list.begin(), list.end(), by_text);
-    list.erase(std::unique(list.begin(), list.end()), list.end());
+  for (const auto node : by_text) {
+    if (begin[node] == end[node]) continue;
+    const auto first = links.begin() + begin[node];
+    std::sort(first, links.begin() + end[node], by_rank);
+    end[node] = static_cast<std::uint32_t>(std::unique(first, links.begin() + end[node]) - links.begin());
     nodes.push_back(node);
   }
-  std::sort(nodes.begin(), nodes.end(), by_text);
+  if (nodes.size() < kMinGraphStops) return;
 
   std::vector<std::vector<std::uint32_t>> components;
-  absl::flat_hash_set<std::uint32_t> visited;
+  std::vector<char> visited(stop_count, 0);
   std::vector<std::uint32_t> stack;
   for (const auto start : nodes) {
-    if (!visited.insert(start).second) continue;
+    if (visited[start] != 0) continue;
+    visited[start] = 1;
     auto& component = components.emplace_back();
     stack.push_back(start);
     while (!stack.empty()) {
       const auto node = stack.back();
       stack.pop_back();
       component.push_back(node);
-      for (const auto next : neighbours.at(node))
-        if (visited.insert(next).second) stack.push_back(next);
+      for (std::uint32_t k = begin[node]; k < end[node]; ++k) {
+        const auto next = links[k];
+        if (visited[next] == 0) {
+          visited[next] = 1;
+          stack.push_back(next);
+        }
+      }
     }
   }
   if (components.size() < 2) return;
@@ -254,22 +281,29 @@ void report_isolated_clusters(NetworkContext& ctx) {
   absl::flat_hash_map<std::string_view, LatLon> coordinates;
   for (const auto& stop : ctx.input.records.stops)
     if (const auto c = recoverable_stop_coord(stop)) coordinates.insert_or_assign(stop.stop_id, *c);
-  std::vector<LatLon> main_coordinates;
+  std::vector<gtfs_platform::GeoPoint> main_points;
   for (const auto node : components[main])
     if (const auto c = coordinates.find(index.stop_id_of(node)); c != coordinates.end())
-      main_coordinates.push_back(c->second);
-  std::sort(main_coordinates.begin(), main_coordinates.end());
-  // Every main stop within reach lies inside this band of latitude (a degree
-  // is more than 111 km on the 12742 km sphere).
-  const double window = kClusterReachM / kMetresPerKm / kKmPerDegree;
+      main_points.push_back(gtfs_platform::geo_point(c->second.first, c->second.second));
+  std::vector<gtfs_platform::GeoPoint> searched_from;
+  searched_from.reserve(coordinates.size());
+  for (const auto& entry : coordinates)
+    searched_from.push_back(gtfs_platform::geo_point(entry.second.first, entry.second.second));
+  const auto main_grid = make_proximity_grid(main_points, kClusterReachM / kMetresPerKm, searched_from);
+  // A main stop connects when it lies within reach and within the latitude
+  // window of reach / 111 degrees (a degree is more than 111 km on the 12742
+  // km sphere, so the window holds every stop within reach).
+  const double window = kClusterReachM / kMetresPerKm / kSearchKmPerDegree;
   const auto near_main = [&](LatLon c) {
-    auto it = std::lower_bound(main_coordinates.begin(), main_coordinates.end(),
-                               LatLon{c.first - window, -1e300});
-    for (; it != main_coordinates.end() && it->first <= c.first + window; ++it)
-      if (gtfs_platform::haversine_km(c.first, c.second, it->first, it->second) * kMetresPerKm <=
-          kClusterReachM)
-        return true;
-    return false;
+    const double south = c.first - window;
+    const double north = c.first + window;
+    const auto at = gtfs_platform::geo_point(c.first, c.second);
+    return any_point_around(main_grid, at, [&](std::uint32_t i) {
+      const auto& m = main_points[i];
+      const bool in_window = (m.lat > south || (m.lat == south && m.lon >= kLowestLongitude)) &&
+                             m.lat <= north;
+      return in_window && gtfs_platform::haversine_km(at, m) * kMetresPerKm <= kClusterReachM;
+    });
   };
 
   std::vector<std::string_view> listed;

@@ -1,0 +1,137 @@
+#include "pipeline/k6_analytics/proximity_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+using gtfs_platform::GeoPoint;
+using gtfs_platform::kEarthDiameterKm;
+using gtfs_platform::kRadiansPerDegree;
+
+// Bands and slices are a little wider than the radius needs, far above the
+// rounding of the distance and of the cell arithmetic.
+constexpr double kCellMargin = 1e-4;
+// Latitudes beyond this share the outermost bands (all of them lie off the globe).
+constexpr double kBandClampDegrees = 91.0;
+constexpr double kMaxLatitude = 90.0;
+constexpr double kMaxLongitude = 180.0;
+// Longitudes up to this far from 0 are brought into [-180, 180] by whole
+// turns; the distance of such points rounds by far less than the margin.
+constexpr double kWrappedLongitude = 1e4;
+constexpr double kFullTurnDegrees = 360.0;
+// Fewer slices than this would visit one slice twice: the band is one slice then.
+constexpr std::int64_t kMinSlices = 3;
+constexpr std::int64_t kMaxSlices = std::int64_t{1} << 40;
+
+// A longitude too large to bring into one turn: its band and the bands next
+// to it are one slice. (Bands that reach latitude 90 are one slice anyway.)
+bool off_globe(const GeoPoint& p) { return !(std::fabs(p.lon) <= kWrappedLongitude); }
+
+std::int64_t band_of(const ProximityGrid& grid, double lat) {
+  const double clamped = std::clamp(lat, -kBandClampDegrees, kBandClampDegrees);
+  return static_cast<std::int64_t>(std::floor(clamped / grid.band_degrees));
+}
+
+// Slices of a band: each at least as wide as the longitude difference of two
+// points within the radius anywhere in the band or its neighbours, from
+// cos(lat1)·cos(lat2)·sin²(Δlon/2) ≤ sin²(d / diameter).
+std::int64_t measured_slices(const ProximityGrid& grid, std::int64_t band) {
+  for (std::int64_t b = band - 1; b <= band + 1; ++b)
+    if (grid.off_globe_bands.contains(b)) return 1;
+  const double h = grid.band_degrees;
+  const double lowest = static_cast<double>(band - 1) * h;
+  const double highest = static_cast<double>(band + 2) * h;
+  const double widest_lat = std::max(std::fabs(lowest), std::fabs(highest)) + h;
+  if (widest_lat >= kMaxLatitude) return 1;
+  const double cos_min = std::cos(widest_lat * kRadiansPerDegree);
+  const double half_sine = std::sin(grid.radius_km / kEarthDiameterKm) / cos_min;
+  if (!(half_sine < 1.0)) return 1;
+  const double width = 2.0 * std::asin(half_sine) / kRadiansPerDegree * (1.0 + kCellMargin);
+  const double slices = std::floor(kFullTurnDegrees / width);
+  if (!(slices >= static_cast<double>(kMinSlices))) return 1;
+  return std::min(static_cast<std::int64_t>(slices), kMaxSlices);
+}
+
+std::int64_t slice_of(double lon, std::int64_t slices) {
+  if (slices == 1) return 0;
+  const double width = kFullTurnDegrees / static_cast<double>(slices);
+  const double at = std::floor((std::remainder(lon, kFullTurnDegrees) + kMaxLongitude) / width);
+  const auto slice = static_cast<std::int64_t>(std::clamp(at, 0.0, static_cast<double>(slices)));
+  return slice % slices;  // 180 degrees east is 180 degrees west
+}
+
+std::int64_t slices_of(const ProximityGrid& grid, std::int64_t band) {
+  const auto it = grid.slices_by_band.find(band);
+  return it != grid.slices_by_band.end() ? it->second : measured_slices(grid, band);
+}
+
+GridCellKey key_of(const ProximityGrid& grid, const GeoPoint& p) {
+  const std::int64_t band = band_of(grid, p.lat);
+  return {band, slice_of(p.lon, slices_of(grid, band))};
+}
+
+}  // namespace
+
+ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radius_km,
+                                  std::span<const GeoPoint> searched_from) {
+  ProximityGrid grid;
+  grid.radius_km = radius_km;
+  grid.band_degrees = radius_km / kSearchKmPerDegree * (1.0 + kCellMargin);
+  // A radius that is not a positive number makes one cell of everything.
+  if (!(grid.band_degrees > 0)) grid.band_degrees = std::numeric_limits<double>::infinity();
+  for (const auto span : {points, searched_from})
+    for (const auto& p : span)
+      if (off_globe(p)) grid.off_globe_bands.insert(band_of(grid, p.lat));
+  for (const auto span : {points, searched_from}) {
+    for (const auto& p : span) {
+      const std::int64_t home = band_of(grid, p.lat);
+      for (std::int64_t band = home - 1; band <= home + 1; ++band)
+        if (!grid.slices_by_band.contains(band))
+          grid.slices_by_band.emplace(band, measured_slices(grid, band));
+    }
+  }
+  std::vector<GridCellKey> keys;
+  keys.reserve(points.size());
+  for (const auto& p : points) keys.push_back(key_of(grid, p));
+  grid.members.resize(points.size());
+  std::iota(grid.members.begin(), grid.members.end(), 0u);
+  std::stable_sort(grid.members.begin(), grid.members.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::pair(keys[a].band, keys[a].slice) < std::pair(keys[b].band, keys[b].slice);
+  });
+  for (std::uint32_t begin = 0; begin < grid.members.size();) {
+    const auto& key = keys[grid.members[begin]];
+    std::uint32_t end = begin + 1;
+    while (end < grid.members.size() && keys[grid.members[end]] == key) ++end;
+    grid.cells.emplace(key, std::pair(begin, end));
+    begin = end;
+  }
+  return grid;
+}
+
+CellsAround cells_around(const ProximityGrid& grid, const GeoPoint& at) {
+  CellsAround around;
+  const std::int64_t home = band_of(grid, at.lat);
+  for (std::int64_t band = home - 1; band <= home + 1; ++band) {
+    const std::int64_t slices = slices_of(grid, band);
+    const std::int64_t middle = slice_of(at.lon, slices);
+    if (slices == 1) {
+      around.keys[around.count++] = {band, 0};
+      continue;
+    }
+    for (const std::int64_t step : {slices - 1, std::int64_t{0}, std::int64_t{1}})
+      around.keys[around.count++] = {band, (middle + step) % slices};
+  }
+  return around;
+}
+
+std::span<const std::uint32_t> cell_members(const ProximityGrid& grid, const GridCellKey& cell) {
+  const auto it = grid.cells.find(cell);
+  if (it == grid.cells.end()) return {};
+  return std::span(grid.members).subspan(it->second.first, it->second.second - it->second.first);
+}
+
+}  // namespace gtfs_pipeline::k6_analytics
