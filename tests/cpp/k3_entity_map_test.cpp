@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
+#include "kept_text.hpp"
 
 // Records are written with designated initialisers naming only what a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -65,7 +66,7 @@ std::vector<DuplicateCase> duplicate_cases() {
        "Her hizmet kaydına benzersiz bir service_id atayın."},
       {"PTH_001", EntityType::Pathway, "pathways.txt", "pathway_id",
        [](EntityRecords& r, const std::string& id, std::uint64_t line) {
-         r.pathways.push_back({.pathway_id = id, .line = line});
+         r.pathways.push_back({.pathway_id = test_support::kept_text(id), .line = line});
        },
        "pathway_id 'X' tekrarlanıyor (ilk görünüm: satır 2).",
        "Her geçide benzersiz bir pathway_id atayın."},

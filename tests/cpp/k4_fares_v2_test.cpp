@@ -4,6 +4,7 @@
 #include "k4_records_support.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
+#include "kept_text.hpp"
 
 using namespace k4_records_support;
 using gtfs_pipeline::k4_cross_ref::check_fares_v2;
@@ -39,8 +40,8 @@ void category(k2::EntityRecords& r, std::string id, std::optional<std::uint32_t>
 k2::fare_leg_rules::FareLegRuleRecord& leg(k2::EntityRecords& r, std::string product_id,
                                            Opt group) {
   k2::fare_leg_rules::FareLegRuleRecord l;
-  l.fare_product_id = std::move(product_id);
-  l.leg_group_id = std::move(group);
+  l.fare_product_id = test_support::kept_text(std::move(product_id));
+  l.leg_group_id = test_support::kept_text(std::move(group));
   l.line = r.fare_leg_rules.size() + 2;
   r.fare_leg_rules.push_back(std::move(l));
   return r.fare_leg_rules.back();

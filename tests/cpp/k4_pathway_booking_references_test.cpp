@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "k4_support.hpp"
+#include "kept_text.hpp"
 
 using namespace k4_support;
 
@@ -36,9 +37,9 @@ gtfs_pipeline::k2::pathways::PathwayRecord pathway(const std::string& id, const 
                                                    const std::string& to,
                                                    std::optional<double> length = std::nullopt,
                                                    std::optional<std::uint32_t> mode = 1u) {
-  return {.pathway_id = id,
-          .from_stop_id = from,
-          .to_stop_id = to,
+  return {.pathway_id = test_support::kept_text(id),
+          .from_stop_id = test_support::kept_text(from),
+          .to_stop_id = test_support::kept_text(to),
           .pathway_mode = mode,
           .length = length};
 }

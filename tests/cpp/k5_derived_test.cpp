@@ -12,6 +12,7 @@
 #include "pipeline/k5_derived/pathway_graph.hpp"
 #include "pipeline/k5_derived/service_date_set.hpp"
 #include "pipeline/k5_derived/spatial_index.hpp"
+#include "kept_text.hpp"
 
 namespace {
 
@@ -121,8 +122,8 @@ TEST(PathwayGraphAndFareNetwork, EdgesAndRoutesInFileOrder) {
   k2::EntityRecords records;
   const auto pathway = [](std::string from, std::string to, std::optional<std::uint32_t> both) {
     k2::pathways::PathwayRecord p;
-    p.from_stop_id = std::move(from);
-    p.to_stop_id = std::move(to);
+    p.from_stop_id = test_support::kept_text(std::move(from));
+    p.to_stop_id = test_support::kept_text(std::move(to));
     p.is_bidirectional = both;
     return p;
   };

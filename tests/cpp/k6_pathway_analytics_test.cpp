@@ -8,6 +8,7 @@
 
 #include "k6_job_run.hpp"
 #include "pipeline/k6_analytics/pathway_analytics/pathway_analytics.hpp"
+#include "kept_text.hpp"
 
 namespace {
 
@@ -29,9 +30,9 @@ k6_test::JobRun station(std::vector<k2::stops::StopRecord> children,
   for (auto& child : children) run.records.stops.push_back(std::move(child));
   for (const auto& [from, to] : edges) {
     k2::pathways::PathwayRecord p;
-    p.pathway_id = from + "-" + to;
-    p.from_stop_id = from;
-    p.to_stop_id = to;
+    p.pathway_id = test_support::kept_text(from + "-" + to);
+    p.from_stop_id = test_support::kept_text(from);
+    p.to_stop_id = test_support::kept_text(to);
     run.derived.pathway_graph[from].emplace_back(to, run.records.pathways.size());
     run.records.pathways.push_back(std::move(p));
   }

@@ -20,7 +20,7 @@ constexpr std::uint32_t kCemvAccepted = 1;
 constexpr std::uint32_t kCemvNotAccepted = 2;
 constexpr std::uint32_t kContactlessMedium = 3;  // fare_media_type
 
-bool has_text(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool has_text(std::optional<std::string_view> value) { return value && !value->empty(); }
 
 void emit_feed(K4State& state, std::string_view code, std::string message,
                std::string_view remediation) {

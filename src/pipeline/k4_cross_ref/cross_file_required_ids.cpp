@@ -63,16 +63,16 @@ bool blank(std::string_view text) { return gtfs_platform::trim_white_space(text)
 
 void emit_endpoint(K4State& state, std::string_view code, EntityType type,
                    const k2::pathways::PathwayRecord& p, std::string_view field,
-                   const std::string& endpoint, OptText expected, std::string message,
+                   std::string_view endpoint, OptText expected, std::string message,
                    std::string_view remediation) {
   state.emit({.code = code,
               .entity_type = type,
-              .entity_id = p.pathway_id,
-              .scope_key = p.pathway_id,
+              .entity_id = std::string(p.pathway_id),
+              .scope_key = std::string(p.pathway_id),
               .file = std::string(kPathwaysFile),
               .line = p.line,
               .field = std::string(field),
-              .observed = endpoint,
+              .observed = std::string(endpoint),
               .expected = std::move(expected),
               .message = std::move(message),
               .remediation = remediation});
@@ -85,7 +85,7 @@ void check_pathway_endpoint_stops(const K4Input& in, K4State& state) {
   if (unavailable(in, kStopsFile)) return;
   for (const auto& p : in.records.pathways) {
     const auto test = [&](std::string_view code, std::string_view field,
-                          const std::string& endpoint) {
+                          std::string_view endpoint) {
       if (endpoint.empty() || in.entity_map.stop_ids.contains(endpoint)) return;
       emit_endpoint(state, code, EntityType::Pathway, p, field, endpoint, std::nullopt,
                     fmt::format("{} '{}' stops.txt'te tanımlı değil.", field, endpoint),
@@ -174,7 +174,7 @@ void check_pathways_to_platforms_with_boarding_areas(const K4Input& in, K4State&
   }
   if (platforms.empty() || in.records.pathways.empty()) return;
   for (const auto& p : in.records.pathways) {
-    const auto test = [&](std::string_view field, const std::string& endpoint) {
+    const auto test = [&](std::string_view field, std::string_view endpoint) {
       if (!platforms.contains(endpoint)) return;
       emit_endpoint(state, "PTH_030", EntityType::Row, p, field, endpoint, std::nullopt,
                     fmt::format("pathway '{}' {}='{}' platformuna bağlanıyor ama o platformun "
@@ -191,7 +191,7 @@ void check_pathways_to_platforms_with_boarding_areas(const K4Input& in, K4State&
 void check_forbidden_pathway_endpoints(const K4Input& in, K4State& state) {
   if (in.records.pathways.empty() || in.entity_map.stop_ids.empty()) return;
   for (const auto& p : in.records.pathways) {
-    const auto test = [&](std::string_view field, const std::string& endpoint) {
+    const auto test = [&](std::string_view field, std::string_view endpoint) {
       const auto it = in.entity_map.stop_ids.find(endpoint);
       if (it == in.entity_map.stop_ids.end() || it->second >= in.records.stops.size()) return;
       const auto& stop = in.records.stops[it->second];

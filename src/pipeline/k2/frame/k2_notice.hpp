@@ -16,6 +16,11 @@
 namespace gtfs_pipeline::k2::common {
 
 using OptText = std::optional<std::string>;
+
+// An optional view as an owned text, for the entity id of a finding.
+inline OptText owned_text(std::optional<std::string_view> text) {
+  return text ? OptText(std::string(*text)) : std::nullopt;
+}
 using notice_factory::Finding;
 
 inline constexpr notice_factory::Stage kK2Stage{.name = "K2", .tag = "k2"};

@@ -20,10 +20,10 @@ FareLegRuleRecord validate_row(common::FileFindings& findings, RowMap row, std::
   record.line = line;
   const RowMap& map = record.row_map;
 
-  record.leg_group_id = common::get_lexical_text(map, "leg_group_id");
+  record.leg_group_id = common::get_lexical_field(map, "leg_group_id");
   auto priority = common::parse_u32(map, kRulePriority);
   if (priority.error) {
-    common::RowFindings out{findings, map, line, record.leg_group_id};
+    common::RowFindings out{findings, map, line, common::owned_text(record.leg_group_id)};
     out.report({.code = "FLG_007",
                 .field = std::string(kRulePriority),
                 .observed = common::get_trimmed_text(map, kRulePriority),
@@ -32,11 +32,11 @@ FareLegRuleRecord validate_row(common::FileFindings& findings, RowMap row, std::
                 .remediation = "rule_priority için negatif olmayan bir tam sayı girin."});
   }
   record.rule_priority = priority.value;
-  record.network_id = common::get_lexical_text(map, "network_id");
-  record.from_area_id = common::get_lexical_text(map, "from_area_id");
-  record.to_area_id = common::get_lexical_text(map, "to_area_id");
-  record.from_timeframe_group_id = common::get_lexical_text(map, "from_timeframe_group_id");
-  record.to_timeframe_group_id = common::get_lexical_text(map, "to_timeframe_group_id");
+  record.network_id = common::get_lexical_field(map, "network_id");
+  record.from_area_id = common::get_lexical_field(map, "from_area_id");
+  record.to_area_id = common::get_lexical_field(map, "to_area_id");
+  record.from_timeframe_group_id = common::get_lexical_field(map, "from_timeframe_group_id");
+  record.to_timeframe_group_id = common::get_lexical_field(map, "to_timeframe_group_id");
   record.fare_product_id = common::get_raw_field(map, "fare_product_id");
   return record;
 }

@@ -2,7 +2,7 @@
 // fare_leg_rules.txt records and their validator.
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
@@ -10,14 +10,16 @@
 
 namespace gtfs_pipeline::k2::fare_leg_rules {
 
+// The text fields view the cells of `row_map`'s file rows, which keep them alive
+// when the record is moved or copied.
 struct FareLegRuleRecord {
-  std::optional<std::string> leg_group_id;  // as read, when not blank
-  std::optional<std::string> network_id;
-  std::optional<std::string> from_area_id;
-  std::optional<std::string> to_area_id;
-  std::optional<std::string> from_timeframe_group_id;
-  std::optional<std::string> to_timeframe_group_id;
-  std::string fare_product_id;  // as read
+  std::optional<std::string_view> leg_group_id;  // as read, when not blank
+  std::optional<std::string_view> network_id;
+  std::optional<std::string_view> from_area_id;
+  std::optional<std::string_view> to_area_id;
+  std::optional<std::string_view> from_timeframe_group_id;
+  std::optional<std::string_view> to_timeframe_group_id;
+  std::string_view fare_product_id;  // as read
   std::optional<std::uint32_t> rule_priority;
   common::RowMap row_map;
   std::uint64_t line = 0;

@@ -158,8 +158,8 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
   record.row_map = std::move(row);
   record.line = line;
   const RowMap& map = record.row_map;
-  record.from_leg_group_id = common::get_lexical_text(map, kFromLegGroup);
-  RowFindings out{findings, map, line, record.from_leg_group_id};
+  record.from_leg_group_id = common::get_lexical_field(map, kFromLegGroup);
+  RowFindings out{findings, map, line, common::owned_text(record.from_leg_group_id)};
 
   record.fare_transfer_type = read_fare_transfer_type(out);
   record.duration_limit_type = read_duration_limit_type(out);
@@ -174,7 +174,7 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
   }
   record.transfer_count = read_transfer_count(out);
   const bool transfer_count_present = !common::get_trimmed_text(map, kTransferCount).empty();
-  record.to_leg_group_id = common::get_lexical_text(map, kToLegGroup);
+  record.to_leg_group_id = common::get_lexical_field(map, kToLegGroup);
   check_leg_groups(out, record, transfer_count_present);
   if (record.duration_limit && !record.duration_limit_type) {
     out.report({.code = "FTR_011",
@@ -184,7 +184,7 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
                 .remediation =
                     "duration_limit_type alanını (0–3) doldurun ya da duration_limit'i kaldırın."});
   }
-  record.fare_product_id = common::get_lexical_text(map, kFareProductId);
+  record.fare_product_id = common::get_lexical_field(map, kFareProductId);
   return record;
 }
 

@@ -48,9 +48,10 @@ struct MissingValues {
   std::uint64_t count = 0;
   std::vector<std::string> examples;
 
-  void add(const std::string& pathway_id) {
+  void add(std::string_view pathway_id) {
     ++count;
-    if (examples.size() < kMaxExamples && !pathway_id.empty()) examples.push_back(pathway_id);
+    if (examples.size() < kMaxExamples && !pathway_id.empty())
+      examples.emplace_back(pathway_id);
   }
 };
 
@@ -215,9 +216,9 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
   record.line = line;
   const RowMap& row = record.row_map;
 
-  record.pathway_id = std::string(common::get_raw_field(row, "pathway_id"));
+  record.pathway_id = common::get_raw_field(row, "pathway_id");
   OptText entity_id;
-  if (!record.pathway_id.empty()) entity_id = record.pathway_id;
+  if (!record.pathway_id.empty()) entity_id = std::string(record.pathway_id);
   RowFindings r{out, row, line, entity_id};
 
   require(r, "pathway_id", "PTH_020", std::nullopt, "Her geçide benzersiz bir pathway_id verin.");
@@ -241,14 +242,14 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
     summaries.traversal.add(record.pathway_id);
   check_min_width(r, record);
 
-  record.from_stop_id = std::string(common::get_raw_field(row, "from_stop_id"));
-  record.to_stop_id = std::string(common::get_raw_field(row, "to_stop_id"));
+  record.from_stop_id = common::get_raw_field(row, "from_stop_id");
+  record.to_stop_id = common::get_raw_field(row, "to_stop_id");
   require(r, "from_stop_id", "PTH_021", entity_id, "Geçidin başlangıç durağını girin.");
   require(r, "to_stop_id", "PTH_022", entity_id, "Geçidin bitiş durağını girin.");
   if (!record.from_stop_id.empty() && record.from_stop_id == record.to_stop_id) {
     r.report({.code = "PTH_011",
               .field = "from_stop_id|to_stop_id",
-              .observed = record.from_stop_id,
+              .observed = std::string(record.from_stop_id),
               .message = "from_stop_id ve to_stop_id aynı.",
               .remediation = "Her pathway satırında iki farklı durak belirtin."});
   }

@@ -14,10 +14,12 @@
 
 namespace gtfs_pipeline::k2::pathways {
 
+// The text fields view the cells of `row_map`'s file rows, which keep them alive
+// when the record is moved or copied.
 struct PathwayRecord {
-  std::string pathway_id;    // as read
-  std::string from_stop_id;  // as read
-  std::string to_stop_id;    // as read
+  std::string_view pathway_id;    // as read
+  std::string_view from_stop_id;  // as read
+  std::string_view to_stop_id;    // as read
   std::optional<std::uint32_t> pathway_mode;
   std::optional<std::uint32_t> is_bidirectional;
   std::optional<double> length;

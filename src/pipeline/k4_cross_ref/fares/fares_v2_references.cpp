@@ -27,6 +27,10 @@ struct Reference {
   std::string_view declared_in[3];
 };
 
+OptText owned(std::optional<std::string_view> text) {
+  return text ? OptText(std::string(*text)) : std::nullopt;
+}
+
 class ReferenceReporter {
  public:
   ReferenceReporter(const recovery::FileAvailability& availability,
@@ -36,14 +40,14 @@ class ReferenceReporter {
   // Reports `value` when `declared` lacks it and every declaring file was read.
   template <typename Table>
   void check(const Reference& ref, std::string_view value, const Table& declared,
-             const OptText& entity, std::uint64_t line) {
+             std::optional<std::string_view> entity, std::uint64_t line) {
     if (declared.contains(value)) return;
     const auto& in = ref.declared_in;
     if (declarations_incomplete(availability_, {in[0], in[1], in[2]})) return;
     notices_.push_back(notice(counter_, {.code = ref.code,
                                          .entity_type = gtfs_core::EntityType::Row,
-                                         .entity_id = entity,
-                                         .scope_key = entity,
+                                         .entity_id = owned(entity),
+                                         .scope_key = owned(entity),
                                          .file = std::string(ref.file),
                                          .line = line,
                                          .field = std::string(ref.field),
@@ -54,15 +58,16 @@ class ReferenceReporter {
 
   // Tested when the optional value is present.
   template <typename Table>
-  void check_present(const Reference& ref, const OptText& value, const Table& declared,
-                     const OptText& entity, std::uint64_t line) {
+  void check_present(const Reference& ref, std::optional<std::string_view> value,
+                     const Table& declared, std::optional<std::string_view> entity,
+                     std::uint64_t line) {
     if (value) check(ref, *value, declared, entity, line);
   }
 
   // Tested when the value is not empty (a blank value is tested).
   template <typename Table>
   void check_non_empty(const Reference& ref, std::string_view value, const Table& declared,
-                       const OptText& entity, std::uint64_t line) {
+                       std::optional<std::string_view> entity, std::uint64_t line) {
     if (!value.empty()) check(ref, value, declared, entity, line);
   }
 
@@ -197,8 +202,8 @@ void check_fares_v2(const FaresInput& input, std::vector<gtfs_core::Notice>& not
       notices.push_back(
           notice(counter, {.code = "FLG_008",
                            .entity_type = gtfs_core::EntityType::Row,
-                           .entity_id = group,
-                           .scope_key = group,
+                           .entity_id = owned(group),
+                           .scope_key = owned(group),
                            .file = std::string(kFareLegRules),
                            .line = r.line,
                            .field = "fare_product_id",

@@ -85,6 +85,9 @@ std::vector<std::string> repeated_composite_keys(std::size_t rows, const PartsOf
 std::string_view part(const std::optional<std::string>& value) {
   return value ? std::string_view(*value) : std::string_view();
 }
+std::string_view part(std::optional<std::string_view> value) {
+  return value.value_or(std::string_view());
+}
 
 struct SingleMember {
   std::string_view file;
