@@ -9,6 +9,9 @@
 #include "pipeline/k1_parse/k1_parse.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
+#include "pipeline/k2/tables/fare_leg_rules.hpp"
+#include "pipeline/k2/tables/fare_transfer_rules.hpp"
+#include "pipeline/k2/tables/pathways.hpp"
 #include "zip_test_builder.hpp"
 
 namespace {
@@ -16,16 +19,17 @@ namespace {
 using namespace gtfs_pipeline;
 using k2::common::RowMap;
 
-// The five required files with `levels` as levels.txt, read by the archive stage.
-k1_parse::RawFileMap archive_files(std::string levels) {
-  const auto zip = zip_test::build({
+// The five required files and `extra` (name, text), read by the archive stage.
+k1_parse::RawFileMap archive_files(std::vector<std::pair<std::string, std::string>> extra) {
+  std::vector<zip_test::Entry> entries = {
       {.name = "agency.txt", .data = "agency_name,agency_url,agency_timezone\nA,http://a,UTC\n"},
       {.name = "stops.txt", .data = "stop_id,stop_name\ns1,One\n"},
       {.name = "routes.txt", .data = "route_id,route_type\nr1,3\n"},
       {.name = "trips.txt", .data = "route_id,service_id,trip_id\nr1,c1,t1\n"},
       {.name = "stop_times.txt", .data = "trip_id,stop_sequence,stop_id\nt1,1,s1\n"},
-      {.name = "levels.txt", .data = std::move(levels)},
-  });
+  };
+  for (auto& [name, text] : extra) entries.push_back({.name = name, .data = std::move(text)});
+  const auto zip = zip_test::build(entries);
   auto out = k1_parse::parse_archive({.archive = zip_test::view(zip), .max_file_rows = 1000});
   auto* k1 = std::get_if<k1_parse::K1Result>(&out);
   if (k1 == nullptr) {
@@ -33,6 +37,11 @@ k1_parse::RawFileMap archive_files(std::string levels) {
     return {};
   }
   return std::move(k1->files);
+}
+
+// The five required files with `levels` as levels.txt.
+k1_parse::RawFileMap archive_files(std::string levels) {
+  return archive_files({{"levels.txt", std::move(levels)}});
 }
 
 // Every column of every row, "name=cell" in the row's iteration order.
@@ -96,4 +105,58 @@ TEST(K2FileRows, PlainViewsPastTheOffsetRangeReadTheSame) {
   for (std::size_t i = 0; i < compact->size(); ++i)
     EXPECT_EQ(dump({RowMap(compact, i)}), dump({RowMap(wide, i)})) << i;
   EXPECT_EQ(dump({RowMap(wide, 0)}), std::vector<std::string>{"level_id=B;level_index=1\";"});
+}
+
+// The typed records of the large tables view their cells: after the archive
+// stage's tables are gone, and in copies that outlive their sources, they still
+// read them, a quoted cell (whose unquoted value is stored apart) included.
+TEST(K2FileRows, TypedRecordsOutliveTheArchiveStageAndTheirSources) {
+  std::vector<k2::fare_leg_rules::FareLegRuleRecord> legs;
+  std::vector<k2::fare_transfer_rules::FareTransferRuleRecord> transfers;
+  std::vector<k2::pathways::PathwayRecord> pathways;
+  {
+    auto files = archive_files({
+        {"fare_leg_rules.txt",
+         "leg_group_id,network_id,from_area_id,to_area_id,from_timeframe_group_id,"
+         "to_timeframe_group_id,fare_product_id\n"
+         "G1,N1,A1,\"A\"\"2\",T1, ,\"P\"\"1\"\n"},
+        {"fare_transfer_rules.txt",
+         "from_leg_group_id,to_leg_group_id,fare_product_id,fare_transfer_type\n"
+         "\"G\"\"1\",G2,P2,0\n"},
+        {"pathways.txt",
+         "pathway_id,from_stop_id,to_stop_id,pathway_mode,is_bidirectional\n"
+         "W1,\"S\"\"1\", S2 ,1,0\n"},
+    });
+    legs = k2::fare_leg_rules::validate_fare_leg_rules(files.at("fare_leg_rules.txt")).records;
+    transfers = k2::fare_transfer_rules::validate_fare_transfer_rules(
+                    files.at("fare_transfer_rules.txt"))
+                    .records;
+    pathways = k2::pathways::validate_pathways(files.at("pathways.txt")).records;
+  }  // the file tables and the archive are freed here
+  const auto leg_copy = legs;
+  const auto transfer_copy = transfers;
+  const auto pathway_copy = pathways;
+  legs.clear();
+  transfers.clear();
+  pathways.clear();
+
+  ASSERT_EQ(leg_copy.size(), 1u);
+  const auto& leg = leg_copy[0];
+  EXPECT_EQ(leg.leg_group_id, std::string_view("G1"));
+  EXPECT_EQ(leg.network_id, std::string_view("N1"));
+  EXPECT_EQ(leg.from_area_id, std::string_view("A1"));
+  EXPECT_EQ(leg.to_area_id, std::string_view("A\"2"));
+  EXPECT_EQ(leg.from_timeframe_group_id, std::string_view("T1"));
+  EXPECT_EQ(leg.to_timeframe_group_id, std::nullopt);
+  EXPECT_EQ(leg.fare_product_id, "P\"1");
+
+  ASSERT_EQ(transfer_copy.size(), 1u);
+  EXPECT_EQ(transfer_copy[0].from_leg_group_id, std::string_view("G\"1"));
+  EXPECT_EQ(transfer_copy[0].to_leg_group_id, std::string_view("G2"));
+  EXPECT_EQ(transfer_copy[0].fare_product_id, std::string_view("P2"));
+
+  ASSERT_EQ(pathway_copy.size(), 1u);
+  EXPECT_EQ(pathway_copy[0].pathway_id, "W1");
+  EXPECT_EQ(pathway_copy[0].from_stop_id, "S\"1");
+  EXPECT_EQ(pathway_copy[0].to_stop_id, " S2 ");
 }
