@@ -143,7 +143,7 @@ TEST(PathwayGraphAndFareNetwork, EdgesAndRoutesInFileOrder) {
   DerivedData derived;
   k5_derived::build_pathway_graph(records, derived);
   k5_derived::build_fare_network(records, derived);
-  using Edges = std::vector<std::pair<std::string, std::size_t>>;
+  using Edges = std::vector<std::pair<std::string_view, std::size_t>>;
   EXPECT_EQ(derived.pathway_graph.at("A"), (Edges{{"C", 1}, {"B", 3}}));
   EXPECT_EQ(derived.pathway_graph.at("B"), (Edges{{"A", 3}}));
   EXPECT_EQ(derived.pathway_graph.at("Z"), (Edges{{"Z", 2}, {"Z", 2}}));

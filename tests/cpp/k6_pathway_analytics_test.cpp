@@ -33,7 +33,8 @@ k6_test::JobRun station(std::vector<k2::stops::StopRecord> children,
     p.pathway_id = test_support::kept_text(from + "-" + to);
     p.from_stop_id = test_support::kept_text(from);
     p.to_stop_id = test_support::kept_text(to);
-    run.derived.pathway_graph[from].emplace_back(to, run.records.pathways.size());
+    run.derived.pathway_graph[p.from_stop_id].emplace_back(p.to_stop_id,
+                                                           run.records.pathways.size());
     run.records.pathways.push_back(std::move(p));
   }
   return run;

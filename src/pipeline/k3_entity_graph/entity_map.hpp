@@ -27,6 +27,10 @@ using IdViewRows =
     absl::flat_hash_map<std::string_view, std::size_t, k2::common::TextHash, k2::common::TextEq>;
 // Identifiers only. Lookups only: never iterated to emit.
 using IdSet = absl::flat_hash_set<std::string, k2::common::TextHash, k2::common::TextEq>;
+// Identifiers only, as views of the records' own texts: valid while the
+// records the set was built from live unchanged. Lookups only.
+using IdViewSet =
+    absl::flat_hash_set<std::string_view, k2::common::TextHash, k2::common::TextEq>;
 
 // The points of one shape: positions in EntityRecords::shapes, sorted stably
 // by shape_pt_sequence (equal sequences keep file order).
@@ -60,7 +64,7 @@ struct EntityMap {
   IdViewRows trip_ids;           // trips.txt, views of the trip records' ids
   IdSet service_ids;             // calendar.txt, then calendar_dates.txt
   ShapePointTable shape_points;  // shapes.txt
-  IdRows pathway_ids;            // pathways.txt
+  IdViewRows pathway_ids;        // pathways.txt, views of the pathway records' ids
   IdRows level_ids;              // levels.txt
   IdRows fare_ids;               // fare_attributes.txt
   IdSet zone_ids;                // stops.txt zone_id, trimmed
@@ -69,7 +73,7 @@ struct EntityMap {
   IdSet rider_category_ids;      // rider_categories.txt
   IdRows fare_media_ids;         // fare_media.txt
   IdRows fare_product_ids;       // fare_products.txt, first row of each product
-  IdSet leg_group_ids;           // fare_leg_rules.txt
+  IdViewSet leg_group_ids;       // fare_leg_rules.txt, views of the records' ids
   IdSet timeframe_group_ids;     // timeframes.txt
   IdSet location_group_ids;      // location_groups.txt
   // locations.geojson features, copied from the archive stage by the driver.

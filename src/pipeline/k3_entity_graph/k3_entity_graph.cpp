@@ -61,6 +61,10 @@ void add_nonempty(IdSet& set, std::string_view id) {
   if (!id.empty()) set.emplace(std::string(id));
 }
 
+void add_nonempty(IdViewSet& set, std::string_view id) {
+  if (!id.empty()) set.emplace(id);
+}
+
 }  // namespace
 
 K3Result build(const k2::EntityRecords& records) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,9 +38,11 @@ using ServiceDates =
 // (latitude cell, longitude cell) -> positions in the stop list.
 using StopGrid =
     absl::flat_hash_map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>>;
-// from stop_id -> (to stop_id, pathway position).
+// from stop_id -> (to stop_id, pathway position), as views of the pathway
+// records' ids: valid while the records live.
 using PathwayGraph =
-    absl::flat_hash_map<std::string, std::vector<std::pair<std::string, std::size_t>>>;
+    absl::flat_hash_map<std::string_view, std::vector<std::pair<std::string_view, std::size_t>>,
+                        k2::common::TextHash, k2::common::TextEq>;
 
 struct DerivedData {
   absl::flat_hash_map<std::string, ShapeSegments, k2::common::TextHash, k2::common::TextEq> shapes;

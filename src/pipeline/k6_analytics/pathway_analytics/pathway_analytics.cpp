@@ -10,7 +10,6 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
-#include <absl/strings/string_view.h>
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/k6_notice.hpp"
@@ -32,7 +31,7 @@ constexpr double kMinAccessibleWidth = 0.9;
 constexpr double kMaxWalkingSpeed = 3.0;
 
 const Graph::mapped_type* edges_of(const Graph& graph, std::string_view node) {
-  const auto it = graph.find(absl::string_view(node.data(), node.size()));
+  const auto it = graph.find(node);
   return it == graph.end() ? nullptr : &it->second;
 }
 
