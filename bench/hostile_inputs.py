@@ -96,7 +96,55 @@ def stop_times_bomb(size):
     return header + row * (size // len(row)) + tail + b"\n"
 
 
-# name -> (file, content builder, argument, stored)
+def office_jp_rows(count):
+    # Rows in turn: a duplicate id, a blank id, no name with a bad URL and
+    # phone, a short row, a long row; every 250th row carries a 30 KB URL.
+    lines = [b"office_id,office_name,office_url,office_phone"]
+    for i in range(count):
+        kind = i % 5
+        url = b"x" * 30_000 if i % 250 == 0 else b"ftp:/office" + str(i).encode()
+        if kind == 0:
+            lines.append(b"OF%d,Office,%s,call me" % (i // 10, url))
+        elif kind == 1:
+            lines.append(b",Office %d,https://example.com,0312345678" % i)
+        elif kind == 2:
+            lines.append(b"OF%d,,%s,phone?" % (i, url))
+        elif kind == 3:
+            lines.append(b"OF%d,Office" % i)
+        else:
+            lines.append(b"OF%d,Office,https://example.com,0312345678,extra,%s" % (i, url))
+    return b"\n".join(lines) + b"\n"
+
+
+def pattern_jp_rows(count):
+    # Bad update dates, repeated and blank ids, short rows; every 250th row a
+    # 30 KB date.
+    lines = [b"jp_pattern_id,route_update_date,origin_stop,via_stop,destination_stop"]
+    for i in range(count):
+        kind = i % 4
+        date = b"9" * 30_000 if i % 250 == 0 else b"2025%04d" % (1300 + i % 9000)
+        if kind == 0:
+            lines.append(b"P%d,%s,A,B,C" % (i // 8, date))
+        elif kind == 1:
+            lines.append(b",%s,A,B,C" % date)
+        elif kind == 2:
+            lines.append(b"P%d,%s" % (i, date))
+        else:
+            lines.append(b"P%d,%s,A,B,C,D" % (i, date))
+    return b"\n".join(lines) + b"\n"
+
+
+def gtfs_jp_extension_files(rows):
+    # Trips name offices and patterns that no extension file declares.
+    trips = (SAMPLE_FEED / "trips.txt").read_bytes().splitlines()
+    trips = [trips[0] + b",jp_office_id,jp_pattern_id"] + [
+        t + b",NO_OFFICE_%d,NO_PATTERN_%d" % (i, i) for i, t in enumerate(trips[1:])]
+    return {"office_jp.txt": office_jp_rows(rows), "pattern_jp.txt": pattern_jp_rows(rows),
+            "trips.txt": b"\n".join(trips) + b"\n"}
+
+
+# name -> (file, content builder, argument, stored); a builder that returns a
+# dict replaces each file it names.
 CASES = {
     "stops_header_nul_cell_stored": ("stops.txt", header_nul_cell, 100 * MB, True),
     "stops_header_nul_cell_deflated": ("stops.txt", header_nul_cell, 10 * MB, False),
@@ -105,13 +153,15 @@ CASES = {
     "levels_row_of_20m_cells": ("levels.txt", wide_levels_row, 20_000_000, False),
     "levels_million_whitespace_rows": ("levels.txt", whitespace_rows, 1_000_000, False),
     "stop_times_row_bomb": ("stop_times.txt", stop_times_bomb, 1 << 30, False),
+    "gtfs_jp_extension_files": ("office_jp.txt", gtfs_jp_extension_files, 500_000, False),
 }
 
 
 def build(name):
     file, make, arg, stored = CASES[name]
     files = sample()
-    files[file] = make(arg)
+    made = make(arg)
+    files.update(made if isinstance(made, dict) else {file: made})
     largest = max(len(c) for c in files.values())
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:

@@ -12,6 +12,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "core/internal_error.hpp"
+#include "platform/memory_release.hpp"
 #include "pipeline/k7_reporting/notice_order.hpp"
 #include "pipeline/k7_reporting/radix_sort.hpp"
 #include "pipeline/k7_reporting/text_ranks.hpp"
@@ -156,9 +157,8 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
     if (fresh || keys.aggregated[i]) kept.push_back(i);
   }
   std::vector<Notice> out = notice_order::apply_order(std::move(notices), std::move(kept));
-  // Give back the room of the dropped notices when it is most of the list
-  // (shrinking copies what is kept).
-  if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+  // Give back the room of the dropped notices without copying what is kept.
+  gtfs_platform::release_unused_capacity(out);
   return out;
 }
 
