@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Time and peak memory of validate() on crafted archives that are small on
 disk but repeat or stretch one thing: a huge header cell, a huge line, a
-million header columns, a row of millions of cells, a bomb of rows.
+million header columns, a row of millions of cells, a bomb of rows, GTFS-JP
+extension files that make a million findings.
 
-Each case is the sample feed with one file replaced. It is built in memory,
-written to a temporary file and validated in a fresh interpreter, which
-reports the peak resident memory (VmHWM) and the size of the JSON text.
+Each case is the sample feed with one file (or a few) replaced. It is built
+in memory, written to a temporary file and validated in a fresh interpreter,
+which reports the peak resident memory (VmHWM) and the size of the JSON text.
 The peak is the rise of the child's peak resident memory during the call
 (the archive's bytes, read before it, are not counted). A case is within
-bounds when that peak is at most the uncompressed size of
-its largest entry plus twice the output plus 300 MB, and at most 2 GB.
+bounds when that peak is at most the uncompressed size of its largest entry
+plus three times the output plus 300 MB: the returned str alone takes two
+bytes a character once one character lies above U+00FF, and one more
+output's worth is left for everything else. The number of findings is not
+capped, so the bound follows the output.
 
 The module is taken from PYTHONPATH (for a CMake build: build/python).
 
@@ -32,7 +36,6 @@ SAMPLE_FEED = pathlib.Path(__file__).resolve().parents[1] / "examples" / "sample
 TODAY = 20250601
 MB = 1 << 20
 SLACK = 300 * MB
-CEILING = 2 << 30
 
 CHILD = """
 import json, sys, time, tramwise
@@ -185,7 +188,7 @@ def run(name, folder):
     if proc.returncode != 0:
         return {"name": name, "error": proc.stderr[-1000:], "wall": wall}
     got = json.loads(proc.stdout)
-    bound = min(largest + 2 * got["output"] + SLACK, CEILING)
+    bound = largest + 3 * got["output"] + SLACK
     got.update(name=name, zip=path.stat().st_size if path.exists() else None, largest=largest,
                bound=bound, within=got["peak"] <= bound)
     return got
