@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -86,13 +87,21 @@ std::vector<std::uint32_t> sort_order(const std::vector<Notice>& notices, const 
     if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
     fields.back().push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
   }
+  // A field equal in every notice orders nothing: it is dropped at once, so
+  // that the fields of a long list are not all held together for nothing.
+  auto keep_if_varying = [&](std::vector<std::uint64_t> f) {
+    if (std::adjacent_find(f.begin(), f.end(), std::not_equal_to<>()) != f.end())
+      fields.push_back(std::move(f));
+  };
   auto add_text = [&](TextOf text_of) {
-    for (auto& f : text_order(notices, text_of)) fields.push_back(std::move(f));
+    for (auto& f : text_order(notices, text_of)) keep_if_varying(std::move(f));
   };
   using gtfs_core::notice::text_view;
   add_text([](const Notice& n) { return text_view(n.entity_id); });
-  fields.emplace_back().reserve(notices.size());
-  for (const Notice& n : notices) fields.back().push_back(n.line.value_or(0));
+  std::vector<std::uint64_t> lines;
+  lines.reserve(notices.size());
+  for (const Notice& n : notices) lines.push_back(n.line.value_or(0));
+  keep_if_varying(std::move(lines));
   add_text([](const Notice& n) { return text_view(n.file); });
   add_text([](const Notice& n) { return text_view(n.field); });
   add_text([](const Notice& n) { return text_view(n.scope_key); });
