@@ -1,6 +1,8 @@
 #include "core/result_json.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 
 #include "core/agency_json.hpp"
@@ -21,6 +23,8 @@ constexpr std::size_t kMaxEscapedBytes = 6;
 constexpr std::size_t kNoticeFrameBytes = 512;
 // Text written between two hand-backs of freed notice memory.
 constexpr std::size_t kReleaseEveryBytes = 64 << 20;
+// Notices written and freed together when the list is emptied as it is written.
+constexpr std::size_t kReleaseBlockNotices = 1 << 16;
 // Size at which the buffered text is handed to the sink, and the room
 // reserved for it (a value that crosses it grows the buffer).
 constexpr std::size_t kPartBytes = 1 << 20;
@@ -59,14 +63,41 @@ struct Streaming {
   const gtfs_platform::JsonWriter::Sink* sink = nullptr;
 };
 
+// The list moved into blocks of kReleaseBlockNotices, taken from its end so
+// that the room of each block taken is handed back at once: a block can then
+// be freed as soon as it is written, instead of the whole list's buffer
+// staying until the last notice is.
+std::vector<std::vector<Notice>> take_in_blocks(std::vector<Notice>& notices) {
+  std::vector<std::vector<Notice>> blocks((notices.size() + kReleaseBlockNotices - 1) /
+                                          kReleaseBlockNotices);
+  for (std::size_t b = blocks.size(); b-- > 0;) {
+    const auto from = notices.begin() + static_cast<std::ptrdiff_t>(b * kReleaseBlockNotices);
+    blocks[b].assign(std::make_move_iterator(from), std::make_move_iterator(notices.end()));
+    notices.erase(from, notices.end());
+    gtfs_platform::release_unused_capacity(notices);
+  }
+  std::vector<Notice>().swap(notices);
+  return blocks;
+}
+
 void write_notices(JsonWriter& w, const std::vector<Notice>& notices, const Streaming& streaming) {
   w.begin_array();
+  if (!streaming.release_notices) {
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+      if (streaming.translation != nullptr) streaming.translation->translate((*streaming.notices)[i]);
+      notice::write_notice(w, notices[i]);
+    }
+    w.end_array();
+    return;
+  }
   std::size_t released_at = w.written();
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    if (streaming.translation != nullptr) streaming.translation->translate((*streaming.notices)[i]);
-    notice::write_notice(w, notices[i]);
-    if (!streaming.release_notices) continue;
-    { const Notice written = std::move((*streaming.notices)[i]); }  // frees its texts
+  for (auto& block : take_in_blocks(*streaming.notices)) {
+    for (auto& n : block) {
+      if (streaming.translation != nullptr) streaming.translation->translate(n);
+      notice::write_notice(w, n);
+      { const Notice written = std::move(n); }  // frees its texts
+    }
+    std::vector<Notice>().swap(block);
     // The freed texts are scattered over the heap: hand their pages back now
     // and then, as the text grows by as much.
     if (w.written() - released_at >= kReleaseEveryBytes) {

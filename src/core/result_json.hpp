@@ -13,9 +13,9 @@ std::string write_validate_result(const ValidateResult& r);
 
 // How write_validate_result_parts treats the outcome's notices: translates
 // each (with a translator) just before it is written, in place, so that a
-// later writing finds it translated; empties each once written, so that the
-// notices and the text are never held in full at once (the notices are of no
-// use afterwards).
+// later writing finds it translated; with release_notices, takes them out of
+// the list (left empty) and frees them as they are written, so that the
+// notices and the text are never held in full at once.
 struct PartWriting {
   const i18n::Translator* translator = nullptr;
   bool release_notices = false;

@@ -233,8 +233,9 @@ TEST(ResultJson, CappedTotalsAndNoticesInResult) {
 
 TEST(ResultJson, TextHandedOnInPartsIsTheWholeText) {
   ValidationResult many;
-  // Enough notices to cross the size at which a part is handed on.
-  for (int i = 0; i < 4000; ++i) many.notices.push_back(sample_notice());
+  // Enough notices to cross the size at which a part is handed on, and more
+  // than one block of those freed together.
+  for (int i = 0; i < 70000; ++i) many.notices.push_back(sample_notice());
   many.notices.back().message = "last \xf0\x9f\x98\x80";
   const std::vector<ValidateResult> cases = {ValidateResult(ValidationResult{}),
                                              ValidateResult(FatalError(FatalCode::ZipUnreadable, "x")),
@@ -252,10 +253,9 @@ TEST(ResultJson, TextHandedOnInPartsIsTheWholeText) {
       EXPECT_EQ(joined, whole);
       EXPECT_EQ(parts > 1, whole.size() > (1u << 20));
     }
-    // Released notices are emptied, not dropped from the list.
+    // Released notices are taken out of the list.
     if (const auto* ok = std::get_if<ValidationResult>(&r)) {
-      ASSERT_EQ(ok->notices.size(), std::get<ValidationResult>(c).notices.size());
-      for (const auto& n : ok->notices) EXPECT_TRUE(n.message.empty() && n.id.empty());
+      EXPECT_TRUE(ok->notices.empty());
     }
   }
 }
