@@ -11,6 +11,7 @@
 
 #include <absl/container/btree_set.h>
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
@@ -122,9 +123,9 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     if (const auto it = positions.find(stop_id); it != positions.end())
       position_by_stop[i] = &it->second;
   }
-  // Whether far, by (the shape's points, stop slot): one address per shape_id;
+  // The (shape's points, stop slot) pairs decided: one address per shape_id;
   // the threshold follows from the shape. The segment blocks per shape.
-  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, bool> cache;
+  absl::flat_hash_set<std::pair<const std::vector<LatLon>*, std::uint32_t>> decided;
   absl::flat_hash_map<const std::vector<LatLon>*, std::vector<SegmentBlock>> blocks_of;
   // Ordered containers: the notices follow shape_id order and stop_id order.
   absl::flat_hash_map<std::string_view, absl::btree_set<std::string_view>> far;
@@ -144,14 +145,12 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
           static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
       const LatLon* position = position_by_stop[slot];
       if (position == nullptr) continue;
-      auto [cached, inserted] = cache.try_emplace({&shape->second, slot}, false);
-      if (inserted) {
-        auto [blocks, first_time] = blocks_of.try_emplace(&shape->second);
-        if (first_time) blocks->second = segment_blocks(shape->second);
-        cached->second = farther_than(position->first, position->second, shape->second,
-                                      blocks->second, box, threshold);
-      }
-      if (cached->second)
+      // A stop met again on the shape is already decided and, when far, listed.
+      if (!decided.insert({&shape->second, slot}).second) continue;
+      auto [blocks, first_time] = blocks_of.try_emplace(&shape->second);
+      if (first_time) blocks->second = segment_blocks(shape->second);
+      if (farther_than(position->first, position->second, shape->second, blocks->second, box,
+                       threshold))
         far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
     }
   }
