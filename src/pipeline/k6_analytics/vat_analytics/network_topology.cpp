@@ -154,7 +154,9 @@ void report_near_copy_routes(NetworkContext& ctx) {
 }
 
 void prepare_transfer_lookups(NetworkContext& ctx) {
-  for (const auto& stop : ctx.input.records.stops) {
+  const auto& stops = ctx.input.records.stops;
+  ctx.maps.coordinates_by_lat.reserve(stops.size());
+  for (const auto& stop : stops) {
     const auto parent = stop.row_map.find("parent_station");
     if (parent != stop.row_map.end() && !gtfs_platform::trim_white_space(parent->second).empty())
       ctx.maps.child_stops.insert(stop.stop_id);
@@ -165,6 +167,8 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
   }
   std::stable_sort(ctx.maps.coordinates_by_lat.begin(), ctx.maps.coordinates_by_lat.end(),
                    [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
+  ctx.maps.stop_coordinates.reserve(ctx.maps.coordinates_by_lat.size());
+  ctx.maps.partner_points.reserve(ctx.maps.coordinates_by_lat.size());
   for (const auto& c : ctx.maps.coordinates_by_lat) {
     ctx.maps.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
     ctx.maps.partner_points.push_back(gtfs_platform::geo_point(c.lat, c.lon));
