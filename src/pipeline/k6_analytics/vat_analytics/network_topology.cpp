@@ -3,9 +3,9 @@
 // main network.
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -236,11 +236,13 @@ void report_isolated_clusters(NetworkContext& ctx) {
     links[end[b]++] = a;
   });
   // Stops and neighbours in the order of their ids' bytes.
+  // The texts sit beside their indexes while sorting, so a comparison reads no pool.
+  std::vector<std::pair<std::string_view, std::uint32_t>> texts(stop_count);
+  for (std::uint32_t i = 0; i < stop_count; ++i) texts[i] = {index.stop_id_of(i), i};
+  std::sort(texts.begin(), texts.end());
   std::vector<std::uint32_t> by_text(stop_count);
-  std::iota(by_text.begin(), by_text.end(), 0u);
-  std::sort(by_text.begin(), by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return index.stop_id_of(a) < index.stop_id_of(b);
-  });
+  for (std::size_t r = 0; r < stop_count; ++r) by_text[r] = texts[r].second;
+  texts = {};
   std::vector<std::uint32_t> rank(stop_count);
   for (std::uint32_t r = 0; r < stop_count; ++r) rank[by_text[r]] = r;
   const auto by_rank = [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; };
