@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Time and peak memory of validate() on crafted archives that are small on
 disk but repeat or stretch one thing: a huge header cell, a huge line, a
-million header columns, a row of millions of cells, a bomb of rows, and
-trips and shapes that stretch the far-pair scan and the placing of stops on
-shapes.
+million header columns, a row of millions of cells, a bomb of rows, GTFS-JP
+extension files that make a million findings, trips and shapes that stretch the
+far-pair scan and the placing of stops on shapes, large tables read whole, and
+stops that crowd the proximity searches.
 
-Each case is the sample feed with one file replaced (the far-pair cases add
-to several). It is built in memory,
-written to a temporary file and validated in a fresh interpreter, which
-reports the peak resident memory (VmHWM) and the size of the JSON text.
+Each case is the sample feed with one file (or a few) replaced. It is built
+in memory, written to a temporary file and validated in a fresh interpreter,
+which reports the peak resident memory (VmHWM) and the size of the JSON text.
 The peak is the rise of the child's peak resident memory during the call
 (the archive's bytes, read before it, are not counted). A case is within
-bounds when that peak is at most the uncompressed size of
-its largest entry plus twice the output plus 300 MB, and at most 2 GB.
+bounds when that peak is at most the uncompressed size of its largest entry
+plus three times the output plus 300 MB: the returned str alone takes two
+bytes a character once one character lies above U+00FF, and one more
+output's worth is left for everything else. The number of findings is not
+capped, so the bound follows the output.
 
 The module is taken from PYTHONPATH (for a CMake build: build/python).
 
@@ -35,7 +38,6 @@ SAMPLE_FEED = pathlib.Path(__file__).resolve().parents[1] / "examples" / "sample
 TODAY = 20250601
 MB = 1 << 20
 SLACK = 300 * MB
-CEILING = 2 << 30
 
 CHILD = """
 import json, sys, time, tramwise
@@ -236,8 +238,55 @@ def network_on_one_parallel(count):
             "stop_times.txt": text(times)}
 
 
+def office_jp_rows(count):
+    # Rows in turn: a duplicate id, a blank id, no name with a bad URL and
+    # phone, a short row, a long row; every 250th row carries a 30 KB URL.
+    lines = [b"office_id,office_name,office_url,office_phone"]
+    for i in range(count):
+        kind = i % 5
+        url = b"x" * 30_000 if i % 250 == 0 else b"ftp:/office" + str(i).encode()
+        if kind == 0:
+            lines.append(b"OF%d,Office,%s,call me" % (i // 10, url))
+        elif kind == 1:
+            lines.append(b",Office %d,https://example.com,0312345678" % i)
+        elif kind == 2:
+            lines.append(b"OF%d,,%s,phone?" % (i, url))
+        elif kind == 3:
+            lines.append(b"OF%d,Office" % i)
+        else:
+            lines.append(b"OF%d,Office,https://example.com,0312345678,extra,%s" % (i, url))
+    return b"\n".join(lines) + b"\n"
+
+
+def pattern_jp_rows(count):
+    # Bad update dates, repeated and blank ids, short rows; every 250th row a
+    # 30 KB date.
+    lines = [b"jp_pattern_id,route_update_date,origin_stop,via_stop,destination_stop"]
+    for i in range(count):
+        kind = i % 4
+        date = b"9" * 30_000 if i % 250 == 0 else b"2025%04d" % (1300 + i % 9000)
+        if kind == 0:
+            lines.append(b"P%d,%s,A,B,C" % (i // 8, date))
+        elif kind == 1:
+            lines.append(b",%s,A,B,C" % date)
+        elif kind == 2:
+            lines.append(b"P%d,%s" % (i, date))
+        else:
+            lines.append(b"P%d,%s,A,B,C,D" % (i, date))
+    return b"\n".join(lines) + b"\n"
+
+
+def gtfs_jp_extension_files(rows):
+    # Trips name offices and patterns that no extension file declares.
+    trips = (SAMPLE_FEED / "trips.txt").read_bytes().splitlines()
+    trips = [trips[0] + b",jp_office_id,jp_pattern_id"] + [
+        t + b",NO_OFFICE_%d,NO_PATTERN_%d" % (i, i) for i, t in enumerate(trips[1:])]
+    return {"office_jp.txt": office_jp_rows(rows), "pattern_jp.txt": pattern_jp_rows(rows),
+            "trips.txt": b"\n".join(trips) + b"\n"}
+
+
 # name -> (file, content builder, argument, stored); a builder that returns a
-# dict replaces several files (the file named, if any, is the one stored when asked).
+# dict replaces each file it names.
 CASES = {
     "stops_header_nul_cell_stored": ("stops.txt", header_nul_cell, 100 * MB, True),
     "stops_header_nul_cell_deflated": ("stops.txt", header_nul_cell, 10 * MB, False),
@@ -255,6 +304,7 @@ CASES = {
     "pathways_complete_graph_600": (None, pathways_complete_graph, 600, False),
     "fare_leg_rules_1m_with_transfers": (None, fare_leg_rules_with_transfers,
                                          1_000_000, False),
+    "gtfs_jp_extension_files": ("office_jp.txt", gtfs_jp_extension_files, 500_000, False),
 }
 
 # Proximity searches: each case at two sizes, to show how time grows.
@@ -296,7 +346,7 @@ def run(name, folder):
     if proc.returncode != 0:
         return {"name": name, "error": proc.stderr[-1000:], "wall": wall}
     got = json.loads(proc.stdout)
-    bound = min(largest + 2 * got["output"] + SLACK, CEILING)
+    bound = largest + 3 * got["output"] + SLACK
     got.update(name=name, zip=path.stat().st_size if path.exists() else None, largest=largest,
                bound=bound, within=got["peak"] <= bound)
     return got

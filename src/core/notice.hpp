@@ -11,11 +11,10 @@
 
 #include "core/agency.hpp"
 #include "core/boxed.hpp"
+#include "core/details.hpp"
 #include "core/enums.hpp"
 
 namespace gtfs_core::notice {
-
-using Details = std::map<std::string, std::string>;
 
 // A present text as a view, whichever way the notice keeps it.
 inline std::optional<std::string_view> text_view(const Boxed<std::string>& s) {
@@ -40,12 +39,18 @@ struct FoldedFindings {
   std::vector<std::uint64_t> smallest_lines;
 };
 
+// Members are ordered so that the small ones share one word: a run may hold
+// millions of notices.
 struct Notice {
   std::string id;
   std::string rule_id;
   Severity severity = Severity::Info;
   RuleClass rule_class = RuleClass::Spec;
   EntityType entity_type = EntityType::Feed;
+  std::uint8_t base_effort = 1;
+  // Not written to JSON.
+  bool whitespace_derived = false;
+  bool whitespace_candidate = false;
   std::optional<std::string> entity_id;
   Boxed<std::string> scope_key;
   std::optional<std::string> file;
@@ -60,13 +65,10 @@ struct Notice {
   std::string message;
   std::string remediation;
   std::vector<std::string> blocks;
-  std::uint8_t base_effort = 1;
   Boxed<std::string> service_id;
   // Not written to JSON.
-  bool whitespace_derived = false;
-  bool whitespace_candidate = false;
   Boxed<agency::AgencyCounts> agency_counts;
-  std::shared_ptr<FoldedFindings> folded;  // none when nothing was folded in
+  Boxed<FoldedFindings> folded;  // none when nothing was folded in
 };
 
 // One entry of a report list (r2, r3, r4, r7, r8).

@@ -1,6 +1,8 @@
 #include "core/result_json.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 
 #include "core/agency_json.hpp"
@@ -21,12 +23,12 @@ constexpr std::size_t kMaxEscapedBytes = 6;
 constexpr std::size_t kNoticeFrameBytes = 512;
 // Text written between two hand-backs of freed notice memory.
 constexpr std::size_t kReleaseEveryBytes = 64 << 20;
-// Size at which a piece of the text is closed, and the room reserved past it
-// for the value that crosses it (a larger one grows the piece). Pieces this
-// large are mapped straight from the kernel, so each one freed is handed back
-// at once.
-constexpr std::size_t kPieceBytes = 32 << 20;
-constexpr std::size_t kPieceRoom = kPieceBytes + (1 << 20);
+// Notices written and freed together when the list is emptied as it is written.
+constexpr std::size_t kReleaseBlockNotices = 1 << 16;
+// Size at which the buffered text is handed to the sink, and the room
+// reserved for it (a value that crosses it grows the buffer).
+constexpr std::size_t kPartBytes = 1 << 20;
+constexpr std::size_t kPartRoom = kPartBytes + (64 << 10);
 
 std::size_t text_size(const std::optional<std::string>& s) { return s ? s->size() : 0; }
 std::size_t text_size(const Boxed<std::string>& s) { return s ? s->size() : 0; }
@@ -51,23 +53,51 @@ std::size_t notice_json_bound(const Notice& n) {
   return text * kMaxEscapedBytes + frame;
 }
 
-// What writing may do as it goes, for an outcome that is no longer needed:
-// translate each notice just before it is written, empty it once written,
-// and cut the text into pieces. Absent parts do nothing.
+// What writing may do as it goes: translate each notice just before it is
+// written, empty it once written, and hand the text on in parts. Absent parts
+// do nothing.
 struct Streaming {
   std::vector<Notice>* notices = nullptr;  // the outcome's own list
   i18n::NoticeTranslation* translation = nullptr;
-  std::vector<std::string>* pieces = nullptr;
+  bool release_notices = false;
+  const gtfs_platform::JsonWriter::Sink* sink = nullptr;
 };
+
+// The list moved into blocks of kReleaseBlockNotices, taken from its end so
+// that the room of each block taken is handed back at once: a block can then
+// be freed as soon as it is written, instead of the whole list's buffer
+// staying until the last notice is.
+std::vector<std::vector<Notice>> take_in_blocks(std::vector<Notice>& notices) {
+  std::vector<std::vector<Notice>> blocks((notices.size() + kReleaseBlockNotices - 1) /
+                                          kReleaseBlockNotices);
+  for (std::size_t b = blocks.size(); b-- > 0;) {
+    const auto from = notices.begin() + static_cast<std::ptrdiff_t>(b * kReleaseBlockNotices);
+    blocks[b].assign(std::make_move_iterator(from), std::make_move_iterator(notices.end()));
+    notices.erase(from, notices.end());
+    gtfs_platform::release_unused_capacity(notices);
+  }
+  std::vector<Notice>().swap(notices);
+  return blocks;
+}
 
 void write_notices(JsonWriter& w, const std::vector<Notice>& notices, const Streaming& streaming) {
   w.begin_array();
+  if (!streaming.release_notices) {
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+      if (streaming.translation != nullptr) streaming.translation->translate((*streaming.notices)[i]);
+      notice::write_notice(w, notices[i]);
+    }
+    w.end_array();
+    return;
+  }
   std::size_t released_at = w.written();
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    if (streaming.translation != nullptr) streaming.translation->translate((*streaming.notices)[i]);
-    notice::write_notice(w, notices[i]);
-    if (streaming.notices == nullptr) continue;
-    { const Notice written = std::move((*streaming.notices)[i]); }  // frees its texts
+  for (auto& block : take_in_blocks(*streaming.notices)) {
+    for (auto& n : block) {
+      if (streaming.translation != nullptr) streaming.translation->translate(n);
+      notice::write_notice(w, n);
+      { const Notice written = std::move(n); }  // frees its texts
+    }
+    std::vector<Notice>().swap(block);
     // The freed texts are scattered over the heap: hand their pages back now
     // and then, as the text grows by as much.
     if (w.written() - released_at >= kReleaseEveryBytes) {
@@ -80,24 +110,25 @@ void write_notices(JsonWriter& w, const std::vector<Notice>& notices, const Stre
 
 void write_validation_result(JsonWriter& w, const ValidationResult& r, const Streaming& streaming);
 
-// The outcome's text, in a buffer reserved for the notices' largest size
-// (at most one piece when writing in pieces): room that is never written
-// costs no memory, and the buffer is not copied as it grows past them.
+// The outcome's text, in a buffer reserved for the notices' largest size (at
+// most one part when handing the text on): room that is never written costs
+// no memory, and the buffer is not copied as it grows past them.
 std::string write_outcome(const ValidateResult& r, const Streaming& streaming) {
   std::size_t bound = kInitialCapacity;
   if (const auto* ok = std::get_if<ValidationResult>(&r))
     for (const auto& n : ok->notices) bound += notice_json_bound(n);
-  if (streaming.pieces != nullptr) bound = std::min(bound, kPieceRoom);
+  if (streaming.sink != nullptr) bound = std::min(bound, kPartRoom);
   std::string out;
   out.reserve(bound);
   JsonWriter w(out);
-  if (streaming.pieces != nullptr) w.cut_into(*streaming.pieces, kPieceBytes, kPieceRoom);
+  if (streaming.sink != nullptr) w.hand_parts_to(*streaming.sink, kPartBytes);
   w.begin_object();
   if (const auto* ok = std::get_if<ValidationResult>(&r))
     write_validation_result(w.key("Ok"), *ok, streaming);
   else
     write_fatal_error(w.key("Fatal"), std::get<FatalError>(r));
   w.end_object();
+  w.flush();
   return out;
 }
 
@@ -282,19 +313,17 @@ void write_validation_result(JsonWriter& w, const ValidationResult& r) {
 
 std::string write_validate_result(const ValidateResult& r) { return write_outcome(r, {}); }
 
-std::vector<std::string> write_validate_result_pieces(ValidateResult&& r,
-                                                      const i18n::Translator* translator) {
-  std::vector<std::string> pieces;
+void write_validate_result_parts(ValidateResult& r, const PartWriting& how,
+                                 const gtfs_platform::JsonWriter::Sink& sink) {
   std::optional<i18n::NoticeTranslation> translation;
-  Streaming streaming{.pieces = &pieces};
+  Streaming streaming{.release_notices = how.release_notices, .sink = &sink};
   if (auto* ok = std::get_if<ValidationResult>(&r)) {
     streaming.notices = &ok->notices;
-    if (translator != nullptr) streaming.translation = &translation.emplace(*translator);
-  } else if (translator != nullptr) {
-    translator->translate_fatal(std::get<FatalError>(r));
+    if (how.translator != nullptr) streaming.translation = &translation.emplace(*how.translator);
+  } else if (how.translator != nullptr) {
+    how.translator->translate_fatal(std::get<FatalError>(r));
   }
-  pieces.push_back(write_outcome(r, streaming));
-  return pieces;
+  write_outcome(r, streaming);
 }
 
 }  // namespace gtfs_core::result

@@ -1,7 +1,6 @@
 #pragma once
 // JSON form of a validation outcome: {"Ok":...} or {"Fatal":...}.
 #include <string>
-#include <vector>
 
 #include "core/i18n/translator.hpp"
 #include "core/result.hpp"
@@ -11,13 +10,21 @@ namespace gtfs_core::result {
 
 // The whole outcome as one compact JSON text.
 std::string write_validate_result(const ValidateResult& r);
-// The same text in pieces of at most a few tens of megabytes (cut between
-// notices; joined they give the whole), for an outcome no longer needed:
-// each notice is translated (with a translator) just before it is written
-// and emptied once written, so that the notices, their translated texts and
-// the text are never held in full at once.
-std::vector<std::string> write_validate_result_pieces(ValidateResult&& r,
-                                                      const i18n::Translator* translator);
+
+// How write_validate_result_parts treats the outcome's notices: translates
+// each (with a translator) just before it is written, in place, so that a
+// later writing finds it translated; with release_notices, takes them out of
+// the list (left empty) and frees them as they are written, so that the
+// notices and the text are never held in full at once.
+struct PartWriting {
+  const i18n::Translator* translator = nullptr;
+  bool release_notices = false;
+};
+
+// The same text handed to `sink` a part of about a megabyte at a time, each
+// part ending where a token ends.
+void write_validate_result_parts(ValidateResult& r, const PartWriting& how,
+                                 const gtfs_platform::JsonWriter::Sink& sink);
 
 void write_validation_result(gtfs_platform::JsonWriter& w, const ValidationResult& r);
 void write_fatal_error(gtfs_platform::JsonWriter& w, const FatalError& e);

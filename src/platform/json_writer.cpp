@@ -95,22 +95,20 @@ void append_json_uint(std::string& out, std::uint64_t v) {
   out.append(buf, r.ptr);
 }
 
-void JsonWriter::cut_into(std::vector<std::string>& pieces, std::size_t piece_bytes,
-                          std::size_t piece_room) {
-  pieces_ = &pieces;
-  piece_bytes_ = piece_bytes;
-  piece_room_ = piece_room;
+void JsonWriter::hand_parts_to(const Sink& sink, std::size_t part_bytes) {
+  sink_ = &sink;
+  part_bytes_ = part_bytes;
 }
 
-void JsonWriter::cut() {
-  cut_bytes_ += out_.size();
-  pieces_->push_back(std::move(out_));
-  out_ = std::string();
-  out_.reserve(piece_room_);
+void JsonWriter::flush() {
+  if (sink_ == nullptr || out_.empty()) return;
+  (*sink_)(out_);
+  handed_bytes_ += out_.size();
+  out_.clear();
 }
 
 void JsonWriter::separate() {
-  cut_if_full();
+  flush_if_full();
   if (need_comma_) out_ += ',';
 }
 
@@ -151,7 +149,7 @@ JsonWriter& JsonWriter::key(std::string_view k) {
 JsonWriter& JsonWriter::member(JsonName k) {
   // Comma, quoted name and colon in one append when the name is short.
   const std::string_view name = k.text();
-  cut_if_full();
+  flush_if_full();
   char buf[kShortName + 4];
   if (name.size() > kShortName) {
     separate();

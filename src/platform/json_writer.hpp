@@ -1,10 +1,10 @@
 #pragma once
 // Compact JSON writer appending to one growing buffer.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace gtfs_platform {
 
@@ -57,27 +57,30 @@ class JsonWriter {
 
   std::string& buffer() { return out_; }
 
-  // From now on, whenever the text in the buffer reaches `piece_bytes`, it is
-  // moved to `pieces` at a token boundary and writing goes on in a fresh
-  // buffer with `piece_room` reserved; the pieces and the buffer, joined,
-  // are the text.
-  void cut_into(std::vector<std::string>& pieces, std::size_t piece_bytes, std::size_t piece_room);
-  // Bytes written in all, the pieces cut off included.
-  std::size_t written() const { return cut_bytes_ + out_.size(); }
+  // Receives the text a part at a time; a part ends where a token ends, so
+  // it never splits a character.
+  using Sink = std::function<void(std::string_view)>;
+
+  // From now on, whenever the text in the buffer reaches `part_bytes`, it is
+  // handed to `sink` at a token boundary and the buffer is emptied (its room
+  // is kept); the parts, then the buffer, joined, are the text.
+  void hand_parts_to(const Sink& sink, std::size_t part_bytes);
+  // Hands what the buffer holds to the sink and empties it.
+  void flush();
+  // Bytes written in all, the parts handed on included.
+  std::size_t written() const { return handed_bytes_ + out_.size(); }
 
  private:
   void separate();
-  void cut_if_full() {
-    if (pieces_ != nullptr && out_.size() >= piece_bytes_) cut();
+  void flush_if_full() {
+    if (sink_ != nullptr && out_.size() >= part_bytes_) flush();
   }
-  void cut();
 
   std::string& out_;
   bool need_comma_ = false;
-  std::vector<std::string>* pieces_ = nullptr;
-  std::size_t piece_bytes_ = 0;
-  std::size_t piece_room_ = 0;
-  std::size_t cut_bytes_ = 0;
+  const Sink* sink_ = nullptr;
+  std::size_t part_bytes_ = 0;
+  std::size_t handed_bytes_ = 0;
 };
 
 }  // namespace gtfs_platform

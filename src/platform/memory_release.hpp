@@ -1,5 +1,7 @@
 #pragma once
 // Handing freed heap memory back to the system.
+#include <cstddef>
+#include <vector>
 
 namespace gtfs_platform {
 
@@ -7,5 +9,17 @@ namespace gtfs_platform {
 // many small blocks (the texts of many notices) stops counting as resident while
 // something else grows. Costs a walk over the heap.
 void release_free_memory();
+
+// Hands the whole pages inside [begin, begin + bytes) back to the system. The
+// range must hold no live object; its pages read as zero when touched again.
+void release_pages(void* begin, std::size_t bytes);
+
+// Hands back the pages of a vector's room past its last element, so that a
+// list that shrank in place costs what it holds without being copied into a
+// smaller buffer.
+template <class T>
+void release_unused_capacity(std::vector<T>& v) {
+  release_pages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}
 
 }  // namespace gtfs_platform

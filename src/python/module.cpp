@@ -234,35 +234,53 @@ Py_UCS4 max_char_of(unsigned char widest_lead) {
   return 0x10FFFF;
 }
 
-// The pieces' text as one Python string, written in place piece by piece;
-// each piece is freed once copied, so that the text is never held twice in
-// full (a Python string of wide characters is up to four times its UTF-8).
-PyObject* pieces_to_python(std::vector<std::string>& pieces) {
-  TextShape shape;
-  for (const auto& piece : pieces) measure(piece, shape);
-  PyObject* result = PyUnicode_New(shape.length, max_char_of(shape.widest_lead));
-  if (result == nullptr) return nullptr;
+// Copies each part of the text into its place in a Python string made for
+// the whole text; a part that is not valid UTF-8 or overruns the string marks
+// the copy as failed, and later parts are skipped.
+struct StringFill {
+  PyObject* text = nullptr;
+  Py_ssize_t length = 0;
   Py_ssize_t written = 0;
-  for (auto& piece : pieces) {
-    PyObject* part =
-        PyUnicode_DecodeUTF8(piece.data(), static_cast<Py_ssize_t>(piece.size()), nullptr);
-    std::string().swap(piece);
-    const Py_ssize_t length = part != nullptr ? PyUnicode_GET_LENGTH(part) : -1;
-    const bool fits = part != nullptr && length <= shape.length - written &&
-                      PyUnicode_CopyCharacters(result, written, part, 0, length) == length;
-    Py_XDECREF(part);
-    if (!fits) {
-      Py_DECREF(result);
-      PyErr_Clear();
-      return raise_invalid_result_text();
-    }
-    written += length;
+  bool failed = false;
+
+  void take(std::string_view part) {
+    if (failed) return;
+    PyObject* decoded =
+        PyUnicode_DecodeUTF8(part.data(), static_cast<Py_ssize_t>(part.size()), nullptr);
+    const Py_ssize_t n = decoded != nullptr ? PyUnicode_GET_LENGTH(decoded) : -1;
+    failed = decoded == nullptr || n > length - written ||
+             PyUnicode_CopyCharacters(text, written, decoded, 0, n) != n;
+    Py_XDECREF(decoded);
+    if (!failed) written += n;
   }
-  if (written != shape.length) {
-    Py_DECREF(result);
+};
+
+// The outcome's text as one Python string, without holding the text beside
+// it: a first writing measures its length and widest character (translating
+// the notices as it goes), a second writes it straight into the string,
+// emptying each notice once written.
+PyObject* outcome_to_python(ValidateResult& outcome,
+                            const gtfs_core::i18n::Translator* translator) {
+  using gtfs_core::result::write_validate_result_parts;
+  TextShape shape;
+  write_validate_result_parts(outcome, {.translator = translator},
+                              [&](std::string_view part) { measure(part, shape); });
+  StringFill fill{.text = PyUnicode_New(shape.length, max_char_of(shape.widest_lead)),
+                  .length = shape.length};
+  if (fill.text == nullptr) return nullptr;
+  try {
+    write_validate_result_parts(outcome, {.release_notices = true},
+                                [&](std::string_view part) { fill.take(part); });
+  } catch (...) {
+    Py_DECREF(fill.text);
+    throw;
+  }
+  if (fill.failed || fill.written != fill.length) {
+    Py_DECREF(fill.text);
+    PyErr_Clear();
     return raise_invalid_result_text();
   }
-  return result;
+  return fill.text;
 }
 
 PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::string_view config_json,
@@ -292,21 +310,18 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::stri
   ValidateResult outcome =
       gtfs_pipeline::validate_bytes_inspected(feed, config, today, include_name_index);
 
-  // Notices are translated as they are written, so their translated texts are
-  // never held all at once.
-  std::vector<std::string> pieces;
+  // Notices are translated as they are written, so their translated texts
+  // replace the built-in ones instead of being held beside them.
+  PyObject* text = nullptr;
   try {
-    pieces = gtfs_core::result::write_validate_result_pieces(std::move(outcome),
-                                                             translator ? &*translator : nullptr);
+    text = outcome_to_python(outcome, translator ? &*translator : nullptr);
   } catch (const std::exception& e) {
     PyErr_Format(PyExc_RuntimeError, "failed to serialize result: %s", e.what());
     return nullptr;
   }
-  // The notices are no longer needed: free them, and hand the heap they were
-  // scattered over back, before the text is copied into a Python string.
   outcome = ValidateResult{};
   gtfs_platform::release_free_memory();
-  return pieces_to_python(pieces);
+  return text;
 }
 
 PyObject* validate(PyObject* module, PyObject* args, PyObject* kwargs) {

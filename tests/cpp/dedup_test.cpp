@@ -63,6 +63,28 @@ TEST(Dedup, SortsByRuleEntityTypeNameEntityLineFileFieldScope) {
                                       "trip-line10"}));
 }
 
+TEST(Dedup, AMoreSignificantKeyPartOutranksEveryLessSignificantOne) {
+  // Each pair differs in two adjacent parts of the sort key, in opposite
+  // directions, and comes in the wrong order: the more significant part decides.
+  const std::string rule = rule_with_mode(4);
+  auto with_scope = [](Notice n, std::string scope) {
+    n.scope_key = std::move(scope);
+    return n;
+  };
+  const std::vector<std::pair<Notice, Notice>> cases = {
+      {make(rule, "entity-b-line-1", EntityType::Trip, "b", "x.txt", 1),
+       make(rule, "entity-a-line-9", EntityType::Trip, "a", "x.txt", 9)},
+      {make(rule, "line-2-file-a", EntityType::Trip, "t", "a.txt", 2),
+       make(rule, "line-1-file-z", EntityType::Trip, "t", "z.txt", 1)},
+      {make(rule, "file-b-field-a", EntityType::Trip, "t", "b.txt", 1, "a"),
+       make(rule, "file-a-field-z", EntityType::Trip, "t", "a.txt", 1, "z")},
+      {with_scope(make(rule, "field-b-scope-a", EntityType::Trip, "t", "x.txt", 1, "b"), "a"),
+       with_scope(make(rule, "field-a-scope-z", EntityType::Trip, "t", "x.txt", 1, "a"), "z")},
+  };
+  for (const auto& [later, earlier] : cases)
+    EXPECT_EQ(ids(dedup_notices({later, earlier})), (std::vector<std::string>{earlier.id, later.id}));
+}
+
 TEST(Dedup, EntityIdsSortByTheirBytesWhateverTheirLength) {
   // Short ids (at most 8 bytes), long ids sharing their first 8 bytes,
   // trailing NULs, empty and absent ids: byte order, absent as empty, ties in

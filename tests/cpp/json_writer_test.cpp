@@ -106,7 +106,7 @@ TEST(JsonWriter, FixedMemberNamesTakeTheSeparatorsOfKeys) {
                  R"("a_member_name_longer_than_sixty_characters_written_in_several_parts":null})");
 }
 
-TEST(JsonWriter, CutTextJoinsToTheWholeAndEndsOnTokens) {
+TEST(JsonWriter, TextHandedOnInPartsJoinsToTheWholeAndEndsOnTokens) {
   const auto write = [](JsonWriter& w) {
     w.begin_object();
     for (int i = 0; i < 40; ++i) w.key("k\xc3\xa9" + std::to_string(i)).string("v\xe6\x9d\xb1");
@@ -118,18 +118,26 @@ TEST(JsonWriter, CutTextJoinsToTheWholeAndEndsOnTokens) {
   write(plain);
 
   std::string out;
-  std::vector<std::string> pieces;
+  std::vector<std::string> parts;
+  const JsonWriter::Sink sink = [&](std::string_view part) { parts.emplace_back(part); };
   JsonWriter cut(out);
-  cut.cut_into(pieces, 16, 32);
+  cut.hand_parts_to(sink, 16);
   write(cut);
-  ASSERT_GT(pieces.size(), 10u);
+  ASSERT_GT(parts.size(), 10u);
+  const std::string tail = out;
+  cut.flush();
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(parts.back(), tail);
   std::string joined;
-  for (const auto& p : pieces) {
-    EXPECT_GE(p.size(), 16u);
-    // A piece ends where a token ends: never inside a text or a character.
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto& p = parts[i];
+    if (i + 1 < parts.size()) {
+      EXPECT_GE(p.size(), 16u);
+    }
+    // A part ends where a token ends: never inside a text or a character.
     EXPECT_NE(std::string_view("\":{[]}0123456789el").find(p.back()), std::string_view::npos) << p;
     joined += p;
   }
-  EXPECT_EQ(joined + out, whole);
+  EXPECT_EQ(joined, whole);
   EXPECT_EQ(cut.written(), whole.size());
 }

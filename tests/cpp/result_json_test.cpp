@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,21 @@ TEST(NoticeJson, DetailsEmptyVersusAbsentAndServiceId) {
   EXPECT_NE(written(n, notice::write_notice)
                 .find(R"("details":{"affected_rows":"1","whitespace_derived":"true"})"),
             std::string::npos);
+
+  // As a map: a name is held once, an added name keeps the first value,
+  // insert_or_assign and [] replace it, and the names stay in byte order.
+  notice::Details d{{"b", "1"}, {"a", "2"}, {"b", "3"}};
+  EXPECT_FALSE(d.emplace("a", "4").second);
+  d.insert_or_assign("c", "5");
+  d.insert_or_assign("b", "6");
+  d["B"] = "7";
+  EXPECT_EQ(d.erase("zz"), 0u);
+  n.details = d;
+  EXPECT_NE(written(n, notice::write_notice)
+                .find(R"("details":{"B":"7","a":"2","b":"6","c":"5"})"),
+            std::string::npos);
+  EXPECT_EQ(d.at("a"), "2");
+  EXPECT_THROW(d.at("x"), std::out_of_range);
 }
 
 TEST(ResultJson, FatalParamsOnlyWhenPresent) {
@@ -211,4 +229,33 @@ TEST(ResultJson, CappedTotalsAndNoticesInResult) {
   const auto out = write_validate_result(ValidateResult(r));
   EXPECT_NE(out.find(R"("base_effort":2},{"id":"k2/STP_003#4")"), std::string::npos);
   EXPECT_NE(out.find(R"("capped_totals":{"a":1,"b":2},)"), std::string::npos);
+}
+
+TEST(ResultJson, TextHandedOnInPartsIsTheWholeText) {
+  ValidationResult many;
+  // Enough notices to cross the size at which a part is handed on, and more
+  // than one block of those freed together.
+  for (int i = 0; i < 70000; ++i) many.notices.push_back(sample_notice());
+  many.notices.back().message = "last \xf0\x9f\x98\x80";
+  const std::vector<ValidateResult> cases = {ValidateResult(ValidationResult{}),
+                                             ValidateResult(FatalError(FatalCode::ZipUnreadable, "x")),
+                                             ValidateResult(many)};
+  for (const auto& c : cases) {
+    const std::string whole = write_validate_result(c);
+    ValidateResult r = c;
+    for (const bool release : {false, true}) {
+      std::string joined;
+      std::size_t parts = 0;
+      write_validate_result_parts(r, {.release_notices = release}, [&](std::string_view part) {
+        joined += part;
+        ++parts;
+      });
+      EXPECT_EQ(joined, whole);
+      EXPECT_EQ(parts > 1, whole.size() > (1u << 20));
+    }
+    // Released notices are taken out of the list.
+    if (const auto* ok = std::get_if<ValidationResult>(&r)) {
+      EXPECT_TRUE(ok->notices.empty());
+    }
+  }
 }

@@ -69,6 +69,10 @@ HUB_STOPS = {"HUB": (LAT, LON), "NEAR": (LAT + STEP, LON)}
     ({"config": {"max_transfer_distance_m": 700}, "stops": {"HUB": (LAT, LON), "NEAR": (LAT + 6 * STEP, LON)}}, True),
     ({"trips": HUB_TRIPS[:4] + [line("ta", "A", ["NEAR", "S20"])]}, False),  # NEAR is served by HUB's own route
     ({"trips": HUB_TRIPS[1:]}, False),                                         # 3 routes
+    # Routes calling in turn, one of them twice on a trip: each counted once.
+    ({"trips": [line("t1", "A", ["HUB", "S10"]), line("t2", "B", ["HUB", "S11"]),
+                line("t3", "A", ["S12", "HUB", "S13", "HUB"]), line("t4", "C", ["HUB", "S14"]),
+                line("t5", "B", ["HUB", "S15"]), line("t6", "D", ["HUB", "S16"]), HUB_TRIPS[4]]}, True),
     # East of HUB at 38.42 N: 0.0055 degrees are 479 m, 0.0065 degrees 566 m.
     ({"stops": {"HUB": (LAT, LON), "NEAR": (LAT, LON + 0.0055)}}, True),
     ({"stops": {"HUB": (LAT, LON), "NEAR": (LAT, LON + 0.0065)}}, False),

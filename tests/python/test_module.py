@@ -270,6 +270,16 @@ def test_feed_text_of_every_character_width_comes_back_intact(lang):
     assert fields == names
 
 
+def test_a_character_wider_than_the_rest_only_near_the_end_of_the_text():
+    # The string's width is fixed before any of it is written: one character
+    # above U+FFFF in the feed summary, the last member, still widens it.
+    files = sample_files()
+    files["feed_info.txt"] = files["feed_info.txt"].replace("2025.1", "2025.1\U0001F600")
+    out = tramwise.validate(make_feed(files), 20250601)
+    assert out.count("\U0001F600") == 1
+    assert json.loads(out)["Ok"]["feed_summary"]["feed_info"]["feed_version"] == "2025.1\U0001F600"
+
+
 def test_a_result_larger_than_one_written_piece_is_whole():
     # About 40 MB of JSON: the text crosses the size at which the writer cuts it.
     names = [f"c{i}_東" for i in range(80_000)]

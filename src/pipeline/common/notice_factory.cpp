@@ -87,7 +87,7 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
 }
 
 void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line) {
-  if (!first.folded) first.folded = std::make_shared<gtfs_core::notice::FoldedFindings>();
+  if (!first.folded) first.folded.emplace();
   gtfs_core::notice::FoldedFindings& f = *first.folded;
   ++f.count;
   if (!line) return;

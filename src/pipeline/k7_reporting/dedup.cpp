@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "core/internal_error.hpp"
+#include "platform/memory_release.hpp"
 #include "pipeline/k7_reporting/notice_order.hpp"
 #include "pipeline/k7_reporting/radix_sort.hpp"
 #include "pipeline/k7_reporting/text_ranks.hpp"
@@ -75,27 +77,50 @@ constexpr unsigned kTypeBits = 8;
 
 // Positions of the notices in sort order: by rule, entity type name,
 // entity_id, line, file, field and scope key, every text by fields that order
-// it as its bytes do; ties keep list order.
+// it as its bytes do; ties keep list order. The key is sorted a part at a
+// time, the least significant first: stable sorts by each part in turn give
+// the order by the whole key, and only one part's fields are held at once.
 std::vector<std::uint32_t> sort_order(const std::vector<Notice>& notices, const RuleRanks& rules) {
   static const auto type_ranks = entity_type_ranks();
-  std::vector<std::vector<std::uint64_t>> fields;
-  fields.emplace_back().reserve(notices.size());
+  std::vector<std::uint32_t> order(notices.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto sort_by = [&](std::vector<std::vector<std::uint64_t>> part) {
+    // A field equal in every notice orders nothing.
+    std::erase_if(part, [](const std::vector<std::uint64_t>& f) {
+      return std::adjacent_find(f.begin(), f.end(), std::not_equal_to<>()) == f.end();
+    });
+    if (part.empty()) return;
+    std::vector<std::uint64_t> moved(order.size());
+    for (auto& f : part) {
+      for (std::size_t k = 0; k < order.size(); ++k) moved[k] = f[order[k]];
+      f.swap(moved);
+    }
+    std::vector<std::uint64_t>().swap(moved);
+    const std::vector<std::uint32_t> positions = sorted_positions(std::move(part));
+    std::vector<std::uint32_t> next(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) next[k] = order[positions[k]];
+    order.swap(next);
+  };
+  using gtfs_core::notice::text_view;
+  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.scope_key); }));
+  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.field); }));
+  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.file); }));
+  {
+    std::vector<std::vector<std::uint64_t>> line(1);
+    line[0].reserve(notices.size());
+    for (const Notice& n : notices) line[0].push_back(n.line.value_or(0));
+    sort_by(std::move(line));
+  }
+  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.entity_id); }));
+  std::vector<std::vector<std::uint64_t>> rule_and_type(1);
+  rule_and_type[0].reserve(notices.size());
   for (std::uint32_t i = 0; i < notices.size(); ++i) {
     const auto type = static_cast<std::size_t>(notices[i].entity_type);
     if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
-    fields.back().push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
+    rule_and_type[0].push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
   }
-  auto add_text = [&](TextOf text_of) {
-    for (auto& f : text_order(notices, text_of)) fields.push_back(std::move(f));
-  };
-  using gtfs_core::notice::text_view;
-  add_text([](const Notice& n) { return text_view(n.entity_id); });
-  fields.emplace_back().reserve(notices.size());
-  for (const Notice& n : notices) fields.back().push_back(n.line.value_or(0));
-  add_text([](const Notice& n) { return text_view(n.file); });
-  add_text([](const Notice& n) { return text_view(n.field); });
-  add_text([](const Notice& n) { return text_view(n.scope_key); });
-  return sorted_positions(std::move(fields));
+  sort_by(std::move(rule_and_type));
+  return order;
 }
 
 // Per notice, the hash of its key text, made in one pass in list order; the
@@ -156,9 +181,8 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
     if (fresh || keys.aggregated[i]) kept.push_back(i);
   }
   std::vector<Notice> out = notice_order::apply_order(std::move(notices), std::move(kept));
-  // Give back the room of the dropped notices when it is most of the list
-  // (shrinking copies what is kept).
-  if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+  // Give back the room of the dropped notices without copying what is kept.
+  gtfs_platform::release_unused_capacity(out);
   return out;
 }
 

@@ -72,8 +72,9 @@ std::vector<std::uint32_t> compare_sorted(const std::vector<Record<W>>& records)
 }
 
 // Least significant byte first; each pass is a stable counting sort.
+// The fields are freed once packed.
 template <std::size_t W>
-std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t>> fields,
+std::vector<std::uint32_t> sort_packed(std::vector<std::vector<std::uint64_t>>& fields,
                                        std::span<const std::uint64_t> lows,
                                        std::span<const unsigned> widths, std::size_t bits) {
   const std::size_t n = fields.front().size();
@@ -95,6 +96,7 @@ std::vector<std::uint32_t> sort_packed(std::span<const std::vector<std::uint64_t
       bit += width;
     }
   }
+  std::vector<std::vector<std::uint64_t>>().swap(fields);
   // The key bytes that differ between some records: the others need no pass.
   std::array<std::uint64_t, W> differs{};
   for (const auto& r : records)

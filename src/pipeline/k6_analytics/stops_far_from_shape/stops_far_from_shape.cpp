@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include <absl/container/btree_set.h>
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
@@ -34,15 +36,24 @@ double great_circle_m(double lat1, double lon1, double lat2, double lon2) {
   return gtfs_platform::haversine_km(lat1, lon1, lat2, lon2) * kMetresPerKm;
 }
 
+// A stop's position and the cosine of its latitude, computed once per stop.
+struct StopPlace {
+  double lat = 0;
+  double lon = 0;
+  double cosine = 0;
+};
+
 // Whether a stop lies farther than threshold_m from a shape's line. The
 // line is searched only until a segment within the threshold turns up, and
 // only in the blocks (when the shape has them) whose box comes that near.
-bool farther_than(double lat, double lon, const Points& points,
+bool farther_than(const StopPlace& stop, const Points& points,
                   std::span<const SegmentBlock> blocks, const ShapeBox* box, double threshold_m) {
+  const double lat = stop.lat;
+  const double lon = stop.lon;
+  const double c = stop.cosine;
   if (box != nullptr) {
     const double threshold_deg = threshold_m / kMetresPerDegree;
-    const double lon_margin =
-        threshold_m / (std::cos(lat * gtfs_platform::kRadiansPerDegree) * kMetresPerDegree);
+    const double lon_margin = threshold_m / (c * kMetresPerDegree);
     if (box->min_lat - threshold_deg > lat || lat > box->max_lat + threshold_deg ||
         box->min_lon - lon_margin > lon || lon > box->max_lon + lon_margin) {
       // Far outside the widened box: the nearest box point is close enough.
@@ -54,7 +65,6 @@ bool farther_than(double lat, double lon, const Points& points,
   if (points.empty()) return kFar > threshold_m;
   if (points.size() == 1)
     return great_circle_m(lat, lon, points[0].first, points[0].second) > threshold_m;
-  const double c = std::cos(lat * gtfs_platform::kRadiansPerDegree);
   const auto x_of = [&](std::size_t k) { return c * (points[k].second - lon) * kMetresPerDegree; };
   const auto y_of = [&](std::size_t k) { return (points[k].first - lat) * kMetresPerDegree; };
   double best = kFar;
@@ -114,17 +124,19 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
   // the last slot serves rows whose stop is outside the index.
   const std::size_t stop_count =
       input.stop_times.source == nullptr ? 0 : input.stop_times.source->stop_intern.size();
-  std::vector<const LatLon*> position_by_stop(stop_count + 1, nullptr);
+  std::vector<std::optional<StopPlace>> place_by_stop(stop_count + 1);
   for (std::size_t i = 0; i <= stop_count; ++i) {
     const std::string_view stop_id =
         i < stop_count ? input.stop_times.stop_id_of(static_cast<std::uint32_t>(i))
                        : std::string_view();
-    if (const auto it = positions.find(stop_id); it != positions.end())
-      position_by_stop[i] = &it->second;
+    if (const auto it = positions.find(stop_id); it != positions.end()) {
+      const auto [lat, lon] = it->second;
+      place_by_stop[i] = StopPlace{lat, lon, std::cos(lat * gtfs_platform::kRadiansPerDegree)};
+    }
   }
-  // Whether far, by (the shape's points, stop slot): one address per shape_id;
+  // The (shape's points, stop slot) pairs decided: one address per shape_id;
   // the threshold follows from the shape. The segment blocks per shape.
-  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, bool> cache;
+  absl::flat_hash_set<std::pair<const std::vector<LatLon>*, std::uint32_t>> decided;
   absl::flat_hash_map<const std::vector<LatLon>*, std::vector<SegmentBlock>> blocks_of;
   // Ordered containers: the notices follow shape_id order and stop_id order.
   absl::flat_hash_map<std::string_view, absl::btree_set<std::string_view>> far;
@@ -142,16 +154,13 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     for (const auto& row : rows->rows) {
       const auto slot =
           static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
-      const LatLon* position = position_by_stop[slot];
-      if (position == nullptr) continue;
-      auto [cached, inserted] = cache.try_emplace({&shape->second, slot}, false);
-      if (inserted) {
-        auto [blocks, first_time] = blocks_of.try_emplace(&shape->second);
-        if (first_time) blocks->second = segment_blocks(shape->second);
-        cached->second = farther_than(position->first, position->second, shape->second,
-                                      blocks->second, box, threshold);
-      }
-      if (cached->second)
+      const auto& place = place_by_stop[slot];
+      if (!place) continue;
+      // A stop met again on the shape is already decided and, when far, listed.
+      if (!decided.insert({&shape->second, slot}).second) continue;
+      auto [blocks, first_time] = blocks_of.try_emplace(&shape->second);
+      if (first_time) blocks->second = segment_blocks(shape->second);
+      if (farther_than(*place, shape->second, blocks->second, box, threshold))
         far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
     }
   }

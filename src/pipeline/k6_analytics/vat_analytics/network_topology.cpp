@@ -3,9 +3,9 @@
 // main network.
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -154,7 +154,9 @@ void report_near_copy_routes(NetworkContext& ctx) {
 }
 
 void prepare_transfer_lookups(NetworkContext& ctx) {
-  for (const auto& stop : ctx.input.records.stops) {
+  const auto& stops = ctx.input.records.stops;
+  ctx.maps.coordinates_by_lat.reserve(stops.size());
+  for (const auto& stop : stops) {
     const auto parent = stop.row_map.find("parent_station");
     if (parent != stop.row_map.end() && !gtfs_platform::trim_white_space(parent->second).empty())
       ctx.maps.child_stops.insert(stop.stop_id);
@@ -165,6 +167,8 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
   }
   std::stable_sort(ctx.maps.coordinates_by_lat.begin(), ctx.maps.coordinates_by_lat.end(),
                    [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
+  ctx.maps.stop_coordinates.reserve(ctx.maps.coordinates_by_lat.size());
+  ctx.maps.partner_points.reserve(ctx.maps.coordinates_by_lat.size());
   for (const auto& c : ctx.maps.coordinates_by_lat) {
     ctx.maps.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
     ctx.maps.partner_points.push_back(gtfs_platform::geo_point(c.lat, c.lon));
@@ -232,11 +236,13 @@ void report_isolated_clusters(NetworkContext& ctx) {
     links[end[b]++] = a;
   });
   // Stops and neighbours in the order of their ids' bytes.
+  // The texts sit beside their indexes while sorting, so a comparison reads no pool.
+  std::vector<std::pair<std::string_view, std::uint32_t>> texts(stop_count);
+  for (std::uint32_t i = 0; i < stop_count; ++i) texts[i] = {index.stop_id_of(i), i};
+  std::sort(texts.begin(), texts.end());
   std::vector<std::uint32_t> by_text(stop_count);
-  std::iota(by_text.begin(), by_text.end(), 0u);
-  std::sort(by_text.begin(), by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return index.stop_id_of(a) < index.stop_id_of(b);
-  });
+  for (std::size_t r = 0; r < stop_count; ++r) by_text[r] = texts[r].second;
+  texts = {};
   std::vector<std::uint32_t> rank(stop_count);
   for (std::uint32_t r = 0; r < stop_count; ++r) rank[by_text[r]] = r;
   const auto by_rank = [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; };

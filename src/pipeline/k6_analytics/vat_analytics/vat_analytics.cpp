@@ -3,8 +3,10 @@
 // VAT_002, VAT_003, VAT_005, VAT_006, VAT_007, OPR_024, OPR_025, VAT_008).
 #include "pipeline/k6_analytics/vat_analytics/vat_analytics.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -17,52 +19,30 @@ namespace {
 
 using k2::trips::pooled;
 
-void prepare(NetworkContext& ctx) {
-  const auto& records = ctx.input.records;
-  const auto& intern = records.trip_intern;
-  for (const auto& route : records.routes) {
+constexpr std::uint32_t kNoRoute = UINT32_MAX;
+
+void prepare_route_labels(NetworkContext& ctx) {
+  const auto& routes = ctx.input.records.routes;
+  ctx.maps.route_labels.reserve(routes.size());
+  ctx.maps.route_types.reserve(routes.size());
+  for (const auto& route : routes) {
     ctx.maps.route_labels.insert_or_assign(route.route_id, route_label_of(route));
     if (route.route_type) ctx.maps.route_types.insert_or_assign(route.route_id, *route.route_type);
   }
-  for (const auto& trip : records.trips) {
-    const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
-    ctx.maps.trip_routes.insert_or_assign(trip.trip_id, route);
-    ctx.maps.services_per_route[route].insert(pooled(intern.service_id_pool, trip.service_id_idx));
-  }
-  for (const auto& stop : records.stops)
-    if (stop.stop_name) ctx.maps.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
+}
 
-  const auto& index = ctx.input.stop_times;
-  absl::flat_hash_map<std::uint32_t, TextSet> routes_per_stop_index;
-  // The route last added for each stop index: trips of one route mostly
-  // follow each other, so the same route text is not hashed again.
-  std::vector<std::string_view> last_route_of_stop(
-      index.source == nullptr ? 0 : index.source->stop_intern.size());
-  const auto same_text = [](std::string_view a, std::string_view b) {
-    return a.data() == b.data() && a.size() == b.size();
-  };
-  for (const auto& trip : index.trips) {
-    const auto route = ctx.maps.trip_routes.find(trip.trip_id);
-    if (route == ctx.maps.trip_routes.end()) continue;
-    ++ctx.maps.trips_per_route[route->second];
-    auto& stops = ctx.maps.stops_per_route[route->second];
-    for (const auto& row : trip.rows) {
-      if (index.stop_id_of(row.stop_idx).empty()) continue;
-      if (row.stop_idx < last_route_of_stop.size()) {
-        auto& last = last_route_of_stop[row.stop_idx];
-        if (last.data() != nullptr && same_text(last, route->second)) continue;
-        last = route->second;
-      }
-      stops.insert(row.stop_idx);
-      routes_per_stop_index[row.stop_idx].insert(route->second);
-    }
-  }
-  for (auto& [stop_idx, routes] : routes_per_stop_index)
-    ctx.maps.routes_per_stop.emplace(index.stop_id_of(stop_idx), std::move(routes));
+void prepare_stop_names(NetworkContext& ctx) {
+  const auto& stops = ctx.input.records.stops;
+  ctx.maps.stop_names.reserve(stops.size());
+  for (const auto& stop : stops)
+    if (stop.stop_name) ctx.maps.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
+}
+
+void prepare_transfer_stops(NetworkContext& ctx) {
   // Sorted tables repeat a from_stop_id over long runs: a row's from stop equal
   // to the previous row's is already in the set.
   std::string_view last_from;
-  for (const auto& transfer : records.transfers) {
+  for (const auto& transfer : ctx.input.records.transfers) {
     if (!transfer.from_stop_id.empty() && transfer.from_stop_id != last_from) {
       ctx.maps.transfer_stops.insert(transfer.from_stop_id);
       last_from = transfer.from_stop_id;
@@ -71,14 +51,69 @@ void prepare(NetworkContext& ctx) {
   }
 }
 
+// Trips by route and the stops and routes that meet along them. The rows are
+// walked with the route's pool index, the route texts taken once per stop.
+void prepare_routes_and_stops(NetworkContext& ctx) {
+  const auto& records = ctx.input.records;
+  const auto& intern = records.trip_intern;
+  absl::flat_hash_map<std::string_view, std::uint32_t> trip_route_index;  // every trip record
+  trip_route_index.reserve(records.trips.size());
+  ctx.maps.trip_routes.reserve(records.trips.size());
+  for (const auto& trip : records.trips) {
+    const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
+    ctx.maps.trip_routes.insert_or_assign(trip.trip_id, route);
+    trip_route_index.insert_or_assign(trip.trip_id, trip.route_id_idx);
+    ctx.maps.services_per_route[route].insert(pooled(intern.service_id_pool, trip.service_id_idx));
+  }
+
+  const auto& index = ctx.input.stop_times;
+  const std::size_t stop_count = index.source == nullptr ? 0 : index.source->stop_intern.size();
+  // Route pool indexes of each stop index, and the one last added: trips of
+  // one route mostly follow each other, so the same route is not added again.
+  std::vector<std::vector<std::uint32_t>> routes_of_stop(stop_count);
+  std::vector<std::uint32_t> last_route_of_stop(stop_count, kNoRoute);
+  for (const auto& trip : index.trips) {
+    const auto found = trip_route_index.find(trip.trip_id);
+    if (found == trip_route_index.end()) continue;
+    const std::uint32_t route_idx = found->second;
+    const auto route = pooled(intern.route_id_pool, route_idx);
+    ++ctx.maps.trips_per_route[route];
+    auto& stops = ctx.maps.stops_per_route[route];
+    for (const auto& row : trip.rows) {
+      if (row.stop_idx >= stop_count || index.stop_id_of(row.stop_idx).empty()) continue;
+      auto& last = last_route_of_stop[row.stop_idx];
+      if (last == route_idx) continue;
+      last = route_idx;
+      stops.insert(row.stop_idx);
+      routes_of_stop[row.stop_idx].push_back(route_idx);
+    }
+  }
+  for (std::uint32_t stop_idx = 0; stop_idx < stop_count; ++stop_idx) {
+    auto& routes = routes_of_stop[stop_idx];
+    if (routes.empty()) continue;
+    std::sort(routes.begin(), routes.end());
+    routes.erase(std::unique(routes.begin(), routes.end()), routes.end());
+    TextSet texts;
+    texts.reserve(routes.size());
+    for (const auto route_idx : routes) texts.insert(pooled(intern.route_id_pool, route_idx));
+    ctx.maps.routes_per_stop.emplace(index.stop_id_of(stop_idx), std::move(texts));
+  }
+}
+
 }  // namespace
 
 void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   NetworkMaps maps;
   {
-    NetworkContext ctx(input, maps, notices, counter);
-    prepare(ctx);
-    prepare_transfer_lookups(ctx);
+    // The maps are independent of each other: each part fills its own.
+    using Part = void (*)(NetworkContext&);
+    static constexpr Part kParts[] = {prepare_routes_and_stops, prepare_transfer_lookups,
+                                      prepare_stop_names, prepare_route_labels,
+                                      prepare_transfer_stops};
+    gtfs_platform::worker_pool::for_each_index(std::size(kParts), [&](std::size_t i) {
+      NetworkContext ctx(input, maps, notices, counter);
+      kParts[i](ctx);
+    });
   }
   // The rule groups only read the maps: they run side by side, each into its
   // own list, and the lists join in this order.
