@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -212,29 +213,36 @@ void report_hubs_without_transfers(NetworkContext& ctx) {
 void report_isolated_clusters(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
   const std::size_t stop_count = index.source == nullptr ? 0 : index.source->stop_intern.size();
-  // Stops joined by consecutive rows of any trip: each stop's neighbours in
-  // one block of `links`, found by counting first.
-  const auto for_each_link = [&](auto visit) {
-    for (const auto& trip : index.trips) {
-      for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
-        const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
-        if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
-        visit(a, b);
-      }
+  // Stops joined by consecutive rows of any trip, each pair once (trips repeat
+  // their pairs, so the set stays far smaller than the rows); then each stop's
+  // neighbours in one block of `links`, found by counting first. The blocks are
+  // sorted below, so the set's order does not reach the output.
+  absl::flat_hash_set<std::uint64_t> pairs;
+  for (const auto& trip : index.trips) {
+    for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
+      const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
+      if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
+      pairs.insert(std::uint64_t{std::min(a, b)} << 32 | std::max(a, b));
     }
+  }
+  const auto ends_of = [](std::uint64_t pair) {
+    return std::pair(static_cast<std::uint32_t>(pair >> 32), static_cast<std::uint32_t>(pair));
   };
   std::vector<std::uint32_t> begin(stop_count + 1, 0);
-  for_each_link([&](std::uint32_t a, std::uint32_t b) {
+  for (const auto pair : pairs) {
+    const auto [a, b] = ends_of(pair);
     ++begin[a + 1];
     ++begin[b + 1];
-  });
+  }
   for (std::size_t i = 0; i < stop_count; ++i) begin[i + 1] += begin[i];
   std::vector<std::uint32_t> links(begin[stop_count]);
   std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
-  for_each_link([&](std::uint32_t a, std::uint32_t b) {
+  for (const auto pair : pairs) {
+    const auto [a, b] = ends_of(pair);
     links[end[a]++] = b;
     links[end[b]++] = a;
-  });
+  }
+  pairs = {};
   // Stops and neighbours in the order of their ids' bytes.
   // The texts sit beside their indexes while sorting, so a comparison reads no pool.
   std::vector<std::pair<std::string_view, std::uint32_t>> texts(stop_count);
