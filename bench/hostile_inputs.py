@@ -39,8 +39,12 @@ TODAY = 20250601
 MB = 1 << 20
 SLACK = 300 * MB
 
-CHILD = """
-import json, sys, time, tramwise
+# The child's measured call: the archive at argv[1] is read first, so the peak
+# is the rise of the peak resident memory during validate() alone. `setup`
+# runs after the import (large_tables.py turns the stage timers on there).
+MEASURED_CALL = """
+import json, os, sys, time, tramwise
+{setup}
 def status(key):
     with open('/proc/self/status') as f:
         return next(int(l.split()[1]) * 1024 for l in f if l.startswith(key + ':'))
@@ -51,6 +55,9 @@ start = time.monotonic()
 out = tramwise.validate(feed, {today})
 elapsed = time.monotonic() - start
 peak = status('VmHWM') - before
+"""
+
+CHILD = MEASURED_CALL + """
 result = json.loads(out)
 notices = result.get('Ok', {{}}).get('notices', [])
 counts = {{}}
@@ -339,7 +346,7 @@ def run(name, folder):
     path.write_bytes(feed)
     del feed
     started = time.monotonic()
-    proc = subprocess.run([sys.executable, "-c", CHILD.format(today=TODAY), str(path)],
+    proc = subprocess.run([sys.executable, "-c", CHILD.format(today=TODAY, setup=""), str(path)],
                           capture_output=True, text=True)
     wall = time.monotonic() - started
     path.unlink()

@@ -27,6 +27,8 @@ import sys
 import tempfile
 import zipfile
 
+from hostile_inputs import MEASURED_CALL
+
 SAMPLE_FEED = pathlib.Path(__file__).resolve().parents[1] / "examples" / "sample_feed"
 TODAY = 20250601
 MB = 1 << 20
@@ -36,20 +38,10 @@ STAGES = ("K1-parse", "K2-validate", "K3-entity-map", "K4-cross-ref", "K5-derive
           "K6-analytics", "K7-reporting")
 
 # The import sets GTFS_QUIET; removing it turns the timing lines on.
-CHILD = """
-import json, os, sys, time, tramwise
-os.environ.pop("GTFS_QUIET", None)
-def status(key):
-    with open('/proc/self/status') as f:
-        return next(int(l.split()[1]) * 1024 for l in f if l.startswith(key + ':'))
-feed = open(sys.argv[1], "rb").read()
-before = status('VmRSS')
-start = time.monotonic()
-out = tramwise.validate(feed, {today})
-elapsed = time.monotonic() - start
-print(json.dumps({{'seconds': elapsed, 'peak': status('VmHWM') - before,
-                  'output': len(out.encode())}}))
+CHILD = MEASURED_CALL + """
+print(json.dumps({{'seconds': elapsed, 'peak': peak, 'output': len(out.encode())}}))
 """
+TIMERS_ON = 'os.environ.pop("GTFS_QUIET", None)'
 
 
 def stop_ids(n):
@@ -149,8 +141,8 @@ def run(table, n, folder):
     archive, text = feed(table, n)
     path = pathlib.Path(folder) / f"{table}_{n}.zip"
     path.write_bytes(archive)
-    proc = subprocess.run([sys.executable, "-c", CHILD.format(today=TODAY), str(path)],
-                          capture_output=True, text=True)
+    child = CHILD.format(today=TODAY, setup=TIMERS_ON)
+    proc = subprocess.run([sys.executable, "-c", child, str(path)], capture_output=True, text=True)
     path.unlink()
     if proc.returncode != 0:
         return {"error": proc.stderr.strip()[-500:]}
