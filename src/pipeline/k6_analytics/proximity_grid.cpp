@@ -5,11 +5,15 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/coordinates.hpp"
+
 namespace gtfs_pipeline::k6_analytics {
 namespace {
 
 using gtfs_platform::GeoPoint;
 using gtfs_platform::kEarthDiameterKm;
+using gtfs_platform::kMaxAbsLatitude;
+using gtfs_platform::kMaxAbsLongitude;
 using gtfs_platform::kRadiansPerDegree;
 
 // Bands and slices are a little wider than the radius needs, far above the
@@ -17,8 +21,6 @@ using gtfs_platform::kRadiansPerDegree;
 constexpr double kCellMargin = 1e-4;
 // Latitudes beyond this share the outermost bands (all of them lie off the globe).
 constexpr double kBandClampDegrees = 91.0;
-constexpr double kMaxLatitude = 90.0;
-constexpr double kMaxLongitude = 180.0;
 // Longitudes up to this far from 0 are brought into [-180, 180] by whole
 // turns; the distance of such points rounds by far less than the margin.
 constexpr double kWrappedLongitude = 1e4;
@@ -46,7 +48,7 @@ std::int64_t measured_slices(const ProximityGrid& grid, std::int64_t band) {
   const double lowest = static_cast<double>(band - 1) * h;
   const double highest = static_cast<double>(band + 2) * h;
   const double widest_lat = std::max(std::fabs(lowest), std::fabs(highest)) + h;
-  if (widest_lat >= kMaxLatitude) return 1;
+  if (widest_lat >= kMaxAbsLatitude) return 1;
   const double cos_min = std::cos(widest_lat * kRadiansPerDegree);
   const double half_sine = std::sin(grid.radius_km / kEarthDiameterKm) / cos_min;
   if (!(half_sine < 1.0)) return 1;
@@ -59,7 +61,7 @@ std::int64_t measured_slices(const ProximityGrid& grid, std::int64_t band) {
 std::int64_t slice_of(double lon, std::int64_t slices) {
   if (slices == 1) return 0;
   const double width = kFullTurnDegrees / static_cast<double>(slices);
-  const double at = std::floor((std::remainder(lon, kFullTurnDegrees) + kMaxLongitude) / width);
+  const double at = std::floor((std::remainder(lon, kFullTurnDegrees) + kMaxAbsLongitude) / width);
   const auto slice = static_cast<std::int64_t>(std::clamp(at, 0.0, static_cast<double>(slices)));
   return slice % slices;  // 180 degrees east is 180 degrees west
 }

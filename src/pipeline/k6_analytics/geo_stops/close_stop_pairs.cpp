@@ -17,6 +17,7 @@
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/proximity_grid.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "platform/coordinates.hpp"
 #include "platform/float_format.hpp"
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
@@ -158,11 +159,11 @@ struct Partner {
 // underflow to zero; above it two points on the globe are never at distance 0.
 constexpr double kUnderflowLatitudeGap = 1e-100;
 
-constexpr double kMaxLatitude = 90.0;
-
 // Within ±90 degrees the cosine of the latitude is not negative, so the two
 // terms of the haversine cannot cancel.
-bool latitude_on_globe(const gtfs_platform::GeoPoint& p) { return std::fabs(p.lat) <= kMaxLatitude; }
+bool latitude_on_globe(const gtfs_platform::GeoPoint& p) {
+  return std::fabs(p.lat) <= gtfs_platform::kMaxAbsLatitude;
+}
 
 // A window of at most this many entries is swept entry by entry; a larger one
 // is searched through the grid.
