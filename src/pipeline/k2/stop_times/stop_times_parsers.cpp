@@ -33,10 +33,43 @@ std::uint32_t two_digits(std::string_view s) {
   return static_cast<std::uint32_t>((s[0] - '0') * 10 + (s[1] - '0'));
 }
 
+// Lengths of the two common shapes H:MM:SS and HH:MM:SS.
+constexpr std::size_t kShortTimeBytes = 7;
+constexpr std::size_t kLongTimeBytes = 8;
+// Bytes from the end of such a time to its two separators.
+constexpr std::size_t kMinutesSeparatorFromEnd = 6;
+constexpr std::size_t kSecondsSeparatorFromEnd = 3;
+
+// A time of shape H:MM:SS or HH:MM:SS whose minutes and seconds are below
+// 60; nothing for every other text, which the general parser then reads.
+std::optional<common::GtfsTime> common_time(std::string_view t) {
+  if (t.size() != kShortTimeBytes && t.size() != kLongTimeBytes) return std::nullopt;
+  const std::size_t hour_digits = t.size() - kMinutesSeparatorFromEnd;
+  const std::string_view hours = t.substr(0, hour_digits);
+  const std::string_view minutes = t.substr(t.size() - kMinutesSeparatorFromEnd + 1, kTwoDigits);
+  const std::string_view seconds = t.substr(t.size() - kSecondsSeparatorFromEnd + 1, kTwoDigits);
+  if (t[t.size() - kMinutesSeparatorFromEnd] != kTimeSeparator ||
+      t[t.size() - kSecondsSeparatorFromEnd] != kTimeSeparator || !all_digits(hours) ||
+      !all_digits(minutes) || !all_digits(seconds))
+    return std::nullopt;
+  const std::uint32_t m = two_digits(minutes);
+  const std::uint32_t s = two_digits(seconds);
+  if (m > kMaxMinuteOrSecond || s > kMaxMinuteOrSecond) return std::nullopt;
+  const std::uint32_t h = hour_digits == kTwoDigits ? two_digits(hours)
+                                                    : static_cast<std::uint32_t>(hours[0] - '0');
+  return common::GtfsTime{h, m, s};
+}
+
 }  // namespace
+
+std::optional<std::uint32_t> single_digit(std::string_view text) {
+  if (text.size() != 1 || !gtfs_platform::is_ascii_digit(text[0])) return std::nullopt;
+  return static_cast<std::uint32_t>(text[0] - '0');
+}
 
 TimeOutcome parse_gtfs_time_raw(std::string_view text, std::string_view name) {
   if (text.empty()) return TimeOutcome::none();
+  if (const auto t = common_time(text)) return TimeOutcome::ok(*t);
   std::string_view parts[kTimeParts];
   std::size_t count = 0;
   std::string_view rest = text;
@@ -91,6 +124,8 @@ std::optional<std::string> trip_entity_id(std::string_view trip) {
 
 EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view name) {
   if (text.empty()) return {};
+  if (const auto digit = single_digit(text); digit && *digit <= kLargestEnumValue)
+    return {digit, std::nullopt};
   auto parsed = common::parse_u32_cell(name, text);
   if (parsed.error) return {std::nullopt, EnumFinding{std::string(text), std::move(*parsed.error)}};
   const auto value = parsed.value;

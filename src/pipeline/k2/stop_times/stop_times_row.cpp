@@ -122,7 +122,9 @@ bool check_timepoint(const StopTimesColumns& c, StChunk& chunk,
     ++chunk.empty_timepoints;
     return false;
   }
-  auto parsed = common::parse_u32_cell("timepoint", text);
+  const auto digit = single_digit(text);
+  auto parsed = digit ? common::ParseOutcome<std::uint32_t>::ok(*digit)
+                      : common::parse_u32_cell("timepoint", text);
   if (parsed.error) {
     out.trip_notice(RowStep::kTimepoint, {.code = "STM_022",
                                           .field = "timepoint",
