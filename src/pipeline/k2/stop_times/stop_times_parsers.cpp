@@ -33,31 +33,38 @@ std::uint32_t two_digits(std::string_view s) {
   return static_cast<std::uint32_t>((s[0] - '0') * 10 + (s[1] - '0'));
 }
 
-// Lengths of the two common shapes H:MM:SS and HH:MM:SS.
-constexpr std::size_t kShortTimeBytes = 7;
-constexpr std::size_t kLongTimeBytes = 8;
-// Bytes from the end of such a time to its two separators.
-constexpr std::size_t kMinutesSeparatorFromEnd = 6;
-constexpr std::size_t kSecondsSeparatorFromEnd = 3;
+// The common shapes H:MM:SS and HH:MM:SS: one or two hour digits, then
+// ":MM:SS", whose second separator is at offset 3.
+constexpr std::size_t kMinutesAndSecondsBytes = 6;
+constexpr std::size_t kSecondSeparatorOffset = 3;
+constexpr std::uint32_t kDecimalBase = 10;
+constexpr std::uint32_t kMaxDigit = 9;
+
+// A digit's value; above 9 for any byte that is no ASCII digit.
+std::uint32_t digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
 
 // A time of shape H:MM:SS or HH:MM:SS whose minutes and seconds are below
 // 60; nothing for every other text, which the general parser then reads.
 std::optional<common::GtfsTime> common_time(std::string_view t) {
-  if (t.size() != kShortTimeBytes && t.size() != kLongTimeBytes) return std::nullopt;
-  const std::size_t hour_digits = t.size() - kMinutesSeparatorFromEnd;
-  const std::string_view hours = t.substr(0, hour_digits);
-  const std::string_view minutes = t.substr(t.size() - kMinutesSeparatorFromEnd + 1, kTwoDigits);
-  const std::string_view seconds = t.substr(t.size() - kSecondsSeparatorFromEnd + 1, kTwoDigits);
-  if (t[t.size() - kMinutesSeparatorFromEnd] != kTimeSeparator ||
-      t[t.size() - kSecondsSeparatorFromEnd] != kTimeSeparator || !all_digits(hours) ||
-      !all_digits(minutes) || !all_digits(seconds))
+  if (t.size() <= kMinutesAndSecondsBytes || t.size() > kMinutesAndSecondsBytes + kTwoDigits)
     return std::nullopt;
-  const std::uint32_t m = two_digits(minutes);
-  const std::uint32_t s = two_digits(seconds);
-  if (m > kMaxMinuteOrSecond || s > kMaxMinuteOrSecond) return std::nullopt;
-  const std::uint32_t h = hour_digits == kTwoDigits ? two_digits(hours)
-                                                    : static_cast<std::uint32_t>(hours[0] - '0');
-  return common::GtfsTime{h, m, s};
+  const std::size_t hour_digits = t.size() - kMinutesAndSecondsBytes;
+  const char* mmss = t.data() + hour_digits;  // ":MM:SS"
+  if (mmss[0] != kTimeSeparator || mmss[kSecondSeparatorOffset] != kTimeSeparator)
+    return std::nullopt;
+  const std::uint32_t h1 = digit_value(t[0]);
+  const std::uint32_t h2 = hour_digits == kTwoDigits ? digit_value(t[1]) : 0;
+  const std::uint32_t m1 = digit_value(mmss[1]);
+  const std::uint32_t m2 = digit_value(mmss[2]);
+  const std::uint32_t s1 = digit_value(mmss[kSecondSeparatorOffset + 1]);
+  const std::uint32_t s2 = digit_value(mmss[kSecondSeparatorOffset + 2]);
+  // A tens digit of at most 5 is a digit, and the value stays below 60.
+  constexpr std::uint32_t kMaxTens = kMaxMinuteOrSecond / kDecimalBase;
+  if (h1 > kMaxDigit || h2 > kMaxDigit || m1 > kMaxTens || m2 > kMaxDigit || s1 > kMaxTens ||
+      s2 > kMaxDigit)
+    return std::nullopt;
+  const std::uint32_t hours = hour_digits == kTwoDigits ? h1 * kDecimalBase + h2 : h1;
+  return common::GtfsTime{hours, m1 * kDecimalBase + m2, s1 * kDecimalBase + s2};
 }
 
 }  // namespace

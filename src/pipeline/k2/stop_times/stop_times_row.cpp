@@ -93,6 +93,7 @@ std::optional<std::uint32_t> read_enum(std::span<const std::string_view> fields,
                                        const ColumnIndex& column, std::string_view name,
                                        std::string_view code, RowStep step, HeldFindings* held,
                                        RowNotices& out) {
+  if (!column) return std::nullopt;
   EnumOutcome parsed = parse_pickup_dropoff_col(trimmed(fields, column), name);
   if (!parsed.finding) return parsed.value;
   if (held == nullptr) {
