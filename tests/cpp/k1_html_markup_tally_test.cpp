@@ -36,6 +36,8 @@ TEST(K1HtmlMarkupTally, FindsMarkupInValues) {
       {"x <b", std::nullopt},
       {"<p y", std::nullopt},
       {"<a <b>", "<b>"},
+      {"x < y &amp;", "&amp;"},
+      {"a & <br>", "<br>"},
       {"<!-- note", "<!--"},
       {"<br\xC2\xA0/>", "<br\xC2\xA0/>"},  // no-break space is white space
       {"5 < 6 > 4", std::nullopt},

@@ -163,6 +163,12 @@ TEST(K1RowChecks, ProblemCharacterRanges) {
     const std::vector<Cell> cells = {"x", value};
     EXPECT_EQ(arc021_bad_char(cells), expected) << value;
   }
+  const std::vector<std::pair<std::vector<Cell>, std::optional<char>>> line_breaks = {
+      {{"a", "b\tc\r"}, '\t'}, {{"x\r", "y\t"}, '\r'}, {{"\xC3\xA9\n"}, '\n'},
+      {{"\v\f\x7F ~"}, {}},    {{"\xC2\x85"}, {}},
+  };
+  for (const auto& [cells, expected] : line_breaks)
+    EXPECT_EQ(arc030_bad_whitespace(cells), expected) << cells[0];
   const std::vector<Cell> tab = {"a", "b\tc\r"};
   EXPECT_EQ(arc030_message("x.txt", *arc030_bad_whitespace(tab)),
             "'x.txt' dosyasında bir alan değeri sekme (TAB) karakteri içeriyor (U+0009).");

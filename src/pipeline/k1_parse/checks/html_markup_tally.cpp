@@ -86,7 +86,11 @@ std::optional<std::string_view> tag_at(std::string_view s, std::size_t lt) {
 }  // namespace
 
 std::optional<std::string_view> find_html_markup(std::string_view value) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  // Markup starts at a '&' or a '<'; most values hold neither.
+  const std::size_t amp = value.find(kAmp);
+  const std::size_t lt = value.find(kLt);
+  if (amp == std::string_view::npos && lt == std::string_view::npos) return std::nullopt;
+  for (std::size_t i = std::min(amp, lt); i < value.size(); ++i) {
     std::optional<std::string_view> found;
     if (value[i] == kAmp)
       found = reference_at(value, i);

@@ -24,6 +24,23 @@ bool is_arc021_range(char32_t c) {
 // (U+E000..U+FFFF).
 constexpr unsigned char kLeadEE = 0xEE;
 constexpr unsigned char kLeadEF = 0xEF;
+// Printable ASCII (space to tilde) is never in those ranges nor a TAB, LF or
+// CR: the one range test the common byte needs.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDel = 0x7F;
+
+bool is_printable_ascii(unsigned char b) {
+  return static_cast<unsigned char>(b - kFirstPrintable) < kDel - kFirstPrintable;
+}
+
+// The first TAB, LF or CR of a cell, or nothing.
+std::optional<char> tab_or_line_break(Cell cell) {
+  for (const char c : cell) {
+    if (is_printable_ascii(static_cast<unsigned char>(c))) continue;
+    if (c == '\t' || c == '\n' || c == '\r') return c;
+  }
+  return std::nullopt;
+}
 
 bool is_empty_after_trim(Record cells) {
   for (const Cell c : cells)
@@ -65,6 +82,7 @@ std::optional<char32_t> arc021_bad_char(Record cells) {
   for (const Cell cell : cells) {
     for (std::size_t i = 0; i < cell.size(); ++i) {
       const auto b = static_cast<unsigned char>(cell[i]);
+      if (is_printable_ascii(b)) continue;
       if (b < 0x80) {
         if (is_arc021_range(b)) return static_cast<char32_t>(b);
         continue;
@@ -89,10 +107,8 @@ std::string arc021_message(std::string_view file, char32_t c) {
 }
 
 std::optional<char> arc030_bad_whitespace(Record cells) {
-  for (const Cell cell : cells) {
-    const std::size_t p = cell.find_first_of("\t\n\r");
-    if (p != std::string_view::npos) return cell[p];
-  }
+  for (const Cell cell : cells)
+    if (const auto c = tab_or_line_break(cell)) return c;
   return std::nullopt;
 }
 

@@ -33,10 +33,50 @@ std::uint32_t two_digits(std::string_view s) {
   return static_cast<std::uint32_t>((s[0] - '0') * 10 + (s[1] - '0'));
 }
 
+// The common shapes H:MM:SS and HH:MM:SS: one or two hour digits, then
+// ":MM:SS", whose second separator is at offset 3.
+constexpr std::size_t kMinutesAndSecondsBytes = 6;
+constexpr std::size_t kSecondSeparatorOffset = 3;
+constexpr std::uint32_t kDecimalBase = 10;
+constexpr std::uint32_t kMaxDigit = 9;
+
+// A digit's value; above 9 for any byte that is no ASCII digit.
+std::uint32_t digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
+
+// A time of shape H:MM:SS or HH:MM:SS whose minutes and seconds are below
+// 60; nothing for every other text, which the general parser then reads.
+std::optional<common::GtfsTime> common_time(std::string_view t) {
+  if (t.size() <= kMinutesAndSecondsBytes || t.size() > kMinutesAndSecondsBytes + kTwoDigits)
+    return std::nullopt;
+  const std::size_t hour_digits = t.size() - kMinutesAndSecondsBytes;
+  const char* mmss = t.data() + hour_digits;  // ":MM:SS"
+  if (mmss[0] != kTimeSeparator || mmss[kSecondSeparatorOffset] != kTimeSeparator)
+    return std::nullopt;
+  const std::uint32_t h1 = digit_value(t[0]);
+  const std::uint32_t h2 = hour_digits == kTwoDigits ? digit_value(t[1]) : 0;
+  const std::uint32_t m1 = digit_value(mmss[1]);
+  const std::uint32_t m2 = digit_value(mmss[2]);
+  const std::uint32_t s1 = digit_value(mmss[kSecondSeparatorOffset + 1]);
+  const std::uint32_t s2 = digit_value(mmss[kSecondSeparatorOffset + 2]);
+  // A tens digit of at most 5 is a digit, and the value stays below 60.
+  constexpr std::uint32_t kMaxTens = kMaxMinuteOrSecond / kDecimalBase;
+  if (h1 > kMaxDigit || h2 > kMaxDigit || m1 > kMaxTens || m2 > kMaxDigit || s1 > kMaxTens ||
+      s2 > kMaxDigit)
+    return std::nullopt;
+  const std::uint32_t hours = hour_digits == kTwoDigits ? h1 * kDecimalBase + h2 : h1;
+  return common::GtfsTime{hours, m1 * kDecimalBase + m2, s1 * kDecimalBase + s2};
+}
+
 }  // namespace
+
+std::optional<std::uint32_t> single_digit(std::string_view text) {
+  if (text.size() != 1 || !gtfs_platform::is_ascii_digit(text[0])) return std::nullopt;
+  return static_cast<std::uint32_t>(text[0] - '0');
+}
 
 TimeOutcome parse_gtfs_time_raw(std::string_view text, std::string_view name) {
   if (text.empty()) return TimeOutcome::none();
+  if (const auto t = common_time(text)) return TimeOutcome::ok(*t);
   std::string_view parts[kTimeParts];
   std::size_t count = 0;
   std::string_view rest = text;
@@ -91,6 +131,8 @@ std::optional<std::string> trip_entity_id(std::string_view trip) {
 
 EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view name) {
   if (text.empty()) return {};
+  if (const auto digit = single_digit(text); digit && *digit <= kLargestEnumValue)
+    return {digit, std::nullopt};
   auto parsed = common::parse_u32_cell(name, text);
   if (parsed.error) return {std::nullopt, EnumFinding{std::string(text), std::move(*parsed.error)}};
   const auto value = parsed.value;

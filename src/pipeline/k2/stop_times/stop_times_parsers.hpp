@@ -14,6 +14,9 @@
 
 namespace gtfs_pipeline::k2::stop_times {
 
+// The value of a text that is one ASCII digit; nothing for any other text.
+std::optional<std::uint32_t> single_digit(std::string_view text);
+
 // A time of [H]H:MM:SS on trimmed text; nothing for the empty text.
 //   "'{name}' için [H]H:MM:SS bekleniyor (dakika/saniye iki basamaklı), alınan: {text}"
 //   "'{name}' için HH:MM:SS bekleniyor, alınan: {text}"   (hours beyond 32 bits)

@@ -93,6 +93,7 @@ std::optional<std::uint32_t> read_enum(std::span<const std::string_view> fields,
                                        const ColumnIndex& column, std::string_view name,
                                        std::string_view code, RowStep step, HeldFindings* held,
                                        RowNotices& out) {
+  if (!column) return std::nullopt;
   EnumOutcome parsed = parse_pickup_dropoff_col(trimmed(fields, column), name);
   if (!parsed.finding) return parsed.value;
   if (held == nullptr) {
@@ -122,7 +123,9 @@ bool check_timepoint(const StopTimesColumns& c, StChunk& chunk,
     ++chunk.empty_timepoints;
     return false;
   }
-  auto parsed = common::parse_u32_cell("timepoint", text);
+  const auto digit = single_digit(text);
+  auto parsed = digit ? common::ParseOutcome<std::uint32_t>::ok(*digit)
+                      : common::parse_u32_cell("timepoint", text);
   if (parsed.error) {
     out.trip_notice(RowStep::kTimepoint, {.code = "STM_022",
                                           .field = "timepoint",
