@@ -43,8 +43,8 @@ constexpr std::uint32_t kMaxDigit = 9;
 // A digit's value; above 9 for any byte that is no ASCII digit.
 std::uint32_t digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
 
-// A time of shape H:MM:SS or HH:MM:SS whose minutes and seconds are below
-// 60; nothing for every other text, which the general parser then reads.
+}  // namespace
+
 std::optional<common::GtfsTime> common_time(std::string_view t) {
   if (t.size() <= kMinutesAndSecondsBytes || t.size() > kMinutesAndSecondsBytes + kTwoDigits)
     return std::nullopt;
@@ -66,8 +66,6 @@ std::optional<common::GtfsTime> common_time(std::string_view t) {
   const std::uint32_t hours = hour_digits == kTwoDigits ? h1 * kDecimalBase + h2 : h1;
   return common::GtfsTime{hours, m1 * kDecimalBase + m2, s1 * kDecimalBase + s2};
 }
-
-}  // namespace
 
 std::optional<std::uint32_t> single_digit(std::string_view text) {
   if (text.size() != 1 || !gtfs_platform::is_ascii_digit(text[0])) return std::nullopt;
@@ -101,10 +99,6 @@ TimeOutcome parse_gtfs_time_raw(std::string_view text, std::string_view name) {
   if (minutes > kMaxMinuteOrSecond || seconds > kMaxMinuteOrSecond)
     return TimeOutcome::fail(fmt::format("'{}' dakika/saniye aralığı geçersiz: {}", name, text));
   return TimeOutcome::ok(common::GtfsTime{*hours, minutes, seconds});
-}
-
-std::uint32_t stored_seconds(const common::GtfsTime& t) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(common::to_seconds(t), kMaxTime));
 }
 
 gtfs_core::Notice RowNotices::make(common::Finding f) {

@@ -70,6 +70,11 @@ TimeField read_time(std::span<const std::string_view> fields, const ColumnIndex&
                     std::string_view remediation, RowNotices& out) {
   TimeField t;
   t.text = trimmed(fields, column);
+  if (const auto common = common_time(t.text)) {
+    t.state = TimeState::kPresent;
+    t.stored = stored_seconds(*common);
+    return t;
+  }
   auto parsed = parse_gtfs_time_raw(t.text, name);
   if (parsed.value) {
     t.state = TimeState::kPresent;
