@@ -43,19 +43,20 @@ bool may_hold_bad_bytes(std::string_view f) {
 
 }  // namespace
 
-bool may_hold_problem_bytes(std::span<const std::string_view> cells) {
-  // Cells that lie back to back in one text, or apart only by commas,
-  // are looked at as that one text (a comma is no byte sought here).
-  bool joined = !cells.empty();
-  for (std::size_t i = 1; joined && i < cells.size(); ++i) {
+std::optional<std::string_view> joined_text(std::span<const std::string_view> cells) {
+  if (cells.empty()) return std::nullopt;
+  for (std::size_t i = 1; i < cells.size(); ++i) {
     const char* end = cells[i - 1].data() + cells[i - 1].size();
-    joined = cells[i].data() == end || (cells[i].data() == end + 1 && *end == ',');
+    if (cells[i].data() != end && (cells[i].data() != end + 1 || *end != ',')) return std::nullopt;
   }
-  if (joined) {
-    const char* first = cells.front().data();
-    const char* last = cells.back().data() + cells.back().size();
-    return may_hold_bad_bytes(std::string_view(first, static_cast<std::size_t>(last - first)));
-  }
+  const char* first = cells.front().data();
+  const char* last = cells.back().data() + cells.back().size();
+  return std::string_view(first, static_cast<std::size_t>(last - first));
+}
+
+bool may_hold_problem_bytes(std::span<const std::string_view> cells) {
+  // A comma is no byte sought here, so joined cells are looked at as one text.
+  if (const auto text = joined_text(cells)) return may_hold_bad_bytes(*text);
   for (const std::string_view c : cells)
     if (may_hold_bad_bytes(c)) return true;
   return false;
