@@ -77,6 +77,10 @@ TEST(StopTimesParsers, PickupAndDropOffValues) {
     EXPECT_EQ(parsed.value, value) << text;
     EXPECT_EQ(parsed.finding ? std::optional(parsed.finding->observed) : std::nullopt, observed)
         << text;
+    if (const auto common = common_enum_value(text)) {
+      EXPECT_EQ(common, value) << text;
+      EXPECT_FALSE(observed) << text;
+    }
   }
   EXPECT_EQ(parse_pickup_dropoff_col("4", "drop_off_type").finding->message,
             "drop_off_type 0, 1, 2 veya 3 olmalıdır.");

@@ -72,6 +72,12 @@ std::optional<std::uint32_t> single_digit(std::string_view text) {
   return static_cast<std::uint32_t>(text[0] - '0');
 }
 
+std::optional<std::uint32_t> common_enum_value(std::string_view text) {
+  const auto digit = single_digit(text);
+  if (!digit || *digit > kLargestEnumValue) return std::nullopt;
+  return digit;
+}
+
 TimeOutcome parse_gtfs_time_raw(std::string_view text, std::string_view name) {
   if (text.empty()) return TimeOutcome::none();
   if (const auto t = common_time(text)) return TimeOutcome::ok(*t);
@@ -125,8 +131,7 @@ std::optional<std::string> trip_entity_id(std::string_view trip) {
 
 EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view name) {
   if (text.empty()) return {};
-  if (const auto digit = single_digit(text); digit && *digit <= kLargestEnumValue)
-    return {digit, std::nullopt};
+  if (const auto value = common_enum_value(text)) return {value, std::nullopt};
   auto parsed = common::parse_u32_cell(name, text);
   if (parsed.error) return {std::nullopt, EnumFinding{std::string(text), std::move(*parsed.error)}};
   const auto value = parsed.value;

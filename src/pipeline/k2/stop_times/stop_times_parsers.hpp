@@ -64,6 +64,10 @@ struct EnumOutcome {
   std::optional<EnumFinding> finding;
 };
 
+// A one-digit value of 0 to 3; nothing for every other text
+// (parse_pickup_dropoff_col reads it all).
+std::optional<std::uint32_t> common_enum_value(std::string_view text);
+
 // pickup_type, drop_off_type, continuous_pickup, continuous_drop_off on
 // trimmed text: nothing for the empty text; text that is no unsigned integer
 // gives a finding and no value; 4 or more gives a finding and the value.
