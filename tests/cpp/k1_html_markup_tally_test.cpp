@@ -69,4 +69,17 @@ TEST(K1HtmlMarkupTally, CountsRecordsAndColumns) {
   EXPECT_FALSE(HtmlMarkupTally{}.summary("stops.txt"));
 }
 
+TEST(K1HtmlMarkupTally, RecordsThatLieInOneLine) {
+  const std::vector<std::string> header = {"stop_name", "stop_desc"};
+  const std::string_view text = "plain,x &amp; y\nplain,a<b\n";
+  const std::vector<std::string_view> r2 = {text.substr(0, 5), text.substr(6, 9)};
+  const std::vector<std::string_view> r3 = {text.substr(16, 5), text.substr(22, 3)};
+  HtmlMarkupTally acc;
+  acc.observe(2, r2, header, header.size());
+  acc.observe(3, r3, header, header.size());
+  EXPECT_EQ(acc.rows, 1u);
+  EXPECT_EQ(acc.first_sample, "&amp;");
+  EXPECT_EQ(acc.fields, (std::set<std::string>{"stop_desc"}));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pipeline/k1_parse/checks/row_checks.hpp"
@@ -172,6 +174,36 @@ TEST(K1RowChecks, ProblemCharacterRanges) {
   const std::vector<Cell> tab = {"a", "b\tc\r"};
   EXPECT_EQ(arc030_message("x.txt", *arc030_bad_whitespace(tab)),
             "'x.txt' dosyasında bir alan değeri sekme (TAB) karakteri içeriyor (U+0009).");
+}
+
+TEST(K1RowChecks, ProblemCharactersInLongAndAdjacentCells) {
+  // Values of eight bytes or more, as separate texts and as views into one
+  // comma-separated line, so that the scans meet them word by word.
+  const std::vector<std::tuple<std::string, std::optional<char32_t>, std::optional<char>>> cases =
+      {
+          {"0123456789abcdef", {}, {}},
+          {"ab\x7F" "cdefghijklmnop", 0x7F, {}},
+          {"ab\xEE\x80\x80" "cdefghijklmnop", 0xE000, {}},
+          {"ab\xEF\xBF\xBD" "cdefghijklmnop", 0xFFFD, {}},
+          {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", {}, {}},
+          {"ab\xEF\xBB\xBF" "cdefghijklmnop", {}, {}},
+          {"ab\x07 cdefghijklmnop", 0x07, {}},
+          {"ab\rcdefghijklmnop", {}, '\r'},
+          {"ab\tcdefghij\x01", 0x01, '\t'},
+          {"0123456789abcde\n", {}, '\n'},
+      };
+  for (const auto& [value, bad_char, line_break] : cases) {
+    const std::string line = "stop_0001," + value + ",x";
+    const std::string_view text = line;
+    const std::size_t second = text.find(',') + 1;
+    const std::vector<Cell> views = {text.substr(0, second - 1), text.substr(second, value.size()),
+                                     text.substr(line.size() - 1)};
+    const std::vector<Cell> apart = {"stop_0001", value, "x"};
+    for (const auto& cells : {views, apart}) {
+      EXPECT_EQ(arc021_bad_char(cells), bad_char) << value;
+      EXPECT_EQ(arc030_bad_whitespace(cells), line_break) << value;
+    }
+  }
 }
 
 TEST(K1RowChecks, PaddedValuesSummary) {

@@ -41,6 +41,10 @@ TEST(StopTimesParsers, TimeShapesAndNearMisses) {
     const auto parsed = parse_gtfs_time_raw(text, "arrival_time");
     EXPECT_EQ(parsed.value, time) << text;
     EXPECT_EQ(parsed.error.has_value(), !time.has_value()) << text;
+    // The shortcut for the common shapes agrees wherever it gives a value.
+    if (const auto common = common_time(text)) {
+      EXPECT_EQ(common, time) << text;
+    }
   }
   EXPECT_TRUE(parse_gtfs_time_raw("", "arrival_time").is_none());
   EXPECT_EQ(parse_gtfs_time_raw("1:60:00", "arrival_time").error,
@@ -73,6 +77,10 @@ TEST(StopTimesParsers, PickupAndDropOffValues) {
     EXPECT_EQ(parsed.value, value) << text;
     EXPECT_EQ(parsed.finding ? std::optional(parsed.finding->observed) : std::nullopt, observed)
         << text;
+    if (const auto common = common_enum_value(text)) {
+      EXPECT_EQ(common, value) << text;
+      EXPECT_FALSE(observed) << text;
+    }
   }
   EXPECT_EQ(parse_pickup_dropoff_col("4", "drop_off_type").finding->message,
             "drop_off_type 0, 1, 2 veya 3 olmalıdır.");

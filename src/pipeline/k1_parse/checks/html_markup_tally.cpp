@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k1_parse/checks/html_tables.hpp"
+#include "pipeline/k1_parse/checks/problem_bytes.hpp"
 #include "platform/ascii.hpp"
 #include "platform/unicode.hpp"
 
@@ -83,14 +84,16 @@ std::optional<std::string_view> tag_at(std::string_view s, std::size_t lt) {
   return s.substr(lt, gt + 1 - lt);
 }
 
+// The position of the first '&' or '<', or npos.
+std::size_t first_markup_start(std::string_view text) {
+  return std::min(text.find(kAmp), text.find(kLt));
+}
+
 }  // namespace
 
 std::optional<std::string_view> find_html_markup(std::string_view value) {
   // Markup starts at a '&' or a '<'; most values hold neither.
-  const std::size_t amp = value.find(kAmp);
-  const std::size_t lt = value.find(kLt);
-  if (amp == std::string_view::npos && lt == std::string_view::npos) return std::nullopt;
-  for (std::size_t i = std::min(amp, lt); i < value.size(); ++i) {
+  for (std::size_t i = first_markup_start(value); i < value.size(); ++i) {
     std::optional<std::string_view> found;
     if (value[i] == kAmp)
       found = reference_at(value, i);
@@ -103,6 +106,11 @@ std::optional<std::string_view> find_html_markup(std::string_view value) {
 
 void HtmlMarkupTally::observe(std::uint64_t record, std::span<const std::string_view> cells,
                               std::span<const std::string> header_names, std::size_t header_count) {
+  // A record read from one line is looked at whole first (a comma starts no
+  // markup).
+  if (const auto text = joined_text(cells);
+      text && first_markup_start(*text) == std::string_view::npos)
+    return;
   const std::size_t n = std::min({cells.size(), header_count, header_names.size()});
   for (std::size_t c = 0; c < n; ++c) {
     if (cells[c].empty() || header_names[c] == kUnscannedColumn) continue;

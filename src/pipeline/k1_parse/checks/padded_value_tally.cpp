@@ -54,15 +54,23 @@ bool is_float_syntax(std::string_view s) {
   return i == s.size();
 }
 
+// The first cell at or after `from`, below n, with white space at either
+// end; n when there is none. Most records have none, so this loop is kept
+// apart from the bookkeeping.
+std::size_t next_padded(std::span<const std::string_view> cells, std::size_t from,
+                        std::size_t n) {
+  while (from < n && !gtfs_platform::has_outer_white_space(cells[from])) ++from;
+  return from;
+}
+
 }  // namespace
 
 void PaddedValueTally::observe(std::uint64_t record, std::span<const std::string_view> cells,
                                std::span<const std::string> header_names,
                                std::size_t header_count) {
   const std::size_t n = std::min({cells.size(), header_count, header_names.size()});
-  for (std::size_t c = 0; c < n; ++c) {
+  for (std::size_t c = next_padded(cells, 0, n); c < n; c = next_padded(cells, c + 1, n)) {
     const std::string_view cell = cells[c];
-    if (!gtfs_platform::has_outer_white_space(cell)) continue;
     if (rows == 0 || last_record != record) {
       last_record = record;
       ++rows;

@@ -5,6 +5,7 @@
 #include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/checks/html_markup_tally.hpp"
 #include "pipeline/k1_parse/checks/padded_value_tally.hpp"
+#include "pipeline/k1_parse/checks/problem_bytes.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
 
@@ -79,6 +80,7 @@ bool arc034_is_header_repeat(Record cells, const std::vector<std::string>& heade
 }
 
 std::optional<char32_t> arc021_bad_char(Record cells) {
+  if (!may_hold_problem_bytes(cells)) return std::nullopt;
   for (const Cell cell : cells) {
     for (std::size_t i = 0; i < cell.size(); ++i) {
       const auto b = static_cast<unsigned char>(cell[i]);
@@ -107,6 +109,7 @@ std::string arc021_message(std::string_view file, char32_t c) {
 }
 
 std::optional<char> arc030_bad_whitespace(Record cells) {
+  if (!may_hold_problem_bytes(cells)) return std::nullopt;
   for (const Cell cell : cells)
     if (const auto c = tab_or_line_break(cell)) return c;
   return std::nullopt;

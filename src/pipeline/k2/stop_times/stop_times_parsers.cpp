@@ -43,8 +43,8 @@ constexpr std::uint32_t kMaxDigit = 9;
 // A digit's value; above 9 for any byte that is no ASCII digit.
 std::uint32_t digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
 
-// A time of shape H:MM:SS or HH:MM:SS whose minutes and seconds are below
-// 60; nothing for every other text, which the general parser then reads.
+}  // namespace
+
 std::optional<common::GtfsTime> common_time(std::string_view t) {
   if (t.size() <= kMinutesAndSecondsBytes || t.size() > kMinutesAndSecondsBytes + kTwoDigits)
     return std::nullopt;
@@ -67,11 +67,15 @@ std::optional<common::GtfsTime> common_time(std::string_view t) {
   return common::GtfsTime{hours, m1 * kDecimalBase + m2, s1 * kDecimalBase + s2};
 }
 
-}  // namespace
-
 std::optional<std::uint32_t> single_digit(std::string_view text) {
   if (text.size() != 1 || !gtfs_platform::is_ascii_digit(text[0])) return std::nullopt;
   return static_cast<std::uint32_t>(text[0] - '0');
+}
+
+std::optional<std::uint32_t> common_enum_value(std::string_view text) {
+  const auto digit = single_digit(text);
+  if (!digit || *digit > kLargestEnumValue) return std::nullopt;
+  return digit;
 }
 
 TimeOutcome parse_gtfs_time_raw(std::string_view text, std::string_view name) {
@@ -103,10 +107,6 @@ TimeOutcome parse_gtfs_time_raw(std::string_view text, std::string_view name) {
   return TimeOutcome::ok(common::GtfsTime{*hours, minutes, seconds});
 }
 
-std::uint32_t stored_seconds(const common::GtfsTime& t) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(common::to_seconds(t), kMaxTime));
-}
-
 gtfs_core::Notice RowNotices::make(common::Finding f) {
   f.file = std::string(file);
   f.line = row;
@@ -131,8 +131,7 @@ std::optional<std::string> trip_entity_id(std::string_view trip) {
 
 EnumOutcome parse_pickup_dropoff_col(std::string_view text, std::string_view name) {
   if (text.empty()) return {};
-  if (const auto digit = single_digit(text); digit && *digit <= kLargestEnumValue)
-    return {digit, std::nullopt};
+  if (const auto value = common_enum_value(text)) return {value, std::nullopt};
   auto parsed = common::parse_u32_cell(name, text);
   if (parsed.error) return {std::nullopt, EnumFinding{std::string(text), std::move(*parsed.error)}};
   const auto value = parsed.value;

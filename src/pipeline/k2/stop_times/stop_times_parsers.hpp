@@ -1,6 +1,7 @@
 #pragma once
 // Value parsers of the stop_times row rules: times, the pickup and drop-off
 // enums, and the entity id of a row's findings.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ namespace gtfs_pipeline::k2::stop_times {
 // The value of a text that is one ASCII digit; nothing for any other text.
 std::optional<std::uint32_t> single_digit(std::string_view text);
 
+// A time of shape H:MM:SS or HH:MM:SS whose minutes and seconds are below
+// 60; nothing for every other text (parse_gtfs_time_raw reads it all).
+std::optional<common::GtfsTime> common_time(std::string_view text);
+
 // A time of [H]H:MM:SS on trimmed text; nothing for the empty text.
 //   "'{name}' için [H]H:MM:SS bekleniyor (dakika/saniye iki basamaklı), alınan: {text}"
 //   "'{name}' için HH:MM:SS bekleniyor, alınan: {text}"   (hours beyond 32 bits)
@@ -26,7 +31,9 @@ common::ParseOutcome<common::GtfsTime> parse_gtfs_time_raw(std::string_view text
 
 // Seconds of a time as stored in a row: saturated at kMaxTime, so that huge
 // hour values never reach the two time markers.
-std::uint32_t stored_seconds(const common::GtfsTime& t);
+inline std::uint32_t stored_seconds(const common::GtfsTime& t) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(common::to_seconds(t), kMaxTime));
+}
 
 // Where a row's notices go: the chunk, the file and the row.
 struct RowNotices {
@@ -56,6 +63,10 @@ struct EnumOutcome {
   std::optional<std::uint32_t> value;
   std::optional<EnumFinding> finding;
 };
+
+// A one-digit value of 0 to 3; nothing for every other text
+// (parse_pickup_dropoff_col reads it all).
+std::optional<std::uint32_t> common_enum_value(std::string_view text);
 
 // pickup_type, drop_off_type, continuous_pickup, continuous_drop_off on
 // trimmed text: nothing for the empty text; text that is no unsigned integer

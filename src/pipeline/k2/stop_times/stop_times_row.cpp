@@ -70,6 +70,11 @@ TimeField read_time(std::span<const std::string_view> fields, const ColumnIndex&
                     std::string_view remediation, RowNotices& out) {
   TimeField t;
   t.text = trimmed(fields, column);
+  if (const auto common = common_time(t.text)) {
+    t.state = TimeState::kPresent;
+    t.stored = stored_seconds(*common);
+    return t;
+  }
   auto parsed = parse_gtfs_time_raw(t.text, name);
   if (parsed.value) {
     t.state = TimeState::kPresent;
@@ -94,7 +99,9 @@ std::optional<std::uint32_t> read_enum(std::span<const std::string_view> fields,
                                        std::string_view code, RowStep step, HeldFindings* held,
                                        RowNotices& out) {
   if (!column) return std::nullopt;
-  EnumOutcome parsed = parse_pickup_dropoff_col(trimmed(fields, column), name);
+  const std::string_view text = trimmed(fields, column);
+  if (const auto value = common_enum_value(text)) return value;
+  EnumOutcome parsed = parse_pickup_dropoff_col(text, name);
   if (!parsed.finding) return parsed.value;
   if (held == nullptr) {
     out.chunk.notices.add(enum_notice(out, code, name, std::move(*parsed.finding)),

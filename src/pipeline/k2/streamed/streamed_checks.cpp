@@ -1,12 +1,11 @@
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 
-#include <array>
-#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "pipeline/common/notice_factory.hpp"
+#include "pipeline/k1_parse/checks/problem_bytes.hpp"
 #include "pipeline/k1_parse/checks/row_checks.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "platform/unicode.hpp"
@@ -50,59 +49,6 @@ Notice& add_file_notice(const NoticeSink& sink, std::string_view code,
                                                     .message = std::move(message),
                                                     .remediation = remediation}));
   return sink.notices.back();
-}
-
-// Bytes that can start a character ARC_021 or ARC_030 looks for: C0
-// controls, DEL and the lead bytes of U+E000..U+FFFF. A record without any
-// needs no closer look.
-constexpr std::array<bool, 256> kMaybeBadByte = [] {
-  std::array<bool, 256> t{};
-  for (int b = 0; b < 0x20; ++b) t[b] = true;
-  t[0x7F] = true;
-  t[0xEE] = true;
-  t[0xEF] = true;
-  return t;
-}();
-
-// Eight bytes at a time: whether any byte is below 0x20, is 0x7F, or is
-// 0xEE or 0xEF (exact tests for the presence of such a byte).
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-constexpr bool has_zero_byte(std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; }
-constexpr bool word_may_be_bad(std::uint64_t x) {
-  const bool below_space = ((x - kOnes * 0x20) & ~x & kHighs) != 0;
-  return below_space || has_zero_byte(x ^ (kOnes * 0x7F)) ||
-         has_zero_byte((x | kOnes) ^ (kOnes * 0xEF));
-}
-
-bool may_hold_bad_bytes(std::string_view f) {
-  std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= f.size(); i += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, f.data() + i, sizeof word);
-    if (word_may_be_bad(word)) return true;
-  }
-  for (; i < f.size(); ++i)
-    if (kMaybeBadByte[static_cast<unsigned char>(f[i])]) return true;
-  return false;
-}
-
-bool may_hold_bad_chars(std::span<const std::string_view> fields) {
-  // Fields that lie back to back in one text, or apart only by commas,
-  // are looked at as that one text (a comma is no byte sought here).
-  bool joined = !fields.empty();
-  for (std::size_t i = 1; joined && i < fields.size(); ++i) {
-    const char* end = fields[i - 1].data() + fields[i - 1].size();
-    joined = fields[i].data() == end || (fields[i].data() == end + 1 && *end == ',');
-  }
-  if (joined) {
-    const char* first = fields.front().data();
-    const char* last = fields.back().data() + fields.back().size();
-    return may_hold_bad_bytes(std::string_view(first, static_cast<std::size_t>(last - first)));
-  }
-  for (const std::string_view f : fields)
-    if (may_hold_bad_bytes(f)) return true;
-  return false;
 }
 
 void report_bad_char(const NoticeSink& sink, bool& reported,
@@ -183,17 +129,17 @@ bool drop_blank_record(const NoticeSink& sink, std::span<const std::string_view>
 
 void check_bad_char_once(const NoticeSink& sink, bool& reported,
                          std::span<const std::string_view> fields, std::uint64_t line) {
-  if (!reported && may_hold_bad_chars(fields)) report_bad_char(sink, reported, fields, line);
+  if (!reported && k1_parse::may_hold_problem_bytes(fields)) report_bad_char(sink, reported, fields, line);
 }
 
 void check_bad_whitespace_once(const NoticeSink& sink, bool& reported,
                                std::span<const std::string_view> fields, std::uint64_t line) {
-  if (!reported && may_hold_bad_chars(fields)) report_bad_whitespace(sink, reported, fields, line);
+  if (!reported && k1_parse::may_hold_problem_bytes(fields)) report_bad_whitespace(sink, reported, fields, line);
 }
 
 void check_characters_once(const NoticeSink& sink, bool& arc021_reported, bool& arc030_reported,
                            std::span<const std::string_view> fields, std::uint64_t line) {
-  if ((arc021_reported && arc030_reported) || !may_hold_bad_chars(fields)) return;
+  if ((arc021_reported && arc030_reported) || !k1_parse::may_hold_problem_bytes(fields)) return;
   if (!arc021_reported) report_bad_char(sink, arc021_reported, fields, line);
   if (!arc030_reported) report_bad_whitespace(sink, arc030_reported, fields, line);
 }
