@@ -13,10 +13,12 @@
 #include "pipeline/k1_parse/archive/gtfs_files.hpp"
 #include "pipeline/k1_parse/checks/header_check.hpp"
 #include "pipeline/k1_parse/checks/row_checks.hpp"
+#include "pipeline/k1_parse/csv/csv_parts.hpp"
 #include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 #include "pipeline/k1_parse/csv/utf8_text.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 namespace {
@@ -137,12 +139,12 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
                         std::uint32_t max_file_rows) {
   const std::string_view key = f.key;
   const auto timer = timing::Timer::start(fmt::format("K1::tokenize::{}", key));
-  CsvTokenizeOptions options;
-  if (f.large) {
-    options.max_data_records = kLargeFileDataRecords;
-    options.cut_head = head_cut;
-  }
-  auto tokenized = tokenize_csv(text, options);
+  // A large file's head is read alone; a file read whole is tokenized in
+  // parts on the pool.
+  const std::size_t processors = gtfs_platform::worker_pool::available_processors();
+  auto tokenized = f.large ? tokenize_csv(text, {.max_data_records = kLargeFileDataRecords,
+                                                 .cut_head = head_cut})
+                           : tokenize_csv_in_parts(text, csv_part_count(text.size(), processors));
   if (const auto* err = std::get_if<CsvTokenizeError>(&tokenized)) {
     f.add({.code = "ARC_013",
            .observed = std::string(err->text),
