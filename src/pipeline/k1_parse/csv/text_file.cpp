@@ -12,7 +12,7 @@
 #include "pipeline/k1_parse/archive/entry_bytes.hpp"
 #include "pipeline/k1_parse/archive/gtfs_files.hpp"
 #include "pipeline/k1_parse/checks/header_check.hpp"
-#include "pipeline/k1_parse/checks/row_checks.hpp"
+#include "pipeline/k1_parse/checks/row_scan.hpp"
 #include "pipeline/k1_parse/csv/csv_parts.hpp"
 #include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 #include "pipeline/k1_parse/csv/utf8_text.hpp"
@@ -159,6 +159,7 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
     return;
   }
 
+  const std::size_t row_parts = row_scan_part_count(tokens.records.size(), processors);
   RawFile file;
   file.name = f.key;
   file.headers = check_header(key, tokens.records[0], f.st.out.notices, f.st.counter);
@@ -166,7 +167,8 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
                           .header_names = file.headers,
                           .rfc = tokens.acc,
                           .read_in_full = !f.large,
-                          .max_file_rows = max_file_rows},
+                          .max_file_rows = max_file_rows,
+                          .parts = row_parts},
                          std::move(tokens.records), f.st.out.notices, f.st.counter);
 
   const bool header_only =
