@@ -120,7 +120,9 @@ bool decodes(FileContext& f, std::string_view text, bool has_bom) {
                            "parçası olarak okur.",
                            key),
            .remediation = "Dosyayı BOM olmadan UTF-8 olarak kaydedin (UTF-8 without BOM)."});
-  if (is_valid_utf8(text)) return true;
+  const std::size_t parts =
+      csv_part_count(text.size(), gtfs_platform::worker_pool::available_processors());
+  if (is_valid_utf8_in_parts(text, parts)) return true;
   f.add({.code = "ARC_002",
          .message = fmt::format("'{}' UTF-8 kodlamasıyla okunamıyor.", key),
          .remediation = "Dosyayı UTF-8 kodlamasıyla yeniden kaydedin."});
