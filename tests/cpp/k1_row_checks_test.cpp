@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "pipeline/k1_parse/checks/row_checks.hpp"
+#include "pipeline/k1_parse/checks/row_scan.hpp"
+#include "core/notice_json.hpp"
 #include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 
 namespace {
@@ -16,22 +18,23 @@ using gtfs_core::Notice;
 struct Checked {
   RecordTable kept;
   std::vector<Notice> notices;
+  std::uint32_t counter = 0;
 };
 
 // Tokenizes text (header first) and runs the row checks as for a small file.
 Checked run_rows(std::string_view key, std::string_view text, std::uint32_t max_rows = 1000,
-                 bool read_in_full = true) {
+                 bool read_in_full = true, std::size_t parts = 1) {
   auto tokens = std::get<CsvTokens>(tokenize_csv(text));
   std::vector<std::string> header;
   for (const Cell c : tokens.records[0]) header.emplace_back(c);
   Checked c;
-  std::uint32_t counter = 0;
   c.kept = check_rows({.key = key,
                        .header_names = header,
                        .rfc = tokens.acc,
                        .read_in_full = read_in_full,
-                       .max_file_rows = max_rows},
-                      std::move(tokens.records), c.notices, counter);
+                       .max_file_rows = max_rows,
+                       .parts = parts},
+                      std::move(tokens.records), c.notices, c.counter);
   return c;
 }
 
@@ -269,4 +272,47 @@ TEST(K1RowChecks, RowLimitOnlyForFilesReadInFull) {
   EXPECT_TRUE(run_rows("stop_times.txt", "a\n1\n2\n3\n", 2, false).notices.empty());
 }
 
+// The notices as written, with what was folded into them, the kept records'
+// numbers and the counter.
+std::vector<std::string> snapshot(const Checked& c) {
+  std::vector<std::string> out;
+  for (const Notice& n : c.notices) {
+    std::string json;
+    gtfs_platform::JsonWriter w(json);
+    gtfs_core::notice::write_notice(w, n);
+    if (n.folded) {
+      json += " folded " + std::to_string(n.folded->count);
+      for (const auto line : n.folded->smallest_lines) json += " " + std::to_string(line);
+    }
+    out.push_back(std::move(json));
+  }
+  std::string kept = "kept";
+  for (std::size_t i = 0; i < c.kept.size(); ++i) kept += " " + std::to_string(c.kept.line(i));
+  out.push_back(kept);
+  out.push_back("counter " + std::to_string(c.counter));
+  return out;
+}
+
 }  // namespace
+
+// Checked in parts on the pool, a file gives the notices, their numbering and
+// the kept records of one pass, whichever part holds each finding.
+TEST(K1RowChecks, PartsGiveTheOnePassResult) {
+  const std::string texts[] = {
+      // Field counts, short and long, folded across parts.
+      "a,b,c\n1,2\n1,2,3,4\n1\n1,2,3\n1,2,3,4,5\n1,2\n",
+      // Blank and repeated-header records dropped in several parts.
+      "a,b\n1,2\n,\na,b\n3,4\n a , b \n , \n5,6\n",
+      // Problem characters: the file's first of each kind only.
+      "a,b\n1,2\n3,\x01\n\"x\ty\",4\n5,\x02\n\"p\nq\",6\n",
+      // Padded values and markup tallied across parts.
+      "stop_id,stop_name\n1, x\n2,<b>y</b>\n3 ,z\n4,&amp;\n5,w \n",
+      "a,b\n",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto whole = snapshot(run_rows("stops.txt", text, 3));
+    for (std::size_t parts = 2; parts <= 6; ++parts)
+      EXPECT_EQ(snapshot(run_rows("stops.txt", text, 3, true, parts)), whole) << parts;
+  }
+}

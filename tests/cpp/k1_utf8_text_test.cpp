@@ -19,8 +19,19 @@ TEST(K1Utf8Text, Validity) {
       {"\xF4\x90\x80\x80", false},  // above U+10FFFF
       {"abcdefgh\xFF", false},
       {"\xE2\x82", false},  // incomplete at the end
+      {"\x80\x80\x80\x80"
+       "abc",
+       false},  // continuation bytes without a lead byte
+      {"ab\xE2\x82\xAC\xE2\x82\xAC"
+       "cd\xE2\x82",
+       false},  // incomplete after whole ones
   };
-  for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
+  for (const auto& [bytes, valid] : cases) {
+    EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
+    // Checked in parts, wherever the cuts fall among the sequences.
+    for (std::size_t parts = 2; parts <= 8; ++parts)
+      EXPECT_EQ(is_valid_utf8_in_parts(bytes, parts), valid) << bytes << " " << parts;
+  }
 }
 
 TEST(K1Utf8Text, TruncatesOnlyAnIncompleteFinalSequence) {

@@ -126,6 +126,15 @@ void HtmlMarkupTally::observe(std::uint64_t record, std::span<const std::string_
   }
 }
 
+void HtmlMarkupTally::merge_later(const HtmlMarkupTally& later) {
+  if (later.rows == 0) return;
+  if (!first_line) first_line = later.first_line;
+  if (!first_sample) first_sample = later.first_sample;
+  rows += later.rows;
+  fields.insert(later.fields.begin(), later.fields.end());
+  last_record = later.last_record;
+}
+
 std::optional<HtmlMarkupSummary> HtmlMarkupTally::summary(std::string_view file) const {
   if (rows == 0) return std::nullopt;
   HtmlMarkupSummary out;

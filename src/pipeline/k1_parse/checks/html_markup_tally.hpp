@@ -26,6 +26,8 @@ struct HtmlMarkupTally {
   // Scans the cells of one record below header_count, except tts_stop_name.
   void observe(std::uint64_t record, std::span<const std::string_view> cells,
                std::span<const std::string> header_names, std::size_t header_count);
+  // Adds the tally of records that come after every record seen so far.
+  void merge_later(const HtmlMarkupTally& later);
   // Nothing when no record held markup.
   std::optional<HtmlMarkupSummary> summary(std::string_view file) const;
 };

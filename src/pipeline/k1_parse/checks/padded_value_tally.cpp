@@ -82,6 +82,15 @@ void PaddedValueTally::observe(std::uint64_t record, std::span<const std::string
   }
 }
 
+void PaddedValueTally::merge_later(const PaddedValueTally& later) {
+  if (later.rows == 0) return;
+  if (!first_line) first_line = later.first_line;
+  rows += later.rows;
+  fields.insert(later.fields.begin(), later.fields.end());
+  for (const auto& [name, value] : later.samples) samples.try_emplace(name, value);
+  last_record = later.last_record;
+}
+
 std::optional<PaddedValueSummary> PaddedValueTally::summary(std::string_view file) const {
   if (rows == 0) return std::nullopt;
   PaddedValueSummary out;

@@ -28,6 +28,8 @@ struct PaddedValueTally {
   // are ignored.
   void observe(std::uint64_t record, std::span<const std::string_view> cells,
                std::span<const std::string> header_names, std::size_t header_count);
+  // Adds the tally of records that come after every record seen so far.
+  void merge_later(const PaddedValueTally& later);
   // Nothing when no record was padded.
   std::optional<PaddedValueSummary> summary(std::string_view file) const;
   // The details of the DQ_016 notice.

@@ -2,11 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "pipeline/common/notice_factory.hpp"
-#include "pipeline/k1_parse/checks/html_markup_tally.hpp"
-#include "pipeline/k1_parse/checks/padded_value_tally.hpp"
 #include "pipeline/k1_parse/checks/problem_bytes.hpp"
-#include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -41,12 +37,6 @@ std::optional<char> tab_or_line_break(Cell cell) {
     if (c == '\t' || c == '\n' || c == '\r') return c;
   }
   return std::nullopt;
-}
-
-bool is_empty_after_trim(Record cells) {
-  for (const Cell c : cells)
-    if (!gtfs_platform::trim_white_space(c).empty()) return false;
-  return true;
 }
 
 }  // namespace
@@ -121,146 +111,6 @@ std::string arc030_message(std::string_view file, char c) {
                                              : "satır başı (CR)";
   return fmt::format("'{}' dosyasında bir alan değeri {} karakteri içeriyor ({}).", file, label,
                      code_point_label(static_cast<unsigned char>(c)));
-}
-
-RecordTable check_rows(const RowCheckInput& in, RecordTable records,
-                       std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter) {
-  auto add = [&](Finding f) -> gtfs_core::Notice& {
-    notices.push_back(make_file_notice(counter, in.key, std::move(f)));
-    return notices.back();
-  };
-
-  const auto& header = in.header_names;
-  std::vector<bool> keep(records.size(), false);  // the header (record 0) is not kept
-  std::size_t kept = 0;
-  bool arc021_reported = false;
-  bool arc030_reported = false;
-  bool arc034_reported = false;
-  // The file's first ARC_012 of a long and of a short row; the later ones of
-  // each kind are folded into it (the aggregation makes one per kind anyway).
-  std::optional<std::size_t> arc012_first[2];
-  PaddedValueTally padding;
-  HtmlMarkupTally markup;
-
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    const Record cells = records[i];
-    const std::uint64_t line = records.line(i);
-    // Cells past the table's limit are one overflow text: counted, and read
-    // by the blank and character checks like the others.
-    const CellOverflow* overflow = records.overflow(i);
-    const Cell overflow_cell = overflow != nullptr ? Cell(overflow->joined) : Cell();
-    const Record extra = overflow != nullptr ? Record(&overflow_cell, 1) : Record();
-    if (auto f = arc012_check(in.key, line, records.cell_count(i), header.size())) {
-      auto& first = arc012_first[f->short_row ? 1 : 0];
-      if (first) {
-        ++counter;
-        notice_factory::fold_into(notices[*first], line);
-      } else {
-        auto& n = add({.code = "ARC_012",
-                       .line = line,
-                       .observed = std::move(f->observed_value),
-                       .message = std::move(f->message),
-                       .remediation = f->remediation});
-        if (f->short_row) n.severity = gtfs_core::Severity::Info;
-        first = notices.size() - 1;
-      }
-    }
-    if (is_empty_after_trim(cells) && (overflow == nullptr || overflow->all_blank)) {
-      add({.code = "ARC_018",
-           .line = line,
-           .message = fmt::format("'{}' {}. satırı tamamen boş.", in.key, line),
-           .remediation = "Boş satırları kaldırın."});
-      continue;
-    }
-    if (arc034_is_header_repeat(cells, header)) {
-      // Dedup keeps one ARC_034 per file, the first: later repeats only take
-      // their number, so a file of repeated headers builds one notice.
-      if (arc034_reported) {
-        ++counter;
-        continue;
-      }
-      arc034_reported = true;
-      add({.code = "ARC_034",
-           .line = line,
-           .message = fmt::format(
-               "'{}' {}. satırı başlık satırının tekrarı — veri olarak okunuyor.", in.key, line),
-           .remediation = "Dosyanın ortasındaki tekrar eden başlık satırını kaldırın; genellikle "
-                          "iki dosyanın uç "
-                          "uca eklenmesinden doğar."});
-      continue;
-    }
-    if (!arc021_reported) {
-      auto c = arc021_bad_char(cells);
-      if (!c) c = arc021_bad_char(extra);
-      if (c) {
-        add({.code = "ARC_021",
-             .line = line,
-             .observed = code_point_label(*c),
-             .message = arc021_message(in.key, *c),
-             .remediation =
-                 "Alan değerlerindeki kontrol/yazdırılamaz karakterleri kaldırın; geçerli Unicode "
-                 "harfler (ü, ö, 漢字 vb.) sorun değildir."});
-        arc021_reported = true;
-      }
-    }
-    if (!arc030_reported) {
-      auto c = arc030_bad_whitespace(cells);
-      if (!c) c = arc030_bad_whitespace(extra);
-      if (c) {
-        add({.code = "ARC_030",
-             .line = line,
-             .observed = code_point_label(static_cast<unsigned char>(*c)),
-             .message = arc030_message(in.key, *c),
-             .remediation = "Alan değerlerindeki sekme ve satır sonu karakterlerini kaldırın; çok "
-                            "satırlı metni "
-                            "tek satıra indirin."});
-        arc030_reported = true;
-      }
-    }
-    padding.observe(line, cells, header, header.size());
-    markup.observe(line, cells, header, header.size());
-    keep[i] = true;
-    ++kept;
-  }
-
-  if (const auto s = padding.summary(in.key)) {
-    auto& n =
-        add({.code = "DQ_016",
-             .line = padding.first_line,
-             .field = std::string(s->field_list),
-             .observed = s->observed_value,
-             .message = s->message,
-             .remediation =
-                 "Değerlerdeki gereksiz baştaki/sondaki boşlukları kaldırın; ayraç olarak ', ' "
-                 "değil ',' kullanın."});
-    n.details = padding.evidence_details();
-  }
-  if (const auto s = markup.summary(in.key)) {
-    add({.code = "ARC_032",
-         .line = markup.first_line,
-         .field = std::string(s->field_list),
-         .observed = s->observed_value,
-         .message = s->message,
-         .remediation =
-             "HTML etiketlerini ve karakter kaçışlarını alan değerlerinden kaldırın; GTFS alanları "
-             "düz metin taşır ve tüketiciler bu işaretleri olduğu gibi gösterir."});
-  }
-  if (in.rfc.count > 0) {
-    add({.code = "ARC_033",
-         .line = in.rfc.first_line,
-         .observed = arc033_observed_value(in.rfc),
-         .message = arc033_message(in.key, in.rfc),
-         .remediation = kArc033Remediation});
-  }
-  if (in.read_in_full && kept > in.max_file_rows) {
-    add({.code = "ARC_022",
-         .observed = std::to_string(kept),
-         .message = fmt::format("'{}' dosyasında en az {} satır var; {} satır sınırını aşıyor.",
-                                in.key, kept, in.max_file_rows),
-         .remediation = "Dosyayı küçük parçalara bölün veya gereksiz satırları kaldırın."});
-  }
-  records.retain(keep);
-  return records;
 }
 
 }  // namespace gtfs_pipeline::k1_parse

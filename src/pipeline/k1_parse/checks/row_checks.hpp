@@ -1,7 +1,6 @@
 #pragma once
-// Checks of the data records of a GTFS file (ARC_012, ARC_018, ARC_034,
-// ARC_021, ARC_030) and the per-file summaries (DQ_016, ARC_032, ARC_033,
-// ARC_022).
+// Checks of one data record of a GTFS file (ARC_012, ARC_034, ARC_021,
+// ARC_030), and their messages.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,19 +39,5 @@ std::string arc030_message(std::string_view file, char c);
 
 // "U+XXXX": upper-case hexadecimal, at least four digits.
 std::string code_point_label(char32_t c);
-
-struct RowCheckInput {
-  std::string_view key;
-  const std::vector<std::string>& header_names;
-  const Rfc4180Acc& rfc;
-  bool read_in_full = true;  // false for the four large files
-  std::uint32_t max_file_rows = 0;
-};
-
-// Runs the row checks and the per-file summaries over `records` (as
-// tokenized, the header first); returns the data records kept, each with its
-// record number, in the storage of `records`.
-RecordTable check_rows(const RowCheckInput& in, RecordTable records,
-                       std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter);
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <string>
 
+#include "pipeline/k1_parse/csv/csv_bytes.hpp"
+
 namespace gtfs_pipeline::k1_parse {
 namespace {
 
-constexpr char kQuote = '"';
-constexpr char kComma = ',';
-constexpr char kLf = '\n';
-constexpr char kCr = '\r';
+using csv_bytes::kComma;
+using csv_bytes::kCr;
+using csv_bytes::kLf;
+using csv_bytes::kQuote;
 
 // Up-front reservation of the record list without a limit: one record per
 // 50 bytes of text, at most 5,000,000.
@@ -40,8 +42,7 @@ std::size_t reserved_records(std::size_t text_size, const std::optional<std::uin
   return std::min(text_size / kBytesPerRecordEstimate, kMaxReservedRecords);
 }
 
-// Cells a data record keeps as views beyond the header's width: one shows
-// that the record is longer; the rest only counts.
+// Cells a data record keeps as views beyond the header's width.
 constexpr std::size_t kCellsPastHeader = 1;
 
 class Tokenizer {
@@ -53,6 +54,7 @@ class Tokenizer {
     CsvTokens out;
     if (text_.empty()) return out;
     out.records.reserve(reserved_records(text_.size(), options_.max_data_records), 0);
+    if (options_.part_cell_limit) out.records.limit_cells(*options_.part_cell_limit);
     while (p_ < text_.size()) {
       const std::uint64_t record = out.records.size() + 1;
       if (!read_record(out, record)) return CsvTokenizeError{kUnclosedQuoteError};
@@ -158,7 +160,8 @@ class Tokenizer {
     records.commit_record(record);
     // Data records keep views of their cells up to one past the header's
     // width; what a record has beyond that only counts, in its overflow.
-    if (records.size() == 1) records.limit_cells(records[0].size() + kCellsPastHeader);
+    if (records.size() == 1 && !options_.part_cell_limit)
+      records.limit_cells(header_cell_limit(records[0].size()));
     const auto& max = options_.max_data_records;
     if (max && records.size() - 1 > *max) {
       records.pop_back();
@@ -175,6 +178,10 @@ class Tokenizer {
 };
 
 }  // namespace
+
+std::size_t header_cell_limit(std::size_t header_cells) {
+  return header_cells + kCellsPastHeader;
+}
 
 std::variant<CsvTokens, CsvTokenizeError> tokenize_csv(std::string_view text,
                                                        const CsvTokenizeOptions& options) {

@@ -1,5 +1,6 @@
 #pragma once
 // Lenient RFC 4180 reader of one decoded text file.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,12 +34,20 @@ struct CsvTokenizeError {
 
 struct CsvTokenizeOptions {
   // At most this many data records are returned (the header is not counted).
-  std::optional<std::uint64_t> max_data_records;
+  std::optional<std::uint64_t> max_data_records = std::nullopt;
   // The text is the head of a longer file, cut at an arbitrary byte: a quoted
   // field still open at its end ends there, like the cut itself, and the
   // result is marked truncated instead of failing.
   bool cut_head = false;
+  // The text is a part of a file after its header: every record is a data
+  // record keeping at most this many cells as views, and record numbers
+  // count from 1 within the part.
+  std::optional<std::size_t> part_cell_limit = std::nullopt;
 };
+
+// Cells a data record keeps as views under a header of `header_cells`: one
+// more shows that the record is longer; the rest only counts.
+std::size_t header_cell_limit(std::size_t header_cells);
 
 // Splits `text` (valid UTF-8, no byte-order mark) into records. Fails only
 // when the text ends inside a quoted field (unless options.cut_head).

@@ -5,6 +5,7 @@
 
 #include "core/internal_error.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 
@@ -74,6 +75,38 @@ void RecordTable::pop_back() {
   cells_.resize(committed_cells());
 }
 
+RecordTable RecordTable::join(std::span<RecordTable> tables) {
+  RecordTable out;
+  if (tables.empty()) return out;
+  std::vector<std::size_t> record_at(tables.size() + 1, 0);
+  std::vector<std::size_t> cell_at(tables.size() + 1, 0);
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    tables[k].drop_open_cells();
+    record_at[k + 1] = record_at[k] + tables[k].size();
+    cell_at[k + 1] = cell_at[k] + tables[k].committed_cells();
+  }
+  out.cells_.resize(cell_at.back());
+  out.ends_.resize(record_at.back());
+  out.lines_.resize(record_at.back());
+  gtfs_platform::worker_pool::for_each_index(tables.size(), [&](std::size_t k) {
+    RecordTable& t = tables[k];
+    std::copy(t.cells_.begin(), t.cells_.end(), out.cells_.begin() + cell_at[k]);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      out.ends_[record_at[k] + i] = t.ends_[i] + cell_at[k];
+      out.lines_[record_at[k] + i] = t.lines_[i] + record_at[k];
+    }
+    // The copy is made: the part's own storage goes at once.
+    t.cells_ = {};
+    t.ends_ = {};
+    t.lines_ = {};
+  });
+  for (std::size_t k = 0; k < tables.size(); ++k)
+    for (auto& [i, overflow] : tables[k].overflows_)
+      out.overflows_.emplace_back(record_at[k] + i, std::move(overflow));
+  out.cell_limit_ = tables.back().cell_limit_;
+  return out;
+}
+
 void RecordTable::retain(const std::vector<bool>& keep) {
   drop_open_cells();
   std::size_t out_record = 0;
@@ -93,7 +126,9 @@ void RecordTable::retain(const std::vector<bool>& keep) {
     }
     if (has_overflow) ++next_overflow;
     if (i < keep.size() && keep[i]) {
-      std::copy(cells_.begin() + begin, cells_.begin() + end, cells_.begin() + out_cell);
+      // Until a record is dropped every record is already in place.
+      if (out_cell != begin)
+        std::copy(cells_.begin() + begin, cells_.begin() + end, cells_.begin() + out_cell);
       out_cell += end - begin;
       ends_[out_record] = out_cell;
       lines_[out_record] = lines_[i];

@@ -91,6 +91,10 @@ class RecordTable {
   void commit_record(std::uint64_t line);
   void drop_open_cells();
   void pop_back();
+  // The tables one after the other, each table's record numbers shifted by
+  // the records of the tables before it; the copies run on the worker pool.
+  static RecordTable join(std::span<RecordTable> tables);
+
   // Keeps the records whose flag is set, in order, reusing the storage; a
   // record without a flag is removed.
   void retain(const std::vector<bool>& keep);

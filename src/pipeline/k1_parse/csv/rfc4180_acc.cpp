@@ -26,6 +26,17 @@ void record_violation(Rfc4180Acc& acc, std::uint64_t record, std::string_view ki
   acc.last_record = record;
 }
 
+void merge_later(Rfc4180Acc& acc, const Rfc4180Acc& later, std::uint64_t records_before) {
+  if (later.count == 0) return;
+  if (acc.count == 0) {
+    acc.first_line = *later.first_line + records_before;
+    acc.first_kind = later.first_kind;
+    acc.first_sample = later.first_sample;
+  }
+  acc.count += later.count;
+  acc.last_record = later.last_record + records_before;
+}
+
 namespace {
 
 // A missing kind reads as the first kind.

@@ -32,6 +32,10 @@ struct Rfc4180Acc {
 void record_violation(Rfc4180Acc& acc, std::uint64_t record, std::string_view kind,
                       std::string_view field);
 
+// Adds the tally of a later part of the file, whose record numbers start
+// after `records_before` records.
+void merge_later(Rfc4180Acc& acc, const Rfc4180Acc& later, std::uint64_t records_before);
+
 // The first `n` characters of UTF-8 text (whole characters).
 std::string_view first_chars(std::string_view text, std::size_t n);
 

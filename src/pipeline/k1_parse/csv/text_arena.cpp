@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace gtfs_pipeline::k1_parse {
 
@@ -16,6 +17,17 @@ std::string_view TextArena::append(std::string_view text) {
   std::memcpy(dst, text.data(), text.size());
   used_ += text.size();
   return {dst, text.size()};
+}
+
+void TextArena::absorb(TextArena&& other) {
+  if (other.blocks_.empty()) return;
+  blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
+                 std::make_move_iterator(other.blocks_.end()));
+  used_ = other.used_;
+  capacity_ = other.capacity_;
+  other.blocks_.clear();
+  other.used_ = 0;
+  other.capacity_ = 0;
 }
 
 }  // namespace gtfs_pipeline::k1_parse

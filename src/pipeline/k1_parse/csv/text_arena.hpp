@@ -12,6 +12,8 @@ class TextArena {
  public:
   // Copies the text into the store and returns a view of the copy.
   std::string_view append(std::string_view text);
+  // Takes over the texts of `other`; views of them stay valid.
+  void absorb(TextArena&& other);
 
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;

@@ -12,11 +12,13 @@
 #include "pipeline/k1_parse/archive/entry_bytes.hpp"
 #include "pipeline/k1_parse/archive/gtfs_files.hpp"
 #include "pipeline/k1_parse/checks/header_check.hpp"
-#include "pipeline/k1_parse/checks/row_checks.hpp"
+#include "pipeline/k1_parse/checks/row_scan.hpp"
+#include "pipeline/k1_parse/csv/csv_parts.hpp"
 #include "pipeline/k1_parse/csv/csv_tokenizer.hpp"
 #include "pipeline/k1_parse/csv/utf8_text.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 namespace {
@@ -118,7 +120,9 @@ bool decodes(FileContext& f, std::string_view text, bool has_bom) {
                            "parçası olarak okur.",
                            key),
            .remediation = "Dosyayı BOM olmadan UTF-8 olarak kaydedin (UTF-8 without BOM)."});
-  if (is_valid_utf8(text)) return true;
+  const std::size_t parts =
+      csv_part_count(text.size(), gtfs_platform::worker_pool::available_processors());
+  if (is_valid_utf8_in_parts(text, parts)) return true;
   f.add({.code = "ARC_002",
          .message = fmt::format("'{}' UTF-8 kodlamasıyla okunamıyor.", key),
          .remediation = "Dosyayı UTF-8 kodlamasıyla yeniden kaydedin."});
@@ -137,12 +141,12 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
                         std::uint32_t max_file_rows) {
   const std::string_view key = f.key;
   const auto timer = timing::Timer::start(fmt::format("K1::tokenize::{}", key));
-  CsvTokenizeOptions options;
-  if (f.large) {
-    options.max_data_records = kLargeFileDataRecords;
-    options.cut_head = head_cut;
-  }
-  auto tokenized = tokenize_csv(text, options);
+  // A large file's head is read alone; a file read whole is tokenized in
+  // parts on the pool.
+  const std::size_t processors = gtfs_platform::worker_pool::available_processors();
+  auto tokenized = f.large ? tokenize_csv(text, {.max_data_records = kLargeFileDataRecords,
+                                                 .cut_head = head_cut})
+                           : tokenize_csv_in_parts(text, csv_part_count(text.size(), processors));
   if (const auto* err = std::get_if<CsvTokenizeError>(&tokenized)) {
     f.add({.code = "ARC_013",
            .observed = std::string(err->text),
@@ -157,6 +161,7 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
     return;
   }
 
+  const std::size_t row_parts = row_scan_part_count(tokens.records.size(), processors);
   RawFile file;
   file.name = f.key;
   file.headers = check_header(key, tokens.records[0], f.st.out.notices, f.st.counter);
@@ -164,7 +169,8 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
                           .header_names = file.headers,
                           .rfc = tokens.acc,
                           .read_in_full = !f.large,
-                          .max_file_rows = max_file_rows},
+                          .max_file_rows = max_file_rows,
+                          .parts = row_parts},
                          std::move(tokens.records), f.st.out.notices, f.st.counter);
 
   const bool header_only =

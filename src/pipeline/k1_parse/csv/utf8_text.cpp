@@ -1,9 +1,12 @@
 #include "pipeline/k1_parse/csv/utf8_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 namespace {
@@ -34,6 +37,8 @@ std::size_t first_invalid(std::string_view s) {
   }
   return kNotFound;
 }
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Byte count of the sequence a lead byte starts; 0 for a byte that cannot
 // lead one.
@@ -76,6 +81,25 @@ bool is_incomplete_tail(std::string_view s, std::size_t start) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) { return first_invalid(bytes) == kNotFound; }
+
+bool is_valid_utf8_in_parts(std::string_view bytes, std::size_t parts) {
+  // Valid text starts a character at every byte that is not a continuation
+  // byte, so cutting there keeps every part valid; and valid parts joined
+  // are valid.
+  std::vector<std::size_t> bounds{0};
+  const std::size_t share = bytes.size() / std::max<std::size_t>(parts, 1);
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t cut = std::max(share * k, bounds.back());
+    while (cut < bytes.size() && is_continuation(bytes[cut])) ++cut;
+    if (cut > bounds.back() && cut < bytes.size()) bounds.push_back(cut);
+  }
+  bounds.push_back(bytes.size());
+  std::vector<char> valid(bounds.size() - 1, 0);
+  gtfs_platform::worker_pool::for_each_index(valid.size(), [&](std::size_t k) {
+    valid[k] = is_valid_utf8(bytes.substr(bounds[k], bounds[k + 1] - bounds[k])) ? 1 : 0;
+  });
+  return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
+}
 
 void truncate_to_utf8_boundary(std::string& bytes) {
   const std::size_t bad = first_invalid(bytes);

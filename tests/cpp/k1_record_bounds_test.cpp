@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "k2_stop_times_support.hpp"
+#include "pipeline/k1_parse/csv/record_bounds.hpp"
 #include "pipeline/k2/streamed/streamed_reader.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
 
 namespace {
 
-namespace st = gtfs_pipeline::k2::stop_times;
+namespace k1 = gtfs_pipeline::k1_parse;
 namespace streamed = gtfs_pipeline::k2::streamed;
 
 using Fields = std::vector<std::string>;
@@ -28,21 +29,27 @@ std::vector<Fields> read_all(std::string_view text) {
   return out;
 }
 
+// A short text of the bytes that matter to record bounds.
+std::string random_text(std::mt19937& rng) {
+  const std::string alphabet = "a,\"\n\r ";
+  std::string text(rng() % 48, ' ');  // long enough for whole 16-byte blocks
+  for (char& c : text) c = alphabet[rng() % alphabet.size()];
+  return text;
+}
+
 }  // namespace
 
-// The chunk planner finds record bounds on its own; it must cut exactly where
-// the record reader that parses the chunks does.
-TEST(StopTimesPlan, RecordBoundsAgreeWithTheRecordReader) {
+// Text is cut into parts and chunks where records end; the scanner must cut
+// exactly where the record reader that parses the parts does.
+TEST(RecordBounds, AgreeWithTheRecordReader) {
   std::mt19937 rng(20250601);
-  const std::string alphabet = "a,\"\n\r ";
   for (int round = 0; round < 4000; ++round) {
-    std::string text(rng() % 24, ' ');
-    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    const std::string text = random_text(rng);
     SCOPED_TRACE(testing::PrintToString(text));
     const std::vector<Fields> whole = read_all(text);
     std::size_t k = 0;
     for (std::size_t p = 0; p < text.size(); ++k) {
-      const st::RecordBounds b = st::scan_record(text, p);
+      const k1::RecordBounds b = k1::scan_record(text, p);
       ASSERT_GT(b.next, p);
       const std::vector<Fields> alone = read_all(std::string_view(text).substr(p, b.next - p));
       ASSERT_EQ(alone.size(), 1u);
@@ -55,7 +62,7 @@ TEST(StopTimesPlan, RecordBoundsAgreeWithTheRecordReader) {
   }
 }
 
-TEST(StopTimesPlan, DataStartsAfterTheFirstNonBlankRecordWhateverItsLineBreak) {
+TEST(RecordBounds, DataStartsAfterTheFirstNonBlankRecordWhateverItsLineBreak) {
   const struct {
     std::string text;
     std::size_t start;
@@ -70,6 +77,26 @@ TEST(StopTimesPlan, DataStartsAfterTheFirstNonBlankRecordWhateverItsLineBreak) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(st::find_data_start(c.text), c.start);
+    EXPECT_EQ(k1::find_data_start(c.text), c.start);
+  }
+}
+
+// Jumping to a target must land on the first record start a record-by-record
+// walk reaches at or after it.
+TEST(RecordBounds, RecordStartFromATargetIsTheNextRecordStart) {
+  std::mt19937 rng(20250602);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = random_text(rng);
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::vector<std::size_t> starts;
+    for (std::size_t p = 0; p < text.size(); p = k1::scan_record(text, p).next) starts.push_back(p);
+    starts.push_back(text.size());
+    for (std::size_t from : starts) {
+      for (std::size_t target = 0; target <= text.size() + 1; ++target) {
+        const std::size_t at = std::min(std::max(from, target), text.size());
+        const std::size_t expected = *std::lower_bound(starts.begin(), starts.end(), at);
+        EXPECT_EQ(k1::record_start_from(text, from, target), expected) << from << " " << target;
+      }
+    }
   }
 }
