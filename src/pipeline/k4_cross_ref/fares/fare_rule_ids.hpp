@@ -8,6 +8,5 @@ namespace gtfs_pipeline::k4_cross_ref {
 
 using k2::fare_rules::kAnyText;
 using FareRuleRow = k2::fare_rules::FareRuleIds;
-using FareRuleIds = k2::fare_rules::FareRuleTexts;
 
 }  // namespace gtfs_pipeline::k4_cross_ref

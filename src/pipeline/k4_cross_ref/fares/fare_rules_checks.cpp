@@ -16,6 +16,7 @@
 #include <absl/hash/hash.h>
 #include <fmt/format.h>
 
+#include "core/internal_error.hpp"
 #include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rule_ids.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
@@ -131,6 +132,8 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   const bool fares_known = !declarations_incomplete(input.availability, {"fare_attributes.txt"});
   const bool routes_known = !declarations_incomplete(input.availability, {"routes.txt"});
   const auto& ids = input.records.fare_rule_texts;
+  if (ids.rows.size() != rules.size())
+    throw gtfs_core::InternalError("K4: fare_rules without their interned ids");
   DeclaredIds declared_fares(ids.texts, map.fare_ids);
   DeclaredIds declared_routes(ids.texts, map.route_ids);
   DeclaredIds declared_zones(ids.texts, map.zone_ids);
