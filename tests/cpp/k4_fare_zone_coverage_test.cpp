@@ -30,9 +30,7 @@ Notices run(const k2::EntityRecords& records) {
   const auto map = entity_map_for(records);
   Notices out;
   std::uint32_t counter = 0;
-  auto ids = gtfs_pipeline::k4_cross_ref::intern_fare_rules(records.fare_rules);
-  check_fare_origin_destination_coverage(FaresInput{records, map, availability}, ids, out,
-                                         counter);
+  check_fare_origin_destination_coverage(FaresInput{records, map, availability}, out, counter);
   return out;
 }
 
@@ -111,6 +109,7 @@ TEST(K4FareZoneCoverage, CasesThatChangeWhatIsServedOrCovered) {
   for (const auto& c : cases) {
     auto r = base_feed();
     c.change(r);
+    r.fare_rule_texts = k2::fare_rules::intern_fare_rule_texts(r.fare_rules);  // rows edited
     EXPECT_EQ(missing(run(r)), c.expected) << c.name;
   }
 }

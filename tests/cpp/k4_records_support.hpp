@@ -44,14 +44,17 @@ inline void fare(k2::EntityRecords& r, std::string id, std::optional<double> pri
 inline void rule(k2::EntityRecords& r, std::string fare_id, Opt route, Opt origin = std::nullopt,
                  Opt destination = std::nullopt, Opt contains = std::nullopt,
                  std::optional<std::uint64_t> line = std::nullopt) {
-  k2::fare_rules::FareRuleRecord rec;
-  rec.fare_id = std::move(fare_id);
-  rec.route_id = std::move(route);
-  rec.origin_id = std::move(origin);
-  rec.destination_id = std::move(destination);
-  rec.contains_id = std::move(contains);
-  rec.line = line.value_or(r.fare_rules.size() + 2);
-  r.fare_rules.push_back(std::move(rec));
+  const auto kept = [](const Opt& text) {
+    return text ? std::optional<std::string_view>(lasting_text(*text)) : std::nullopt;
+  };
+  r.fare_rules.push_back({.fare_id = lasting_text(fare_id),
+                          .route_id = kept(route),
+                          .origin_id = kept(origin),
+                          .destination_id = kept(destination),
+                          .contains_id = kept(contains),
+                          .line = line.value_or(r.fare_rules.size() + 2)});
+  // The ids the per-file stage gives these rows.
+  r.fare_rule_texts = k2::fare_rules::intern_fare_rule_texts(r.fare_rules);
 }
 
 inline void route(k2::EntityRecords& r, std::string id, Opt agency_id = std::nullopt) {

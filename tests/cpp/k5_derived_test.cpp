@@ -129,17 +129,18 @@ TEST(PathwayGraphAndFareNetwork, EdgesAndRoutesInFileOrder) {
   };
   records.pathways = {pathway("X", "", 1), pathway("A", "C", 0), pathway("Z", "Z", 1),
                       pathway("A", "B", 1)};
-  const auto fare_rule = [](std::string fare, std::optional<std::string> route,
-                            std::optional<std::string> origin) {
+  const auto fare_rule = [](std::string_view fare, std::optional<std::string_view> route,
+                            std::optional<std::string_view> origin) {
     k2::fare_rules::FareRuleRecord r;
-    r.fare_id = std::move(fare);
-    r.route_id = std::move(route);
-    r.origin_id = std::move(origin);
+    r.fare_id = fare;
+    r.route_id = route;
+    r.origin_id = origin;
     return r;
   };
   records.fare_rules = {fare_rule("F1", "R1", std::nullopt), fare_rule("F1", "R1", std::nullopt),
                         fare_rule("F1", std::nullopt, "Z1"), fare_rule("", "R9", "Z9"),
                         fare_rule("F2", std::nullopt, std::nullopt)};
+  records.fare_rule_texts = k2::fare_rules::intern_fare_rule_texts(records.fare_rules);
   DerivedData derived;
   k5_derived::build_pathway_graph(records, derived);
   k5_derived::build_fare_network(records, derived);

@@ -63,13 +63,12 @@ TEST(DuplicateKeys, CompositeKeysAreTuples) {
   run.records.stop_areas = {area("a, b", "c"), area("a", "b, c"), area("x\x1fy", ""),
                             area("x", "y"),    area("", ""),      area("", ""),
                             area("", "")};
-  const auto fare_rule = [](std::optional<std::string> route_id) {
-    k2::fare_rules::FareRuleRecord r;
-    r.fare_id = "F";
-    r.route_id = std::move(route_id);
-    return r;
-  };
-  run.records.fare_rules = {fare_rule(std::nullopt), fare_rule(std::string())};
+  // Absent selectors show as empty parts.
+  k2::fare_rules::FareRuleRecord fare_rule;
+  fare_rule.fare_id = "F";
+  run.records.fare_rules = {fare_rule, fare_rule};
+  run.records.fare_rule_texts =
+      k2::fare_rules::intern_fare_rule_texts(run.records.fare_rules);
   const auto transfer = [](std::optional<std::int32_t> count) {
     k2::fare_transfer_rules::FareTransferRuleRecord r;
     r.transfer_count = count;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_set.h>
 
@@ -23,21 +24,29 @@ bool zones_irrelevant_to_fares(const k2::EntityRecords& records) {
   if (records.fare_rules.empty()) return true;
   if (records.fare_attributes.empty()) return false;
 
-  absl::flat_hash_set<std::string_view> priced_fares;
-  for (const auto& fare : records.fare_attributes)
-    if (priced(fare)) priced_fares.insert(fare.fare_id);
-  if (priced_fares.empty()) return false;
+  // Fares and routes by the ids of the fare_rules texts.
+  using k2::fare_rules::kAnyText;
+  const auto& ids = records.fare_rule_texts;
+  std::vector<bool> priced_fares(ids.texts.size());
+  bool any_priced = false;
+  for (const auto& fare : records.fare_attributes) {
+    if (!priced(fare)) continue;
+    any_priced = true;
+    const auto id = ids.texts.find(fare.fare_id);
+    if (id != kAnyText) priced_fares[id] = true;
+  }
+  if (!any_priced) return false;
 
-  for (const auto& r : records.fare_rules)
-    if (priced_fares.contains(r.fare_id) && !r.route_id && !r.origin_id && !r.destination_id &&
-        !r.contains_id)
-      return true;
+  const auto priced_rule = [&](const k2::fare_rules::FareRuleIds& r) {
+    return priced_fares[r.fare] && r.origin == kAnyText && r.destination == kAnyText &&
+           r.contains == kAnyText;
+  };
+  for (const auto& r : ids.rows)
+    if (priced_rule(r) && r.route == kAnyText) return true;
 
-  absl::flat_hash_set<std::string_view> route_only;
-  for (const auto& r : records.fare_rules)
-    if (priced_fares.contains(r.fare_id) && r.route_id && !r.origin_id && !r.destination_id &&
-        !r.contains_id)
-      route_only.insert(*r.route_id);
+  std::vector<bool> route_only(ids.texts.size());
+  for (const auto& r : ids.rows)
+    if (priced_rule(r) && r.route != kAnyText) route_only[r.route] = true;
   absl::flat_hash_set<std::string_view> declared;
   for (const auto& route : records.routes)
     if (!route.route_id.empty()) declared.insert(route.route_id);
@@ -47,8 +56,10 @@ bool zones_irrelevant_to_fares(const k2::EntityRecords& records) {
     if (declared.contains(route)) in_use.insert(route);
   }
   if (records.trips.empty() || declared.empty() || in_use.empty()) return false;
-  return std::all_of(in_use.begin(), in_use.end(),
-                     [&](std::string_view route) { return route_only.contains(route); });
+  return std::all_of(in_use.begin(), in_use.end(), [&](std::string_view route) {
+    const auto id = ids.texts.find(route);
+    return id != kAnyText && route_only[id];
+  });
 }
 
 void drop_zone_findings_without_zone_fares(std::vector<gtfs_core::Notice>& notices,

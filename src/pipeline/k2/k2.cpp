@@ -274,7 +274,11 @@ K2Result validate_files(K2Input in) {
   validate_calendar_dates(s);
   visit_table(s, "feed_info.txt", r.feed_info, feed_info::validate_feed_info);
   validate_fare_attributes(s, in.whitespace_roots.contains(kFareAttributesFile));
-  visit_records(s, "fare_rules.txt", r.fare_rules, fare_rules::validate_fare_rules);
+  visit(s, "fare_rules.txt", [&](const RawFile& file) {
+    auto read = fare_rules::validate_fare_rules(file);
+    r.fare_rules = std::move(read.records);
+    r.fare_rule_texts = std::move(read.texts);
+  });
   visit_table(s, "frequencies.txt", r.frequencies, frequencies::validate_frequencies);
   visit_table(s, "levels.txt", r.levels, levels::validate_levels);
   visit_table(s, "pathways.txt", r.pathways, pathways::validate_pathways);

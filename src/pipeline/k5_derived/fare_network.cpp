@@ -1,7 +1,7 @@
 #include "pipeline/k5_derived/fare_network.hpp"
 
 #include <array>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,33 +9,39 @@
 #include <absl/strings/string_view.h>
 
 namespace gtfs_pipeline::k5_derived {
+namespace {
 
-// Sorted fare tables repeat a fare and its zones over long runs: a row whose
-// fare or zone equals the previous one's reuses the entry found for it
-// instead of hashing the text again.
+absl::string_view key(std::string_view text) { return {text.data(), text.size()}; }
+
+}  // namespace
+
+// Works on the interned ids of the rows: routes are gathered per fare id and
+// each zone id is added once, so each distinct text is hashed once here.
 void build_fare_network(const k2::EntityRecords& records, DerivedData& derived) {
-  std::vector<std::string>* routes = nullptr;  // the list of `routes_fare`
-  std::string_view routes_fare;
-  std::array<std::optional<std::string_view>, 3> last_zone;  // the zone last added per column
-  for (const auto& rule : records.fare_rules) {
-    const std::string_view fare_id = rule.fare_id;
-    if (fare_id.empty()) continue;  // its zones are skipped too
-    if (rule.route_id) {
-      if (routes == nullptr || fare_id != routes_fare) {
-        routes = &derived.fare_network[absl::string_view(fare_id.data(), fare_id.size())];
-        routes_fare = fare_id;
-      }
-      routes->emplace_back(std::string_view(*rule.route_id));
+  using k2::fare_rules::kAnyText;
+  const auto& ids = records.fare_rule_texts;
+  const std::uint32_t no_fare = ids.texts.find(std::string_view());  // rows skipped, zones too
+  std::vector<std::vector<std::uint32_t>> routes_of(ids.texts.size());
+  std::vector<std::uint32_t> fares;  // the fares with routes, in first-seen order
+  std::vector<bool> zone_added(ids.texts.size());
+  for (const auto& row : ids.rows) {
+    if (row.fare == no_fare) continue;
+    if (row.route != kAnyText) {
+      auto& routes = routes_of[row.fare];
+      if (routes.empty()) fares.push_back(row.fare);
+      routes.push_back(row.route);
     }
-    const std::array zones{&rule.origin_id, &rule.destination_id, &rule.contains_id};
-    for (std::size_t i = 0; i < zones.size(); ++i) {
-      if (!*zones[i]) continue;
-      const std::string_view zone = **zones[i];
-      if (last_zone[i] == zone) continue;
-      const absl::string_view key(zone.data(), zone.size());
-      if (!derived.fare_zone_ids.contains(key)) derived.fare_zone_ids.emplace(key);
-      last_zone[i] = zone;
+    for (const std::uint32_t zone : std::array{row.origin, row.destination, row.contains}) {
+      if (zone == kAnyText || zone_added[zone]) continue;
+      zone_added[zone] = true;
+      derived.fare_zone_ids.emplace(key(ids.texts.text(zone)));
     }
+  }
+  derived.fare_network.reserve(derived.fare_network.size() + fares.size());
+  for (const std::uint32_t fare : fares) {
+    auto& routes = derived.fare_network[key(ids.texts.text(fare))];
+    routes.reserve(routes.size() + routes_of[fare].size());
+    for (const std::uint32_t route : routes_of[fare]) routes.emplace_back(ids.texts.text(route));
   }
 }
 

@@ -65,6 +65,7 @@ struct EntityRecords {
   std::vector<fare_media::FareMediaRecord> fare_media;
   std::vector<fare_products::FareProductRecord> fare_products;
   std::vector<fare_rules::FareRuleRecord> fare_rules;
+  fare_rules::FareRuleTexts fare_rule_texts;  // the ids of the fare_rules texts
   std::vector<fare_transfer_rules::FareTransferRuleRecord> fare_transfer_rules;
   std::vector<frequencies::FrequencyRecord> frequencies;
   std::vector<levels::LevelRecord> levels;

@@ -16,6 +16,7 @@
 #include <absl/hash/hash.h>
 #include <fmt/format.h>
 
+#include "core/internal_error.hpp"
 #include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rule_ids.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
@@ -82,6 +83,9 @@ class DeclaredIds {
 };
 
 std::optional<std::string> text(std::string_view s) { return std::string(s); }
+std::optional<std::string> text(std::optional<std::string_view> s) {
+  return s ? text(*s) : std::nullopt;
+}
 
 void set_affected_rows(gtfs_core::Notice& n, std::uint64_t rows) {
   n.details.emplace();
@@ -127,7 +131,9 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
 
   const bool fares_known = !declarations_incomplete(input.availability, {"fare_attributes.txt"});
   const bool routes_known = !declarations_incomplete(input.availability, {"routes.txt"});
-  auto ids = intern_fare_rules(rules);
+  const auto& ids = input.records.fare_rule_texts;
+  if (ids.rows.size() != rules.size())
+    throw gtfs_core::InternalError("K4: fare_rules without their interned ids");
   DeclaredIds declared_fares(ids.texts, map.fare_ids);
   DeclaredIds declared_routes(ids.texts, map.route_ids);
   DeclaredIds declared_zones(ids.texts, map.zone_ids);
@@ -145,12 +151,12 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
       notices.push_back(notice(
           counter, {.code = "FRL_002",
                     .entity_type = EntityType::Fare,
-                    .entity_id = r.fare_id,
-                    .scope_key = r.route_id,
+                    .entity_id = text(r.fare_id),
+                    .scope_key = text(r.route_id),
                     .file = text(kFile),
                     .line = r.line,
                     .field = "route_id",
-                    .observed = r.route_id,
+                    .observed = text(r.route_id),
                     .message = fmt::format("'{}' hattı routes.txt'te tanımlı değil.", *r.route_id),
                     .remediation = "Geçerli bir route_id kullanın."}));
     }
@@ -166,8 +172,8 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
           counter,
           {.code = "FRL_007",
            .entity_type = EntityType::Fare,
-           .entity_id = r.fare_id,
-           .scope_key = r.fare_id,
+           .entity_id = text(r.fare_id),
+           .scope_key = text(r.fare_id),
            .file = text(kFile),
            .line = r.line,
            .field = "route_id|origin_id|destination_id|contains_id",
@@ -259,7 +265,7 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
     }
   }
 
-  check_fare_origin_destination_coverage(input, ids, notices, counter);
+  check_fare_origin_destination_coverage(input, notices, counter);
 
   // Rows past the 32-bit range of positions are not compared.
   const auto compared = static_cast<std::uint32_t>(
@@ -278,12 +284,12 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
         counter,
         {.code = "FAR_010",
          .entity_type = EntityType::Fare,
-         .entity_id = r.fare_id,
-         .scope_key = r.fare_id,
+         .entity_id = text(r.fare_id),
+         .scope_key = text(r.fare_id),
          .file = text(kFile),
          .line = r.line,
          .field = "fare_id",
-         .observed = r.fare_id,
+         .observed = text(r.fare_id),
          .expected = text(first_fare),
          .message = fmt::format("Ücret tarifesi '{}' için tanımlanan kural, '{}' ile çakışıyor — "
                                 "aynı koşul kümesine birden fazla tarife uygulanıyor.",

@@ -15,9 +15,8 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
                       std::uint32_t& counter);
 
 // FRL_009: origin-destination zone pairs that trips serve and no priced rule
-// covers. `ids` interns the records' fare_rules; the zones and routes of stops
-// and trips are added to its texts.
-void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds& ids,
+// covers.
+void check_fare_origin_destination_coverage(const FaresInput& input,
                                             std::vector<gtfs_core::Notice>& notices,
                                             std::uint32_t& counter);
 

@@ -91,7 +91,7 @@ bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
 
 }  // namespace
 
-void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds& ids,
+void check_fare_origin_destination_coverage(const FaresInput& input,
                                             std::vector<gtfs_core::Notice>& notices,
                                             std::uint32_t& counter) {
   const auto& rec = input.records;
@@ -100,18 +100,19 @@ void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds
       rec.trips.empty())
     return;
 
-  std::vector<bool> priced(ids.texts.size());
+  const auto& rule_ids = rec.fare_rule_texts;
+  std::vector<bool> priced(rule_ids.texts.size());
   bool any_priced = false;
   for (const auto& fare : rec.fare_attributes) {
     if (!is_priced_fare(fare) || !map.fare_ids.contains(fare.fare_id)) continue;
     any_priced = true;
-    const auto id = ids.texts.find(fare.fare_id);
+    const auto id = rule_ids.texts.find(fare.fare_id);
     if (id != kAnyText) priced[id] = true;
   }
   if (map.fare_ids.empty() || !any_priced) return;
 
   std::vector<const FareRuleRow*> priced_rules;
-  for (const auto& r : ids.rows) {
+  for (const auto& r : rule_ids.rows) {
     if (!priced[r.fare]) continue;
     if (r.route == kAnyText && r.origin == kAnyText && r.destination == kAnyText &&
         r.contains == kAnyText)
@@ -137,14 +138,16 @@ void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds
   }
 
   const auto& index = rec.stop_times_index;
-  ZoneResolver zones(input, ids.texts);
+  // The rules' texts and, added here, the zones of stops and the routes of trips.
+  TextIds texts = rule_ids.texts;
+  ZoneResolver zones(input, texts);
   TextSet zoneless_routes;
   std::map<std::string_view, absl::flat_hash_set<ZoneSequence>> sequences;
   ZoneSequence seq;
   for (const auto& trip : rec.trips) {
     const auto route = k2::trips::pooled(rec.trip_intern.route_id_pool, trip.route_id_idx);
     if (!map.route_ids.contains(route)) continue;
-    const auto route_id = ids.texts.find(route);
+    const auto route_id = texts.find(route);
     if (rules.contains_routes.contains(route_id)) continue;
     if (!rules.all_routes && !rules.od_routes.contains(route_id)) continue;
     if (zoneless_routes.contains(route)) continue;
@@ -178,7 +181,7 @@ void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds
   absl::flat_hash_set<std::uint64_t> pairs;
   for (const auto& [route, route_sequences] : sequences) {
     if (zoneless_routes.contains(route)) continue;
-    const auto route_id = ids.texts.id(route);
+    const auto route_id = texts.id(route);
     pairs.clear();
     for (const auto& s : route_sequences)
       for (std::size_t i = 0; i < s.size(); ++i) {
@@ -191,7 +194,7 @@ void check_fare_origin_destination_coverage(const FaresInput& input, FareRuleIds
       const auto origin = static_cast<std::uint32_t>(pair >> 32);
       const auto destination = static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
       if (!covered(rules, route_id, origin, destination))
-        uncovered.insert({route, ids.texts.text(origin), ids.texts.text(destination)});
+        uncovered.insert({route, texts.text(origin), texts.text(destination)});
     }
   }
   if (uncovered.empty()) return;

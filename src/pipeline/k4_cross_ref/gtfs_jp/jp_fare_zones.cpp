@@ -66,14 +66,14 @@ class Classifier {
         continue;
       const auto& fare = rec_.fare_attributes[fare_at->second];
       if (!is_priced_fare(fare)) continue;
-      const std::optional<std::string>* zone_fields[] = {&rule.origin_id, &rule.destination_id,
-                                                         &rule.contains_id};
+      const std::optional<std::string_view>* zone_fields[] = {
+          &rule.origin_id, &rule.destination_id, &rule.contains_id};
       bool zone_rule = false;
       bool exact = true;
       for (const auto* z : zone_fields) {
         if (!*z) continue;
         zone_rule = true;
-        const std::string& v = **z;
+        const std::string_view v = **z;
         if (v.empty() || gtfs_platform::has_outer_white_space(v) || !map_.zone_ids.contains(v))
           exact = false;
       }

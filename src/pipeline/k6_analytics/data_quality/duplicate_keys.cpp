@@ -55,31 +55,40 @@ std::string display(const std::array<std::string_view, N>& parts) {
   return out;
 }
 
-// The keys of rows 0..rows-1 that occur more than once, displayed, in order of
-// their second occurrence; `parts_of(row)` gives a row's key parts as views of
-// the records' texts. Keys compare as tuples: each part hashes with its length,
-// so no value can imitate a boundary. Each row's hash is taken once and the
-// table holds row positions, so no row copies its key. Rows past the 32-bit
-// range of positions are not compared.
-template <typename PartsOf>
-std::vector<std::string> repeated_composite_keys(std::size_t rows, const PartsOf& parts_of) {
-  using Parts = decltype(parts_of(std::size_t{0}));
+// The keys of rows 0..rows-1 that occur more than once, in order of their
+// second occurrence, each shown as `display_of(row)`; `key_of(row)` gives a
+// row's key as a tuple of views of the records' texts or of interned ids. Keys
+// compare as tuples: each text part hashes with its length, so no value can
+// imitate a boundary. Each row's hash is taken once and the table holds row
+// positions, so no row copies its key. Rows past the 32-bit range of positions
+// are not compared.
+template <typename KeyOf, typename DisplayOf>
+std::vector<std::string> repeated_keys(std::size_t rows, const KeyOf& key_of,
+                                       const DisplayOf& display_of) {
+  using Key = decltype(key_of(std::size_t{0}));
   const auto compared = static_cast<std::uint32_t>(
       std::min<std::size_t>(rows, std::numeric_limits<std::uint32_t>::max()));
   std::vector<std::size_t> hashes(compared);
-  for (std::uint32_t row = 0; row < compared; ++row)
-    hashes[row] = absl::Hash<Parts>{}(parts_of(row));
+  for (std::uint32_t row = 0; row < compared; ++row) hashes[row] = absl::Hash<Key>{}(key_of(row));
   const auto hash = [&hashes](std::uint32_t row) { return hashes[row]; };
-  const auto equal = [&hashes, &parts_of](std::uint32_t a, std::uint32_t b) {
-    return hashes[a] == hashes[b] && parts_of(a) == parts_of(b);
+  const auto equal = [&hashes, &key_of](std::uint32_t a, std::uint32_t b) {
+    return hashes[a] == hashes[b] && key_of(a) == key_of(b);
   };
   absl::flat_hash_map<std::uint32_t, std::uint32_t, decltype(hash), decltype(equal)> counts(
       0, hash, equal);
   counts.reserve(compared);  // room for every row without a rehash
   std::vector<std::string> duplicates;
   for (std::uint32_t row = 0; row < compared; ++row)
-    if (++counts[row] == 2) duplicates.push_back(display(parts_of(row)));
+    if (++counts[row] == 2) duplicates.push_back(display_of(row));
   return duplicates;
+}
+
+// Keys made of text parts, displayed as their parts joined.
+template <typename PartsOf>
+std::vector<std::string> repeated_composite_keys(std::size_t rows, const PartsOf& parts_of) {
+  return repeated_keys(rows, parts_of, [&parts_of](std::size_t row) {
+    return display(parts_of(row));
+  });
 }
 
 std::string_view part(const std::optional<std::string>& value) {
@@ -87,6 +96,11 @@ std::string_view part(const std::optional<std::string>& value) {
 }
 std::string_view part(std::optional<std::string_view> value) {
   return value.value_or(std::string_view());
+}
+
+// An interned text of fare_rules.txt; the empty text for an absent selector.
+std::string_view fare_rule_part(const k2::fare_rules::FareRuleTexts& ids, std::uint32_t id) {
+  return id == k2::fare_rules::kAnyText ? std::string_view() : ids.texts.text(id);
 }
 
 struct SingleMember {
@@ -330,18 +344,26 @@ void check_duplicate_keys(const JobInput& input, JobNotices& notices, std::uint3
         return std::array<std::string_view, 2>{s.area_id, s.stop_id};
       },
       notices, counter);
-  composite_member(
-      input,
-      {"fare_rules.txt", "fare_id|route_id|origin_id|destination_id|contains_id",
-       "fare_rules.txt'de birincil anahtar yineleniyor: ({}).",
-       "Aynı ücret kuralını iki kez yazmayın; tekrar eden satır ücret eşleşmesinde çift sayıma yol "
-       "açar."},
-      r.fare_rules,
-      [](const auto& s) {
-        return std::array<std::string_view, 5>{s.fare_id, part(s.route_id), part(s.origin_id),
-                                               part(s.destination_id), part(s.contains_id)};
-      },
-      notices, counter);
+  if (!r.fare_rules.empty() && input.availability.present_and_available("fare_rules.txt")) {
+    // Rows compare by their interned ids, which are equal exactly when the texts are.
+    const auto& ids = r.fare_rule_texts;
+    const auto key_of = [&ids](std::size_t row) {
+      const auto& k = ids.rows[row];
+      return std::array<std::uint32_t, 5>{k.fare, k.route, k.origin, k.destination, k.contains};
+    };
+    const auto display_of = [&](std::size_t row) {
+      std::array<std::string_view, 5> parts;
+      const auto key = key_of(row);
+      for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = fare_rule_part(ids, key[i]);
+      return display(parts);
+    };
+    report_composite(
+        {"fare_rules.txt", "fare_id|route_id|origin_id|destination_id|contains_id",
+         "fare_rules.txt'de birincil anahtar yineleniyor: ({}).",
+         "Aynı ücret kuralını iki kez yazmayın; tekrar eden satır ücret eşleşmesinde çift sayıma "
+         "yol açar."},
+        repeated_keys(ids.rows.size(), key_of, display_of), notices, counter);
+  }
   repeated_service_dates(input, notices, counter);
 }
 
