@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <optional>
 
 #include "core/agency_json.hpp"
 #include "core/notice_json.hpp"
 #include "core/reports_json.hpp"
-#include "platform/memory_release.hpp"
 
 namespace gtfs_core::result {
 namespace {
@@ -21,10 +19,6 @@ constexpr std::size_t kInitialCapacity = 128;
 // enum names, numbers).
 constexpr std::size_t kMaxEscapedBytes = 6;
 constexpr std::size_t kNoticeFrameBytes = 512;
-// Text written between two hand-backs of freed notice memory.
-constexpr std::size_t kReleaseEveryBytes = 64 << 20;
-// Notices written and freed together when the list is emptied as it is written.
-constexpr std::size_t kReleaseBlockNotices = 1 << 16;
 // Size at which the buffered text is handed to the sink, and the room
 // reserved for it (a value that crosses it grows the buffer).
 constexpr std::size_t kPartBytes = 1 << 20;
@@ -53,57 +47,22 @@ std::size_t notice_json_bound(const Notice& n) {
   return text * kMaxEscapedBytes + frame;
 }
 
-// What writing may do as it goes: translate each notice just before it is
-// written, empty it once written, and hand the text on in parts. Absent parts
-// do nothing.
+// Where writing hands its text and who writes the notice array's elements;
+// absent parts leave both to the writer.
 struct Streaming {
   std::vector<Notice>* notices = nullptr;  // the outcome's own list
-  i18n::NoticeTranslation* translation = nullptr;
-  bool release_notices = false;
+  const NoticeElements* elements = nullptr;
   const gtfs_platform::JsonWriter::Sink* sink = nullptr;
 };
 
-// The list moved into blocks of kReleaseBlockNotices, taken from its end so
-// that the room of each block taken is handed back at once: a block can then
-// be freed as soon as it is written, instead of the whole list's buffer
-// staying until the last notice is.
-std::vector<std::vector<Notice>> take_in_blocks(std::vector<Notice>& notices) {
-  std::vector<std::vector<Notice>> blocks((notices.size() + kReleaseBlockNotices - 1) /
-                                          kReleaseBlockNotices);
-  for (std::size_t b = blocks.size(); b-- > 0;) {
-    const auto from = notices.begin() + static_cast<std::ptrdiff_t>(b * kReleaseBlockNotices);
-    blocks[b].assign(std::make_move_iterator(from), std::make_move_iterator(notices.end()));
-    notices.erase(from, notices.end());
-    gtfs_platform::release_unused_capacity(notices);
-  }
-  std::vector<Notice>().swap(notices);
-  return blocks;
-}
-
 void write_notices(JsonWriter& w, const std::vector<Notice>& notices, const Streaming& streaming) {
   w.begin_array();
-  if (!streaming.release_notices) {
-    for (std::size_t i = 0; i < notices.size(); ++i) {
-      if (streaming.translation != nullptr) streaming.translation->translate((*streaming.notices)[i]);
-      notice::write_notice(w, notices[i]);
-    }
-    w.end_array();
-    return;
-  }
-  std::size_t released_at = w.written();
-  for (auto& block : take_in_blocks(*streaming.notices)) {
-    for (auto& n : block) {
-      if (streaming.translation != nullptr) streaming.translation->translate(n);
-      notice::write_notice(w, n);
-      { const Notice written = std::move(n); }  // frees its texts
-    }
-    std::vector<Notice>().swap(block);
-    // The freed texts are scattered over the heap: hand their pages back now
-    // and then, as the text grows by as much.
-    if (w.written() - released_at >= kReleaseEveryBytes) {
-      gtfs_platform::release_free_memory();
-      released_at = w.written();
-    }
+  if (streaming.elements != nullptr) {
+    // The text before the elements goes first.
+    w.flush();
+    (*streaming.elements)(*streaming.notices);
+  } else {
+    for (const auto& n : notices) notice::write_notice(w, n);
   }
   w.end_array();
 }
@@ -313,16 +272,10 @@ void write_validation_result(JsonWriter& w, const ValidationResult& r) {
 
 std::string write_validate_result(const ValidateResult& r) { return write_outcome(r, {}); }
 
-void write_validate_result_parts(ValidateResult& r, const PartWriting& how,
+void write_validate_result_parts(ValidateResult& r, NoticeElements elements,
                                  const gtfs_platform::JsonWriter::Sink& sink) {
-  std::optional<i18n::NoticeTranslation> translation;
-  Streaming streaming{.release_notices = how.release_notices, .sink = &sink};
-  if (auto* ok = std::get_if<ValidationResult>(&r)) {
-    streaming.notices = &ok->notices;
-    if (how.translator != nullptr) streaming.translation = &translation.emplace(*how.translator);
-  } else if (how.translator != nullptr) {
-    how.translator->translate_fatal(std::get<FatalError>(r));
-  }
+  Streaming streaming{.elements = &elements, .sink = &sink};
+  if (auto* ok = std::get_if<ValidationResult>(&r)) streaming.notices = &ok->notices;
   write_outcome(r, streaming);
 }
 

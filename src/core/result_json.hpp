@@ -1,8 +1,10 @@
 #pragma once
 // JSON form of a validation outcome: {"Ok":...} or {"Fatal":...}.
 #include <string>
+#include <vector>
 
-#include "core/i18n/translator.hpp"
+#include <absl/functional/function_ref.h>
+
 #include "core/result.hpp"
 #include "platform/json_writer.hpp"
 
@@ -11,19 +13,14 @@ namespace gtfs_core::result {
 // The whole outcome as one compact JSON text.
 std::string write_validate_result(const ValidateResult& r);
 
-// How write_validate_result_parts treats the outcome's notices: translates
-// each (with a translator) just before it is written, in place, so that a
-// later writing finds it translated; with release_notices, takes them out of
-// the list (left empty) and frees them as they are written, so that the
-// notices and the text are never held in full at once.
-struct PartWriting {
-  const i18n::Translator* translator = nullptr;
-  bool release_notices = false;
-};
+// Writes the elements of the notice array in place of the writer, given the
+// outcome's own list (which it may take).
+using NoticeElements = absl::FunctionRef<void(std::vector<Notice>& notices)>;
 
 // The same text handed to `sink` a part of about a megabyte at a time, each
-// part ending where a token ends.
-void write_validate_result_parts(ValidateResult& r, const PartWriting& how,
+// part ending where a token ends; the notice array's elements are left to
+// `elements`, called once the text before them has been handed on.
+void write_validate_result_parts(ValidateResult& r, NoticeElements elements,
                                  const gtfs_platform::JsonWriter::Sink& sink);
 
 void write_validation_result(gtfs_platform::JsonWriter& w, const ValidationResult& r);

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -20,8 +19,10 @@
 #include "config/validator_config.hpp"
 #include "core/i18n/translator.hpp"
 #include "core/internal_error.hpp"
+#include "core/notice_blocks.hpp"
 #include "core/result.hpp"
 #include "core/result_json.hpp"
+#include "core/result_text.hpp"
 #include "pipeline/driver/driver.hpp"
 #include "platform/memory_release.hpp"
 
@@ -198,89 +199,83 @@ PyObject* raise_invalid_result_text() {
   return nullptr;
 }
 
-// Characters of UTF-8 text and the widest of them, from the lead bytes alone
-// (the text is checked when it is decoded).
-struct TextShape {
-  Py_ssize_t length = 0;
-  unsigned char widest_lead = 0;
-};
-
-void measure(std::string_view text, TextShape& shape) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Runs of ASCII, the bulk of the text, eight bytes at a time.
-    std::uint64_t word = 0;
-    if (text.size() - i >= sizeof word) {
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & kHighBits) == 0) {
-        shape.length += sizeof word;
-        i += sizeof word;
-        continue;
-      }
-    }
-    const auto byte = static_cast<unsigned char>(text[i++]);
-    shape.length += (byte & 0xC0) != 0x80;
-    shape.widest_lead = std::max(shape.widest_lead, byte);
-  }
-}
-
-// The largest character a Python string needs room for, which fixes its
-// width: ASCII, one byte, two bytes (leads up to 0xEF) or four.
-Py_UCS4 max_char_of(unsigned char widest_lead) {
-  if (widest_lead < 0x80) return 0x7F;
-  if (widest_lead < 0xC4) return 0xFF;
-  if (widest_lead < 0xF0) return 0xFFFF;
-  return 0x10FFFF;
-}
-
-// Copies each part of the text into its place in a Python string made for
-// the whole text; a part that is not valid UTF-8 or overruns the string marks
-// the copy as failed, and later parts are skipped.
+// A Python string made for the whole text, filled a part at a time at known
+// character offsets (from several threads at once for disjoint ranges).
 struct StringFill {
   PyObject* text = nullptr;
-  Py_ssize_t length = 0;
-  Py_ssize_t written = 0;
-  bool failed = false;
+  void* data = nullptr;
+  unsigned width = 1;
+  std::size_t length = 0;
 
-  void take(std::string_view part) {
-    if (failed) return;
-    PyObject* decoded =
-        PyUnicode_DecodeUTF8(part.data(), static_cast<Py_ssize_t>(part.size()), nullptr);
-    const Py_ssize_t n = decoded != nullptr ? PyUnicode_GET_LENGTH(decoded) : -1;
-    failed = decoded == nullptr || n > length - written ||
-             PyUnicode_CopyCharacters(text, written, decoded, 0, n) != n;
-    Py_XDECREF(decoded);
-    if (!failed) written += n;
+  std::optional<std::size_t> place(std::size_t offset, std::size_t room,
+                                   std::string_view part) const {
+    if (offset > length) return std::nullopt;
+    return gtfs_core::result_text::place_utf8(part, static_cast<char*>(data) + offset * width,
+                                              width, std::min(room, length - offset));
   }
 };
 
 // The outcome's text as one Python string, without holding the text beside
 // it: a first writing measures its length and widest character (translating
-// the notices as it goes), a second writes it straight into the string,
-// emptying each notice once written.
+// the notices as it goes), a second writes it straight into the string. The
+// notices are written a block at a time on the worker pool both times, and
+// each block is freed once written.
 PyObject* outcome_to_python(ValidateResult& outcome,
                             const gtfs_core::i18n::Translator* translator) {
+  namespace blocks_of = gtfs_core::notice_blocks;
+  namespace text = gtfs_core::result_text;
+  using gtfs_core::Notice;
   using gtfs_core::result::write_validate_result_parts;
-  TextShape shape;
-  write_validate_result_parts(outcome, {.translator = translator},
-                              [&](std::string_view part) { measure(part, shape); });
-  StringFill fill{.text = PyUnicode_New(shape.length, max_char_of(shape.widest_lead)),
-                  .length = shape.length};
-  if (fill.text == nullptr) return nullptr;
+  if (auto* fatal = std::get_if<gtfs_core::result::FatalError>(&outcome); fatal && translator)
+    translator->translate_fatal(*fatal);
+
+  blocks_of::Blocks blocks;
+  std::vector<text::TextShape> block_shapes;
+  text::TextShape shape;
+  write_validate_result_parts(
+      outcome,
+      [&](std::vector<Notice>& notices) {
+        blocks = blocks_of::take_in_blocks(notices);
+        block_shapes = blocks_of::measure(blocks, translator);
+        for (const auto& s : block_shapes) text::add(shape, s);
+      },
+      [&](std::string_view part) { text::measure(part, shape); });
+
+  PyObject* made = PyUnicode_New(static_cast<Py_ssize_t>(shape.length),
+                                 static_cast<Py_UCS4>(text::max_char_of(shape.widest_lead)));
+  if (made == nullptr) return nullptr;
+  const StringFill fill{.text = made,
+                        .data = PyUnicode_DATA(made),
+                        .width = static_cast<unsigned>(PyUnicode_KIND(made)),
+                        .length = shape.length};
+  const auto place = [&](std::size_t offset, std::size_t room, std::string_view part) {
+    return fill.place(offset, room, part);
+  };
+  std::size_t cursor = 0;
+  bool whole = true;
   try {
-    write_validate_result_parts(outcome, {.release_notices = true},
-                                [&](std::string_view part) { fill.take(part); });
+    write_validate_result_parts(
+        outcome,
+        [&](std::vector<Notice>&) {
+          whole = blocks_of::write_and_free(blocks, block_shapes, cursor, place) && whole;
+          for (const auto& s : block_shapes) cursor += s.length;
+        },
+        [&](std::string_view part) {
+          const auto placed = fill.place(cursor, fill.length - cursor, part);
+          if (placed)
+            cursor += *placed;
+          else
+            whole = false;
+        });
   } catch (...) {
-    Py_DECREF(fill.text);
+    Py_DECREF(made);
     throw;
   }
-  if (fill.failed || fill.written != fill.length) {
-    Py_DECREF(fill.text);
-    PyErr_Clear();
+  if (!whole || cursor != fill.length) {
+    Py_DECREF(made);
     return raise_invalid_result_text();
   }
-  return fill.text;
+  return made;
 }
 
 PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::string_view config_json,

@@ -2,14 +2,19 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/notice_blocks.hpp"
 #include "core/notice_json.hpp"
 #include "core/reports_json.hpp"
+#include "core/result_text.hpp"
 
 using namespace gtfs_core;
 using namespace gtfs_core::result;
@@ -231,11 +236,10 @@ TEST(ResultJson, CappedTotalsAndNoticesInResult) {
   EXPECT_NE(out.find(R"("capped_totals":{"a":1,"b":2},)"), std::string::npos);
 }
 
-TEST(ResultJson, TextHandedOnInPartsIsTheWholeText) {
+TEST(ResultJson, NoticeBlocksWrittenAtTheirPlacesMakeTheWholeText) {
   ValidationResult many;
-  // Enough notices to cross the size at which a part is handed on, and more
-  // than one block of those freed together.
-  for (int i = 0; i < 70000; ++i) many.notices.push_back(sample_notice());
+  // More than one block of notices, and text enough to be handed on in parts.
+  for (int i = 0; i < 20000; ++i) many.notices.push_back(sample_notice());
   many.notices.back().message = "last \xf0\x9f\x98\x80";
   const std::vector<ValidateResult> cases = {ValidateResult(ValidationResult{}),
                                              ValidateResult(FatalError(FatalCode::ZipUnreadable, "x")),
@@ -243,19 +247,48 @@ TEST(ResultJson, TextHandedOnInPartsIsTheWholeText) {
   for (const auto& c : cases) {
     const std::string whole = write_validate_result(c);
     ValidateResult r = c;
-    for (const bool release : {false, true}) {
-      std::string joined;
-      std::size_t parts = 0;
-      write_validate_result_parts(r, {.release_notices = release}, [&](std::string_view part) {
-        joined += part;
-        ++parts;
-      });
-      EXPECT_EQ(joined, whole);
-      EXPECT_EQ(parts > 1, whole.size() > (1u << 20));
-    }
-    // Released notices are taken out of the list.
+    notice_blocks::Blocks blocks;
+    std::vector<result_text::TextShape> shapes;
+    write_validate_result_parts(
+        r,
+        [&](std::vector<Notice>& notices) {
+          blocks = notice_blocks::take_in_blocks(notices);
+          shapes = notice_blocks::measure(blocks, nullptr);
+        },
+        [](std::string_view) {});
+
+    // Pieces by character offset, joined in offset order.
+    std::map<std::size_t, std::string> pieces;
+    std::mutex guard;
+    const auto place = [&](std::size_t offset, std::size_t, std::string_view part) {
+      result_text::TextShape shape;
+      result_text::measure(part, shape);
+      const std::lock_guard lock(guard);
+      pieces.emplace(offset, part);
+      return std::optional<std::size_t>(shape.length);
+    };
+    std::size_t cursor = 0;
+    std::size_t parts = 0;
+    write_validate_result_parts(
+        r,
+        [&](std::vector<Notice>&) {
+          EXPECT_TRUE(notice_blocks::write_and_free(blocks, shapes, cursor, place));
+          for (const auto& s : shapes) cursor += s.length;
+        },
+        [&](std::string_view part) {
+          cursor += *place(cursor, 0, part);
+          ++parts;
+        });
+    std::string joined;
+    for (const auto& [offset, piece] : pieces) joined += piece;
+    EXPECT_EQ(joined, whole);
+    result_text::TextShape expected;
+    result_text::measure(whole, expected);
+    EXPECT_EQ(cursor, expected.length);
+    // The notices are taken out of the outcome, each block freed once written.
     if (const auto* ok = std::get_if<ValidationResult>(&r)) {
       EXPECT_TRUE(ok->notices.empty());
     }
+    for (const auto& b : blocks) EXPECT_TRUE(b.empty());
   }
 }
