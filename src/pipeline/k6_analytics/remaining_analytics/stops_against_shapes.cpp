@@ -187,7 +187,6 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
     bool near() const { return threshold >= distance; }
   };
   TextMap<FirstVisitMinutes> examples;  // per shape, made when a stop is first found far from it
-  TextMap<std::vector<SegmentBlock>> blocks_by_shape;
   // Stops in the order of their first appearance in stop_times.txt.
   for (const auto& stop_text : index.source->stop_intern) {
     const std::string_view stop_id = stop_text;
@@ -213,10 +212,11 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
             lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
             std::clamp(lon, box->second.min_lon, box->second.max_lon));
       } else {
-        auto [blocks, first_time] = blocks_by_shape.try_emplace(shape_id);
-        if (first_time) blocks->second = segment_blocks(points->second);
-        distance = seg_min_dist_km(points->second, blocks->second, lat, lon, kx,
-                                   t * t * kEarlyExitShare);
+        const MeasuredShape* measured = job.in.measured_shapes.find(shape_id);
+        distance = seg_min_dist_km(
+            points->second,
+            measured == nullptr ? std::span<const SegmentBlock>() : measured->measures.blocks, lat,
+            lon, kx, t * t * kEarlyExitShare);
       }
       candidates.push_back(Candidate{shape_id, distance, t});
     }

@@ -135,9 +135,8 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     }
   }
   // The (shape's points, stop slot) pairs decided: one address per shape_id;
-  // the threshold follows from the shape. The segment blocks per shape.
+  // the threshold follows from the shape.
   absl::flat_hash_set<std::pair<const std::vector<LatLon>*, std::uint32_t>> decided;
-  absl::flat_hash_map<const std::vector<LatLon>*, std::vector<SegmentBlock>> blocks_of;
   // Ordered containers: the notices follow shape_id order and stop_id order.
   absl::flat_hash_map<std::string_view, absl::btree_set<std::string_view>> far;
   const auto& pool = records.trip_intern.shape_id_pool;
@@ -151,6 +150,9 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     const double threshold = threshold_of(shape_id);
     const auto box_it = input.shapes.shape_bbox.find(shape_id);
     const ShapeBox* box = box_it == input.shapes.shape_bbox.end() ? nullptr : &box_it->second;
+    const MeasuredShape* measured = input.measured_shapes.find(shape_id);
+    const std::span<const SegmentBlock> blocks =
+        measured == nullptr ? std::span<const SegmentBlock>() : measured->measures.blocks;
     for (const auto& row : rows->rows) {
       const auto slot =
           static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
@@ -158,9 +160,7 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
       if (!place) continue;
       // A stop met again on the shape is already decided and, when far, listed.
       if (!decided.insert({&shape->second, slot}).second) continue;
-      auto [blocks, first_time] = blocks_of.try_emplace(&shape->second);
-      if (first_time) blocks->second = segment_blocks(shape->second);
-      if (farther_than(*place, shape->second, blocks->second, box, threshold))
+      if (farther_than(*place, shape->second, blocks, box, threshold))
         far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
     }
   }
