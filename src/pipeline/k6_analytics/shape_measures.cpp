@@ -19,11 +19,19 @@ constexpr double kKmPerDegree = 111.0;
 constexpr double kMinCosine = 0.001;
 constexpr double kDegenerateSegmentKm2 = 1e-12;
 
-// The nearest point of a shape found so far: its squared distance and its
-// kilometres along the shape.
+// The nearest point of a shape found so far: its squared distance, its
+// kilometres along the shape and its segment (kNoSegment before the first).
+constexpr std::size_t kNoSegment = std::numeric_limits<std::size_t>::max();
 struct NearestOnShape {
   double d2 = std::numeric_limits<double>::infinity();
   double km = 0.0;
+  std::size_t segment = kNoSegment;
+
+  // Whether segment k at d2 is nearer, or as near and earlier: blocks may be
+  // searched in any order and the first of the nearest segments still wins.
+  bool beaten_by(double d2_k, std::size_t k) const {
+    return d2_k < d2 || (d2_k == d2 && segment != kNoSegment && k < segment);
+  }
 };
 
 // Whether K5's lengths are those of these points' segments.
@@ -78,7 +86,7 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
   const double c = cosine * kKmPerDegree;
   const std::size_t n = std::min(polyline.size(), cum_km.size());
   const std::size_t segments = n == 0 ? 0 : n - 1;
-  // The first of the nearest segments of [first, last), when nearer than `nearest`.
+  // The first of the nearest segments of [first, last) and of those searched before.
   const auto search = [&](std::size_t first, std::size_t last, NearestOnShape& nearest) {
     for (std::size_t k = first; k < last; ++k) {
       const double y0 = (polyline[k].first - lat) * kKmPerDegree;
@@ -91,9 +99,10 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
       const double py = y0 + t * dy;
       const double px = x0 + t * dx;
       const double d2 = py * py + px * px;
-      if (d2 < nearest.d2) {
+      if (nearest.beaten_by(d2, k)) {
         nearest.d2 = d2;
         nearest.km = cum_km[k] + t * (cum_km[k + 1] - cum_km[k]);
+        nearest.segment = k;
       }
     }
   };
@@ -102,8 +111,8 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
     search(0, segments, nearest);
     return nearest.km;
   }
-  // The block nearest to the point gives a distance that no block farther
-  // than it can beat; the others are searched in order.
+  // The block nearest to the point is searched first: its distance is one
+  // that no block farther than it can beat, and the others are searched then.
   std::vector<double> floors(blocks.size());
   std::size_t closest = 0;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -113,11 +122,11 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
   const auto block_end = [&](std::size_t b) {
     return std::min((b + 1) * kSegmentsPerBlock, segments);
   };
-  NearestOnShape guess;
-  search(closest * kSegmentsPerBlock, block_end(closest), guess);
-  const double bound = std::sqrt(guess.d2);
+  search(closest * kSegmentsPerBlock, block_end(closest), nearest);
+  const double bound = std::sqrt(nearest.d2);
   for (std::size_t b = 0; b < blocks.size(); ++b)
-    if (!(floors[b] > bound)) search(b * kSegmentsPerBlock, block_end(b), nearest);
+    if (b != closest && !(floors[b] > bound))
+      search(b * kSegmentsPerBlock, block_end(b), nearest);
   return nearest.km;
 }
 

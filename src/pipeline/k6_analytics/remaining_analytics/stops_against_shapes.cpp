@@ -34,8 +34,11 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   if (points.empty()) return std::numeric_limits<double>::infinity();
   if (points.size() == 1)
     return gtfs_platform::haversine_km(lat, lon, points[0].first, points[0].second);
-  // The first of the nearest points of segments [first, last), when nearer
-  // than `best` (squared, in the plane).
+  // The first of the nearest points of segments [first, last) and of those
+  // searched before: `best` squared, in the plane, on segment `best_k`
+  // (kNoSegment before the first), so blocks may be searched in any order.
+  constexpr std::size_t kNoSegment = std::numeric_limits<std::size_t>::max();
+  std::size_t best_k = kNoSegment;
   const auto search = [&](std::size_t first, std::size_t last, double& best, LatLon& nearest) {
     for (std::size_t k = first; k < last; ++k) {
       const auto& a = points[k];
@@ -55,9 +58,10 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
         candidate = {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
       }
       const double q = x * x + y * y;
-      if (q < best) {
+      if (q < best || (q == best && best_k != kNoSegment && k < best_k)) {
         best = q;
         nearest = candidate;
+        best_k = k;
       }
     }
   };
@@ -67,7 +71,7 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
     search(0, segments, best, nearest);
   } else {
-    // As in project_arc_km: the nearest block bounds the others.
+    // As in project_arc_km: the nearest block, searched first, bounds the others.
     std::vector<double> floors(blocks.size());
     std::size_t closest = 0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -77,12 +81,11 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
     const auto block_end = [&](std::size_t b) {
       return std::min((b + 1) * kSegmentsPerBlock, segments);
     };
-    double guess = std::numeric_limits<double>::infinity();
-    LatLon unused = points[0];
-    search(closest * kSegmentsPerBlock, block_end(closest), guess, unused);
-    const double bound = std::sqrt(guess);
+    search(closest * kSegmentsPerBlock, block_end(closest), best, nearest);
+    const double bound = std::sqrt(best);
     for (std::size_t b = 0; b < blocks.size(); ++b)
-      if (!(floors[b] > bound)) search(b * kSegmentsPerBlock, block_end(b), best, nearest);
+      if (b != closest && !(floors[b] > bound))
+        search(b * kSegmentsPerBlock, block_end(b), best, nearest);
   }
   // A segment within the early-exit bound anywhere answers 0.
   if (e >= best) return 0.0;
