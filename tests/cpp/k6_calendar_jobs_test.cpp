@@ -59,7 +59,9 @@ struct CalendarRun {
 
   // The notices of the given rules, in emission order.
   JobNotices run(std::uint32_t today, const std::vector<std::string>& rules) {
-    const JobInput input{records, derived, config, today, availability, stop_times, shapes, rail};
+    const auto measured_shapes = build_measured_shapes(records, derived, stop_times, shapes);
+    const JobInput input{records,    derived, config, today, availability,
+                         stop_times, shapes,  rail,   measured_shapes};
     JobNotices notices;
     std::uint32_t counter = 0;
     check_calendar_analytics(input, notices, counter);

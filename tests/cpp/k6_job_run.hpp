@@ -24,6 +24,8 @@ struct JobRun {
     const auto stop_times = k6_analytics::build_stop_times_index(records);
     const auto shapes = k6_analytics::build_shape_index(records);
     const auto rail = k6_analytics::build_rail_index(records);
+    const auto measured_shapes =
+        k6_analytics::build_measured_shapes(records, derived, stop_times, shapes);
     const k6_analytics::JobInput input{.records = records,
                                        .derived = derived,
                                        .config = config,
@@ -31,7 +33,8 @@ struct JobRun {
                                        .availability = files,
                                        .stop_times = stop_times,
                                        .shapes = shapes,
-                                       .rail = rail};
+                                       .rail = rail,
+                                       .measured_shapes = measured_shapes};
     k6_analytics::JobNotices notices;
     std::uint32_t counter = 0;
     job(input, notices, counter);

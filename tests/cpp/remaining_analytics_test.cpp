@@ -129,8 +129,10 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   const auto stop_times = k6_analytics::build_stop_times_index(records);
   const auto shapes = k6_analytics::build_shape_index(records);
   const auto rail = k6_analytics::build_rail_index(records);
-  const k6_analytics::JobInput input{records,      derived,    config, 0,
-                                     availability, stop_times, shapes, rail};
+  const auto measured_shapes =
+      k6_analytics::build_measured_shapes(records, derived, stop_times, shapes);
+  const k6_analytics::JobInput input{records,    derived, config, 0,     availability,
+                                     stop_times, shapes,  rail,   measured_shapes};
   k6_analytics::JobNotices notices;
   std::uint32_t counter = 0;
   k6_analytics::check_remaining_analytics(input, notices, counter);

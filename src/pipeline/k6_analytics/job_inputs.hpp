@@ -10,6 +10,7 @@
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/measured_shapes.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 
@@ -22,6 +23,7 @@ struct JobInput {
   const StopTimesIndex& stop_times;
   const ShapeIndex& shapes;
   const RailIndex& rail;
+  const MeasuredShapes& measured_shapes;
 };
 
 using JobNotices = std::vector<gtfs_core::Notice>;

@@ -41,6 +41,8 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
       [&] { shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); }); },
       [&] { rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); }};
   gtfs_platform::worker_pool::run_all(index_builds);
+  const MeasuredShapes measured_shapes =
+      build_measured_shapes(records, derived, stop_times, shapes);
 
   K6Result result;
   mark_skipped_single_checks(
@@ -64,7 +66,8 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .availability = availability,
                        .stop_times = stop_times,
                        .shapes = shapes,
-                       .rail = rail};
+                       .rail = rail,
+                       .measured_shapes = measured_shapes};
   std::vector<JobNotices> slots(queued.size());
   std::vector<std::function<void()>> tasks;
   tasks.reserve(queued.size());

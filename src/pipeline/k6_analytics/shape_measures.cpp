@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -12,6 +13,26 @@ constexpr std::size_t kMinBlockedSegments = 4 * kSegmentsPerBlock;
 // involved; the margin is this share of the farthest of them, plus a floor.
 constexpr double kRelativeMargin = 1e-9;
 constexpr double kAbsoluteMargin = 1e-12;
+// The plane of a search around a point: kilometres per degree of latitude,
+// and the smallest cosine of latitude that scales longitudes.
+constexpr double kKmPerDegree = 111.0;
+constexpr double kMinCosine = 0.001;
+constexpr double kDegenerateSegmentKm2 = 1e-12;
+
+// The nearest point of a shape found so far: its squared distance, its
+// kilometres along the shape and its segment (kNoSegment before the first).
+constexpr std::size_t kNoSegment = std::numeric_limits<std::size_t>::max();
+struct NearestOnShape {
+  double d2 = std::numeric_limits<double>::infinity();
+  double km = 0.0;
+  std::size_t segment = kNoSegment;
+
+  // Whether segment k at d2 is nearer, or as near and earlier: blocks may be
+  // searched in any order and the first of the nearest segments still wins.
+  bool beaten_by(double d2_k, std::size_t k) const {
+    return d2_k < d2 || (d2_k == d2 && segment != kNoSegment && k < segment);
+  }
+};
 
 // Whether K5's lengths are those of these points' segments.
 bool same_points(std::span<const LatLon> points, const k5_derived::ShapeSegments* measured) {
@@ -51,6 +72,62 @@ double block_distance_floor(const SegmentBlock& block, double lat, double lon, d
   const double reach_x = std::max(std::fabs(block.min_lon - lon), std::fabs(block.max_lon - lon));
   const double reach = reach_y * ky + reach_x * kx;
   return std::sqrt(gap_x * gap_x + gap_y * gap_y) - (kRelativeMargin * reach + kAbsoluteMargin);
+}
+
+double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
+                      double lon) {
+  return project_arc_km(polyline, cum_km, {}, lat, lon);
+}
+
+double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
+                      std::span<const SegmentBlock> blocks, double lat, double lon) {
+  double cosine = std::cos(lat * gtfs_platform::kRadiansPerDegree);
+  if (!(cosine >= kMinCosine)) cosine = kMinCosine;  // NaN too
+  const double c = cosine * kKmPerDegree;
+  const std::size_t n = std::min(polyline.size(), cum_km.size());
+  const std::size_t segments = n == 0 ? 0 : n - 1;
+  // The first of the nearest segments of [first, last) and of those searched before.
+  const auto search = [&](std::size_t first, std::size_t last, NearestOnShape& nearest) {
+    for (std::size_t k = first; k < last; ++k) {
+      const double y0 = (polyline[k].first - lat) * kKmPerDegree;
+      const double x0 = (polyline[k].second - lon) * c;
+      const double dy = (polyline[k + 1].first - lat) * kKmPerDegree - y0;
+      const double dx = (polyline[k + 1].second - lon) * c - x0;
+      const double len2 = dx * dx + dy * dy;
+      double t = len2 < kDegenerateSegmentKm2 ? 0.0 : (-y0 * dy - x0 * dx) / len2;
+      t = std::clamp(t, 0.0, 1.0);
+      const double py = y0 + t * dy;
+      const double px = x0 + t * dx;
+      const double d2 = py * py + px * px;
+      if (nearest.beaten_by(d2, k)) {
+        nearest.d2 = d2;
+        nearest.km = cum_km[k] + t * (cum_km[k + 1] - cum_km[k]);
+        nearest.segment = k;
+      }
+    }
+  };
+  NearestOnShape nearest;
+  if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
+    search(0, segments, nearest);
+    return nearest.km;
+  }
+  // The block nearest to the point is searched first: its distance is one
+  // that no block farther than it can beat, and the others are searched then.
+  std::vector<double> floors(blocks.size());
+  std::size_t closest = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    floors[b] = block_distance_floor(blocks[b], lat, lon, c, kKmPerDegree);
+    if (floors[b] < floors[closest]) closest = b;
+  }
+  const auto block_end = [&](std::size_t b) {
+    return std::min((b + 1) * kSegmentsPerBlock, segments);
+  };
+  search(closest * kSegmentsPerBlock, block_end(closest), nearest);
+  const double bound = std::sqrt(nearest.d2);
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    if (b != closest && !(floors[b] > bound))
+      search(b * kSegmentsPerBlock, block_end(b), nearest);
+  return nearest.km;
 }
 
 const k5_derived::ShapeSegments* measured_shape(const k5_derived::DerivedData& derived,

@@ -40,6 +40,15 @@ struct ShapeMeasures {
   std::vector<SegmentBlock> blocks;
 };
 
+// Kilometres along a polyline (at least two points, with its cumulative
+// distances) of the point nearest to (lat, lon); one point gives 0.
+double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
+                      double lon);
+// The same, with the polyline's segment_blocks to pass over the segments that
+// cannot be nearest.
+double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
+                      std::span<const SegmentBlock> blocks, double lat, double lon);
+
 // Calls step(i, km) for every point i >= 1 with its great-circle distance
 // from point i - 1 (haversine_km, bit for bit), each point's cosine of
 // latitude computed once.

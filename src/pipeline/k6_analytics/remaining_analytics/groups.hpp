@@ -58,19 +58,18 @@ void check_feed_inventory(RemainingJob& job);
 void check_unused_stops(RemainingJob& job);
 
 // shape_direction.cpp: what the reversed-shape group leaves for the stop-order group.
-// A shape of at least two points and what both groups derive from its points.
+// A shape of at least two points, and the great-circle distance of its first
+// and last points.
 struct ShapeAlong {
-  const std::vector<LatLon>* points = nullptr;
-  std::vector<double> cum_km;  // cumulative kilometres along the points
-  std::vector<SegmentBlock> blocks;
-  double ends_km = 0;          // great-circle distance of the first and the last point
+  const MeasuredShape* shape = nullptr;
+  double ends_km = 0;
 };
 struct ShapeTravel {
   // Filled on first use; nothing for a shape without two points.
   absl::node_hash_map<std::string_view, std::optional<ShapeAlong>> shapes;
   TextSet reversed_shapes;
 };
-// The shape's points and distances, computed once per shape; nullptr for a
+// The shape's measures and end distance, once per shape; nullptr for a
 // shape that shapes.txt does not give with at least two points.
 const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
                               std::string_view shape_id);

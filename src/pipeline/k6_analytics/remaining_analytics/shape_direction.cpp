@@ -76,17 +76,12 @@ Nearest nearest_on_shape(const std::vector<LatLon>& points, const std::vector<do
 
 const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
                               std::string_view shape_id) {
-  const ShapeIndex& shapes = input.shapes;
   auto [it, inserted] = travel.shapes.try_emplace(shape_id);
   if (inserted) {
-    const auto points = shapes.shape_points.find(shape_id);
-    if (points == shapes.shape_points.end() || points->second.size() < 2) return nullptr;
-    ShapeAlong& along = it->second.emplace();
-    along.points = &points->second;
-    auto measures = measure_shape(points->second, measured_shape(input.derived, shape_id));
-    along.cum_km = std::move(measures.cum_km);
-    along.blocks = std::move(measures.blocks);
-    along.ends_km = great_circle_km(points->second.front(), points->second.back());
+    const MeasuredShape* shape = input.measured_shapes.find(shape_id);
+    if (shape == nullptr) return nullptr;
+    it->second = ShapeAlong{
+        .shape = shape, .ends_km = great_circle_km(shape->points->front(), shape->points->back())};
   }
   return it->second ? &*it->second : nullptr;
 }
@@ -104,8 +99,8 @@ void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
     const std::string_view shape_id = shape_it->second;
     const ShapeAlong* along = shape_along(travel, job.in, shape_id);
     if (along == nullptr) continue;
-    const auto& points = *along->points;
-    const auto& cum = along->cum_km;
+    const auto& points = *along->shape->points;
+    const auto& cum = along->shape->measures.cum_km;
     const double length = cum.back();
     if (length <= kMinShapeKm || trip->rows.empty()) continue;
     const double ends = along->ends_km;

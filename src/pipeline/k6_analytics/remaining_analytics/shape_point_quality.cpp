@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
 namespace {
@@ -214,14 +215,22 @@ void check_repeated_points(RemainingJob& job) {
 }
 
 void check_self_crossings(RemainingJob& job) {
+  // The first crossing of every shape on the pool; the groups follow in shape order.
+  const auto& order = job.in.shapes.shape_order;
+  std::vector<const std::vector<LatLon>*> points(order.size(), nullptr);
+  std::vector<std::optional<std::pair<std::size_t, std::size_t>>> crossings(order.size());
+  gtfs_platform::worker_pool::for_each_index(order.size(), [&](std::size_t s) {
+    const auto it = job.in.shapes.shape_points.find(order[s]);
+    if (it == job.in.shapes.shape_points.end() || it->second.size() < kMinCrossingPoints) return;
+    points[s] = &it->second;
+    crossings[s] = first_crossing(it->second);
+  });
   absl::btree_map<Key, PositionGroup> groups;
-  for (const auto shape_id : job.in.shapes.shape_order) {
-    const auto it = job.in.shapes.shape_points.find(shape_id);
-    if (it == job.in.shapes.shape_points.end() || it->second.size() < kMinCrossingPoints) continue;
-    const auto& p = it->second;
-    const auto crossing = first_crossing(p);
+  for (std::size_t s = 0; s < order.size(); ++s) {
+    const auto shape_id = order[s];
+    const auto& crossing = crossings[s];
     if (!crossing) continue;
-    const auto& a = p[crossing->first];
+    const auto& a = (*points[s])[crossing->first];
     add_to_group(groups,
                  Key{coordinate_key(a.first, kCrossingKeyScale),
                      coordinate_key(a.second, kCrossingKeyScale)},

@@ -32,8 +32,6 @@ std::uint32_t seq_or_zero(std::uint32_t sequence) {
 }
 
 using ShapeStop = std::pair<std::string_view, std::string_view>;
-// A shape's points (one address per shape_id for the whole job) and a stop key.
-using ShapeStopKey = std::pair<const std::vector<LatLon>*, std::uint32_t>;
 
 constexpr std::string_view kStartMessage =
     "{}'{}' güzergah şeklinin başlangıç noktası, en yakın seferin ilk durağı '{}' (kod: '{}') "
@@ -55,7 +53,6 @@ struct ShapeEndMatch {
 void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
   const auto& maps = job.maps;
   const auto& index = job.in.stop_times;
-  absl::flat_hash_map<ShapeStopKey, double> arc_km_by_shape_stop;
   absl::flat_hash_set<ShapeStop> reported;
   std::vector<CompactStopTime> rows;
   for (const TripRows* trip : maps.trips_by_id) {
@@ -65,9 +62,8 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
     const std::string_view shape_id = shape_it->second;
     const ShapeAlong* along = shape_along(travel, job.in, shape_id);
     if (along == nullptr) continue;
-    const auto& points = *along->points;
-    const auto& cum = along->cum_km;
-    const double length = cum.back();
+    const MeasuredShape& shape = *along->shape;
+    const double length = shape.measures.cum_km.back();
 
     const double ends = along->ends_km;
     if (ends < kClosedEndsKm && kClosedEndsShare * length > ends) continue;
@@ -92,9 +88,7 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       for (const auto& r : rows) m = std::max(m, static_cast<double>(r.shape_dist_traveled));
       if (m > kMetresScale * length) scale = kMetresToKm;
     }
-    const auto projected = [&](const LatLon& at) {
-      return project_arc_km(points, cum, along->blocks, at.first, at.second);
-    };
+    const auto& measured = job.in.measured_shapes;
 
     double prev = -1.0;
     std::size_t suspect = rows.size();
@@ -106,10 +100,7 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
       } else {
         const LatLon* at = maps.coords_of_row(rows[i].stop_idx);
         if (at == nullptr) continue;
-        auto [cached, inserted] = arc_km_by_shape_stop.try_emplace(
-            ShapeStopKey{&points, stop_key(index, rows[i].stop_idx)}, 0.0);
-        if (inserted) cached->second = projected(*at);
-        position = cached->second;
+        position = stop_km_along(shape, measured.slot_of(rows[i].stop_idx), *at);
       }
       if (position < prev - kBackwardKm) {
         suspect = i;
@@ -128,7 +119,7 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
         if (!std::isnan(rows[i].shape_dist_traveled))
           position = rows[i].shape_dist_traveled * scale;
       } else if (const LatLon* at = maps.coords_of_row(rows[i].stop_idx); at != nullptr) {
-        position = projected(*at);
+        position = stop_km_along(shape, measured.slot_of(rows[i].stop_idx), *at);
       }
       stray = position > prev;
     }

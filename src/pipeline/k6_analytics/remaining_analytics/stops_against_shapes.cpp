@@ -13,6 +13,7 @@
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "platform/haversine.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -33,8 +34,11 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   if (points.empty()) return std::numeric_limits<double>::infinity();
   if (points.size() == 1)
     return gtfs_platform::haversine_km(lat, lon, points[0].first, points[0].second);
-  // The first of the nearest points of segments [first, last), when nearer
-  // than `best` (squared, in the plane).
+  // The first of the nearest points of segments [first, last) and of those
+  // searched before: `best` squared, in the plane, on segment `best_k`
+  // (kNoSegment before the first), so blocks may be searched in any order.
+  constexpr std::size_t kNoSegment = std::numeric_limits<std::size_t>::max();
+  std::size_t best_k = kNoSegment;
   const auto search = [&](std::size_t first, std::size_t last, double& best, LatLon& nearest) {
     for (std::size_t k = first; k < last; ++k) {
       const auto& a = points[k];
@@ -54,9 +58,10 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
         candidate = {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
       }
       const double q = x * x + y * y;
-      if (q < best) {
+      if (q < best || (q == best && best_k != kNoSegment && k < best_k)) {
         best = q;
         nearest = candidate;
+        best_k = k;
       }
     }
   };
@@ -66,7 +71,7 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
     search(0, segments, best, nearest);
   } else {
-    // As in project_arc_km: the nearest block bounds the others.
+    // As in project_arc_km: the nearest block, searched first, bounds the others.
     std::vector<double> floors(blocks.size());
     std::size_t closest = 0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -76,12 +81,11 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
     const auto block_end = [&](std::size_t b) {
       return std::min((b + 1) * kSegmentsPerBlock, segments);
     };
-    double guess = std::numeric_limits<double>::infinity();
-    LatLon unused = points[0];
-    search(closest * kSegmentsPerBlock, block_end(closest), guess, unused);
-    const double bound = std::sqrt(guess);
+    search(closest * kSegmentsPerBlock, block_end(closest), best, nearest);
+    const double bound = std::sqrt(best);
     for (std::size_t b = 0; b < blocks.size(); ++b)
-      if (!(floors[b] > bound)) search(b * kSegmentsPerBlock, block_end(b), best, nearest);
+      if (b != closest && !(floors[b] > bound))
+        search(b * kSegmentsPerBlock, block_end(b), best, nearest);
   }
   // A segment within the early-exit bound anywhere answers 0.
   if (e >= best) return 0.0;
@@ -98,6 +102,8 @@ constexpr double kMetresPerKm = 1000.0;
 constexpr double kEarlyExitShare = 0.98;
 constexpr double kLengthTolerance = 1.001;
 constexpr double kSameShapeDistance = 1e-9;
+// Stops whose distances to their shapes one task of the pool measures.
+constexpr std::size_t kStopsPerRun = 256;
 
 double km_per_degree_lon(double lat) {
   return kKmPerDegree * std::max(std::cos(lat * gtfs_platform::kRadiansPerDegree), kMinCosine);
@@ -176,57 +182,83 @@ ShapeUsage build_shape_usage(const RemainingJob& job) {
   return usage;
 }
 
+namespace {
+
+// A stop's distance to one of the shapes of its trips, and that shape's threshold.
+struct ShapeCandidate {
+  std::string_view shape_id;
+  double distance = 0;
+  double threshold = 0;
+  bool near() const { return threshold >= distance; }
+};
+
+// The candidates of a stop, when at least one of them is far; else none.
+std::vector<ShapeCandidate> far_shape_candidates(const RemainingJob& job,
+                                                 std::string_view stop_id) {
+  const auto& index = job.in.stop_times;
+  std::vector<ShapeCandidate> candidates;
+  const auto shapes = index.stop_shape_ids.find(stop_id);
+  if (shapes == index.stop_shape_ids.end()) return candidates;
+  const auto position = job.maps.coords_by_stop.find(stop_id);
+  if (position == job.maps.coords_by_stop.end()) return candidates;
+  const auto [lat, lon] = position->second;
+  const double kx = km_per_degree_lon(lat);
+  for (const auto shape_id : shapes->second) {
+    const auto points = job.in.shapes.shape_points.find(shape_id);
+    if (points == job.in.shapes.shape_points.end()) continue;
+    const double t = job.stop_shape_threshold_km(shape_id);
+    double distance = 0;
+    const auto box = job.in.shapes.shape_bbox.find(shape_id);
+    const double lat_margin = t / kKmPerDegree;
+    const double lon_margin = t / kx;
+    if (box != job.in.shapes.shape_bbox.end() &&
+        (box->second.min_lat - lat_margin > lat || lat > box->second.max_lat + lat_margin ||
+         box->second.min_lon - lon_margin > lon || lon > box->second.max_lon + lon_margin)) {
+      distance = gtfs_platform::haversine_km(
+          lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
+          std::clamp(lon, box->second.min_lon, box->second.max_lon));
+    } else {
+      const MeasuredShape* measured = job.in.measured_shapes.find(shape_id);
+      distance = seg_min_dist_km(
+          points->second,
+          measured == nullptr ? std::span<const SegmentBlock>() : measured->measures.blocks, lat,
+          lon, kx, t * t * kEarlyExitShare);
+    }
+    candidates.push_back(ShapeCandidate{shape_id, distance, t});
+  }
+  if (std::all_of(candidates.begin(), candidates.end(),
+                  [](const ShapeCandidate& c) { return c.near(); }))
+    candidates.clear();
+  return candidates;
+}
+
+}  // namespace
+
 void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
   const auto& index = job.in.stop_times;
   const auto& maps = job.maps;
   if (index.source == nullptr) return;
-  struct Candidate {
-    std::string_view shape_id;
-    double distance = 0;
-    double threshold = 0;
-    bool near() const { return threshold >= distance; }
-  };
+  // The distances of runs of stops on the pool; the findings follow in order.
+  const auto& stop_ids = index.source->stop_intern;
+  std::vector<std::vector<ShapeCandidate>> candidates_by_stop(stop_ids.size());
+  const std::size_t runs = (stop_ids.size() + kStopsPerRun - 1) / kStopsPerRun;
+  gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
+    const std::size_t last = std::min(stop_ids.size(), (r + 1) * kStopsPerRun);
+    for (std::size_t i = r * kStopsPerRun; i < last; ++i)
+      candidates_by_stop[i] = far_shape_candidates(job, stop_ids[i]);
+  });
   TextMap<FirstVisitMinutes> examples;  // per shape, made when a stop is first found far from it
-  TextMap<std::vector<SegmentBlock>> blocks_by_shape;
   // Stops in the order of their first appearance in stop_times.txt.
-  for (const auto& stop_text : index.source->stop_intern) {
-    const std::string_view stop_id = stop_text;
-    const auto shapes = index.stop_shape_ids.find(stop_id);
-    if (shapes == index.stop_shape_ids.end()) continue;
-    const auto position = maps.coords_by_stop.find(stop_id);
-    if (position == maps.coords_by_stop.end()) continue;
-    const auto [lat, lon] = position->second;
-    const double kx = km_per_degree_lon(lat);
-    std::vector<Candidate> candidates;
-    for (const auto shape_id : shapes->second) {
-      const auto points = job.in.shapes.shape_points.find(shape_id);
-      if (points == job.in.shapes.shape_points.end()) continue;
-      const double t = job.stop_shape_threshold_km(shape_id);
-      double distance = 0;
-      const auto box = job.in.shapes.shape_bbox.find(shape_id);
-      const double lat_margin = t / kKmPerDegree;
-      const double lon_margin = t / kx;
-      if (box != job.in.shapes.shape_bbox.end() &&
-          (box->second.min_lat - lat_margin > lat || lat > box->second.max_lat + lat_margin ||
-           box->second.min_lon - lon_margin > lon || lon > box->second.max_lon + lon_margin)) {
-        distance = gtfs_platform::haversine_km(
-            lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
-            std::clamp(lon, box->second.min_lon, box->second.max_lon));
-      } else {
-        auto [blocks, first_time] = blocks_by_shape.try_emplace(shape_id);
-        if (first_time) blocks->second = segment_blocks(points->second);
-        distance = seg_min_dist_km(points->second, blocks->second, lat, lon, kx,
-                                   t * t * kEarlyExitShare);
-      }
-      candidates.push_back(Candidate{shape_id, distance, t});
-    }
+  for (std::size_t i = 0; i < stop_ids.size(); ++i) {
+    const std::string_view stop_id = stop_ids[i];
+    const auto& candidates = candidates_by_stop[i];
     for (const auto& c : candidates) {
       if (c.near()) continue;
       if (!usage.routes.empty()) {
         const auto own = usage.routes.find(c.shape_id);
         if (own != usage.routes.end()) {
           const bool excused =
-              std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& d) {
+              std::any_of(candidates.begin(), candidates.end(), [&](const ShapeCandidate& d) {
                 if (d.shape_id == c.shape_id || !d.near()) return false;
                 const auto other = usage.routes.find(d.shape_id);
                 return other != usage.routes.end() && shares_route(own->second, other->second);

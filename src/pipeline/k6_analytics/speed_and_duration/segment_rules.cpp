@@ -16,10 +16,7 @@ namespace {
 
 using k2::stop_times::usable_time;
 
-constexpr double kKmPerDegree = 111.0;
 constexpr double kMinutesPerHour = 60.0;
-constexpr double kMinCosine = 0.001;
-constexpr double kDegenerateSegmentKm2 = 1e-12;
 constexpr double kZeroDistanceKm = 1e-6;
 constexpr double kMinShapeBaseKm = 0.05;
 constexpr double kShapeDetourFactor = 4.0;
@@ -28,13 +25,6 @@ constexpr std::uint32_t kShortSegmentSeconds = 10;
 constexpr double kLongSegmentKm = 50.0;
 constexpr double kImpossibleKmh = 700.0;
 constexpr std::uint32_t kMinRepeatedRun = 3;
-
-// The nearest point of a shape found so far: its squared distance and its
-// kilometres along the shape.
-struct NearestOnShape {
-  double d2 = std::numeric_limits<double>::infinity();
-  double km = 0.0;
-};
 
 struct ZeroTimeCandidate {
   std::string_view stop_a;
@@ -53,78 +43,7 @@ gtfs_core::notice::Details stop_pair(std::string_view a, std::string_view b) {
   return {{"stop_a", std::string(a)}, {"stop_b", std::string(b)}};
 }
 
-// Position of a stop along the trip's shape, cached per (shape, stop). A
-// stop's coordinates follow from its stop index, and one shape's points sit
-// at one address for the whole job, so neither text is hashed per row.
-double position_on_shape(SpeedJobState& state, const StopTimesIndex& index, std::uint32_t stop_idx,
-                         const std::vector<LatLon>& points, const ShapeMeasures& measures,
-                         const LatLon& at) {
-  const std::uint32_t stop_key =
-      index.source != nullptr && stop_idx < index.source->stop_intern.size()
-          ? stop_idx
-          : k2::stop_times::kNoStop;
-  auto [it, inserted] = state.projection_cache.try_emplace({&points, stop_key}, 0.0);
-  if (inserted)
-    it->second = project_arc_km(points, measures.cum_km, measures.blocks, at.first, at.second);
-  return it->second;
-}
-
 }  // namespace
-
-double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
-                      double lon) {
-  return project_arc_km(polyline, cum_km, {}, lat, lon);
-}
-
-double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
-                      std::span<const SegmentBlock> blocks, double lat, double lon) {
-  double cosine = std::cos(lat * gtfs_platform::kRadiansPerDegree);
-  if (!(cosine >= kMinCosine)) cosine = kMinCosine;  // NaN too
-  const double c = cosine * kKmPerDegree;
-  const std::size_t n = std::min(polyline.size(), cum_km.size());
-  const std::size_t segments = n == 0 ? 0 : n - 1;
-  // The first of the nearest segments of [first, last), when nearer than `nearest`.
-  const auto search = [&](std::size_t first, std::size_t last, NearestOnShape& nearest) {
-    for (std::size_t k = first; k < last; ++k) {
-      const double y0 = (polyline[k].first - lat) * kKmPerDegree;
-      const double x0 = (polyline[k].second - lon) * c;
-      const double dy = (polyline[k + 1].first - lat) * kKmPerDegree - y0;
-      const double dx = (polyline[k + 1].second - lon) * c - x0;
-      const double len2 = dx * dx + dy * dy;
-      double t = len2 < kDegenerateSegmentKm2 ? 0.0 : (-y0 * dy - x0 * dx) / len2;
-      t = std::clamp(t, 0.0, 1.0);
-      const double py = y0 + t * dy;
-      const double px = x0 + t * dx;
-      const double d2 = py * py + px * px;
-      if (d2 < nearest.d2) {
-        nearest.d2 = d2;
-        nearest.km = cum_km[k] + t * (cum_km[k + 1] - cum_km[k]);
-      }
-    }
-  };
-  NearestOnShape nearest;
-  if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
-    search(0, segments, nearest);
-    return nearest.km;
-  }
-  // The block nearest to the point gives a distance that no block farther
-  // than it can beat; the others are searched in order.
-  std::vector<double> floors(blocks.size());
-  std::size_t closest = 0;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    floors[b] = block_distance_floor(blocks[b], lat, lon, c, kKmPerDegree);
-    if (floors[b] < floors[closest]) closest = b;
-  }
-  const auto block_end = [&](std::size_t b) {
-    return std::min((b + 1) * kSegmentsPerBlock, segments);
-  };
-  NearestOnShape guess;
-  search(closest * kSegmentsPerBlock, block_end(closest), guess);
-  const double bound = std::sqrt(guess.d2);
-  for (std::size_t b = 0; b < blocks.size(); ++b)
-    if (!(floors[b] > bound)) search(b * kSegmentsPerBlock, block_end(b), nearest);
-  return nearest.km;
-}
 
 void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& notices,
                     std::uint32_t& counter) {
@@ -138,17 +57,10 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
   std::optional<ZeroTimeCandidate> zero_time;
 
   // The trip's shape, when it can measure distances along it.
-  const std::vector<LatLon>* shape_points = nullptr;
-  const ShapeMeasures* shape_measures = nullptr;
-  if (const auto s = in.tables.trip_shapes.find(trip.trip_id); s != in.tables.trip_shapes.end()) {
-    const auto points = in.job.shapes.shape_points.find(s->second);
-    const auto cum = in.tables.shape_measures.find(s->second);
-    if (points != in.job.shapes.shape_points.end() && cum != in.tables.shape_measures.end() &&
-        points->second.size() >= 2) {
-      shape_points = &points->second;
-      shape_measures = &cum->second;
-    }
-  }
+  const auto& measured = in.job.measured_shapes;
+  const MeasuredShape* shape = nullptr;
+  if (const auto s = in.tables.trip_shapes.find(trip.trip_id); s != in.tables.trip_shapes.end())
+    shape = measured.find(s->second);
   const bool rail = is_rail_route_type(trip.route_type);
   // The last row placed on the shape: the next segment starts at it.
   std::size_t projected_row = trip.rows.size();
@@ -200,13 +112,11 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     const std::uint32_t t = b.arrival - a.departure;
     const double h = stop_distance_km(state, in.tables, a.stop_idx, b.stop_idx, *coord_a, *coord_b);
     double segment = h;
-    if (shape_points != nullptr) {
-      const double pa = projected_row == i ? projected_km
-                                           : position_on_shape(state, index, a.stop_idx,
-                                                               *shape_points, *shape_measures,
-                                                               *coord_a);
-      const double pb =
-          position_on_shape(state, index, b.stop_idx, *shape_points, *shape_measures, *coord_b);
+    if (shape != nullptr) {
+      const double pa = projected_row == i
+                            ? projected_km
+                            : stop_km_along(*shape, measured.slot_of(a.stop_idx), *coord_a);
+      const double pb = stop_km_along(*shape, measured.slot_of(b.stop_idx), *coord_b);
       projected_row = i + 1;
       projected_km = pb;
       const double s = std::fabs(pa - pb);

@@ -9,15 +9,6 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
-// Kilometres along a polyline (at least two points, with its cumulative
-// distances) of the point nearest to (lat, lon); one point gives 0.
-double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
-                      double lon);
-// The same, with the polyline's segment_blocks to pass over the segments that
-// cannot be nearest.
-double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
-                      std::span<const SegmentBlock> blocks, double lat, double lon);
-
 // The segment pass of one trip, then OPR_008 and STM_020.
 void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& notices,
                     std::uint32_t& counter);

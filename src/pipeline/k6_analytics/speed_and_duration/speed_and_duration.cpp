@@ -59,7 +59,7 @@ void report_scattered_trips(const JobInput& input, JobNotices& notices, std::uin
 }
 
 // The trip loop is cut into one run per processor, each of at least this many
-// trips: every run warms its own shape-projection cache, so more runs than
+// trips: every run warms its own stop-distance cache, so more runs than
 // processors would only repeat that work.
 constexpr std::size_t kMinTripsPerRun = 1024;
 

@@ -57,7 +57,6 @@ struct SpeedTables {
   std::size_t trips_with_route_type = 0;
   TextMap<WhitespaceJoin> whitespace_joins;
   TextMap<std::string_view> route_labels;
-  TextMap<ShapeMeasures> shape_measures;
   TextMap<std::string_view> trip_shapes;
 
   std::string_view stop_label(std::string_view stop_id) const;
@@ -65,7 +64,7 @@ struct SpeedTables {
 };
 
 SpeedTables build_speed_tables(const JobInput& input);
-// The measures of every shape and the trip shapes of the shape projection.
+// The trip shapes of the shape projection.
 void build_shape_tables(const JobInput& input, SpeedTables& tables);
 
 // The values of one trip that every rule reads.
@@ -141,10 +140,6 @@ inline bool better_repeated_example(std::uint64_t line, std::string_view trip,
 // key order.
 struct SpeedJobState {
   std::vector<gtfs_core::Notice> held_stm007;
-  // Position along a shape by (the shape's points, stop index of the stop-times
-  // index; kNoStop for rows whose stop is outside it).
-  absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, double>
-      projection_cache;
   // Great-circle distance by (stop index, stop index) of the stop-times index,
   // kNoStop for rows whose stop is outside it: many trips share a segment.
   absl::flat_hash_map<std::uint64_t, double> distance_cache;

@@ -143,20 +143,6 @@ SpeedTables build_speed_tables(const JobInput& input) {
 }
 
 void build_shape_tables(const JobInput& input, SpeedTables& tables) {
-  // Each shape on its own, on the pool; the table is filled afterwards.
-  std::vector<std::pair<std::string_view, const std::vector<LatLon>*>> shapes;
-  shapes.reserve(input.shapes.shape_points.size());
-  for (const auto& [shape_id, points] : input.shapes.shape_points)
-    shapes.emplace_back(shape_id, &points);
-  std::vector<ShapeMeasures> measures(shapes.size());
-  gtfs_platform::worker_pool::for_each_index(
-      shapes.size(), [&](std::size_t s) {
-        const auto& [shape_id, points] = shapes[s];
-        measures[s] = measure_shape(*points, measured_shape(input.derived, shape_id));
-      });
-  tables.shape_measures.reserve(shapes.size());
-  for (std::size_t s = 0; s < shapes.size(); ++s)
-    tables.shape_measures.emplace(shapes[s].first, std::move(measures[s]));
   const auto& pool = input.records.trip_intern.shape_id_pool;
   for (const auto& trip : input.records.trips) {
     const std::string_view shape_id = pooled(pool, trip.shape_id_idx);

@@ -10,9 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/btree_set.h>
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
@@ -20,6 +18,7 @@
 #include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/haversine.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -134,43 +133,65 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
       place_by_stop[i] = StopPlace{lat, lon, std::cos(lat * gtfs_platform::kRadiansPerDegree)};
     }
   }
-  // The (shape's points, stop slot) pairs decided: one address per shape_id;
-  // the threshold follows from the shape. The segment blocks per shape.
-  absl::flat_hash_set<std::pair<const std::vector<LatLon>*, std::uint32_t>> decided;
-  absl::flat_hash_map<const std::vector<LatLon>*, std::vector<SegmentBlock>> blocks_of;
-  // Ordered containers: the notices follow shape_id order and stop_id order.
-  absl::flat_hash_map<std::string_view, absl::btree_set<std::string_view>> far;
+  // The trips of each shape, in the order the shapes are first named.
+  struct ShapeTrips {
+    std::string_view shape_id;
+    const std::vector<LatLon>* points = nullptr;
+    std::vector<const TripRows*> trips;
+    std::vector<std::string_view> far_stops;  // sorted, without repeats
+  };
+  std::vector<ShapeTrips> shapes;
+  absl::flat_hash_map<std::string_view, std::size_t> shape_of;
   const auto& pool = records.trip_intern.shape_id_pool;
   for (const auto& trip : records.trips) {
     const std::string_view shape_id = k2::trips::pooled(pool, trip.shape_id_idx);
     if (shape_id.empty()) continue;
-    const auto shape = input.shapes.shape_points.find(shape_id);
-    if (shape == input.shapes.shape_points.end()) continue;
+    const auto points = input.shapes.shape_points.find(shape_id);
+    if (points == input.shapes.shape_points.end()) continue;
     const TripRows* rows = input.stop_times.find(trip.trip_id);
     if (rows == nullptr || rows->rows.empty()) continue;
-    const double threshold = threshold_of(shape_id);
-    const auto box_it = input.shapes.shape_bbox.find(shape_id);
-    const ShapeBox* box = box_it == input.shapes.shape_bbox.end() ? nullptr : &box_it->second;
-    for (const auto& row : rows->rows) {
-      const auto slot =
-          static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
-      const auto& place = place_by_stop[slot];
-      if (!place) continue;
-      // A stop met again on the shape is already decided and, when far, listed.
-      if (!decided.insert({&shape->second, slot}).second) continue;
-      auto [blocks, first_time] = blocks_of.try_emplace(&shape->second);
-      if (first_time) blocks->second = segment_blocks(shape->second);
-      if (farther_than(*place, shape->second, blocks->second, box, threshold))
-        far[shape_id].insert(input.stop_times.stop_id_of(row.stop_idx));
+    const auto [it, inserted] = shape_of.try_emplace(shape_id, shapes.size());
+    if (inserted) {
+      auto& shape = shapes.emplace_back();
+      shape.shape_id = shape_id;
+      shape.points = &points->second;
     }
+    shapes[it->second].trips.push_back(rows);
   }
+  // Each shape decides each of its stops once, on the pool.
+  gtfs_platform::worker_pool::for_each_index(shapes.size(), [&](std::size_t s) {
+    auto& shape = shapes[s];
+    const double threshold = threshold_of(shape.shape_id);
+    const auto box_it = input.shapes.shape_bbox.find(shape.shape_id);
+    const ShapeBox* box = box_it == input.shapes.shape_bbox.end() ? nullptr : &box_it->second;
+    const MeasuredShape* measured = input.measured_shapes.find(shape.shape_id);
+    const std::span<const SegmentBlock> blocks =
+        measured == nullptr ? std::span<const SegmentBlock>() : measured->measures.blocks;
+    std::vector<std::uint32_t> slots;
+    for (const TripRows* rows : shape.trips)
+      for (const auto& row : rows->rows) {
+        const auto slot =
+            static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
+        if (place_by_stop[slot]) slots.push_back(slot);
+      }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    for (const auto slot : slots)
+      if (farther_than(*place_by_stop[slot], *shape.points, blocks, box, threshold))
+        shape.far_stops.push_back(input.stop_times.stop_id_of(slot));
+    std::sort(shape.far_stops.begin(), shape.far_stops.end());
+    shape.far_stops.erase(std::unique(shape.far_stops.begin(), shape.far_stops.end()),
+                          shape.far_stops.end());
+  });
 
-  std::vector<std::string_view> shape_ids;
-  shape_ids.reserve(far.size());
-  for (const auto& [shape_id, stops] : far) shape_ids.push_back(shape_id);
-  std::sort(shape_ids.begin(), shape_ids.end());
-  for (const auto shape_id : shape_ids) {
-    const auto& stops = far[shape_id];
+  // The notices follow shape_id order, the listed stops stop_id order.
+  std::erase_if(shapes, [](const ShapeTrips& shape) { return shape.far_stops.empty(); });
+  std::sort(shapes.begin(), shapes.end(), [](const ShapeTrips& a, const ShapeTrips& b) {
+    return a.shape_id < b.shape_id;
+  });
+  for (const auto& shape : shapes) {
+    const std::string_view shape_id = shape.shape_id;
+    const auto& stops = shape.far_stops;
     const double threshold = threshold_of(shape_id);
     std::vector<std::string_view> listed;
     for (const auto stop_id : stops) {

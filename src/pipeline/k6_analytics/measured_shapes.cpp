@@ -1,0 +1,101 @@
+#include "pipeline/k6_analytics/measured_shapes.hpp"
+
+#include <algorithm>
+
+#include "platform/worker_pool.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+// The position of every stop_id of the stop-times pool, then that of the
+// empty stop_id; a later stops.txt record of a stop_id wins.
+std::vector<std::optional<LatLon>> stop_positions(const k2::EntityRecords& records,
+                                                  const StopTimesIndex& stop_times) {
+  absl::flat_hash_map<std::string_view, LatLon> by_id;
+  by_id.reserve(records.stops.size());
+  for (const auto& stop : records.stops)
+    if (const auto position = recoverable_stop_coord(stop))
+      by_id.insert_or_assign(stop.stop_id, *position);
+  const auto position_of = [&](std::string_view stop_id) -> std::optional<LatLon> {
+    const auto it = by_id.find(stop_id);
+    return it == by_id.end() ? std::nullopt : std::optional<LatLon>(it->second);
+  };
+  std::vector<std::optional<LatLon>> positions;
+  if (stop_times.source != nullptr) {
+    positions.reserve(stop_times.source->stop_intern.size() + 1);
+    for (const auto& stop_id : stop_times.source->stop_intern)
+      positions.push_back(position_of(stop_id));
+  }
+  positions.push_back(position_of({}));
+  return positions;
+}
+
+bool by_slot(const std::pair<std::uint32_t, double>& a, const std::pair<std::uint32_t, double>& b) {
+  return a.first < b.first;
+}
+
+}  // namespace
+
+const MeasuredShape* MeasuredShapes::find(std::string_view shape_id) const {
+  const auto it = by_id.find(shape_id);
+  return it == by_id.end() ? nullptr : &shapes[it->second];
+}
+
+std::uint32_t MeasuredShapes::slot_of(std::uint32_t stop_idx) const {
+  const auto last = static_cast<std::uint32_t>(stop_coords.empty() ? 0 : stop_coords.size() - 1);
+  return std::min(stop_idx, last);
+}
+
+MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
+                                     const k5_derived::DerivedData& derived,
+                                     const StopTimesIndex& stop_times, const ShapeIndex& shapes) {
+  MeasuredShapes result;
+  result.stop_coords = stop_positions(records, stop_times);
+  std::vector<std::string_view> shape_ids;
+  for (const auto shape_id : shapes.shape_order) {
+    const auto it = shapes.shape_points.find(shape_id);
+    if (it == shapes.shape_points.end() || it->second.size() < 2) continue;
+    result.by_id.emplace(shape_id, static_cast<std::uint32_t>(result.shapes.size()));
+    result.shapes.emplace_back().points = &it->second;
+    shape_ids.push_back(shape_id);
+  }
+  // The rows of every trips.txt record that names the shape.
+  std::vector<std::vector<const TripRows*>> trips(result.shapes.size());
+  const auto& pool = records.trip_intern.shape_id_pool;
+  for (const auto& trip : records.trips) {
+    if (trip.shape_id_idx == 0) continue;
+    const auto s = result.by_id.find(k2::trips::pooled(pool, trip.shape_id_idx));
+    if (s == result.by_id.end()) continue;
+    if (const TripRows* rows = stop_times.find(trip.trip_id); rows != nullptr)
+      trips[s->second].push_back(rows);
+  }
+  gtfs_platform::worker_pool::for_each_index(result.shapes.size(), [&](std::size_t s) {
+    auto& shape = result.shapes[s];
+    shape.measures = measure_shape(*shape.points, measured_shape(derived, shape_ids[s]));
+    auto& stop_km = shape.stop_km;
+    for (const TripRows* rows : trips[s])
+      for (const auto& row : rows->rows) {
+        const std::uint32_t slot = result.slot_of(row.stop_idx);
+        if (result.stop_coords[slot]) stop_km.emplace_back(slot, 0.0);
+      }
+    std::sort(stop_km.begin(), stop_km.end(), by_slot);
+    stop_km.erase(std::unique(stop_km.begin(), stop_km.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  stop_km.end());
+    for (auto& [slot, km] : stop_km) {
+      const auto [lat, lon] = *result.stop_coords[slot];
+      km = project_arc_km(*shape.points, shape.measures.cum_km, shape.measures.blocks, lat, lon);
+    }
+  });
+  return result;
+}
+
+double stop_km_along(const MeasuredShape& shape, std::uint32_t slot, const LatLon& at) {
+  const auto it = std::lower_bound(shape.stop_km.begin(), shape.stop_km.end(),
+                                   std::pair<std::uint32_t, double>(slot, 0.0), by_slot);
+  if (it != shape.stop_km.end() && it->first == slot) return it->second;
+  return project_arc_km(*shape.points, shape.measures.cum_km, shape.measures.blocks, at.first,
+                        at.second);
+}
+
+}  // namespace gtfs_pipeline::k6_analytics

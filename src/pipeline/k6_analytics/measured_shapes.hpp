@@ -1,0 +1,48 @@
+#pragma once
+// What the speed job and the shape checks derive from each shape, computed
+// once per shape on the pool before the jobs start: the shape's measures and
+// the position along it of every stop that its trips visit.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "pipeline/k2/frame/entity_records.hpp"
+#include "pipeline/k5_derived/derived_data.hpp"
+#include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/shape_measures.hpp"
+#include "pipeline/k6_analytics/shared_lookups.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+
+struct MeasuredShape {
+  const std::vector<LatLon>* points = nullptr;  // the shape index's points, at least two
+  ShapeMeasures measures;
+  // (stop slot, kilometres along the shape) of the stops of its trips, by slot.
+  std::vector<std::pair<std::uint32_t, double>> stop_km;
+};
+
+struct MeasuredShapes {
+  // Every shape of the shape index with at least two points.
+  std::vector<MeasuredShape> shapes;
+  absl::flat_hash_map<std::string_view, std::uint32_t> by_id;  // into shapes
+  // A stop's position by its slot: the stop index of the stop-times index,
+  // and one last slot for rows whose stop lies outside it (the empty stop_id).
+  std::vector<std::optional<LatLon>> stop_coords;
+
+  const MeasuredShape* find(std::string_view shape_id) const;
+  std::uint32_t slot_of(std::uint32_t stop_idx) const;
+};
+
+MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
+                                     const k5_derived::DerivedData& derived,
+                                     const StopTimesIndex& stop_times, const ShapeIndex& shapes);
+
+// Kilometres along the shape of the stop at `slot`, which lies at `at`: the
+// value listed for it, else projected now.
+double stop_km_along(const MeasuredShape& shape, std::uint32_t slot, const LatLon& at);
+
+}  // namespace gtfs_pipeline::k6_analytics
