@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -127,18 +128,13 @@ void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32
                                       report_crowded_service_calendars,
                                       report_short_average_trips,
                                       report_shared_shapes};
-  constexpr std::size_t kCount = std::size(kGroups);
-  std::array<JobNotices, kCount> lists;
-  std::array<std::uint32_t, kCount> counters{};
-  gtfs_platform::worker_pool::for_each_index(kCount, [&](std::size_t i) {
-    NetworkContext ctx(input, maps, lists[i], counters[i]);
-    kGroups[i](ctx);
-  });
-  for (std::size_t i = 0; i < kCount; ++i) {
-    shift_numbers(lists[i], counter);
-    counter += counters[i];
-    for (auto& notice : lists[i]) notices.push_back(std::move(notice));
-  }
+  run_parts_in_order(
+      std::size(kGroups),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        NetworkContext ctx(input, maps, list, part_counter);
+        kGroups[i](ctx);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics
