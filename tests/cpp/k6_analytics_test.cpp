@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shape_measures.hpp"
@@ -291,6 +292,27 @@ TEST(AnalyticsStage, BatchesOfThreeJobsGiveTheSameJoinedList) {
   for (auto& line : batches)
     if (line.ends_with(" 15000001")) line.replace(line.size() - 8, 8, "15000000");
   EXPECT_EQ(one_scope, batches);
+}
+
+TEST(JobParts, PartsJoinInOrderNumberedAfterTheJobsOwnNotices) {
+  // Parts with 2, 0 and 3 notices after a job that already numbered one.
+  const std::vector<std::string> codes[] = {
+      {"VAT_002", "VAT_001"}, {}, {"VAT_007", "VAT_005", "VAT_007"}};
+  k6_analytics::JobNotices notices;
+  std::uint32_t counter = 0;
+  notices.push_back(k6_analytics::k6_notice(counter, {.code = "VAT_006"}));
+  k6_analytics::run_parts_in_order(
+      std::size(codes),
+      [&](std::size_t part, k6_analytics::JobNotices& list, std::uint32_t& part_counter) {
+        for (const auto& code : codes[part])
+          list.push_back(k6_analytics::k6_notice(part_counter, {.code = code}));
+      },
+      notices, counter);
+  std::vector<std::string> ids;
+  for (const auto& notice : notices) ids.push_back(notice.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"k6/VAT_006#1", "k6/VAT_002#2", "k6/VAT_001#3",
+                                           "k6/VAT_007#4", "k6/VAT_005#5", "k6/VAT_007#6"}));
+  EXPECT_EQ(counter, 6u);
 }
 
 }  // namespace

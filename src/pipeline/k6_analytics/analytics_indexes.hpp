@@ -4,6 +4,7 @@
 // view of the records or of the stop-times index; the indexes live only while
 // the analytics stage runs.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -37,10 +38,18 @@ struct StopTimesIndex {
   const std::vector<k2::stop_times::UnsortedSequence>* row_order_findings = nullptr;
   const k2::stop_times::StopTimesIndex* source = nullptr;
 
+  // Stop indexes run from 0 to this count (the stop ids of the rows, each once).
+  std::size_t stop_count() const { return source == nullptr ? 0 : source->stop_intern.size(); }
   // The stop_id of a row's stop index; empty for no stop or an index past the pool.
   std::string_view stop_id_of(std::uint32_t stop_idx) const {
     if (source == nullptr || stop_idx >= source->stop_intern.size()) return {};
     return source->stop_intern[stop_idx];
+  }
+  // The stop index of a stop_id, or kNoStop when no row names it.
+  std::uint32_t stop_idx_of(std::string_view stop_id) const {
+    if (source == nullptr) return k2::stop_times::kNoStop;
+    const auto it = source->stop_index.find(stop_id);
+    return it == source->stop_index.end() ? k2::stop_times::kNoStop : it->second;
   }
   // The trip's rows, or nullptr when stop_times has none for it.
   const TripRows* find(std::string_view trip_id) const;

@@ -35,10 +35,19 @@ constexpr double kJapanMaxLat = 45.33;
 constexpr double kJapanMinLon = 122.56;
 constexpr double kJapanMaxLon = 153.59;
 
-std::vector<LatLon> coordinates(const k2::EntityRecords& records) {
-  std::vector<LatLon> out;
+// The recoverable positions of the stops in file order, with each one's stop record.
+struct StopPositions {
+  std::vector<LatLon> points;
+  std::vector<const k2::stops::StopRecord*> stops;
+};
+
+StopPositions positions_of(const k2::EntityRecords& records) {
+  StopPositions out;
   for (const auto& stop : records.stops)
-    if (const auto coord = recoverable_stop_coord(stop)) out.push_back(*coord);
+    if (const auto coord = recoverable_stop_coord(stop)) {
+      out.points.push_back(*coord);
+      out.stops.push_back(&stop);
+    }
   return out;
 }
 
@@ -67,18 +76,24 @@ Box bounding_box(const std::vector<LatLon>& coords) {
   return box;
 }
 
-double total_order_median(std::vector<double> values) {
-  std::sort(values.begin(), values.end(),
-            [](double a, double b) { return std::strong_order(a, b) < 0; });
-  return values[values.size() / 2];
+// The value at position k of the values sorted in their total order.
+double total_order_select(std::vector<double> values, std::size_t k) {
+  const auto by_total_order = [](double a, double b) { return std::strong_order(a, b) < 0; };
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end(),
+                   by_total_order);
+  return values[k];
 }
 
-// Stops with an id and both parsed coordinates, in file order.
+// A stop with an id and both parsed coordinates.
+bool placed(const k2::stops::StopRecord& stop) {
+  return !stop.stop_id.empty() && stop.stop_lat && stop.stop_lon;
+}
+
+// Placed stops in file order.
 template <typename Visit>
 void for_each_placed_stop(const k2::EntityRecords& records, Visit visit) {
   for (const auto& stop : records.stops)
-    if (!stop.stop_id.empty() && stop.stop_lat && stop.stop_lon)
-      visit(stop, *stop.stop_lat, *stop.stop_lon);
+    if (placed(stop)) visit(stop, *stop.stop_lat, *stop.stop_lon);
 }
 
 Finding stop_finding(std::string_view code, const k2::stops::StopRecord& stop) {
@@ -91,34 +106,42 @@ Finding stop_finding(std::string_view code, const k2::stops::StopRecord& stop) {
           .field = "stop_lat|stop_lon"};
 }
 
-void far_from_median(const JobInput& input, const std::vector<LatLon>& coords, JobNotices& notices,
-                     std::uint32_t& counter) {
+// Every stop with both parsed coordinates (and an id) that lies farther from the
+// median position than the threshold. Each distance is measured once: the
+// percentile and the findings share it (the formula gives the same bits in
+// either direction).
+void far_from_median(const StopPositions& positions, JobNotices& notices, std::uint32_t& counter) {
+  const auto& coords = positions.points;
   const std::size_t n = coords.size();
   if (n < kMinForMedian) return;
   std::vector<double> lats;
   std::vector<double> lons;
+  lats.reserve(n);
+  lons.reserve(n);
   for (const auto& [lat, lon] : coords) {
     lats.push_back(lat);
     lons.push_back(lon);
   }
-  const double med_lat = total_order_median(std::move(lats));
-  const double med_lon = total_order_median(std::move(lons));
+  const double med_lat = total_order_select(std::move(lats), n / 2);
+  const double med_lon = total_order_select(std::move(lons), n / 2);
+  const auto median = gtfs_platform::geo_point(med_lat, med_lon);
+  std::vector<double> distances;
+  distances.reserve(n);
+  for (const auto& [lat, lon] : coords)
+    distances.push_back(gtfs_platform::haversine_km(median, gtfs_platform::geo_point(lat, lon)));
   double threshold = kMinOutlierKm;
   if (n >= kMinForPercentile) {
-    std::vector<double> distances;
-    distances.reserve(n);
-    for (const auto& [lat, lon] : coords)
-      distances.push_back(gtfs_platform::haversine_km(med_lat, med_lon, lat, lon));
-    std::sort(distances.begin(), distances.end(),
-              [](double a, double b) { return std::strong_order(a, b) < 0; });
     const auto at = static_cast<std::size_t>(static_cast<double>(n) * kPercentile);
-    const double scaled = kPercentileFactor * distances[std::min(at, n - 1)];
+    const double scaled = kPercentileFactor * total_order_select(distances, std::min(at, n - 1));
     if (!std::isnan(scaled)) threshold = std::max(scaled, kMinOutlierKm);
   }
-  for_each_placed_stop(input.records, [&](const auto& stop, double lat, double lon) {
-    if (near_null_island(lat, lon)) return;
-    const double d = gtfs_platform::haversine_km(lat, lon, med_lat, med_lon);
-    if (!(d > threshold)) return;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& stop = *positions.stops[k];
+    if (!placed(stop)) continue;
+    const auto [lat, lon] = coords[k];  // the parsed position
+    if (near_null_island(lat, lon)) continue;
+    const double d = distances[k];
+    if (!(d > threshold)) continue;
     auto f = stop_finding("GEO_002", stop);
     f.observed = fmt::format("({:.5f},{:.5f}) — median'dan {:.0f}km", lat, lon, d);
     f.expected = fmt::format("≤ {:.0f}km (feed medianından)", threshold);
@@ -133,7 +156,7 @@ void far_from_median(const JobInput& input, const std::vector<LatLon>& coords, J
     notice.details->emplace("med_lat", fmt::format("{:.6f}", med_lat));
     notice.details->emplace("med_lon", fmt::format("{:.6f}", med_lon));
     notices.push_back(std::move(notice));
-  });
+  }
 }
 
 void wide_feed(const std::vector<LatLon>& coords, JobNotices& notices, std::uint32_t& counter) {
@@ -212,8 +235,7 @@ std::uint64_t whole_metres(double metres) {
   return static_cast<std::uint64_t>(metres);
 }
 
-void tiny_feed(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  const auto coords = coordinates(input.records);
+void tiny_feed(const std::vector<LatLon>& coords, JobNotices& notices, std::uint32_t& counter) {
   if (coords.size() < kMinForTinyFeed) return;
   const double diag = bounding_box(coords).diagonal_km();
   if (!(diag < kTinyFeedKm)) return;
@@ -250,13 +272,13 @@ void whole_degree_positions(const JobInput& input, JobNotices& notices, std::uin
 }  // namespace
 
 void check_stop_spread(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  const auto coords = coordinates(input.records);
-  far_from_median(input, coords, notices, counter);
-  wide_feed(coords, notices, counter);
+  const auto positions = positions_of(input.records);
+  far_from_median(positions, notices, counter);
+  wide_feed(positions.points, notices, counter);
   outside_japan(input, notices, counter);
   at_null_island(input, notices, counter);
   near_pole(input, notices, counter);
-  tiny_feed(input, notices, counter);
+  tiny_feed(positions.points, notices, counter);
   whole_degree_positions(input, notices, counter);
 }
 

@@ -4,6 +4,8 @@
 // transfer stops, services by route and the stop coordinates.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,23 +24,32 @@ namespace gtfs_pipeline::k6_analytics {
 
 using TextSet = absl::flat_hash_set<std::string_view>;
 
+// Route pool index of a trip that trips.txt does not list.
+inline constexpr std::uint32_t kNoRoute = UINT32_MAX;
+
 struct StopCoordinate {
   double lat = 0;
   double lon = 0;
   std::string_view stop_id;
+  std::uint32_t stop_idx = k2::stop_times::kNoStop;  // in the stop-times index, if it has the id
 };
 
 // The maps the job prepares before its rule groups run; the groups only read them.
 struct NetworkMaps {
   absl::flat_hash_map<std::string_view, std::string_view> route_labels;
   absl::flat_hash_map<std::string_view, std::uint32_t> route_types;
-  absl::flat_hash_map<std::string_view, std::string_view> trip_routes;  // every trip record
   absl::flat_hash_map<std::string_view, std::string_view> stop_names;
   // Over the stop_times trips that trips.txt lists.
   absl::flat_hash_map<std::string_view, std::uint32_t> trips_per_route;
   absl::flat_hash_map<std::string_view, absl::flat_hash_set<std::uint32_t>>
       stops_per_route;  // stop indexes
-  absl::flat_hash_map<std::string_view, TextSet> routes_per_stop;
+  // Route pool indexes by position of the trip in the stop-times index
+  // (kNoRoute when trips.txt does not list it); of the last record with the id.
+  std::vector<std::uint32_t> route_of_trip;
+  // Route pool indexes, ascending, of the trips calling at each stop index.
+  std::vector<std::vector<std::uint32_t>> routes_of_stop;
+  // Stop indexes in the order of their ids' bytes.
+  std::vector<std::uint32_t> stops_by_id;
   TextSet transfer_stops;
   absl::flat_hash_map<std::string_view, TextSet> services_per_route;  // every trip record
   // Prepared before the transfer-hub checks.
@@ -48,7 +59,10 @@ struct NetworkMaps {
   // The same positions, and their grid for the transfer-partner search.
   std::vector<gtfs_platform::GeoPoint> partner_points;
   ProximityGrid partner_grid;
-  absl::flat_hash_map<std::string_view, LatLon> stop_coordinates;
+  // By stop index: where the transfer-partner search starts (the stop's last
+  // entry in latitude order), and the position of its last stops.txt record.
+  std::vector<std::optional<LatLon>> transfer_origin;
+  std::vector<std::optional<LatLon>> stop_position;
 };
 
 // What a rule group reads and where it appends its notices.
@@ -74,6 +88,17 @@ struct NetworkContext {
   void emit(Finding finding) { notices.push_back(k6_notice(counter, std::move(finding))); }
 };
 
+// The route ids of route pool indexes, ascending by bytes.
+inline std::vector<std::string_view> sorted_route_ids(const NetworkContext& ctx,
+                                                      std::span<const std::uint32_t> routes) {
+  std::vector<std::string_view> ids;
+  ids.reserve(routes.size());
+  for (const auto route : routes)
+    ids.push_back(k2::trips::pooled(ctx.input.records.trip_intern.route_id_pool, route));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 // The keys of a map, ascending by bytes.
 template <typename Map>
 std::vector<std::string_view> sorted_keys(const Map& map) {
@@ -87,6 +112,7 @@ std::vector<std::string_view> sorted_keys(const Map& map) {
 // Topology rules.
 void report_near_copy_routes(NetworkContext& ctx);  // VAT_001
 void prepare_transfer_lookups(NetworkContext& ctx);
+void prepare_stop_order(NetworkContext& ctx);
 void report_hubs_without_transfers(NetworkContext& ctx);     // VAT_002
 void report_isolated_clusters(NetworkContext& ctx);          // VAT_005
 void report_termini_without_transfers(NetworkContext& ctx);  // VAT_007

@@ -72,13 +72,15 @@ std::string quoted_route(const NetworkContext& ctx, std::string_view route) {
 }
 
 // True when a stop within max_transfer_distance_m is served by a route the
-// stop itself does not have. The stops met are those of the latitude window
-// of reach / 111 degrees that lie within reach.
-bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view stop,
-                                 const TextSet& own_routes) {
-  const auto self = ctx.maps.stop_coordinates.find(stop);
-  if (self == ctx.maps.stop_coordinates.end()) return false;
-  const auto [lat0, lon0] = self->second;
+// stop itself does not have (own_routes: ascending route pool indexes). The
+// stops met are those of the latitude window of reach / 111 degrees that lie
+// within reach; the exact distance is measured only for a stop with such a route.
+bool has_transfer_partner_nearby(const NetworkContext& ctx, std::uint32_t stop_idx,
+                                 std::span<const std::uint32_t> own_routes) {
+  const auto& self = ctx.maps.transfer_origin[stop_idx];
+  if (!self) return false;
+  const auto stop = ctx.input.stop_times.stop_id_of(stop_idx);
+  const auto [lat0, lon0] = *self;
   const double reach_km = ctx.input.config.max_transfer_distance_m / kMetresPerKm;
   const double window = reach_km / kSearchKmPerDegree;
   const double south = lat0 - window;
@@ -87,12 +89,15 @@ bool has_transfer_partner_nearby(const NetworkContext& ctx, std::string_view sto
   const auto& list = ctx.maps.coordinates_by_lat;
   return any_point_around(ctx.maps.partner_grid, at, [&](std::uint32_t index) {
     const auto& other = list[index];
-    if (!(other.lat >= south) || other.lat > north || other.stop_id == stop) return false;
-    if (gtfs_platform::haversine_km(at, ctx.maps.partner_points[index]) > reach_km) return false;
-    const auto routes = ctx.maps.routes_per_stop.find(other.stop_id);
-    if (routes == ctx.maps.routes_per_stop.end()) return false;
-    return std::any_of(routes->second.begin(), routes->second.end(),
-                       [&](std::string_view route) { return !own_routes.contains(route); });
+    if (!(other.lat >= south) || other.lat > north || other.stop_idx == k2::stop_times::kNoStop ||
+        other.stop_id == stop)
+      return false;
+    const auto& routes = ctx.maps.routes_of_stop[other.stop_idx];
+    const bool other_route = std::any_of(routes.begin(), routes.end(), [&](std::uint32_t route) {
+      return !std::binary_search(own_routes.begin(), own_routes.end(), route);
+    });
+    return other_route &&
+           gtfs_platform::haversine_km(at, ctx.maps.partner_points[index]) <= reach_km;
   });
 }
 
@@ -156,37 +161,54 @@ void report_near_copy_routes(NetworkContext& ctx) {
 
 void prepare_transfer_lookups(NetworkContext& ctx) {
   const auto& stops = ctx.input.records.stops;
+  const std::size_t stop_count = ctx.input.stop_times.stop_count();
   ctx.maps.coordinates_by_lat.reserve(stops.size());
+  ctx.maps.stop_position.assign(stop_count, std::nullopt);
   for (const auto& stop : stops) {
     const auto parent = stop.row_map.find("parent_station");
     if (parent != stop.row_map.end() && !gtfs_platform::trim_white_space(parent->second).empty())
       ctx.maps.child_stops.insert(stop.stop_id);
     if (stop.location_type == 1u) ctx.maps.stations.insert(stop.stop_id);
-    if (const auto coordinate = recoverable_stop_coord(stop))
-      ctx.maps.coordinates_by_lat.push_back(
-          StopCoordinate{coordinate->first, coordinate->second, stop.stop_id});
+    const auto coordinate = recoverable_stop_coord(stop);
+    if (!coordinate) continue;
+    const std::uint32_t stop_idx = ctx.input.stop_times.stop_idx_of(stop.stop_id);
+    ctx.maps.coordinates_by_lat.push_back(
+        StopCoordinate{coordinate->first, coordinate->second, stop.stop_id, stop_idx});
+    if (stop_idx < stop_count) ctx.maps.stop_position[stop_idx] = *coordinate;
   }
   std::stable_sort(ctx.maps.coordinates_by_lat.begin(), ctx.maps.coordinates_by_lat.end(),
                    [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
-  ctx.maps.stop_coordinates.reserve(ctx.maps.coordinates_by_lat.size());
+  ctx.maps.transfer_origin.assign(stop_count, std::nullopt);
   ctx.maps.partner_points.reserve(ctx.maps.coordinates_by_lat.size());
   for (const auto& c : ctx.maps.coordinates_by_lat) {
-    ctx.maps.stop_coordinates.insert_or_assign(c.stop_id, LatLon{c.lat, c.lon});
+    if (c.stop_idx < stop_count) ctx.maps.transfer_origin[c.stop_idx] = LatLon{c.lat, c.lon};
     ctx.maps.partner_points.push_back(gtfs_platform::geo_point(c.lat, c.lon));
   }
   ctx.maps.partner_grid = make_proximity_grid(
       ctx.maps.partner_points, ctx.input.config.max_transfer_distance_m / kMetresPerKm);
 }
 
+void prepare_stop_order(NetworkContext& ctx) {
+  const auto& index = ctx.input.stop_times;
+  const std::size_t stop_count = index.stop_count();
+  // The texts sit beside their indexes while sorting, so a comparison reads no pool.
+  std::vector<std::pair<std::string_view, std::uint32_t>> texts(stop_count);
+  for (std::uint32_t i = 0; i < stop_count; ++i) texts[i] = {index.stop_id_of(i), i};
+  std::sort(texts.begin(), texts.end());
+  ctx.maps.stops_by_id.reserve(stop_count);
+  for (const auto& entry : texts) ctx.maps.stops_by_id.push_back(entry.second);
+}
+
 void report_hubs_without_transfers(NetworkContext& ctx) {
-  for (const auto stop : sorted_keys(ctx.maps.routes_per_stop)) {
-    const auto& routes = ctx.maps.routes_per_stop.at(stop);
-    if (routes.size() < kHubRoutes || ctx.maps.transfer_stops.contains(stop) ||
-        ctx.maps.stations.contains(stop) || ctx.maps.child_stops.contains(stop) ||
-        !has_transfer_partner_nearby(ctx, stop, routes))
+  const auto& index = ctx.input.stop_times;
+  for (const auto stop_idx : ctx.maps.stops_by_id) {
+    const auto& routes = ctx.maps.routes_of_stop[stop_idx];
+    if (routes.size() < kHubRoutes) continue;
+    const auto stop = index.stop_id_of(stop_idx);
+    if (ctx.maps.transfer_stops.contains(stop) || ctx.maps.stations.contains(stop) ||
+        ctx.maps.child_stops.contains(stop) || !has_transfer_partner_nearby(ctx, stop_idx, routes))
       continue;
-    std::vector<std::string_view> ids(routes.begin(), routes.end());
-    std::sort(ids.begin(), ids.end());
+    const auto ids = sorted_route_ids(ctx, routes);
     std::vector<std::string_view> labels;
     labels.reserve(ids.size());
     for (const auto route : ids) labels.push_back(ctx.route_label(route));
@@ -212,16 +234,20 @@ void report_hubs_without_transfers(NetworkContext& ctx) {
 
 void report_isolated_clusters(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
-  const std::size_t stop_count = index.source == nullptr ? 0 : index.source->stop_intern.size();
+  const std::size_t stop_count = index.stop_count();
   // Stops joined by consecutive rows of any trip, each pair once (trips repeat
   // their pairs, so the set stays far smaller than the rows); then each stop's
   // neighbours in one block of `links`, found by counting first. The blocks are
   // sorted below, so the set's order does not reach the output.
+  // Trips of one pattern follow each other: a stop's last next stop is not
+  // looked up in the set again.
   absl::flat_hash_set<std::uint64_t> pairs;
+  std::vector<std::uint32_t> last_next(stop_count, k2::stop_times::kNoStop);
   for (const auto& trip : index.trips) {
     for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
       const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
-      if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty()) continue;
+      if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty() || last_next[a] == b) continue;
+      last_next[a] = b;
       pairs.insert(std::uint64_t{std::min(a, b)} << 32 | std::max(a, b));
     }
   }
@@ -244,13 +270,7 @@ void report_isolated_clusters(NetworkContext& ctx) {
   }
   pairs = {};
   // Stops and neighbours in the order of their ids' bytes.
-  // The texts sit beside their indexes while sorting, so a comparison reads no pool.
-  std::vector<std::pair<std::string_view, std::uint32_t>> texts(stop_count);
-  for (std::uint32_t i = 0; i < stop_count; ++i) texts[i] = {index.stop_id_of(i), i};
-  std::sort(texts.begin(), texts.end());
-  std::vector<std::uint32_t> by_text(stop_count);
-  for (std::size_t r = 0; r < stop_count; ++r) by_text[r] = texts[r].second;
-  texts = {};
+  const auto& by_text = ctx.maps.stops_by_id;
   std::vector<std::uint32_t> rank(stop_count);
   for (std::uint32_t r = 0; r < stop_count; ++r) rank[by_text[r]] = r;
   const auto by_rank = [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; };
@@ -292,17 +312,22 @@ void report_isolated_clusters(NetworkContext& ctx) {
   for (std::size_t i = 0; i < components.size(); ++i)
     if (components[i].size() >= components[main].size()) main = i;
 
-  absl::flat_hash_map<std::string_view, LatLon> coordinates;
-  for (const auto& stop : ctx.input.records.stops)
-    if (const auto c = recoverable_stop_coord(stop)) coordinates.insert_or_assign(stop.stop_id, *c);
+  const auto& positions = ctx.maps.stop_position;
   std::vector<gtfs_platform::GeoPoint> main_points;
   for (const auto node : components[main])
-    if (const auto c = coordinates.find(index.stop_id_of(node)); c != coordinates.end())
-      main_points.push_back(gtfs_platform::geo_point(c->second.first, c->second.second));
+    if (const auto& c = positions[node])
+      main_points.push_back(gtfs_platform::geo_point(c->first, c->second));
+  // The small clusters, whose stops are the places searched from.
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < components.size(); ++i)
+    if (i != main && components[i].size() < components[main].size() &&
+        components[i].size() <= limit)
+      candidates.push_back(i);
   std::vector<gtfs_platform::GeoPoint> searched_from;
-  searched_from.reserve(coordinates.size());
-  for (const auto& entry : coordinates)
-    searched_from.push_back(gtfs_platform::geo_point(entry.second.first, entry.second.second));
+  for (const auto i : candidates)
+    for (const auto node : components[i])
+      if (const auto& c = positions[node])
+        searched_from.push_back(gtfs_platform::geo_point(c->first, c->second));
   const auto main_grid = make_proximity_grid(main_points, kClusterReachM / kMetresPerKm, searched_from);
   // A main stop connects when it lies within reach and within the latitude
   // window of reach / 111 degrees (a degree is more than 111 km on the 12742
@@ -323,13 +348,11 @@ void report_isolated_clusters(NetworkContext& ctx) {
   std::vector<std::string_view> listed;
   std::size_t isolated = 0;
   std::string_view example;
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  for (const auto i : candidates) {
     const auto& component = components[i];
-    if (i == main || component.size() >= components[main].size() || component.size() > limit)
-      continue;
     const bool connected = std::any_of(component.begin(), component.end(), [&](std::uint32_t node) {
-      const auto c = coordinates.find(index.stop_id_of(node));
-      return c != coordinates.end() && near_main(c->second);
+      const auto& c = positions[node];
+      return c && near_main(*c);
     });
     if (connected) continue;
     if (isolated++ == 0) example = index.stop_id_of(component.front());
@@ -362,28 +385,28 @@ void report_isolated_clusters(NetworkContext& ctx) {
 
 void report_termini_without_transfers(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
-  absl::flat_hash_map<std::string_view, TextSet> terminus_routes;
-  for (const auto& trip : index.trips) {
-    const auto route = ctx.maps.trip_routes.find(trip.trip_id);
-    if (route == ctx.maps.trip_routes.end() || trip.rows.empty()) continue;
-    if (const auto first = index.stop_id_of(trip.rows.front().stop_idx); !first.empty())
-      terminus_routes[first].insert(route->second);
+  // Route pool indexes of the trips starting or ending at each stop index.
+  std::vector<std::vector<std::uint32_t>> terminus_routes(index.stop_count());
+  for (std::size_t t = 0; t < index.trips.size(); ++t) {
+    const auto& trip = index.trips[t];
+    const std::uint32_t route = ctx.maps.route_of_trip[t];
+    if (route == kNoRoute || trip.rows.empty()) continue;
+    if (const auto first = trip.rows.front().stop_idx; !index.stop_id_of(first).empty())
+      terminus_routes[first].push_back(route);
     if (trip.rows.size() >= 2)
-      if (const auto last = index.stop_id_of(trip.rows.back().stop_idx); !last.empty())
-        terminus_routes[last].insert(route->second);
+      if (const auto last = trip.rows.back().stop_idx; !index.stop_id_of(last).empty())
+        terminus_routes[last].push_back(route);
   }
-  const TextSet no_routes;
-  for (const auto stop : sorted_keys(terminus_routes)) {
-    const auto& routes = terminus_routes.at(stop);
-    if (routes.size() < kTerminusRoutes || ctx.maps.transfer_stops.contains(stop) ||
-        ctx.maps.child_stops.contains(stop))
+  for (const auto stop_idx : ctx.maps.stops_by_id) {
+    auto& routes = terminus_routes[stop_idx];
+    std::sort(routes.begin(), routes.end());
+    routes.erase(std::unique(routes.begin(), routes.end()), routes.end());
+    if (routes.size() < kTerminusRoutes) continue;
+    const auto stop = index.stop_id_of(stop_idx);
+    if (ctx.maps.transfer_stops.contains(stop) || ctx.maps.child_stops.contains(stop) ||
+        !has_transfer_partner_nearby(ctx, stop_idx, ctx.maps.routes_of_stop[stop_idx]))
       continue;
-    const auto own = ctx.maps.routes_per_stop.find(stop);
-    if (!has_transfer_partner_nearby(
-            ctx, stop, own == ctx.maps.routes_per_stop.end() ? no_routes : own->second))
-      continue;
-    std::vector<std::string_view> ids(routes.begin(), routes.end());
-    std::sort(ids.begin(), ids.end());
+    const auto ids = sorted_route_ids(ctx, routes);
     std::vector<std::string_view> labels;
     for (std::size_t i = 0; i < std::min(kTerminusLabels, ids.size()); ++i)
       labels.push_back(ctx.route_label(ids[i]));

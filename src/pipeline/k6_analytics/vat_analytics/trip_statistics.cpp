@@ -180,10 +180,12 @@ void report_duration_outliers(NetworkContext& ctx) {
   // Groups in order of their first trip.
   absl::flat_hash_map<DurationKey, std::size_t> group_of;
   std::vector<std::vector<DurationTrip>> groups;
-  for (const auto& trip : index.trips) {
+  for (std::size_t t = 0; t < index.trips.size(); ++t) {
+    const auto& trip = index.trips[t];
     if (trip.rows.size() < 2) continue;
-    const auto route = ctx.maps.trip_routes.find(trip.trip_id);
-    if (route == ctx.maps.trip_routes.end()) continue;
+    const std::uint32_t route_idx = ctx.maps.route_of_trip[t];
+    if (route_idx == kNoRoute) continue;
+    const auto route = pooled(records.trip_intern.route_id_pool, route_idx);
     const std::uint32_t departure = trip.rows.front().departure;
     const std::uint32_t arrival = trip.rows.back().arrival;
     if (!usable_time(departure) || !usable_time(arrival) || departure >= arrival) continue;
@@ -195,11 +197,11 @@ void report_duration_outliers(NetworkContext& ctx) {
     const auto shape = trip_shapes.find(trip.trip_id);
     const DurationKey key = shape != trip_shapes.end()
                                 ? DurationKey{GroupKind::Shape, digest.finish(), shape->second}
-                                : DurationKey{GroupKind::Route, digest.finish(), route->second};
+                                : DurationKey{GroupKind::Route, digest.finish(), route};
     const auto [it, fresh] = group_of.try_emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     groups[it->second].push_back(
-        DurationTrip{trip.trip_id, arrival - departure, departure, route->second});
+        DurationTrip{trip.trip_id, arrival - departure, departure, route});
   }
   for (const auto& group : groups) judge_duration_group(ctx, group);
 }

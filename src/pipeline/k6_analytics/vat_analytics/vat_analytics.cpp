@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -18,8 +19,6 @@ namespace gtfs_pipeline::k6_analytics {
 namespace {
 
 using k2::trips::pooled;
-
-constexpr std::uint32_t kNoRoute = UINT32_MAX;
 
 void prepare_route_labels(NetworkContext& ctx) {
   const auto& routes = ctx.input.records.routes;
@@ -51,31 +50,33 @@ void prepare_transfer_stops(NetworkContext& ctx) {
   }
 }
 
-// Trips by route and the stops and routes that meet along them. The rows are
-// walked with the route's pool index, the route texts taken once per stop.
+// Trips by route and the stops and routes that meet along them, by the
+// route's pool index and the stop's index.
 void prepare_routes_and_stops(NetworkContext& ctx) {
   const auto& records = ctx.input.records;
   const auto& intern = records.trip_intern;
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_route_index;  // every trip record
   trip_route_index.reserve(records.trips.size());
-  ctx.maps.trip_routes.reserve(records.trips.size());
   for (const auto& trip : records.trips) {
     const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
-    ctx.maps.trip_routes.insert_or_assign(trip.trip_id, route);
     trip_route_index.insert_or_assign(trip.trip_id, trip.route_id_idx);
     ctx.maps.services_per_route[route].insert(pooled(intern.service_id_pool, trip.service_id_idx));
   }
 
   const auto& index = ctx.input.stop_times;
-  const std::size_t stop_count = index.source == nullptr ? 0 : index.source->stop_intern.size();
-  // Route pool indexes of each stop index, and the one last added: trips of
-  // one route mostly follow each other, so the same route is not added again.
-  std::vector<std::vector<std::uint32_t>> routes_of_stop(stop_count);
+  const std::size_t stop_count = index.stop_count();
+  // The route last added to each stop: trips of one route mostly follow each
+  // other, so the same route is not added again.
+  auto& routes_of_stop = ctx.maps.routes_of_stop;
+  routes_of_stop.assign(stop_count, {});
   std::vector<std::uint32_t> last_route_of_stop(stop_count, kNoRoute);
-  for (const auto& trip : index.trips) {
+  ctx.maps.route_of_trip.assign(index.trips.size(), kNoRoute);
+  for (std::size_t t = 0; t < index.trips.size(); ++t) {
+    const auto& trip = index.trips[t];
     const auto found = trip_route_index.find(trip.trip_id);
     if (found == trip_route_index.end()) continue;
     const std::uint32_t route_idx = found->second;
+    ctx.maps.route_of_trip[t] = route_idx;
     const auto route = pooled(intern.route_id_pool, route_idx);
     ++ctx.maps.trips_per_route[route];
     auto& stops = ctx.maps.stops_per_route[route];
@@ -88,15 +89,9 @@ void prepare_routes_and_stops(NetworkContext& ctx) {
       routes_of_stop[row.stop_idx].push_back(route_idx);
     }
   }
-  for (std::uint32_t stop_idx = 0; stop_idx < stop_count; ++stop_idx) {
-    auto& routes = routes_of_stop[stop_idx];
-    if (routes.empty()) continue;
+  for (auto& routes : routes_of_stop) {
     std::sort(routes.begin(), routes.end());
     routes.erase(std::unique(routes.begin(), routes.end()), routes.end());
-    TextSet texts;
-    texts.reserve(routes.size());
-    for (const auto route_idx : routes) texts.insert(pooled(intern.route_id_pool, route_idx));
-    ctx.maps.routes_per_stop.emplace(index.stop_id_of(stop_idx), std::move(texts));
   }
 }
 
@@ -108,8 +103,8 @@ void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32
     // The maps are independent of each other: each part fills its own.
     using Part = void (*)(NetworkContext&);
     static constexpr Part kParts[] = {prepare_routes_and_stops, prepare_transfer_lookups,
-                                      prepare_stop_names, prepare_route_labels,
-                                      prepare_transfer_stops};
+                                      prepare_stop_order,       prepare_stop_names,
+                                      prepare_route_labels,     prepare_transfer_stops};
     gtfs_platform::worker_pool::for_each_index(std::size(kParts), [&](std::size_t i) {
       NetworkContext ctx(input, maps, notices, counter);
       kParts[i](ctx);
@@ -127,18 +122,13 @@ void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32
                                       report_crowded_service_calendars,
                                       report_short_average_trips,
                                       report_shared_shapes};
-  constexpr std::size_t kCount = std::size(kGroups);
-  std::array<JobNotices, kCount> lists;
-  std::array<std::uint32_t, kCount> counters{};
-  gtfs_platform::worker_pool::for_each_index(kCount, [&](std::size_t i) {
-    NetworkContext ctx(input, maps, lists[i], counters[i]);
-    kGroups[i](ctx);
-  });
-  for (std::size_t i = 0; i < kCount; ++i) {
-    shift_numbers(lists[i], counter);
-    counter += counters[i];
-    for (auto& notice : lists[i]) notices.push_back(std::move(notice));
-  }
+  run_parts_in_order(
+      std::size(kGroups),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        NetworkContext ctx(input, maps, list, part_counter);
+        kGroups[i](ctx);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics
