@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "k4_support.hpp"
+#include "kept_text.hpp"
 #include "pipeline/k4_cross_ref/translation_records.hpp"
 
 using namespace k4_support;
@@ -98,13 +99,13 @@ TranslationRecord translation(std::string table, std::string field, std::string 
                               std::string text, std::optional<std::string> record_id,
                               std::optional<std::string> sub_id = std::nullopt,
                               std::optional<std::string> value = std::nullopt) {
-  return {.table_name = std::move(table),
-          .field_name = std::move(field),
-          .language = std::move(language),
-          .translation = std::move(text),
-          .record_id = std::move(record_id),
-          .record_sub_id = std::move(sub_id),
-          .field_value = std::move(value)};
+  return {.table_name = test_support::kept_text(std::move(table)),
+          .field_name = test_support::kept_text(std::move(field)),
+          .language = test_support::kept_text(std::move(language)),
+          .translation = test_support::kept_text(std::move(text)),
+          .record_id = test_support::kept_text(std::move(record_id)),
+          .record_sub_id = test_support::kept_text(std::move(sub_id)),
+          .field_value = test_support::kept_text(std::move(value))};
 }
 
 TEST(TranslationReferences, StopTimesRowsBySequence) {

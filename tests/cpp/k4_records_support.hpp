@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "kept_text.hpp"
 #include "lasting_text.hpp"
 #include "pipeline/common/recovery.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
@@ -161,13 +162,13 @@ inline k2::translations::TranslationRecord translation(std::string table, std::s
                                                        Opt field_value = std::nullopt,
                                                        std::uint64_t line = 2) {
   k2::translations::TranslationRecord t;
-  t.table_name = std::move(table);
-  t.field_name = std::move(field);
-  t.language = std::move(language);
-  t.translation = std::move(text);
-  t.record_id = std::move(record_id);
-  t.record_sub_id = std::move(record_sub_id);
-  t.field_value = std::move(field_value);
+  t.table_name = test_support::kept_text(std::move(table));
+  t.field_name = test_support::kept_text(std::move(field));
+  t.language = test_support::kept_text(std::move(language));
+  t.translation = test_support::kept_text(std::move(text));
+  t.record_id = test_support::kept_text(std::move(record_id));
+  t.record_sub_id = test_support::kept_text(std::move(record_sub_id));
+  t.field_value = test_support::kept_text(std::move(field_value));
   t.line = line;
   return t;
 }

@@ -12,6 +12,7 @@
 #include <absl/hash/hash.h>
 #include <fmt/format.h>
 
+#include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 #include "pipeline/k4_cross_ref/translation_records.hpp"
@@ -153,12 +154,12 @@ class TranslationCheck {
     if (sequence && trip_has_sequence(index, range->second, *sequence)) return;
     state_.emit({.code = "TRN_010",
                  .entity_type = EntityType::Translation,
-                 .entity_id = *t.record_id,
-                 .scope_key = *t.record_id,
+                 .entity_id = std::string(*t.record_id),
+                 .scope_key = std::string(*t.record_id),
                  .file = std::string(kTranslationsFile),
                  .line = t.line,
                  .field = "record_sub_id",
-                 .observed = *t.record_sub_id,
+                 .observed = std::string(*t.record_sub_id),
                  .expected = "stop_sequence",
                  .message = "record_sub_id, record_id ile belirlenen trip içindeki geçerli bir "
                             "stop_sequence değil.",
@@ -174,11 +175,11 @@ class TranslationCheck {
     if (translation_target_unreadable(in_, t.table_name)) return;
     state_.emit({.code = "TRN_004",
                  .entity_type = EntityType::Translation,
-                 .entity_id = *t.record_id,
+                 .entity_id = std::string(*t.record_id),
                  .file = std::string(kTranslationsFile),
                  .line = t.line,
                  .field = "record_id",
-                 .observed = *t.record_id,
+                 .observed = std::string(*t.record_id),
                  .message = fmt::format("record_id '{}' table_name='{}' tablosunda bulunamadı.",
                                         *t.record_id, t.table_name),
                  .remediation = "Mevcut bir kaydın ID'sini kullanın ya da satırı kaldırın."});
@@ -190,12 +191,12 @@ class TranslationCheck {
         notice(state_.counter,
                {.code = "TRN_007",
                 .entity_type = EntityType::Translation,
-                .entity_id = t.record_id,
-                .scope_key = t.record_id,
+                .entity_id = k2::common::owned_text(t.record_id),
+                .scope_key = k2::common::owned_text(t.record_id),
                 .file = std::string(kTranslationsFile),
                 .line = t.line,
                 .field = "language",
-                .observed = t.language,
+                .observed = std::string(t.language),
                 .expected = fmt::format("≠ {}", feed_lang_),
                 .message = fmt::format("Çeviri dili '{}' feed_lang '{}' ile aynı — orijinal dilde "
                                        "çeviri gereksiz.",

@@ -198,6 +198,14 @@ inline std::string get_trimmed_text(const RowMap& row, std::string_view column) 
   return std::string(get_trimmed_field(row, column).value_or(std::string_view()));
 }
 
+// The trimmed cell; nothing when missing or blank. Views the map's text.
+inline std::optional<std::string_view> get_trimmed_nonblank(const RowMap& row,
+                                                            std::string_view column) {
+  const auto cell = get_trimmed_field(row, column);
+  if (!cell || cell->empty()) return std::nullopt;
+  return cell;
+}
+
 // The trimmed cell as an owned text; nothing when missing or blank.
 inline std::optional<std::string> get_trimmed_nonempty(const RowMap& row, std::string_view column) {
   const auto cell = get_trimmed_field(row, column);

@@ -81,13 +81,16 @@ TranslationRecord read_record(const k1_parse::RawFile& file, const common::Share
   TranslationRecord record;
   record.row_map = common::RowMap(rows, index);
   const RowMap& row = record.row_map;
-  record.table_name = common::get_trimmed_text(row, kTableName);
-  record.field_name = common::get_trimmed_text(row, kFieldName);
-  record.language = common::get_trimmed_text(row, kLanguage);
-  record.translation = common::get_trimmed_text(row, kTranslation);
-  record.record_id = common::get_lexical_text(row, kRecordId);
-  record.record_sub_id = common::get_lexical_text(row, kRecordSubId);
-  record.field_value = common::get_trimmed_nonempty(row, kFieldValue);
+  const auto trimmed = [&](std::string_view column) {
+    return common::get_trimmed_field(row, column).value_or(std::string_view());
+  };
+  record.table_name = trimmed(kTableName);
+  record.field_name = trimmed(kFieldName);
+  record.language = trimmed(kLanguage);
+  record.translation = trimmed(kTranslation);
+  record.record_id = common::get_lexical_field(row, kRecordId);
+  record.record_sub_id = common::get_lexical_field(row, kRecordSubId);
+  record.field_value = common::get_trimmed_nonblank(row, kFieldValue);
   record.line = file.rows.line(index);
   return record;
 }
@@ -99,7 +102,7 @@ void check_record(const TranslationRecord& r, const Columns& columns, bool stric
     out.report_as(std::nullopt,
                   {.code = "TRN_001",
                    .field = std::string(kTableName),
-                   .observed = r.table_name,
+                   .observed = std::string(r.table_name),
                    .message = "table_name desteklenen bir GTFS tablosu değil.",
                    .remediation = "table_name için geçerli bir GTFS tablo adı kullanın."});
   }
@@ -109,14 +112,14 @@ void check_record(const TranslationRecord& r, const Columns& columns, bool stric
         std::nullopt,
         {.code = "TRN_002",
          .field = std::string(kFieldName),
-         .observed = r.field_name,
+         .observed = std::string(r.field_name),
          .message = "field_name bu table_name için geçerli değil.",
          .remediation = "Seçilen table_name için çevirilebilir geçerli bir alan adı kullanın."});
   }
   if (columns.language && !common::looks_like_bcp47(r.language)) {
     out.report_as(std::nullopt, {.code = "TRN_003",
                                  .field = std::string(kLanguage),
-                                 .observed = r.language,
+                                 .observed = std::string(r.language),
                                  .message = "language geçerli bir BCP 47 etiketi değil.",
                                  .remediation = "Geçerli bir IETF BCP 47 dil etiketi kullanın."});
   }
@@ -150,7 +153,7 @@ void check_record(const TranslationRecord& r, const Columns& columns, bool stric
         std::nullopt,
         {.code = "TRN_011",
          .field = std::string(kFieldName),
-         .observed = r.field_name,
+         .observed = std::string(r.field_name),
          .message = "field_name çevrilebilir bir metin/url/e-posta/telefon alanına benzemiyor.",
          .remediation =
              "Yalnızca metin, URL, e-posta veya telefon içeriği için tasarlanmış alanları "
@@ -168,7 +171,7 @@ void check_record(const TranslationRecord& r, const Columns& columns, bool stric
   }
   if (r.table_name == kStopTimesTable && r.record_id && !r.record_sub_id) {
     out.report_as(
-        r.record_id,
+        common::owned_text(r.record_id),
         {.code = "TRN_017",
          .field = std::string(kRecordSubId),
          .expected = std::string("stop_sequence"),
@@ -183,10 +186,10 @@ void check_record(const TranslationRecord& r, const Columns& columns, bool stric
                                                 kNoSubIdWord);
     if (!tolerated) {
       out.report_as(
-          r.record_id,
+          common::owned_text(r.record_id),
           {.code = "TRN_014",
            .field = std::string(kRecordSubId),
-           .observed = r.record_sub_id,
+           .observed = common::owned_text(r.record_sub_id),
            .message = "record_sub_id yalnızca stop_times çevirileri için kullanılabilir.",
            .remediation = "table_name=stop_times olmadıkça record_sub_id alanını boş bırakın."});
     }

@@ -14,14 +14,16 @@
 
 namespace gtfs_pipeline::k2::translations {
 
+// The text fields view the cells of `row_map`'s file rows, which keep them alive
+// when the record is moved or copied.
 struct TranslationRecord {
-  std::string table_name;                    // trimmed; empty when missing
-  std::string field_name;                    // trimmed; empty when missing
-  std::string language;                      // trimmed; empty when missing
-  std::string translation;                   // trimmed; empty when missing
-  std::optional<std::string> record_id;      // as read, when not blank
-  std::optional<std::string> record_sub_id;  // as read, when not blank
-  std::optional<std::string> field_value;    // trimmed, when not empty
+  std::string_view table_name;                    // trimmed; empty when missing
+  std::string_view field_name;                    // trimmed; empty when missing
+  std::string_view language;                      // trimmed; empty when missing
+  std::string_view translation;                   // trimmed; empty when missing
+  std::optional<std::string_view> record_id;      // as read, when not blank
+  std::optional<std::string_view> record_sub_id;  // as read, when not blank
+  std::optional<std::string_view> field_value;    // trimmed, when not empty
   common::RowMap row_map;
   std::uint64_t line = 0;
 };

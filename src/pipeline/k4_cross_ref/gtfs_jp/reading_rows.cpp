@@ -9,6 +9,7 @@
 #include <absl/strings/string_view.h>
 #include <fmt/format.h>
 
+#include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/small_files/translations.hpp"
 #include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_block.hpp"
@@ -118,13 +119,13 @@ void check_reading_references(JpBlock& b) {
     if (!is_ja_hrkt(t.language) || !k2::translations::is_known_translation_table(t.table_name))
       continue;
     if (valid_reference(b, ids, t)) continue;
-    std::string observed = t.record_id     ? *t.record_id
-                           : t.field_value ? *t.field_value
-                                           : t.field_name;
+    std::string observed(t.record_id     ? *t.record_id
+                         : t.field_value ? *t.field_value
+                                         : t.field_name);
     b.emit({.code = "JPN_019",
             .entity_type = gtfs_core::EntityType::Translation,
-            .entity_id = t.record_id,
-            .scope_key = t.record_id,
+            .entity_id = k2::common::owned_text(t.record_id),
+            .scope_key = k2::common::owned_text(t.record_id),
             .file = "translations.txt",
             .line = t.line,
             .field = "record_id|record_sub_id|field_name",
@@ -147,12 +148,12 @@ void check_reading_contents(JpBlock& b) {
                                   std::string_view remediation) {
     b.emit({.code = "JPN_021",
             .entity_type = gtfs_core::EntityType::Translation,
-            .entity_id = t.record_id,
-            .scope_key = t.record_id,
+            .entity_id = k2::common::owned_text(t.record_id),
+            .scope_key = k2::common::owned_text(t.record_id),
             .file = "translations.txt",
             .line = t.line,
             .field = "translation",
-            .observed = t.translation,
+            .observed = std::string(t.translation),
             .expected = std::move(expected),
             .message = std::move(message),
             .remediation = remediation});
