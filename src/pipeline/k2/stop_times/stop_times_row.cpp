@@ -42,7 +42,8 @@ struct TimeField {
   std::string_view text;  // trimmed
 };
 
-std::string_view trimmed(std::span<const std::string_view> fields, const ColumnIndex& column) {
+inline std::string_view trimmed(std::span<const std::string_view> fields,
+                                const ColumnIndex& column) {
   return gtfs_platform::trim_white_space(cell(fields, column));
 }
 
@@ -329,8 +330,10 @@ void validate_stop_time_row(const StopTimesColumns& c, StChunk& chunk,
                                                .message = "stop_sequence zorunludur.",
                                                .remediation = kStopSequenceRemediation});
   } else {
-    auto parsed = common::parse_u32_cell("stop_sequence", sequence_text);
-    sequence = parsed.value;
+    sequence = common::parse_unsigned_integer(sequence_text);
+    // Only a value that is no number needs the cell parser, for its error text.
+    auto parsed = sequence ? common::ParseOutcome<std::uint32_t>::ok(*sequence)
+                           : common::parse_u32_cell("stop_sequence", sequence_text);
     if (parsed.error)
       out.trip_notice(RowStep::kStopSequence, {.code = "STM_005",
                                                .field = "stop_sequence",
