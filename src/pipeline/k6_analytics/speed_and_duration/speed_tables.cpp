@@ -189,11 +189,10 @@ std::string sequence_text(const CompactStopTime& row) {
 
 Finding trip_finding(std::string_view code, const TripValues& trip,
                      std::optional<std::uint64_t> line, std::optional<std::string> field) {
-  const std::string trip_id(trip.trip_id);
   return Finding{.code = code,
                  .entity_type = gtfs_core::EntityType::Trip,
-                 .entity_id = trip_id,
-                 .scope_key = trip_id,
+                 .entity_id = std::string(trip.trip_id),
+                 .scope_key = std::string(trip.trip_id),
                  .file = "stop_times.txt",
                  .line = line,
                  .field = std::move(field)};
