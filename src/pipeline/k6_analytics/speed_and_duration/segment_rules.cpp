@@ -64,8 +64,7 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
   // The trip's shape, when it can measure distances along it.
   const auto& measured = in.job.measured_shapes;
   const MeasuredShape* shape = nullptr;
-  if (const auto s = in.tables.trip_shapes.find(trip.trip_id); s != in.tables.trip_shapes.end())
-    shape = measured.find(s->second);
+  if (!trip.shape_id.empty()) shape = measured.find(trip.shape_id);
   const bool rail = is_rail_route_type(trip.route_type);
   // The last row placed on the shape: the next segment starts at it.
   std::size_t projected_row = trip.rows.size();
