@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/k6_analytics/speed_and_duration/compiled_text.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/speed_aggregates.hpp"
 #include "platform/haversine.hpp"
 
@@ -39,8 +40,12 @@ std::uint32_t seq_or_zero(std::uint32_t sequence) {
   return sequence == k2::stop_times::kNoSequence ? 0 : sequence;
 }
 
+// Built entry by entry: an initializer list would copy every text twice.
 gtfs_core::notice::Details stop_pair(std::string_view a, std::string_view b) {
-  return {{"stop_a", std::string(a)}, {"stop_b", std::string(b)}};
+  gtfs_core::notice::Details details;
+  details.emplace("stop_a", a);
+  details.emplace("stop_b", b);
+  return details;
 }
 
 }  // namespace
@@ -59,8 +64,7 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
   // The trip's shape, when it can measure distances along it.
   const auto& measured = in.job.measured_shapes;
   const MeasuredShape* shape = nullptr;
-  if (const auto s = in.tables.trip_shapes.find(trip.trip_id); s != in.tables.trip_shapes.end())
-    shape = measured.find(s->second);
+  if (!trip.shape_id.empty()) shape = measured.find(trip.shape_id);
   const bool rail = is_rail_route_type(trip.route_type);
   // The last row placed on the shape: the next segment starts at it.
   std::size_t projected_row = trip.rows.size();
@@ -90,12 +94,12 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
           zero_time = ZeroTimeCandidate{stop_a, stop_b, d, line, seq_a, seq_b};
       } else if (d >= reach) {
         auto f = trip_finding("STM_012", trip, line, "arrival_time");
-        f.observed = fmt::format("sıfır süre, {:.1f} km", d);
-        f.expected = fmt::format("< {:.1f} km (within the same minute)", reach);
-        f.message = fmt::format(
+        f.observed = compiled_text(FMT_COMPILE("sıfır süre, {:.1f} km"), d);
+        f.expected = compiled_text(FMT_COMPILE("< {:.1f} km (within the same minute)"), reach);
+        f.message = compiled_text(FMT_COMPILE(
             "trip_id '{}'{} stop_sequence {}-{} arası geçiş süresi sıfır ama mesafe {:.1f} km — "
             "aynı "
-            "dakika içinde kapatılamaz (≥ {:.0f} km/h gerekirdi, eşik {:.0f} km/h).",
+            "dakika içinde kapatılamaz (≥ {:.0f} km/h gerekirdi, eşik {:.0f} km/h)."),
             trip.trip_id, trip.departure_suffix, seq_a, seq_b, d, d * kMinutesPerHour,
             trip.speed_limit_kmh);
         f.remediation =
@@ -127,9 +131,9 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
       if (stop_a == stop_b) {
         auto f = trip_finding("STM_035", trip, line, "stop_id");
         f.observed = std::string(stop_a);
-        f.message = fmt::format(
+        f.message = compiled_text(FMT_COMPILE(
             "trip_id '{}'{} stop_sequence {}-{} arasında aynı durak ({}) ardışık "
-            "iki kez ziyaret ediliyor.",
+            "iki kez ziyaret ediliyor."),
             trip.trip_id, trip.departure_suffix, seq_a, seq_b, stop_a);
         f.remediation =
             "Terminal veya döngü hattıysa beklenen bir durumdur. Değilse stop_times.txt'teki "
@@ -137,11 +141,11 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
         notices.push_back(k6_notice(counter, std::move(f)));
       } else {
         auto f = trip_finding("STM_021", trip, line, "stop_id");
-        f.observed = fmt::format("{} → {}", stop_a, stop_b);
+        f.observed = compiled_text(FMT_COMPILE("{} → {}"), stop_a, stop_b);
         f.expected = "> 0 m";
-        f.message = fmt::format(
+        f.message = compiled_text(FMT_COMPILE(
             "trip_id '{}'{} stop_sequence {}-{} arası mesafe 0: '{}' ve '{}' farklı "
-            "duraklar ama aynı koordinatta.",
+            "duraklar ama aynı koordinatta."),
             trip.trip_id, trip.departure_suffix, seq_a, seq_b, stop_a, stop_b);
         f.remediation =
             "stops.txt'te durak koordinatlarını doğrulayın; ardışık farklı duraklar aynı "
@@ -152,11 +156,11 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     }
     if (t < kShortSegmentSeconds) {
       auto f = trip_finding("STM_025", trip, line, "arrival_time");
-      f.observed = fmt::format("{}s", t);
+      f.observed = compiled_text(FMT_COMPILE("{}s"), t);
       f.expected = "inceleyin";
-      f.message = fmt::format(
+      f.message = compiled_text(FMT_COMPILE(
           "trip_id '{}'{} stop_sequence {}-{} arası planlı süre {}s — kısa "
-          "zamanlama sinyali.",
+          "zamanlama sinyali."),
           trip.trip_id, trip.departure_suffix, seq_a, seq_b, t);
       f.remediation =
           "Bu süre bilinçliyse işlem gerekmez; değilse stop_times.txt zaman değerlerini "
@@ -168,9 +172,10 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     const double far_km = rail ? in.job.config.rail_stop_distance_km : kLongSegmentKm;
     if (h > far_km) {
       auto f = trip_finding("STM_026", trip, line, "stop_id");
-      f.observed = fmt::format("{:.1f} km", segment);
-      f.expected = fmt::format("<= {:.0f} km", far_km);
-      f.message = fmt::format("trip_id '{}'{} stop_sequence {}-{} arası mesafe {:.1f} km.",
+      f.observed = compiled_text(FMT_COMPILE("{:.1f} km"), segment);
+      f.expected = compiled_text(FMT_COMPILE("<= {:.0f} km"), far_km);
+      f.message = compiled_text(FMT_COMPILE(
+          "trip_id '{}'{} stop_sequence {}-{} arası mesafe {:.1f} km."),
                               trip.trip_id, trip.departure_suffix, seq_a, seq_b, segment);
       f.remediation = "stops.txt koordinatlarını ve stop_times.txt sırasını doğrulayın.";
       auto notice = k6_notice(counter, std::move(f));
@@ -180,11 +185,11 @@ void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& n
     const double hours = static_cast<double>(t) / kSecondsPerHourF;
     if (h / hours > kImpossibleKmh) {
       auto f = trip_finding("STM_012", trip, line, "arrival_time");
-      f.observed = fmt::format("{:.0f} km/h", h / hours);
+      f.observed = compiled_text(FMT_COMPILE("{:.0f} km/h"), h / hours);
       f.expected = "<= 700 km/h";
-      f.message = fmt::format(
+      f.message = compiled_text(FMT_COMPILE(
           "trip_id '{}'{} stop_sequence {}-{} arası hız {:.0f} km/h (kuş uçuşu alt "
-          "sınır) — fiziksel olarak imkansız.",
+          "sınır) — fiziksel olarak imkansız."),
           trip.trip_id, trip.departure_suffix, seq_a, seq_b, h / hours);
       f.remediation = "stop_times.txt zaman ve stops.txt koordinat verilerini doğrulayın.";
       auto notice = k6_notice(counter, std::move(f));

@@ -1,6 +1,7 @@
 #include "pipeline/k6_analytics/speed_and_duration/speed_and_duration.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <string>
 #include <tuple>
@@ -71,8 +72,8 @@ struct TripRun {
 
 // Every per-trip rule over a run of trips, in their order.
 void check_trip_run(const JobInput& input, const SpeedTables& tables,
-                    std::span<const TripRows> trips, TripRun& run) {
-  auto& [notices, state, counter] = run;
+                    std::span<const TripRows> trips, JobNotices& notices, SpeedJobState& state,
+                    std::uint32_t& counter) {
   TripValues trip;
   for (const auto& rows : trips) {
     if (rows.rows.size() < 2) continue;
@@ -109,24 +110,37 @@ void check_speed_and_duration(const JobInput& input, JobNotices& notices, std::u
       1,
       std::min(gtfs_platform::worker_pool::available_processors(), trips.size() / kMinTripsPerRun));
   const std::size_t per_run = (trips.size() + runs - 1) / runs;
-  std::vector<TripRun> results(runs);
-  {
-    const auto timer = Timer::start("K6::sd::loop");
-    gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
-      const std::size_t first = std::min(r * per_run, trips.size());
-      check_trip_run(input, tables, trips.subspan(first, std::min(per_run, trips.size() - first)),
-                     results[r]);
-    });
-  }
   SpeedJobState state;
-  for (auto& run : results) {
-    shift_numbers(run.notices, counter);
-    shift_numbers(run.state.held_stm007, counter);
-    counter += run.counter;
-    for (auto& notice : run.notices) notices.push_back(std::move(notice));
-    merge_speed_state(state, run.state);
+  if (runs == 1) {
+    // One run writes straight into the job's list: a single long trip may
+    // make millions of notices, which are then neither moved nor renumbered.
+    const auto timer = Timer::start("K6::sd::loop");
+    check_trip_run(input, tables, trips, notices, state, counter);
+  } else {
+    std::vector<TripRun> results(runs);
+    {
+      const auto timer = Timer::start("K6::sd::loop");
+      gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
+        const std::size_t first = std::min(r * per_run, trips.size());
+        auto& run = results[r];
+        check_trip_run(input, tables,
+                       trips.subspan(first, std::min(per_run, trips.size() - first)), run.notices,
+                       run.state, run.counter);
+      });
+    }
+    std::size_t total = notices.size();
+    for (const auto& run : results) total += run.notices.size();
+    notices.reserve(total);
+    for (auto& run : results) {
+      shift_numbers(run.notices, counter);
+      shift_numbers(run.state.held_stm007, counter);
+      counter += run.counter;
+      notices.insert(notices.end(), std::make_move_iterator(run.notices.begin()),
+                     std::make_move_iterator(run.notices.end()));
+      run.notices = JobNotices();
+      merge_speed_state(state, run.state);
+    }
   }
-  results.clear();
   report_repeated_times(state, notices, counter);
   report_over_limit_segments(state, notices, counter);
   report_distant_pairs(state, notices, counter);

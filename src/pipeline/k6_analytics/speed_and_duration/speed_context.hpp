@@ -45,26 +45,29 @@ struct TripInfo {
   std::string_view direction = "-";
   std::string_view service;
   std::string_view headsign;  // empty: none
+  std::string_view shape_id;  // empty: none (the last record naming one wins)
 };
 
 struct SpeedTables {
-  TextMap<LatLon> stop_coords;
-  // stop_coords by stop index of the stop-times index, and for rows without a stop.
+  // Position and non-empty name of the stops by stop index of the stop-times
+  // index (the last stops.txt record of a stop_id that gives one), and of the
+  // stop_id "" for rows without a stop.
   std::vector<std::optional<LatLon>> coords_by_stop_index;
   std::optional<LatLon> coords_without_stop;
-  TextMap<std::string_view> stop_names;
+  std::vector<std::string_view> names_by_stop_index;
+  std::string_view name_without_stop;
   TextMap<TripInfo> trips;
   std::size_t trips_with_route_type = 0;
   TextMap<WhitespaceJoin> whitespace_joins;
   TextMap<std::string_view> route_labels;
-  TextMap<std::string_view> trip_shapes;
 
-  std::string_view stop_label(std::string_view stop_id) const;
+  // The stop's name, else its stop_id (stop_id is that of stop_idx).
+  std::string_view stop_label(std::uint32_t stop_idx, std::string_view stop_id) const;
   const std::optional<LatLon>& coords_of(std::uint32_t stop_idx) const;
 };
 
 SpeedTables build_speed_tables(const JobInput& input);
-// The trip shapes of the shape projection.
+// The trips' shape_ids (TripInfo::shape_id) for the shape projection.
 void build_shape_tables(const JobInput& input, SpeedTables& tables);
 
 // The values of one trip that every rule reads.
@@ -73,6 +76,7 @@ struct TripValues {
   std::span<const CompactStopTime> rows;
   std::optional<std::uint32_t> known_route_type;  // from trips.txt and routes.txt
   std::string_view headsign;
+  std::string_view shape_id;  // empty: none
   std::uint32_t route_type = kDefaultRouteType;
   double speed_limit_kmh = 0;
   std::optional<std::string_view> join_file;

@@ -94,31 +94,35 @@ const std::optional<LatLon>& SpeedTables::coords_of(std::uint32_t stop_idx) cons
                                                 : coords_without_stop;
 }
 
-std::string_view SpeedTables::stop_label(std::string_view stop_id) const {
-  const auto it = stop_names.find(stop_id);
-  return it == stop_names.end() ? stop_id : it->second;
+std::string_view SpeedTables::stop_label(std::uint32_t stop_idx, std::string_view stop_id) const {
+  const std::string_view name =
+      stop_idx < names_by_stop_index.size() ? names_by_stop_index[stop_idx] : name_without_stop;
+  return name.empty() ? stop_id : name;
 }
 
 SpeedTables build_speed_tables(const JobInput& input) {
   const auto& records = input.records;
   const auto& intern = records.trip_intern;
   SpeedTables tables;
-  tables.stop_coords.reserve(records.stops.size());
+  // Only the stops that rows name are kept, found through the index's own
+  // stop_id lookup.
+  const std::size_t stop_count = input.stop_times.stop_count();
+  tables.coords_by_stop_index.assign(stop_count, std::nullopt);
+  tables.names_by_stop_index.assign(stop_count, std::string_view());
   for (const auto& stop : records.stops) {
-    if (const auto position = recoverable_stop_coord(stop))
-      tables.stop_coords.insert_or_assign(stop.stop_id, *position);
-    if (stop.stop_name && !stop.stop_name->empty())
-      tables.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
+    const auto position = recoverable_stop_coord(stop);
+    const bool named = stop.stop_name && !stop.stop_name->empty();
+    if (!position && !named) continue;
+    const std::uint32_t stop_idx = input.stop_times.stop_idx_of(stop.stop_id);
+    if (stop_idx < stop_count) {
+      if (position) tables.coords_by_stop_index[stop_idx] = position;
+      if (named) tables.names_by_stop_index[stop_idx] = *stop.stop_name;
+    }
+    if (stop.stop_id.empty()) {
+      if (position) tables.coords_without_stop = position;
+      if (named) tables.name_without_stop = *stop.stop_name;
+    }
   }
-  const auto& stop_pool = input.stop_times.source->stop_intern;
-  tables.coords_by_stop_index.reserve(stop_pool.size());
-  for (const auto& stop_id : stop_pool) {
-    const auto it = tables.stop_coords.find(stop_id);
-    tables.coords_by_stop_index.push_back(
-        it == tables.stop_coords.end() ? std::nullopt : std::optional(it->second));
-  }
-  if (const auto it = tables.stop_coords.find(std::string_view()); it != tables.stop_coords.end())
-    tables.coords_without_stop = it->second;
 
   TextMap<std::uint32_t> route_types;
   for (const auto& route : records.routes)
@@ -146,8 +150,7 @@ void build_shape_tables(const JobInput& input, SpeedTables& tables) {
   const auto& pool = input.records.trip_intern.shape_id_pool;
   for (const auto& trip : input.records.trips) {
     const std::string_view shape_id = pooled(pool, trip.shape_id_idx);
-    if (trip.shape_id_idx != 0 && !shape_id.empty())
-      tables.trip_shapes.insert_or_assign(trip.trip_id, shape_id);
+    if (trip.shape_id_idx != 0 && !shape_id.empty()) tables.trips[trip.trip_id].shape_id = shape_id;
   }
 }
 
@@ -174,6 +177,7 @@ void fill_trip_values(const JobInput& input, const SpeedTables& tables, const Tr
   v.direction_label = info == nullptr ? "-" : info->direction;
   v.service_label = info == nullptr ? "-" : info->service;
   v.headsign = info == nullptr ? std::string_view() : info->headsign;
+  v.shape_id = info == nullptr ? std::string_view() : info->shape_id;
   const std::uint32_t first_departure = trip.rows.front().departure;
   v.first_departure_label =
       k2::stop_times::usable_time(first_departure) ? clock_hm(first_departure) : std::string();
@@ -189,11 +193,10 @@ std::string sequence_text(const CompactStopTime& row) {
 
 Finding trip_finding(std::string_view code, const TripValues& trip,
                      std::optional<std::uint64_t> line, std::optional<std::string> field) {
-  const std::string trip_id(trip.trip_id);
   return Finding{.code = code,
                  .entity_type = gtfs_core::EntityType::Trip,
-                 .entity_id = trip_id,
-                 .scope_key = trip_id,
+                 .entity_id = std::string(trip.trip_id),
+                 .scope_key = std::string(trip.trip_id),
                  .file = "stop_times.txt",
                  .line = line,
                  .field = std::move(field)};

@@ -37,7 +37,8 @@ void hold_departures_before_arrivals(const TripRuleInput& in, SpeedJobState& sta
       const std::uint64_t wrap = next_day < row.arrival ? 0 : next_day - row.arrival;
       if (wrap <= excused) continue;
     }
-    const std::string stop_label(in.tables.stop_label(in.job.stop_times.stop_id_of(row.stop_idx)));
+    const std::string stop_label(
+        in.tables.stop_label(row.stop_idx, in.job.stop_times.stop_id_of(row.stop_idx)));
     const std::string seq = sequence_text(row);
     const std::string dep = clock_hms(row.departure);
     const std::string arr = clock_hms(row.arrival);
@@ -116,8 +117,8 @@ void check_time_running_backwards(const TripRuleInput& in, JobNotices& notices,
       const std::string separator = headsign.empty() ? "" : ", ";
       const auto stop_a = index.stop_id_of(reference->stop_idx);
       const auto stop_b = index.stop_id_of(row.stop_idx);
-      const std::string name_a(in.tables.stop_label(stop_a));
-      const std::string name_b(in.tables.stop_label(stop_b));
+      const std::string name_a(in.tables.stop_label(reference->stop_idx, stop_a));
+      const std::string name_b(in.tables.stop_label(row.stop_idx, stop_b));
       const std::string seq_a = sequence_text(*reference);
       const std::string seq_b = sequence_text(row);
       const std::string dep = clock_hms(reference->departure);
