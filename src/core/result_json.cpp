@@ -74,9 +74,10 @@ void write_validation_result(JsonWriter& w, const ValidationResult& r, const Str
 // no memory, and the buffer is not copied as it grows past them.
 std::string write_outcome(const ValidateResult& r, const Streaming& streaming) {
   std::size_t bound = kInitialCapacity;
-  if (const auto* ok = std::get_if<ValidationResult>(&r))
+  if (streaming.sink != nullptr)
+    bound = kPartRoom;
+  else if (const auto* ok = std::get_if<ValidationResult>(&r))
     for (const auto& n : ok->notices) bound += notice_json_bound(n);
-  if (streaming.sink != nullptr) bound = std::min(bound, kPartRoom);
   std::string out;
   out.reserve(bound);
   JsonWriter w(out);

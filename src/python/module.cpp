@@ -19,10 +19,10 @@
 #include "config/validator_config.hpp"
 #include "core/i18n/translator.hpp"
 #include "core/internal_error.hpp"
-#include "core/notice_blocks.hpp"
 #include "core/result.hpp"
-#include "core/result_json.hpp"
+#include "core/result_pieces.hpp"
 #include "core/result_text.hpp"
+#include "core/text_pieces.hpp"
 #include "pipeline/driver/driver.hpp"
 #include "platform/memory_release.hpp"
 
@@ -215,32 +215,19 @@ struct StringFill {
   }
 };
 
-// The outcome's text as one Python string, without holding the text beside
-// it: a first writing measures its length and widest character (translating
-// the notices as it goes), a second writes it straight into the string. The
-// notices are written a block at a time on the worker pool both times, and
-// each block is freed once written.
+// The outcome's text as one Python string: written once as measured pieces
+// (the notices a block at a time on the worker pool, translated as they go,
+// each block freed once written), then the pieces are placed into a string
+// of their joined length and width, each freed once placed.
 PyObject* outcome_to_python(ValidateResult& outcome,
                             const gtfs_core::i18n::Translator* translator) {
-  namespace blocks_of = gtfs_core::notice_blocks;
   namespace text = gtfs_core::result_text;
-  using gtfs_core::Notice;
-  using gtfs_core::result::write_validate_result_parts;
+  namespace pieces_of = gtfs_core::text_pieces;
   if (auto* fatal = std::get_if<gtfs_core::result::FatalError>(&outcome); fatal && translator)
     translator->translate_fatal(*fatal);
 
-  blocks_of::Blocks blocks;
-  std::vector<text::TextShape> block_shapes;
-  text::TextShape shape;
-  write_validate_result_parts(
-      outcome,
-      [&](std::vector<Notice>& notices) {
-        blocks = blocks_of::take_in_blocks(notices);
-        block_shapes = blocks_of::measure(blocks, translator);
-        for (const auto& s : block_shapes) text::add(shape, s);
-      },
-      [&](std::string_view part) { text::measure(part, shape); });
-
+  pieces_of::Pieces pieces = gtfs_core::result::outcome_pieces(outcome, translator);
+  const text::TextShape shape = pieces_of::total(pieces);
   PyObject* made = PyUnicode_New(static_cast<Py_ssize_t>(shape.length),
                                  static_cast<Py_UCS4>(text::max_char_of(shape.widest_lead)));
   if (made == nullptr) return nullptr;
@@ -251,27 +238,14 @@ PyObject* outcome_to_python(ValidateResult& outcome,
   const auto place = [&](std::size_t offset, std::size_t room, std::string_view part) {
     return fill.place(offset, room, part);
   };
-  std::size_t cursor = 0;
-  bool whole = true;
+  bool whole = false;
   try {
-    write_validate_result_parts(
-        outcome,
-        [&](std::vector<Notice>&) {
-          whole = blocks_of::write_and_free(blocks, block_shapes, cursor, place) && whole;
-          for (const auto& s : block_shapes) cursor += s.length;
-        },
-        [&](std::string_view part) {
-          const auto placed = fill.place(cursor, fill.length - cursor, part);
-          if (placed)
-            cursor += *placed;
-          else
-            whole = false;
-        });
+    whole = pieces_of::place_and_free(pieces, place);
   } catch (...) {
     Py_DECREF(made);
     throw;
   }
-  if (!whole || cursor != fill.length) {
+  if (!whole) {
     Py_DECREF(made);
     return raise_invalid_result_text();
   }

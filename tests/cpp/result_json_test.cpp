@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/notice_blocks.hpp"
 #include "core/notice_json.hpp"
 #include "core/reports_json.hpp"
+#include "core/result_pieces.hpp"
 #include "core/result_text.hpp"
+#include "core/text_pieces.hpp"
 
 using namespace gtfs_core;
 using namespace gtfs_core::result;
@@ -236,9 +237,9 @@ TEST(ResultJson, CappedTotalsAndNoticesInResult) {
   EXPECT_NE(out.find(R"("capped_totals":{"a":1,"b":2},)"), std::string::npos);
 }
 
-TEST(ResultJson, NoticeBlocksWrittenAtTheirPlacesMakeTheWholeText) {
+TEST(ResultJson, OutcomePiecesPlacedAtTheirOffsetsMakeTheWholeText) {
   ValidationResult many;
-  // More than one block of notices, and text enough to be handed on in parts.
+  // More than one block of notices, and text enough to make several pieces.
   for (int i = 0; i < 20000; ++i) many.notices.push_back(sample_notice());
   many.notices.back().message = "last \xf0\x9f\x98\x80";
   const std::vector<ValidateResult> cases = {ValidateResult(ValidationResult{}),
@@ -247,48 +248,47 @@ TEST(ResultJson, NoticeBlocksWrittenAtTheirPlacesMakeTheWholeText) {
   for (const auto& c : cases) {
     const std::string whole = write_validate_result(c);
     ValidateResult r = c;
-    notice_blocks::Blocks blocks;
-    std::vector<result_text::TextShape> shapes;
-    write_validate_result_parts(
-        r,
-        [&](std::vector<Notice>& notices) {
-          blocks = notice_blocks::take_in_blocks(notices);
-          shapes = notice_blocks::measure(blocks, nullptr);
-        },
-        [](std::string_view) {});
-
-    // Pieces by character offset, joined in offset order.
-    std::map<std::size_t, std::string> pieces;
-    std::mutex guard;
-    const auto place = [&](std::size_t offset, std::size_t, std::string_view part) {
-      result_text::TextShape shape;
-      result_text::measure(part, shape);
-      const std::lock_guard lock(guard);
-      pieces.emplace(offset, part);
-      return std::optional<std::size_t>(shape.length);
-    };
-    std::size_t cursor = 0;
-    std::size_t parts = 0;
-    write_validate_result_parts(
-        r,
-        [&](std::vector<Notice>&) {
-          EXPECT_TRUE(notice_blocks::write_and_free(blocks, shapes, cursor, place));
-          for (const auto& s : shapes) cursor += s.length;
-        },
-        [&](std::string_view part) {
-          cursor += *place(cursor, 0, part);
-          ++parts;
-        });
-    std::string joined;
-    for (const auto& [offset, piece] : pieces) joined += piece;
-    EXPECT_EQ(joined, whole);
+    text_pieces::Pieces pieces = outcome_pieces(r, nullptr);
     result_text::TextShape expected;
     result_text::measure(whole, expected);
-    EXPECT_EQ(cursor, expected.length);
-    // The notices are taken out of the outcome, each block freed once written.
+    const result_text::TextShape shape = text_pieces::total(pieces);
+    EXPECT_EQ(shape.length, expected.length);
+    EXPECT_EQ(shape.widest_lead, expected.widest_lead);
+
+    // Placed parts by character offset, joined in offset order.
+    std::map<std::size_t, std::string> placed;
+    std::mutex guard;
+    const auto place = [&](std::size_t offset, std::size_t room, std::string_view part) {
+      result_text::TextShape s;
+      result_text::measure(part, s);
+      EXPECT_LE(s.length, room);
+      const std::lock_guard lock(guard);
+      placed.emplace(offset, part);
+      return std::optional<std::size_t>(s.length);
+    };
+    EXPECT_TRUE(text_pieces::place_and_free(pieces, place));
+    std::string joined;
+    for (const auto& [offset, part] : placed) joined += part;
+    EXPECT_EQ(joined, whole);
+    // The notices are taken out of the outcome, each piece freed once placed.
     if (const auto* ok = std::get_if<ValidationResult>(&r)) {
       EXPECT_TRUE(ok->notices.empty());
     }
-    for (const auto& b : blocks) EXPECT_TRUE(b.empty());
+    for (const auto& p : pieces) EXPECT_TRUE(p.text.empty());
   }
+}
+
+TEST(ResultJson, PieceThatDoesNotTakeItsLengthIsReported) {
+  text_pieces::Pieces pieces;
+  text_pieces::add(pieces, "abc");
+  text_pieces::add(pieces, "def");
+  const auto short_by_one = [](std::size_t, std::size_t room, std::string_view) {
+    return std::optional<std::size_t>(room - 1);
+  };
+  EXPECT_FALSE(text_pieces::place_and_free(pieces, short_by_one));
+  text_pieces::add(pieces, "x");
+  const auto refused = [](std::size_t, std::size_t, std::string_view) {
+    return std::optional<std::size_t>();
+  };
+  EXPECT_FALSE(text_pieces::place_and_free(pieces, refused));
 }
