@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -120,6 +121,39 @@ TEST(FieldParsersNumbers, DecimalNumberSyntaxAndValue) {
   ASSERT_TRUE(neg_underflow.has_value());
   EXPECT_EQ(*neg_underflow, 0.0);
   EXPECT_TRUE(std::signbit(*neg_underflow));
+}
+
+// Plain decimals take a shortcut; it must give the correctly rounded value
+// the full reader gives, at the edges of its range and beyond them.
+TEST(FieldParsers, PlainDecimalsReadAsTheFullReaderReadsThem) {
+  std::vector<std::string> texts = {
+      "0", "0.0", "7", "19.4326077", "99.1234567891234", "0.1", "0.3", "2.675",
+      "9007199254740992",        // 2^53 digits: still exact
+      "9007199254740993",        // 2^53 + 1: rounds
+      "9007199254.740993",       // the same digits with a fraction
+      "1234567890123456789",     // 19 digits
+      "12345678901234567890",    // 20 digits
+      "0.0000000000000000000001",   // 22 fraction digits
+      "0.00000000000000000000001",  // 23 fraction digits
+      "123456789012.3456789",    "4503599627370497.5", "5.", "00.5"};
+  std::uint64_t x = 88172645463325252ULL;  // xorshift: many digits at every length
+  for (int i = 0; i < 2000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    std::string digits = std::to_string(x).substr(0, 1 + i % 19);
+    const std::size_t point = static_cast<std::size_t>(i) % digits.size();
+    texts.push_back(digits.substr(0, point + 1) + "." + digits.substr(point + 1) + "1");
+  }
+  for (const std::string& text : texts) {
+    double want = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    for (const std::string& signed_text : {text, "-" + text}) {
+      const auto got = parse_decimal_number(signed_text);
+      ASSERT_TRUE(got.has_value()) << signed_text;
+      EXPECT_EQ(*got, signed_text[0] == '-' ? -want : want) << signed_text;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- cell parsers

@@ -158,9 +158,9 @@ TEST(StreamedReader, AReadFailureDropsTheRecordItCut) {
 
 TEST(StreamedReader, DecodingRepairsOnlyInvalidFields) {
   streamed::CsvRecord record{
-      "ok\xff"
-      "b\xC3\xA9",
-      {2, 4, 6}};
+      "ok,\xff"
+      "b,\xC3\xA9",
+      {2, 5, 8}};
   streamed::DecodedRecord decoded;
   streamed::decode_record(record, decoded);
   EXPECT_EQ(decoded.fields, (std::vector<std::string_view>{"ok",

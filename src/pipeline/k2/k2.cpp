@@ -1,6 +1,7 @@
 #include "pipeline/k2/k2.hpp"
 
 #include <cstddef>
+#include <deque>
 #include <cstdio>
 #include <future>
 #include <iterator>
@@ -45,24 +46,26 @@ struct Stage {
   RawFileMap& files;
   std::span<const std::uint8_t> feed;
   K2Result out;
-  // While trips.txt is read on its own thread, the file timers after it are
-  // held here, so that every file's line is written in the visit order.
-  bool hold_timer_lines = false;
-  std::vector<std::string> held_timer_lines;
+  // While a file is read on its own thread, the timer lines after its own
+  // wait here, so that every file's line is written in the visit order. A
+  // slot stays empty until its file's line is known; `first_queued` numbers
+  // the front slot among all slots ever queued.
+  std::deque<std::optional<std::string>> queued_lines;
+  std::size_t first_queued = 0;
 };
 
 // Times `step` under the file's timer label; the line is written at once or
-// held for later.
+// queued behind the line of a file still being read.
 template <class Step>
 void timed(Stage& s, std::string_view name, Step&& step) {
-  if (!s.hold_timer_lines) {
+  if (s.queued_lines.empty()) {
     const auto timer = timing::Timer::start(timer_label(name));
     step();
     return;
   }
   const auto start = timing::Clock::now();
   step();
-  s.held_timer_lines.push_back(timing::timing_line(
+  s.queued_lines.emplace_back(timing::timing_line(
       timer_label(name), timing::whole_milliseconds(timing::Clock::now() - start)));
 }
 
@@ -77,6 +80,15 @@ const RawFile* find_file(const RawFileMap& files, std::string_view name) {
 
 bool has_file(const RawFileMap& files, std::string_view name) {
   return find_file(files, name) != nullptr;
+}
+
+// Takes a file read apart from the visit out of the table; its header names
+// go to the records at once.
+std::optional<RawFile> take_file(RawFileMap& files, std::string_view name, EntityRecords& r) {
+  auto node = files.extract(std::string(name));
+  if (node.empty()) return std::nullopt;
+  r.headers.insert_or_assign(std::string(name), node.mapped().headers);
+  return std::move(node.mapped());
 }
 
 
@@ -159,61 +171,112 @@ void validate_calendar_dates(Stage& s) {
   });
 }
 
-void validate_shapes(Stage& s) {
-  visit(s, kShapesFile, [&](const RawFile& file) {
-    auto result = shapes::validate_shapes(file, s.feed, nullptr);
-    if (result.unavailable) s.out.unavailable_files.emplace_back(kShapesFile);
-    s.out.records.shapes = std::move(result.points);
-    s.out.records.shape_ids = std::move(result.shape_ids);
-    append(s.out.notices, std::move(result.notices));
-    s.out.records.row_counts.insert_or_assign(std::string(kShapesFile),
-                                              s.out.records.shapes.size());
-  });
+// Writes the queued timer lines from the front up to the first slot still
+// empty.
+void write_ready_lines(Stage& s) {
+  while (!s.queued_lines.empty() && s.queued_lines.front()) {
+    write_timer_line(*s.queued_lines.front());
+    s.queued_lines.pop_front();
+    ++s.first_queued;
+  }
 }
 
-// trips.txt read on its own thread: it re-inflates its entry from the feed and
-// nothing else in this stage reads its records, so it overlaps the files after
-// it and stop_times. Its notices keep their place in the visit order.
-struct TimedTrips {
-  trips::TripsResult result;
+// A file read on its own thread: it re-inflates its entry from the feed and
+// nothing else in this stage reads its records, so it overlaps the files
+// after it. Its notices and its timer line keep their place in the visit
+// order.
+template <class Result>
+struct TimedResult {
+  Result result;
   std::string timer_line;
 };
 
-struct PendingTrips {
-  std::size_t notices_at = 0;
-  std::future<TimedTrips> result;
+template <class Result>
+struct PendingFile {
+  std::size_t notices_at = 0;  // where its notices go among the others
+  std::size_t line_slot = 0;   // its timer line's slot among the queued ones
+  std::future<TimedResult<Result>> result;
 };
 
-PendingTrips start_trips(Stage& s, const std::optional<RawFile>& file) {
-  PendingTrips pending{s.out.notices.size(), {}};
+template <class Result, class Read>
+PendingFile<Result> start_file(Stage& s, std::string_view name, const std::optional<RawFile>& file,
+                               Read read) {
+  PendingFile<Result> pending{s.out.notices.size(), 0, {}};
   if (!file) return pending;
-  s.hold_timer_lines = true;
-  pending.result = std::async(std::launch::async, [&file, feed = s.feed] {
+  pending.line_slot = s.first_queued + s.queued_lines.size();
+  s.queued_lines.emplace_back();
+  pending.result = std::async(std::launch::async, [&file, name, feed = s.feed, read] {
     const auto start = timing::Clock::now();
-    TimedTrips out{trips::validate_trips(*file, feed, nullptr), {}};
+    TimedResult<Result> out{read(*file, feed), {}};
     out.timer_line = timing::timing_line(
-        timer_label(kTripsFile), timing::whole_milliseconds(timing::Clock::now() - start));
+        timer_label(name), timing::whole_milliseconds(timing::Clock::now() - start));
     return out;
   });
   return pending;
 }
 
-// Waits for trips.txt, then writes its timer line and the held ones.
-void finish_trips(Stage& s, PendingTrips& pending) {
-  if (!pending.result.valid()) return;
-  TimedTrips timed_trips = pending.result.get();
-  write_timer_line(timed_trips.timer_line);
-  for (const std::string& line : s.held_timer_lines) write_timer_line(line);
-  s.held_timer_lines.clear();
-  s.hold_timer_lines = false;
-  trips::TripsResult& result = timed_trips.result;
-  if (result.unavailable) s.out.unavailable_files.emplace_back(kTripsFile);
-  s.out.records.trips = std::move(result.records);
-  s.out.records.trip_intern = std::move(result.intern);
+// Waits for the file, then fills its timer line's slot and writes the lines
+// that are ready. Its result is then taken by the caller.
+template <class Result>
+std::optional<Result> wait_for_file(Stage& s, PendingFile<Result>& pending) {
+  if (!pending.result.valid()) return std::nullopt;
+  TimedResult<Result> timed_result = pending.result.get();
+  s.queued_lines[pending.line_slot - s.first_queued] = std::move(timed_result.timer_line);
+  write_ready_lines(s);
+  return std::move(timed_result.result);
+}
+
+// Notices of files read on their own threads, each to go at its place.
+struct LateNotices {
+  std::size_t at = 0;
+  std::vector<Notice> notices;
+};
+
+// Puts the late notices, given in visit order, in place: the last first, so
+// that the earlier places still count from the notices as they were and two
+// files at one place keep their order.
+void insert_late_notices(Stage& s, std::vector<LateNotices>&& late) {
   std::vector<Notice>& notices = s.out.notices;
-  notices.insert(notices.begin() + static_cast<std::ptrdiff_t>(pending.notices_at),
-                 std::make_move_iterator(result.notices.begin()),
-                 std::make_move_iterator(result.notices.end()));
+  for (auto l = late.rbegin(); l != late.rend(); ++l)
+    notices.insert(notices.begin() + static_cast<std::ptrdiff_t>(l->at),
+                   std::make_move_iterator(l->notices.begin()),
+                   std::make_move_iterator(l->notices.end()));
+}
+
+PendingFile<shapes::ShapesResult> start_shapes(Stage& s, const std::optional<RawFile>& file) {
+  return start_file<shapes::ShapesResult>(
+      s, kShapesFile, file, [](const RawFile& f, std::span<const std::uint8_t> feed) {
+        return shapes::validate_shapes(f, feed, nullptr);
+      });
+}
+
+void finish_shapes(Stage& s, PendingFile<shapes::ShapesResult>& pending,
+                   std::vector<LateNotices>& late) {
+  auto result = wait_for_file(s, pending);
+  if (!result) return;
+  if (result->unavailable) s.out.unavailable_files.emplace_back(kShapesFile);
+  s.out.records.shapes = std::move(result->points);
+  s.out.records.shape_ids = std::move(result->shape_ids);
+  late.push_back({pending.notices_at, std::move(result->notices)});
+  s.out.records.row_counts.insert_or_assign(std::string(kShapesFile),
+                                            s.out.records.shapes.size());
+}
+
+PendingFile<trips::TripsResult> start_trips(Stage& s, const std::optional<RawFile>& file) {
+  return start_file<trips::TripsResult>(
+      s, kTripsFile, file, [](const RawFile& f, std::span<const std::uint8_t> feed) {
+        return trips::validate_trips(f, feed, nullptr);
+      });
+}
+
+void finish_trips(Stage& s, PendingFile<trips::TripsResult>& pending,
+                  std::vector<LateNotices>& late) {
+  auto result = wait_for_file(s, pending);
+  if (!result) return;
+  if (result->unavailable) s.out.unavailable_files.emplace_back(kTripsFile);
+  s.out.records.trips = std::move(result->records);
+  s.out.records.trip_intern = std::move(result->intern);
+  late.push_back({pending.notices_at, std::move(result->notices)});
   s.out.records.row_counts.insert_or_assign(std::string(kTripsFile), s.out.records.trips.size());
 }
 
@@ -252,20 +315,14 @@ K2Result validate_files(K2Input in) {
   RawFileMap& files = in.files;
   const gtfs_config::ValidatorConfig& config = in.config;
   const bool jp_signal = in.jp_signal;
-  Stage s{files, in.feed, {}, false, {}};
+  Stage s{files, in.feed, {}, {}, 0};
   EntityRecords& r = s.out.records;
   r.jp_signal = jp_signal;
   r.gtfs_jp_profile = config.gtfs_jp_profile;
 
-  std::optional<RawFile> stop_times_file;
-  if (auto node = files.extract(std::string(kStopTimesFile)); !node.empty())
-    stop_times_file = std::move(node.mapped());
-  if (stop_times_file)
-    r.headers.insert_or_assign(std::string(kStopTimesFile), stop_times_file->headers);
-  std::optional<RawFile> trips_file;
-  if (auto node = files.extract(std::string(kTripsFile)); !node.empty())
-    trips_file = std::move(node.mapped());
-  if (trips_file) r.headers.insert_or_assign(std::string(kTripsFile), trips_file->headers);
+  const std::optional<RawFile> stop_times_file = take_file(files, kStopTimesFile, r);
+  const std::optional<RawFile> trips_file = take_file(files, kTripsFile, r);
+  const std::optional<RawFile> shapes_file = take_file(files, kShapesFile, r);
 
   visit_table(s, "agency.txt", r.agency, agency::validate_agency);
   read_gtfs_jp_files(s);
@@ -283,12 +340,12 @@ K2Result validate_files(K2Input in) {
   visit_table(s, "levels.txt", r.levels, levels::validate_levels);
   visit_table(s, "pathways.txt", r.pathways, pathways::validate_pathways);
   visit_table(s, "routes.txt", r.routes, routes::validate_routes);
-  validate_shapes(s);
+  auto pending_shapes = start_shapes(s, shapes_file);
   visit_table(s, "stops.txt", r.stops, stops::validate_stops);
   r.is_gtfs_jp = detect_gtfs_jp(r, jp_signal);
   visit_table(s, "transfers.txt", r.transfers, transfers::validate_transfers);
   validate_translations(s);
-  PendingTrips pending_trips = start_trips(s, trips_file);
+  auto pending_trips = start_trips(s, trips_file);
   visit_records(s, "areas.txt", r.areas, areas::validate_areas);
   visit_table(s, "booking_rules.txt", r.booking_rules, booking_rules::validate_booking_rules);
   visit_records(s, "stop_areas.txt", r.stop_areas, stop_areas::validate_stop_areas);
@@ -313,9 +370,14 @@ K2Result validate_files(K2Input in) {
   // typed records stay in memory while stop_times is read.
   for (auto& [name, file] : files) r.headers.insert_or_assign(name, std::move(file.headers));
   RawFileMap().swap(files);
+  // shapes.txt is waited for before stop_times, whose own timer lines are
+  // written as they come.
+  std::vector<LateNotices> late;
+  finish_shapes(s, pending_shapes, late);
   std::optional<stop_times::StopTimesResult> stop_times_result;
   if (stop_times_file) stop_times_result = read_stop_times(s, *stop_times_file);
-  finish_trips(s, pending_trips);
+  finish_trips(s, pending_trips, late);
+  insert_late_notices(s, std::move(late));
   if (stop_times_result) apply_stop_times(s, std::move(*stop_times_result));
 
   append(s.out.notices, row_limit_notices(r.row_counts, config.max_file_rows));

@@ -46,11 +46,20 @@ struct ColumnIndex {
   ColumnIndex(const ColumnIndex&) = delete;
   ColumnIndex& operator=(const ColumnIndex&) = delete;
 
+  // Up to this many names a lookup compares them one by one, which costs
+  // less than hashing the name; rows are read by name many times each.
+  static constexpr std::size_t kMaxScannedNames = 24;
+
   std::vector<std::string> names;
   std::vector<std::uint32_t> positions;
   absl::flat_hash_map<std::string_view, std::uint32_t, TextHash, TextEq> slots;  // name -> slot
 
   std::optional<std::uint32_t> slot(std::string_view name) const {
+    if (names.size() <= kMaxScannedNames) {
+      for (std::size_t k = 0; k < names.size(); ++k)
+        if (names[k] == name) return static_cast<std::uint32_t>(k);
+      return std::nullopt;
+    }
     const auto it = slots.find(name);
     return it == slots.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
   }

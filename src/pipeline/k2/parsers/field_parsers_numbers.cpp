@@ -1,5 +1,6 @@
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -100,6 +101,44 @@ bool check_mantissa(std::string_view body, bool& magnitude_at_least_one) {
   return true;
 }
 
+// Largest integer below which every integer is exact in a double.
+constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
+// Digits a u64 surely holds.
+constexpr std::size_t kMaxPlainDigits = 19;
+// Powers of ten that are exact in a double.
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common unsigned body "123" or "12.345": when its digits read as one
+// integer are exact in a double and so is the power of ten of its fraction,
+// the one division rounds once, to the value the full reader gives. Nothing
+// for any other text, which the full reader then takes.
+std::optional<double> plain_decimal(std::string_view body) {
+  const char* p = body.data();
+  const char* const end = p + body.size();
+  std::uint64_t digits = 0;  // wraps on too many digits, which are then refused
+  const auto take_digits = [&] {
+    const char* from = p;
+    for (; p != end && is_ascii_digit(*p); ++p)
+      digits = digits * kDecimalBase + static_cast<std::uint64_t>(*p - '0');
+    return static_cast<std::size_t>(p - from);
+  };
+  const std::size_t int_len = take_digits();
+  if (int_len == 0) return std::nullopt;
+  std::size_t frac_len = 0;
+  if (p != end) {
+    if (*p != '.') return std::nullopt;
+    ++p;
+    frac_len = take_digits();
+    if (frac_len == 0 || p != end) return std::nullopt;
+  }
+  if (int_len + frac_len > kMaxPlainDigits || frac_len >= kExactPowersOfTen.size() ||
+      digits > kExactIntegerLimit)
+    return std::nullopt;
+  return static_cast<double>(digits) / kExactPowersOfTen[frac_len];
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> parse_unsigned_integer(std::string_view text) {
@@ -131,6 +170,7 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   }
   if (body.empty()) return std::nullopt;
   const double sign = negative ? -1.0 : 1.0;
+  if (const auto plain = plain_decimal(body)) return std::copysign(*plain, sign);
   if (is_special_word(body)) {
     const bool is_nan = gtfs_platform::ascii_iequals(body, "nan");
     const double magnitude =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
@@ -80,20 +81,39 @@ void skip_lf_after_cr(RecordReader& r) {
   }
 }
 
-// Appends the plain bytes up to the next byte that matters, straight from
-// the window. Returns whether any byte was appended.
-bool append_run(RecordReader& r, std::string& bytes, bool in_quotes) {
+// Inside quotes: appends the bytes up to the next quote, straight from the
+// window. Returns whether any byte was appended.
+bool append_quoted_run(RecordReader& r, std::string& bytes) {
   if (r.pending || r.pos >= r.window.size()) return false;
   const char* begin = r.window.data() + r.pos;
   const char* end = r.window.data() + r.window.size();
-  const char* p = begin;
-  if (in_quotes) {
-    p = std::find(begin, end, kQuote);
-  } else {
-    while (p != end && !kSpecialOutside[static_cast<unsigned char>(*p)]) ++p;
-  }
+  const char* p = std::find(begin, end, kQuote);
   if (p == begin) return false;
   bytes.append(begin, p);
+  r.pos += static_cast<std::size_t>(p - begin);
+  return true;
+}
+
+// Outside quotes: takes the plain bytes and the commas up to the next quote
+// or line break, straight from the window, closing a field at each comma;
+// the separators are kept in the bytes as they stand. `field_start` moves
+// past the last comma taken. Returns whether any byte was taken.
+bool take_plain_run(RecordReader& r, CsvRecord& record, std::size_t& field_start) {
+  if (r.pending || r.pos >= r.window.size()) return false;
+  const char* begin = r.window.data() + r.pos;
+  const char* end = r.window.data() + r.window.size();
+  const std::size_t base = record.bytes.size();
+  const char* p = begin;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (!kSpecialOutside[static_cast<unsigned char>(c)]) continue;
+    if (c != kComma) break;
+    const auto at = base + static_cast<std::size_t>(p - begin);
+    record.ends.push_back(at);
+    field_start = at + 1;
+  }
+  if (p == begin) return false;
+  record.bytes.append(begin, p);
   r.pos += static_cast<std::size_t>(p - begin);
   return true;
 }
@@ -109,9 +129,16 @@ void note_violation(RecordReader& r, std::string_view kind, std::string_view fie
 }
 
 bool is_ascii(std::string_view bytes) {
-  unsigned char any_high = 0;
-  for (const char c : bytes) any_high |= static_cast<unsigned char>(c);
-  return any_high < 0x80;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + sizeof any <= bytes.size(); i += sizeof any) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    any |= word;
+  }
+  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return (any & kHighBits) == 0;
 }
 
 void clear(CsvRecord& record) {
@@ -149,11 +176,14 @@ bool next_record(RecordReader& r, CsvRecord& record) {
   auto current_field = [&] { return std::string_view(record.bytes).substr(field_start); };
   auto next_field = [&] {
     record.ends.push_back(record.bytes.size());
+    record.bytes.push_back(kComma);
     field_start = record.bytes.size();
   };
 
   for (;;) {
-    if (append_run(r, record.bytes, in_quotes)) any_byte = true;
+    const bool took = in_quotes ? append_quoted_run(r, record.bytes)
+                                : take_plain_run(r, record, field_start);
+    if (took) any_byte = true;
     char b = 0;
     if (!take_byte(r, b)) {
       // A record cut short by a failed read is not known to be whole.

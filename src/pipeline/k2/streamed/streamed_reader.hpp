@@ -17,8 +17,9 @@ namespace gtfs_pipeline::k2::streamed {
 // Field buffers a record starts with room for.
 inline constexpr std::size_t kInitialFieldRoom = 16;
 
-// The caller's field buffers: every field's raw bytes (quoting removed) back
-// to back, with the end of each field. Reused from record to record.
+// The caller's field buffers: every field's raw bytes (quoting removed), one
+// separator byte between two fields, with the end of each field. A run of
+// unquoted fields is thus copied as it stands. Reused from record to record.
 struct CsvRecord {
   std::string bytes;
   std::vector<std::size_t> ends;  // one past the last byte of each field
@@ -26,7 +27,7 @@ struct CsvRecord {
   std::size_t size() const { return ends.size(); }
   // Field i; i must be below size().
   std::string_view field(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1] + 1;
     return std::string_view(bytes).substr(begin, ends[i] - begin);
   }
 };
