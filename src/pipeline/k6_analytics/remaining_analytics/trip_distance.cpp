@@ -26,7 +26,8 @@ void check_very_short_trips(RemainingJob& job) {
     } else {
       if (trip.rows.size() < 2) continue;
       bool measured = false;
-      for (std::size_t i = 0; i + 1 < trip.rows.size(); ++i) {
+      // The sum only grows: once it reaches the short-trip bound the trip is not short.
+      for (std::size_t i = 0; i + 1 < trip.rows.size() && !(d >= kShortTripKm); ++i) {
         const LatLon* a = maps.coords_of_row(trip.rows[i].stop_idx);
         const LatLon* b = maps.coords_of_row(trip.rows[i + 1].stop_idx);
         if (a == nullptr || b == nullptr) continue;
