@@ -196,15 +196,15 @@ struct ShapeCandidate {
 };
 
 // The candidates of a stop, when at least one of them is far; else none.
-std::vector<ShapeCandidate> far_shape_candidates(const RemainingJob& job,
-                                                 std::string_view stop_id) {
+std::vector<ShapeCandidate> far_shape_candidates(const RemainingJob& job, std::uint32_t stop_idx) {
+  const std::string_view stop_id = job.in.stop_times.stop_id_of(stop_idx);
   const auto& index = job.in.stop_times;
   std::vector<ShapeCandidate> candidates;
   const auto shapes = index.stop_shape_ids.find(stop_id);
   if (shapes == index.stop_shape_ids.end()) return candidates;
-  const auto position = job.maps.coords_by_stop.find(stop_id);
-  if (position == job.maps.coords_by_stop.end()) return candidates;
-  const auto [lat, lon] = position->second;
+  const LatLon* position = job.maps.coords_of_row(stop_idx);
+  if (position == nullptr) return candidates;
+  const auto [lat, lon] = *position;
   const double kx = km_per_degree_lon(lat);
   for (const auto shape_id : shapes->second) {
     const auto points = job.in.shapes.shape_points.find(shape_id);
@@ -248,7 +248,7 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
   gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
     const std::size_t last = std::min(stop_ids.size(), (r + 1) * kStopsPerRun);
     for (std::size_t i = r * kStopsPerRun; i < last; ++i)
-      candidates_by_stop[i] = far_shape_candidates(job, stop_ids[i]);
+      candidates_by_stop[i] = far_shape_candidates(job, static_cast<std::uint32_t>(i));
   });
   TextMap<FirstVisitMinutes> examples;  // per shape, made when a stop is first found far from it
   // Stops in the order of their first appearance in stop_times.txt.

@@ -18,9 +18,8 @@ void check_very_short_trips(RemainingJob& job) {
   const auto& index = job.in.stop_times;
   for (const auto& trip : index.trips) {
     double d = 0;
-    if (const auto shape = maps.shape_by_trip.find(trip.trip_id);
-        shape != maps.shape_by_trip.end()) {
-      const auto geometry = job.in.derived.shapes.find(shape->second);
+    if (const auto shape = maps.shape_of(trip)) {
+      const auto geometry = job.in.derived.shapes.find(*shape);
       if (geometry == job.in.derived.shapes.end()) continue;
       d = geometry->second.total_km;
     } else {
