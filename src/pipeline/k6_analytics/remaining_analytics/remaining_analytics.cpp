@@ -96,15 +96,7 @@ std::vector<GroupTask> group_tasks() {
 void check_remaining_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   using namespace remaining;
   RemainingMaps maps;
-  timed("build_maps", [&] {
-    // The trip-shape maps are built beside the others and moved in.
-    RemainingMaps trip_shapes;
-    const std::function<void()> builds[] = {[&] { maps = build_maps(input); },
-                                            [&] { build_trip_shape_maps(input, trip_shapes); }};
-    gtfs_platform::worker_pool::run_all(builds);
-    maps.shape_by_trip = std::move(trip_shapes.shape_by_trip);
-    maps.trips_by_id = std::move(trip_shapes.trips_by_id);
-  });
+  timed("build_maps", [&] { maps = build_maps(input); });
 
   // Each task appends to its own list; the lists join in task order, so the
   // notices come out as if the groups had run one after another.

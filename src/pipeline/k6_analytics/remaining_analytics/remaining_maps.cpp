@@ -50,29 +50,15 @@ double great_circle_km(const LatLon& a, const LatLon& b) {
 
 namespace {
 
-void build_stop_maps(const JobInput& input, RemainingMaps& maps) {
-  const auto& records = input.records;
-  for (const auto& stop : records.stops)
-    if (const auto position = recoverable_stop_coord(stop))
-      maps.coords_by_stop.insert_or_assign(stop.stop_id, *position);
-  const auto position_of = [&](std::string_view stop_id) -> std::optional<LatLon> {
-    const auto it = maps.coords_by_stop.find(stop_id);
-    return it == maps.coords_by_stop.end() ? std::nullopt : std::optional<LatLon>(it->second);
-  };
-  if (input.stop_times.source != nullptr) {
-    const auto& pool = input.stop_times.source->stop_intern;
-    maps.coords_by_stop_index.reserve(pool.size() + 1);
-    for (const auto& stop_id : pool) maps.coords_by_stop_index.push_back(position_of(stop_id));
-  }
-  maps.coords_by_stop_index.push_back(position_of({}));
-}
-
-void build_stop_texts(const JobInput& input, RemainingMaps& maps) {
+void build_stop_lines(const JobInput& input, RemainingMaps& maps) {
   const auto& records = input.records;
   maps.line_by_stop.reserve(records.stops.size());
   for (const auto& stop : records.stops)
     maps.line_by_stop.insert_or_assign(stop.stop_id, stop.line);
-  for (const auto& stop : records.stops)
+}
+
+void build_stop_names(const JobInput& input, RemainingMaps& maps) {
+  for (const auto& stop : input.records.stops)
     if (stop.stop_name) maps.name_by_stop.insert_or_assign(stop.stop_id, *stop.stop_name);
 }
 
@@ -135,36 +121,45 @@ void build_route_and_shape_maps(const JobInput& input, RemainingMaps& maps) {
                                        std::vector<std::string_view>(set.begin(), set.end()));
 }
 
-}  // namespace
 
-RemainingMaps build_maps(const JobInput& input) {
-  // Each part fills maps of its own, so the parts run side by side.
-  RemainingMaps maps;
-  const std::function<void()> parts[] = {
-      [&] { build_stop_maps(input, maps); }, [&] { build_stop_texts(input, maps); },
-      [&] { build_trip_maps(input, maps); }, [&] { build_departures_and_types(input, maps); },
-      [&] { build_route_and_shape_maps(input, maps); }};
-  gtfs_platform::worker_pool::run_all(parts);
-  return maps;
+void build_trip_shapes(const JobInput& input, RemainingMaps& maps) {
+  const auto& index = input.stop_times;
+  const auto& pool = input.records.trip_intern.shape_id_pool;
+  maps.first_trip = index.trips.data();
+  maps.shape_by_trip.assign(index.trips.size(), std::nullopt);
+  for (const auto& trip : input.records.trips) {
+    if (trip.shape_id_idx == 0 || trip.shape_id_idx >= pool.size()) continue;
+    const auto position = index.trip_positions.find(trip.trip_id);
+    if (position != index.trip_positions.end())
+      maps.shape_by_trip[position->second] = trip_shape_id(input.records, trip);
+  }
 }
 
-void build_trip_shape_maps(const JobInput& input, RemainingMaps& maps) {
-  for (const auto& trip : input.records.trips) {
-    const auto shape_id = trip_shape_id(input.records, trip);
-    if (trip.shape_id_idx != 0 &&
-        trip.shape_id_idx < input.records.trip_intern.shape_id_pool.size())
-      maps.shape_by_trip.insert_or_assign(trip.trip_id, shape_id);
-  }
+void build_trips_by_id(const JobInput& input, RemainingMaps& maps) {
   maps.trips_by_id.reserve(input.stop_times.trips.size());
   for (const auto& trip : input.stop_times.trips) maps.trips_by_id.push_back(&trip);
   std::sort(maps.trips_by_id.begin(), maps.trips_by_id.end(),
             [](const TripRows* a, const TripRows* b) { return a->trip_id < b->trip_id; });
 }
 
+}  // namespace
+
+RemainingMaps build_maps(const JobInput& input) {
+  // Each part fills maps of its own, so the parts run side by side.
+  RemainingMaps maps;
+  maps.stop_coords = &input.measured_shapes.stop_coords;
+  const std::function<void()> parts[] = {
+      [&] { build_stop_lines(input, maps); },  [&] { build_stop_names(input, maps); },
+      [&] { build_trip_maps(input, maps); },   [&] { build_departures_and_types(input, maps); },
+      [&] { build_route_and_shape_maps(input, maps); },
+      [&] { build_trip_shapes(input, maps); }, [&] { build_trips_by_id(input, maps); }};
+  gtfs_platform::worker_pool::run_all(parts);
+  return maps;
+}
+
 const LatLon* RemainingMaps::coords_of_row(std::uint32_t stop_idx) const {
-  const std::size_t i =
-      stop_idx < coords_by_stop_index.size() ? stop_idx : coords_by_stop_index.size() - 1;
-  const auto& position = coords_by_stop_index[i];
+  const std::size_t i = stop_idx < stop_coords->size() ? stop_idx : stop_coords->size() - 1;
+  const auto& position = (*stop_coords)[i];
   return position ? &*position : nullptr;
 }
 

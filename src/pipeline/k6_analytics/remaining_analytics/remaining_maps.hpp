@@ -30,10 +30,9 @@ struct ClockTime {
 // Texts are views of the records; a later record with the same key replaces
 // an earlier one unless stated.
 struct RemainingMaps {
-  TextMap<LatLon> coords_by_stop;
-  // coords_by_stop of each stop_id of the stop-times pool, by stop index; the
-  // last entry serves rows without a stop (the empty stop_id).
-  std::vector<std::optional<LatLon>> coords_by_stop_index;
+  // The position of each stop_id of the stop-times pool, by stop index, and
+  // last that of the empty stop_id (the measured shapes' stop positions).
+  const std::vector<std::optional<LatLon>>* stop_coords = nullptr;
   TextMap<std::uint64_t> line_by_stop;
   TextMap<std::string_view> name_by_stop;
   TextMap<std::string_view> route_by_trip;
@@ -46,12 +45,18 @@ struct RemainingMaps {
   TextMap<std::optional<std::string_view>> route_label_by_shape;
   // Labels of the routes of a shape's trips, sorted by bytes.
   TextMap<std::vector<std::string_view>> route_labels_by_shape;
-  // Filled after the unused-stop group.
-  TextMap<std::string_view> shape_by_trip;
+  // The shape_id of each trip of the stop-times index, by its position there:
+  // that of the last trips.txt record of the trip with a shape_id in the pool.
+  std::vector<std::optional<std::string_view>> shape_by_trip;
+  const TripRows* first_trip = nullptr;  // the index's trips, for positions
   std::vector<const TripRows*> trips_by_id;  // by trip_id bytes
 
   // The position of a stop_times row's stop, or nullptr.
   const LatLon* coords_of_row(std::uint32_t stop_idx) const;
+  // The shape_id of a trip of the stop-times index, if any.
+  std::optional<std::string_view> shape_of(const TripRows& trip) const {
+    return shape_by_trip.empty() ? std::nullopt : shape_by_trip[&trip - first_trip];
+  }
 };
 
 // One number per distinct stop_id of stop_times rows: the stop index, or
@@ -60,8 +65,6 @@ inline constexpr std::uint32_t kEmptyStopKey = 0xFFFFFFFF;
 std::uint32_t stop_key(const StopTimesIndex& index, std::uint32_t stop_idx);
 
 RemainingMaps build_maps(const JobInput& input);
-// shape_by_trip and trips_by_id.
-void build_trip_shape_maps(const JobInput& input, RemainingMaps& maps);
 
 // "[10, 2] kodlu hatlara ait " of a shape's route labels; empty without any.
 std::string shape_route_prefix(const RemainingMaps& maps, std::string_view shape_id);

@@ -88,15 +88,15 @@ const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
 
 void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel) {
   const auto& maps = job.maps;
-  if (maps.trips_by_id.empty() || maps.shape_by_trip.empty()) return;
+  if (maps.trips_by_id.empty()) return;
   TextSet consistent;
   absl::btree_map<std::string_view, Suspect> suspects;
   absl::flat_hash_map<std::pair<const std::vector<LatLon>*, std::uint32_t>, Nearest>
       nearest_by_shape_stop;
   for (const TripRows* trip : maps.trips_by_id) {
-    const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
-    if (shape_it == maps.shape_by_trip.end()) continue;
-    const std::string_view shape_id = shape_it->second;
+    const auto shape = maps.shape_of(*trip);
+    if (!shape) continue;
+    const std::string_view shape_id = *shape;
     const ShapeAlong* along = shape_along(travel, job.in, shape_id);
     if (along == nullptr) continue;
     const auto& points = *along->shape->points;

@@ -125,7 +125,7 @@ void check_repeated_shape_distances(RemainingJob& job) {
 void check_missing_stop_time_distances(RemainingJob& job) {
   const auto& maps = job.maps;
   const auto& index = job.in.stop_times;
-  std::vector<std::pair<std::string_view, std::uint64_t>> affected;
+  std::vector<std::pair<const TripRows*, std::uint64_t>> affected;
   for (const auto& trip : index.trips) {
     const auto row = index.trip_first_row_without_distance.find(trip.trip_id);
     if (row == index.trip_first_row_without_distance.end()) continue;
@@ -133,7 +133,7 @@ void check_missing_stop_time_distances(RemainingJob& job) {
       if (const auto type = maps.type_by_route.find(route->second);
           type != maps.type_by_route.end() && is_rail_route_type(type->second))
         continue;
-    affected.emplace_back(trip.trip_id, row->second);
+    affected.emplace_back(&trip, row->second);
   }
   const bool no_distance_anywhere =
       index.source == nullptr ||
@@ -141,9 +141,8 @@ void check_missing_stop_time_distances(RemainingJob& job) {
                   [](const auto& row) { return std::isnan(row.shape_dist_traveled); });
   if (affected.size() >= 2 && no_distance_anywhere) {
     TextSet shapes;
-    for (const auto& [trip_id, row] : affected)
-      if (const auto it = maps.shape_by_trip.find(trip_id); it != maps.shape_by_trip.end())
-        shapes.insert(it->second);
+    for (const auto& [trip, row] : affected)
+      if (const auto shape = maps.shape_of(*trip)) shapes.insert(*shape);
     job.emit(Finding{
         .code = "STM_017",
         .file = "stop_times.txt",
@@ -158,7 +157,8 @@ void check_missing_stop_time_distances(RemainingJob& job) {
                        "sağlayın."});
     return;
   }
-  for (const auto& [trip_id, row] : affected)
+  for (const auto& [trip, row] : affected) {
+    const std::string_view trip_id = trip->trip_id;
     job.emit(Finding{
         .code = "STM_017",
         .entity_type = gtfs_core::EntityType::Trip,
@@ -173,6 +173,7 @@ void check_missing_stop_time_distances(RemainingJob& job) {
                         route_or_trip(maps, trip_id), first_departure_label(maps, trip_id)),
         .remediation =
             "Tüm stop_times satırlarına shape_dist_traveled ekleyin ya da tümünden kaldırın."});
+  }
 }
 
 void check_shapes_missing_distances(RemainingJob& job) {

@@ -1,15 +1,21 @@
 // STP_029, STP_030: stops far from their parent station, and stations without platforms.
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
 namespace {
 
 constexpr double kMetresPerKm = 1000.0;
 constexpr std::uint32_t kStation = 1;
+// Stops whose parent_station one task of the pool reads.
+constexpr std::size_t kStopsPerRun = 4096;
 
 }  // namespace
 
@@ -17,12 +23,27 @@ void check_stops_far_from_parent(RemainingJob& job) {
   const auto& stops = job.in.records.stops;
   const double limit = job.in.config.stop_far_from_parent_m;
   if (stops.empty()) return;
+  // The parent of each platform, read in runs on the pool.
+  std::vector<std::optional<std::string_view>> parents(stops.size());
+  const std::size_t runs = (stops.size() + kStopsPerRun - 1) / kStopsPerRun;
+  gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
+    const std::size_t last = std::min(stops.size(), (r + 1) * kStopsPerRun);
+    for (std::size_t i = r * kStopsPerRun; i < last; ++i)
+      if (is_platform(stops[i])) parents[i] = parent_of(stops[i]);
+  });
+  TextSet named_parents;
+  for (const auto& parent : parents)
+    if (parent) named_parents.insert(*parent);
+  if (named_parents.empty()) return;
+  // Positions of the stops named as parents; a later record of a stop_id wins.
   TextMap<LatLon> positions;
   for (const auto& stop : stops)
-    if (const auto at = recoverable_stop_coord(stop)) positions.insert_or_assign(stop.stop_id, *at);
-  for (const auto& stop : stops) {
-    if (!is_platform(stop)) continue;
-    const auto parent = parent_of(stop);
+    if (named_parents.contains(stop.stop_id))
+      if (const auto at = recoverable_stop_coord(stop))
+        positions.insert_or_assign(stop.stop_id, *at);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const auto& stop = stops[i];
+    const auto& parent = parents[i];
     if (!parent) continue;
     const auto at = recoverable_stop_coord(stop);
     if (!at) continue;

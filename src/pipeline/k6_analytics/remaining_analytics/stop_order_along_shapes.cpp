@@ -56,10 +56,9 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
   absl::flat_hash_set<ShapeStop> reported;
   std::vector<CompactStopTime> rows;
   for (const TripRows* trip : maps.trips_by_id) {
-    if (maps.shape_by_trip.empty()) break;
-    const auto shape_it = maps.shape_by_trip.find(trip->trip_id);
-    if (shape_it == maps.shape_by_trip.end()) continue;
-    const std::string_view shape_id = shape_it->second;
+    const auto shape_of_trip = maps.shape_of(*trip);
+    if (!shape_of_trip) continue;
+    const std::string_view shape_id = *shape_of_trip;
     const ShapeAlong* along = shape_along(travel, job.in, shape_id);
     if (along == nullptr) continue;
     const MeasuredShape& shape = *along->shape;
@@ -173,7 +172,6 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
 void check_shape_ends(RemainingJob& job) {
   const auto& maps = job.maps;
   const auto& index = job.in.stop_times;
-  if (maps.shape_by_trip.empty()) return;
   absl::btree_map<std::string_view, ShapeEndMatch> start_matches;
   absl::btree_map<std::string_view, ShapeEndMatch> end_matches;
   const auto consider = [&](absl::btree_map<std::string_view, ShapeEndMatch>& matches,
@@ -188,15 +186,14 @@ void check_shape_ends(RemainingJob& job) {
   };
   // Trips in the order of their first row in stop_times.txt: the first of equally near trips wins.
   for (const auto& trip : index.trips) {
-    const auto shape_it = maps.shape_by_trip.find(trip.trip_id);
-    if (shape_it == maps.shape_by_trip.end()) continue;
-    const auto points = job.in.shapes.shape_points.find(shape_it->second);
+    const auto shape_id = maps.shape_of(trip);
+    if (!shape_id) continue;
+    const auto points = job.in.shapes.shape_points.find(*shape_id);
     if (points == job.in.shapes.shape_points.end() || points->second.size() < 2 ||
         trip.rows.empty())
       continue;
-    consider(start_matches, shape_it->second, points->second.front(), trip.rows.front(),
-             trip.trip_id);
-    consider(end_matches, shape_it->second, points->second.back(), trip.rows.back(), trip.trip_id);
+    consider(start_matches, *shape_id, points->second.front(), trip.rows.front(), trip.trip_id);
+    consider(end_matches, *shape_id, points->second.back(), trip.rows.back(), trip.trip_id);
   }
   const auto report = [&](const absl::btree_map<std::string_view, ShapeEndMatch>& matches,
                           bool start) {

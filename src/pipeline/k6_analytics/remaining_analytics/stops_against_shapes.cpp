@@ -37,6 +37,8 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   // The first of the nearest points of segments [first, last) and of those
   // searched before: `best` squared, in the plane, on segment `best_k`
   // (kNoSegment before the first), so blocks may be searched in any order.
+  // A segment within the early-exit bound answers 0 whatever the others hold
+  // (`best` only falls): the search stops there and returns true.
   constexpr std::size_t kNoSegment = std::numeric_limits<std::size_t>::max();
   std::size_t best_k = kNoSegment;
   const auto search = [&](std::size_t first, std::size_t last, double& best, LatLon& nearest) {
@@ -58,18 +60,20 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
         candidate = {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
       }
       const double q = x * x + y * y;
+      if (e >= q) return true;
       if (q < best || (q == best && best_k != kNoSegment && k < best_k)) {
         best = q;
         nearest = candidate;
         best_k = k;
       }
     }
+    return false;
   };
   const std::size_t segments = points.size() - 1;
   double best = std::numeric_limits<double>::infinity();
   LatLon nearest = points[0];
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
-    search(0, segments, best, nearest);
+    if (search(0, segments, best, nearest)) return 0.0;
   } else {
     // As in project_arc_km: the nearest block, searched first, bounds the others.
     std::vector<double> floors(blocks.size());
@@ -81,14 +85,13 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
     const auto block_end = [&](std::size_t b) {
       return std::min((b + 1) * kSegmentsPerBlock, segments);
     };
-    search(closest * kSegmentsPerBlock, block_end(closest), best, nearest);
+    if (search(closest * kSegmentsPerBlock, block_end(closest), best, nearest)) return 0.0;
     const double bound = std::sqrt(best);
     for (std::size_t b = 0; b < blocks.size(); ++b)
-      if (b != closest && !(floors[b] > bound))
-        search(b * kSegmentsPerBlock, block_end(b), best, nearest);
+      if (b != closest && !(floors[b] > bound) &&
+          search(b * kSegmentsPerBlock, block_end(b), best, nearest))
+        return 0.0;
   }
-  // A segment within the early-exit bound anywhere answers 0.
-  if (e >= best) return 0.0;
   return gtfs_platform::haversine_km(lat, lon, nearest.first, nearest.second);
 }
 
@@ -193,15 +196,15 @@ struct ShapeCandidate {
 };
 
 // The candidates of a stop, when at least one of them is far; else none.
-std::vector<ShapeCandidate> far_shape_candidates(const RemainingJob& job,
-                                                 std::string_view stop_id) {
+std::vector<ShapeCandidate> far_shape_candidates(const RemainingJob& job, std::uint32_t stop_idx) {
+  const std::string_view stop_id = job.in.stop_times.stop_id_of(stop_idx);
   const auto& index = job.in.stop_times;
   std::vector<ShapeCandidate> candidates;
   const auto shapes = index.stop_shape_ids.find(stop_id);
   if (shapes == index.stop_shape_ids.end()) return candidates;
-  const auto position = job.maps.coords_by_stop.find(stop_id);
-  if (position == job.maps.coords_by_stop.end()) return candidates;
-  const auto [lat, lon] = position->second;
+  const LatLon* position = job.maps.coords_of_row(stop_idx);
+  if (position == nullptr) return candidates;
+  const auto [lat, lon] = *position;
   const double kx = km_per_degree_lon(lat);
   for (const auto shape_id : shapes->second) {
     const auto points = job.in.shapes.shape_points.find(shape_id);
@@ -245,7 +248,7 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
   gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
     const std::size_t last = std::min(stop_ids.size(), (r + 1) * kStopsPerRun);
     for (std::size_t i = r * kStopsPerRun; i < last; ++i)
-      candidates_by_stop[i] = far_shape_candidates(job, stop_ids[i]);
+      candidates_by_stop[i] = far_shape_candidates(job, static_cast<std::uint32_t>(i));
   });
   TextMap<FirstVisitMinutes> examples;  // per shape, made when a stop is first found far from it
   // Stops in the order of their first appearance in stop_times.txt.

@@ -64,7 +64,13 @@ void check_long_transfer_times(RemainingJob& job) {
 }
 
 void check_far_transfers(RemainingJob& job) {
-  const auto& coords = job.maps.coords_by_stop;
+  if (job.in.records.transfers.empty()) return;
+  // A later stops.txt record of a stop_id replaces an earlier one.
+  TextMap<LatLon> coords;
+  coords.reserve(job.in.records.stops.size());
+  for (const auto& stop : job.in.records.stops)
+    if (const auto position = recoverable_stop_coord(stop))
+      coords.insert_or_assign(stop.stop_id, *position);
   absl::btree_map<std::pair<std::string_view, std::string_view>, FarTransfer> far;
   // Sorted tables repeat a from_stop_id over long runs: the previous row's
   // lookup and point serve the next row with the same id.

@@ -18,15 +18,15 @@ void check_very_short_trips(RemainingJob& job) {
   const auto& index = job.in.stop_times;
   for (const auto& trip : index.trips) {
     double d = 0;
-    if (const auto shape = maps.shape_by_trip.find(trip.trip_id);
-        shape != maps.shape_by_trip.end()) {
-      const auto geometry = job.in.derived.shapes.find(shape->second);
+    if (const auto shape = maps.shape_of(trip)) {
+      const auto geometry = job.in.derived.shapes.find(*shape);
       if (geometry == job.in.derived.shapes.end()) continue;
       d = geometry->second.total_km;
     } else {
       if (trip.rows.size() < 2) continue;
       bool measured = false;
-      for (std::size_t i = 0; i + 1 < trip.rows.size(); ++i) {
+      // The sum only grows: once it reaches the short-trip bound the trip is not short.
+      for (std::size_t i = 0; i + 1 < trip.rows.size() && !(d >= kShortTripKm); ++i) {
         const LatLon* a = maps.coords_of_row(trip.rows[i].stop_idx);
         const LatLon* b = maps.coords_of_row(trip.rows[i + 1].stop_idx);
         if (a == nullptr || b == nullptr) continue;

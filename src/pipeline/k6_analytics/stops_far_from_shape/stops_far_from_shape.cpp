@@ -109,30 +109,21 @@ bool farther_than(const StopPlace& stop, const Points& points,
 
 void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   const auto& records = input.records;
-  absl::flat_hash_map<std::string_view, LatLon> positions;
-  for (const auto& stop : records.stops)
-    if (const auto position = recoverable_stop_coord(stop))
-      positions.insert_or_assign(stop.stop_id, *position);
-
   const auto body = timing::Timer::start("K6::shp012::body");
   const auto threshold_of = [&](std::string_view shape_id) {
     return input.rail.shape_ids.contains(shape_id) ? input.config.stop_far_from_shape_m_rail
                                                    : input.config.stop_far_from_shape_m;
   };
-  // Position of each stop of the stop-times index, looked up by text once;
-  // the last slot serves rows whose stop is outside the index.
-  const std::size_t stop_count =
-      input.stop_times.source == nullptr ? 0 : input.stop_times.source->stop_intern.size();
-  std::vector<std::optional<StopPlace>> place_by_stop(stop_count + 1);
-  for (std::size_t i = 0; i <= stop_count; ++i) {
-    const std::string_view stop_id =
-        i < stop_count ? input.stop_times.stop_id_of(static_cast<std::uint32_t>(i))
-                       : std::string_view();
-    if (const auto it = positions.find(stop_id); it != positions.end()) {
-      const auto [lat, lon] = it->second;
+  // Position of each stop of the stop-times index (the measured shapes' stop
+  // positions); the last slot serves rows whose stop is outside the index.
+  const auto& stop_coords = input.measured_shapes.stop_coords;
+  const std::size_t stop_count = stop_coords.size() - 1;
+  std::vector<std::optional<StopPlace>> place_by_stop(stop_coords.size());
+  for (std::size_t i = 0; i < stop_coords.size(); ++i)
+    if (const auto& position = stop_coords[i]) {
+      const auto [lat, lon] = *position;
       place_by_stop[i] = StopPlace{lat, lon, std::cos(lat * gtfs_platform::kRadiansPerDegree)};
     }
-  }
   // The trips of each shape, in the order the shapes are first named.
   struct ShapeTrips {
     std::string_view shape_id;
