@@ -73,6 +73,8 @@ HUB_STOPS = {"HUB": (LAT, LON), "NEAR": (LAT + STEP, LON)}
     ({"trips": [line("t1", "A", ["HUB", "S10"]), line("t2", "B", ["HUB", "S11"]),
                 line("t3", "A", ["S12", "HUB", "S13", "HUB"]), line("t4", "C", ["HUB", "S14"]),
                 line("t5", "B", ["HUB", "S15"]), line("t6", "D", ["HUB", "S16"]), HUB_TRIPS[4]]}, True),
+    # Trips of four routes, and a repeat, calling at the very same stops in turn.
+    ({"trips": [line(f"t{i}", r, ["HUB", "S10"]) for i, r in enumerate("AABCD")] + [HUB_TRIPS[4]]}, True),
     # East of HUB at 38.42 N: 0.0055 degrees are 479 m, 0.0065 degrees 566 m.
     ({"stops": {"HUB": (LAT, LON), "NEAR": (LAT, LON + 0.0055)}}, True),
     ({"stops": {"HUB": (LAT, LON), "NEAR": (LAT, LON + 0.0065)}}, False),

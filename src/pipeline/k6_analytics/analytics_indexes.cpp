@@ -14,6 +14,9 @@
 namespace gtfs_pipeline::k6_analytics {
 namespace {
 
+// Stops whose shape lists one task sorts.
+constexpr std::size_t kStopsPerBlock = 4096;
+
 // Sorts of shape points count the missing sequence marker as 0.
 constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
   return sequence == k2::shapes::kNoSequence ? 0 : sequence;
@@ -83,10 +86,20 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
   std::vector<std::vector<std::string_view>> shapes_by_stop(source.stop_intern.size());
   const std::function<void()> shape_lookups[] = {
       [&] {
+        // The last trip walked: a repeat of it with the same shape adds nothing.
+        const TripRows* previous = nullptr;
+        std::string_view previous_shape;
         for (std::size_t i = 0; i < index.trips.size(); ++i) {
           if (!shape_of_trip[i]) continue;
           const std::string_view shape = *shape_of_trip[i];
-          for (const auto& row : index.trips[i].rows) {
+          const auto& trip = index.trips[i];
+          if (previous != nullptr && previous_shape.data() == shape.data() &&
+              previous_shape.size() == shape.size() &&
+              same_stop_sequence(previous->rows, trip.rows))
+            continue;
+          previous = &trip;
+          previous_shape = shape;
+          for (const auto& row : trip.rows) {
             if (row.stop_idx >= shapes_by_stop.size()) continue;
             auto& list = shapes_by_stop[row.stop_idx];
             if (list.empty() || list.back().data() != shape.data() ||
@@ -107,16 +120,24 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
         }
       }};
   gtfs_platform::worker_pool::run_all(shape_lookups);
+  // Each pool id is a distinct text, so a stop's list moves into the map
+  // whole; the lists are sorted side by side first.
+  const std::size_t stop_blocks = (shapes_by_stop.size() + kStopsPerBlock - 1) / kStopsPerBlock;
+  gtfs_platform::worker_pool::for_each_index(stop_blocks, [&](std::size_t block) {
+    const std::size_t last = std::min(shapes_by_stop.size(), (block + 1) * kStopsPerBlock);
+    for (std::size_t stop_idx = block * kStopsPerBlock; stop_idx < last; ++stop_idx) {
+      auto& list = shapes_by_stop[stop_idx];
+      std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+  });
+  std::size_t stops_with_shapes = 0;
+  for (const auto& list : shapes_by_stop) stops_with_shapes += list.empty() ? 0 : 1;
+  index.stop_shape_ids.reserve(stops_with_shapes);
   for (std::size_t stop_idx = 0; stop_idx < shapes_by_stop.size(); ++stop_idx) {
     auto& list = shapes_by_stop[stop_idx];
     const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(stop_idx));
-    if (list.empty() || stop_id.empty()) continue;
-    auto& merged = index.stop_shape_ids[stop_id];
-    merged.insert(merged.end(), list.begin(), list.end());
-  }
-  for (auto& [stop_id, list] : index.stop_shape_ids) {
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
+    if (!list.empty() && !stop_id.empty()) index.stop_shape_ids.emplace(stop_id, std::move(list));
   }
   return index;
 }

@@ -3,6 +3,7 @@
 // the shapes' ordered points and the rail trips and shapes. Every text is a
 // view of the records or of the stop-times index; the indexes live only while
 // the analytics stage runs.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,17 @@ struct RailIndex {
   absl::flat_hash_set<std::string_view> trip_ids;
   absl::flat_hash_set<std::string_view> shape_ids;  // not empty texts
 };
+
+// Whether two trips call at the same stop indexes in the same order. Trips of
+// one pattern tend to follow each other, and a walk that only records which
+// stops a trip meets learns nothing new from a repeat of the previous trip.
+inline bool same_stop_sequence(std::span<const CompactStopTime> a,
+                               std::span<const CompactStopTime> b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.stop_idx == y.stop_idx;
+         });
+}
 
 StopTimesIndex build_stop_times_index(const k2::EntityRecords& records);
 ShapeIndex build_shape_index(const k2::EntityRecords& records);

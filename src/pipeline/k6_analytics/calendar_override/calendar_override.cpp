@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
 #include "pipeline/k6_analytics/calendar_override/service_patterns.hpp"
 #include "pipeline/k6_analytics/day_numbers.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/text_digest.hpp"
 #include "platform/worker_pool.hpp"
@@ -39,7 +41,7 @@ constexpr std::size_t kTripsPerSignatureBlock = 4096;
 using ServiceList = std::vector<std::string_view>;
 using DigestSet = absl::flat_hash_set<std::uint64_t>;
 
-// One trip as the tuple (direction_id, trip_short_name, first departure, stop_ids).
+// One trip as the tuple (direction_id, trip_short_name, first departure, stops).
 std::uint64_t trip_signature(const k2::trips::TripRecord& trip, std::string_view short_name,
                              const TripRows& rows, const StopTimesIndex& index) {
   TextDigest digest;
@@ -51,11 +53,11 @@ std::uint64_t trip_signature(const k2::trips::TripRecord& trip, std::string_view
   const bool usable = k2::stop_times::usable_time(departure);
   digest.add_byte(usable ? 1 : 0);
   digest.add_u32(usable ? departure : 0);
-  for (const auto& row : rows.rows) {
-    const auto stop = index.stop_id_of(row.stop_idx);
-    digest.add_u32(static_cast<std::uint32_t>(stop.size()));
-    digest.add(stop);
-  }
+  // Stops by their index: equal ids share one, and every row without a stop
+  // id in the pool counts as the same stop.
+  const std::size_t stop_count = index.stop_count();
+  for (const auto& row : rows.rows)
+    digest.add_u32(row.stop_idx < stop_count ? row.stop_idx : k2::stop_times::kNoStop);
   return digest.finish();
 }
 
@@ -77,11 +79,64 @@ bool lists_date(const std::vector<std::uint32_t>* dates, std::uint32_t date) {
   return dates != nullptr && std::binary_search(dates->begin(), dates->end(), date);
 }
 
-struct Conflict {
+// A day on which at least two services of a list run: the positions of those
+// services form `set`; `exception` when calendar_dates adds or removes one of
+// them that day.
+struct SharedDay {
   std::uint32_t date = 0;
-  std::string pattern;   // day services joined by "+"
-  std::string services;  // day services joined by ", "
+  std::uint32_t set = 0;
+  bool exception = false;
 };
+
+// The days on which the services of one list (ascending) run together. Routes
+// with the same services share one schedule; only their trips differ.
+struct ServiceSchedule {
+  std::vector<std::vector<std::uint32_t>> sets;  // distinct, in order of first day
+  std::vector<SharedDay> days;                   // ascending by date
+};
+
+ServiceSchedule schedule_of(const JobInput& input, const ServiceList& services) {
+  const std::size_t k = services.size();
+  // (date, service position) of every day a service runs, by date then position.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  const auto& service_dates = input.derived.service_dates;
+  for (std::size_t i = 0; i < k; ++i) {
+    const auto it = service_dates.find(services[i]);
+    if (it == service_dates.end()) continue;
+    for (const auto date : it->second) runs.emplace_back(date, static_cast<std::uint32_t>(i));
+  }
+  std::sort(runs.begin(), runs.end());
+  const auto& calendar_dates = input.records.calendar_dates;
+  std::vector<const std::vector<std::uint32_t>*> added(k), removed(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    added[i] = listed_dates(calendar_dates.added_dates, services[i]);
+    removed[i] = listed_dates(calendar_dates.removed_dates, services[i]);
+  }
+  ServiceSchedule schedule;
+  absl::flat_hash_map<std::vector<std::uint32_t>, std::uint32_t> set_ids;
+  std::vector<std::uint32_t> active, last_active;
+  std::uint32_t last_set = 0;
+  for (std::size_t next = 0; next < runs.size();) {
+    const std::uint32_t date = runs[next].first;
+    active.clear();
+    for (; next < runs.size() && runs[next].first == date; ++next)
+      active.push_back(runs[next].second);
+    if (active.size() < 2) continue;
+    // Consecutive days mostly run the same services: their set is kept.
+    if (active != last_active) {
+      last_active = active;
+      const auto [it, fresh] =
+          set_ids.try_emplace(active, static_cast<std::uint32_t>(schedule.sets.size()));
+      if (fresh) schedule.sets.push_back(active);
+      last_set = it->second;
+    }
+    bool exception = false;
+    for (const auto i : active)
+      exception = exception || lists_date(added[i], date) || lists_date(removed[i], date);
+    schedule.days.push_back(SharedDay{date, last_set, exception});
+  }
+  return schedule;
+}
 
 // Whether two of the active services run a trip with the same signature:
 // one pass over their signatures, each noted with the first service seen with
@@ -100,82 +155,61 @@ bool share_a_signature(const std::vector<std::uint32_t>& active,
   return false;
 }
 
-// Conflict days of one route whose services (ascending) have the given
-// signature sets: two services active that day share a signature.
-void route_conflicts(const JobInput& input, const ServiceList& services,
-                     const absl::flat_hash_map<std::string_view, DigestSet>& signatures,
-                     std::vector<Conflict>& ordinary, std::vector<Conflict>& exceptional) {
-  const std::size_t k = services.size();
-  std::vector<const DigestSet*> sets(k, nullptr);
-  for (std::size_t i = 0; i < k; ++i)
+// The conflict days of one route, ascending: shared days on which two of the
+// services share a signature, apart for ordinary and exception days.
+struct RouteConflicts {
+  std::vector<const SharedDay*> ordinary, exceptional;
+};
+
+RouteConflicts route_conflicts(const ServiceList& services, const ServiceSchedule& schedule,
+                               const absl::flat_hash_map<std::string_view, DigestSet>& signatures) {
+  std::vector<const DigestSet*> sets(services.size(), nullptr);
+  for (std::size_t i = 0; i < services.size(); ++i)
     if (const auto it = signatures.find(services[i]); it != signatures.end()) sets[i] = &it->second;
-  // (date, service position) of every day a service runs, by date then position.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
-  const auto& service_dates = input.derived.service_dates;
-  for (std::size_t i = 0; i < k; ++i) {
-    const auto it = service_dates.find(services[i]);
-    if (it == service_dates.end()) continue;
-    for (const auto date : it->second) runs.emplace_back(date, static_cast<std::uint32_t>(i));
-  }
-  std::sort(runs.begin(), runs.end());
-  const auto& calendar_dates = input.records.calendar_dates;
-  std::vector<const std::vector<std::uint32_t>*> added(k), removed(k);
-  for (std::size_t i = 0; i < k; ++i) {
-    added[i] = listed_dates(calendar_dates.added_dates, services[i]);
-    removed[i] = listed_dates(calendar_dates.removed_dates, services[i]);
-  }
-  std::vector<std::uint32_t> active, last_active;
-  bool last_conflict = false;
-  // The joined names of last_active, written on its first conflict day.
-  std::optional<Conflict> last_names;
   absl::flat_hash_map<std::uint64_t, std::uint32_t> owner;
-  for (std::size_t next = 0; next < runs.size();) {
-    const std::uint32_t date = runs[next].first;
-    active.clear();
-    for (; next < runs.size() && runs[next].first == date; ++next)
-      active.push_back(runs[next].second);
-    if (active.size() < 2) continue;
-    // Consecutive days mostly run the same services: their answer is kept.
-    if (active != last_active) {
-      last_active = active;
-      last_conflict = share_a_signature(active, sets, owner);
-      last_names.reset();
-    }
-    if (!last_conflict) continue;
-    if (!last_names) {
-      ServiceList names;
-      names.reserve(active.size());
-      for (const auto i : active) names.push_back(services[i]);
-      last_names = Conflict{.pattern = fmt::format("{}", fmt::join(names, "+")),
-                            .services = fmt::format("{}", fmt::join(names, ", "))};
-    }
-    bool exception = false;
-    for (const auto i : active)
-      exception = exception || lists_date(added[i], date) || lists_date(removed[i], date);
-    Conflict c = *last_names;
-    c.date = date;
-    (exception ? exceptional : ordinary).push_back(std::move(c));
-  }
+  std::vector<char> conflicting(schedule.sets.size());
+  for (std::size_t s = 0; s < schedule.sets.size(); ++s)
+    conflicting[s] = share_a_signature(schedule.sets[s], sets, owner) ? 1 : 0;
+  RouteConflicts found;
+  for (const auto& day : schedule.days)
+    if (conflicting[day.set] != 0)
+      (day.exception ? found.exceptional : found.ordinary).push_back(&day);
+  return found;
 }
 
-std::vector<std::string> patterns_of(const std::vector<Conflict>& conflicts) {
-  std::vector<std::string> patterns;
-  patterns.reserve(conflicts.size());
-  for (const auto& c : conflicts) patterns.push_back(c.pattern);
-  return patterns;
+// The services of a set joined by `separator`.
+std::string joined_services(const ServiceList& services, const std::vector<std::uint32_t>& set,
+                            std::string_view separator) {
+  ServiceList names;
+  names.reserve(set.size());
+  for (const auto i : set) names.push_back(services[i]);
+  return fmt::format("{}", fmt::join(names, separator));
 }
 
-std::vector<std::uint32_t> dates_of(const std::vector<Conflict>& conflicts) {
+// The conflict days' dates, and their sets' patterns (services joined by
+// "+") summed up.
+std::vector<std::uint32_t> dates_of(const std::vector<const SharedDay*>& days) {
   std::vector<std::uint32_t> dates;
-  dates.reserve(conflicts.size());
-  for (const auto& c : conflicts) dates.push_back(c.date);
+  dates.reserve(days.size());
+  for (const auto* day : days) dates.push_back(day->date);
   return dates;
 }
 
+std::string pattern_summary(const ServiceList& services, const ServiceSchedule& schedule,
+                            const std::vector<const SharedDay*>& days) {
+  std::vector<std::size_t> days_of_set(schedule.sets.size(), 0);
+  for (const auto* day : days) ++days_of_set[day->set];
+  std::vector<std::pair<std::string, std::size_t>> patterns;
+  for (std::size_t s = 0; s < days_of_set.size(); ++s)
+    if (days_of_set[s] != 0)
+      patterns.emplace_back(joined_services(services, schedule.sets[s], "+"), days_of_set[s]);
+  return summarize_patterns(std::move(patterns));
+}
+
 // OPR_019 and OPR_020 of one route.
-void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary,
-                      std::vector<Conflict>& exceptional, JobNotices& notices,
-                      std::uint32_t& counter) {
+void report_conflicts(std::string_view route, const ServiceList& services,
+                      const ServiceSchedule& schedule, const RouteConflicts& conflicts,
+                      JobNotices& notices, std::uint32_t& counter) {
   const auto finding = [&](std::string_view code, std::size_t n) {
     return Finding{.code = code,
                    .entity_type = EntityType::Route,
@@ -185,9 +219,7 @@ void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary,
                    .observed = fmt::format("{}", n),
                    .expected = "≤ 1/day"};
   };
-  const auto by_date = [](const Conflict& a, const Conflict& b) { return a.date < b.date; };
-  if (!ordinary.empty()) {
-    std::sort(ordinary.begin(), ordinary.end(), by_date);
+  if (const auto& ordinary = conflicts.ordinary; !ordinary.empty()) {
     const auto dates = dates_of(ordinary);
     auto f = finding("OPR_019", dates.size());
     f.message =
@@ -196,17 +228,18 @@ void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary,
     f.remediation = "Her takvim günü için yalnızca bir servis aktif olacak şekilde düzenleyin.";
     auto notice = k6_notice(counter, std::move(f));
     notice.details = gtfs_core::notice::Details{
-        {"active_service_patterns", summarize_patterns(patterns_of(ordinary))},
+        {"active_service_patterns", pattern_summary(services, schedule, ordinary)},
         {"conflict_day_count", fmt::format("{}", dates.size())},
         {"sample_dates", date_list(dates, kDetailsSampleDates, ",")}};
     notices.push_back(std::move(notice));
   }
-  if (!exceptional.empty()) {
-    std::sort(exceptional.begin(), exceptional.end(), by_date);
+  if (const auto& exceptional = conflicts.exceptional; !exceptional.empty()) {
     const auto dates = dates_of(exceptional);
     std::vector<std::string> samples;
     for (std::size_t i = 0; i < std::min(kMessageSampleDates, exceptional.size()); ++i)
-      samples.push_back(fmt::format("{} ({})", exceptional[i].date, exceptional[i].services));
+      samples.push_back(
+          fmt::format("{} ({})", exceptional[i]->date,
+                      joined_services(services, schedule.sets[exceptional[i]->set], ", ")));
     const std::string sample_text = fmt::format("{}", fmt::join(samples, "; "));
     auto f = finding("OPR_020", dates.size());
     f.message = fmt::format(
@@ -218,7 +251,7 @@ void report_conflicts(std::string_view route, std::vector<Conflict>& ordinary,
         "Override günlerinde base servisi calendar_dates.txt ile kaldırın (exception_type=2).";
     auto notice = k6_notice(counter, std::move(f));
     notice.details = gtfs_core::notice::Details{
-        {"active_service_patterns", summarize_patterns(patterns_of(exceptional))},
+        {"active_service_patterns", pattern_summary(services, schedule, exceptional)},
         {"conflict_day_count", fmt::format("{}", dates.size())},
         {"sample_dates", date_list(dates, kDetailsSampleDates, ",")},
         {"sample_dates_detail", sample_text}};
@@ -274,19 +307,33 @@ void check_duplicated_service(const JobInput& input, JobNotices& notices, std::u
               [pooled(intern.service_id_pool, trip.service_id_idx)]
                   .insert(*signature_of_trip[i]);
   }
+  // One schedule per distinct service list, built side by side.
+  std::vector<const ServiceList*> lists;
+  std::vector<std::uint32_t> schedule_of_route(multi_service.size());
+  {
+    absl::flat_hash_map<ServiceList, std::uint32_t> list_ids;
+    for (std::size_t r = 0; r < multi_service.size(); ++r) {
+      const auto& services = route_services.at(multi_service[r]);
+      const auto [it, fresh] =
+          list_ids.try_emplace(services, static_cast<std::uint32_t>(lists.size()));
+      if (fresh) lists.push_back(&services);
+      schedule_of_route[r] = it->second;
+    }
+  }
+  std::vector<ServiceSchedule> schedules(lists.size());
+  gtfs_platform::worker_pool::for_each_index(
+      lists.size(), [&](std::size_t i) { schedules[i] = schedule_of(input, *lists[i]); });
   // Routes are searched side by side and reported in route order.
-  struct RouteConflicts {
-    std::vector<Conflict> ordinary, exceptional;
-  };
   std::vector<RouteConflicts> found(multi_service.size());
   gtfs_platform::worker_pool::for_each_index(multi_service.size(), [&](std::size_t r) {
     const auto sigs = signatures.find(multi_service[r]);
     if (sigs == signatures.end()) return;
-    route_conflicts(input, route_services.at(multi_service[r]), sigs->second, found[r].ordinary,
-                    found[r].exceptional);
+    found[r] = route_conflicts(route_services.at(multi_service[r]),
+                               schedules[schedule_of_route[r]], sigs->second);
   });
   for (std::size_t r = 0; r < multi_service.size(); ++r)
-    report_conflicts(multi_service[r], found[r].ordinary, found[r].exceptional, notices, counter);
+    report_conflicts(multi_service[r], route_services.at(multi_service[r]),
+                     schedules[schedule_of_route[r]], found[r], notices, counter);
 }
 
 ServiceList distinct(const std::vector<std::string>& ids) {
@@ -390,13 +437,15 @@ gtfs_core::notice::Details build_override_details(std::uint64_t conflict_day_cou
                                     {"sample_dates", date_list(dates, kDetailsSampleDates, ",")}};
 }
 
-std::string summarize_patterns(std::vector<std::string> patterns) {
+std::string summarize_patterns(std::vector<std::pair<std::string, std::size_t>> patterns) {
   std::sort(patterns.begin(), patterns.end());
   std::vector<std::string> parts;
   for (std::size_t i = 0; i < patterns.size();) {
+    std::size_t days = 0;
     std::size_t j = i;
-    while (j < patterns.size() && patterns[j] == patterns[i]) ++j;
-    parts.push_back(fmt::format("{}: {} gün", patterns[i], j - i));
+    for (; j < patterns.size() && patterns[j].first == patterns[i].first; ++j)
+      days += patterns[j].second;
+    parts.push_back(fmt::format("{}: {} gün", patterns[i].first, days));
     i = j;
   }
   return fmt::format("{}", fmt::join(parts, "; "));
@@ -404,9 +453,17 @@ std::string summarize_patterns(std::vector<std::string> patterns) {
 
 void check_calendar_override_analytics(const JobInput& input, JobNotices& notices,
                                        std::uint32_t& counter) {
-  check_duplicated_service(input, notices, counter);
-  check_configured_overrides(input, notices, counter);
-  check_route_service_patterns(input, notices, counter);
+  // The three checks only read the input: they run side by side and their
+  // notices join in this order.
+  using Check = void (*)(const JobInput&, JobNotices&, std::uint32_t&);
+  static constexpr Check kChecks[] = {check_duplicated_service, check_configured_overrides,
+                                      check_route_service_patterns};
+  run_parts_in_order(
+      std::size(kChecks),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        kChecks[i](input, list, part_counter);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -11,9 +11,11 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/route_trip_quality/route_trip_context.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -22,6 +24,9 @@ using gtfs_core::EntityType;
 using k2::stop_times::kNoStop;
 
 constexpr std::uint32_t kNoSequence = 0xFFFFFFFFu;
+// Names lowered, and trips checked, by one task.
+constexpr std::size_t kNamesPerBlock = 4096;
+constexpr std::size_t kTripsPerBlock = 4096;
 
 struct StationKeys {
   absl::flat_hash_map<std::string_view, std::string> name_keys;  // trimmed, lower-cased stop_name
@@ -39,15 +44,31 @@ struct StationKeys {
 };
 
 StationKeys station_keys(const k2::EntityRecords& records) {
+  const auto& stops = records.stops;
+  // Lowering the names is the costly part: blocks of stops are lowered side
+  // by side, then the maps are filled in stops.txt order.
+  struct StopKeys {
+    std::optional<std::string> name_key;
+    std::optional<std::string_view> parent;
+  };
+  std::vector<StopKeys> found(stops.size());
+  const std::size_t blocks = (stops.size() + kNamesPerBlock - 1) / kNamesPerBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+    const std::size_t last = std::min(stops.size(), (block + 1) * kNamesPerBlock);
+    for (std::size_t i = block * kNamesPerBlock; i < last; ++i) {
+      const auto& stop = stops[i];
+      if (stop.stop_name)
+        found[i].name_key =
+            gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(*stop.stop_name));
+      found[i].parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
+    }
+  });
   StationKeys keys;
-  for (const auto& stop : records.stops) {
-    if (stop.stop_name)
-      keys.name_keys.insert_or_assign(
-          stop.stop_id,
-          gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(*stop.stop_name)));
-    const auto parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
-    if (parent && !parent->empty())
-      keys.parents.insert_or_assign(std::string_view(stop.stop_id), *parent);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const std::string_view stop_id = stops[i].stop_id;
+    if (found[i].name_key) keys.name_keys.insert_or_assign(stop_id, std::move(*found[i].name_key));
+    if (const auto& parent = found[i].parent; parent && !parent->empty())
+      keys.parents.insert_or_assign(stop_id, *parent);
   }
   for (const auto& [stop, key] : keys.name_keys) keys.names.insert(key);
   return keys;
@@ -102,46 +123,66 @@ bool names_a_stop_on_the_way(const StopTimesIndex& index, const TripRows& trip,
   return false;
 }
 
+// TRP_020 of one trip; stop_name_headsigns holds each pooled headsign, lowered,
+// when it is some stop's name.
+void check_trip(const RouteTripContext& ctx, const StationKeys& keys,
+                const std::vector<std::optional<std::string>>& stop_name_headsigns,
+                const k2::trips::TripRecord& trip, JobNotices& notices, std::uint32_t& counter) {
+  const auto& index = ctx.input.stop_times;
+  const auto headsign = gtfs_platform::trim_white_space(ctx.headsign_of(trip));
+  if (headsign.empty() || trip.trip_headsign_idx >= stop_name_headsigns.size()) return;
+  const auto& lowered = stop_name_headsigns[trip.trip_headsign_idx];
+  if (!lowered) return;
+  const auto* rows = index.find(trip.trip_id);
+  if (rows == nullptr || rows->rows.size() < 2) return;
+  if (!names_a_stop_on_the_way(index, *rows, keys, *lowered)) return;
+  notices.push_back(k6_notice(
+      counter,
+      {.code = "TRP_020",
+       .entity_type = EntityType::Trip,
+       .entity_id = trip.trip_id,
+       .scope_key = trip.trip_id,
+       .file = "trips.txt",
+       .line = trip.line,
+       .field = "trip_headsign",
+       .observed = std::string(headsign),
+       .message = fmt::format(
+           "'{}' hattının{} seferinde yön adı '{}' terminal durak değil, ara durak "
+           "adıyla eşleşiyor.",
+           ctx.route_label(ctx.route_id_of(trip)), ctx.departure_phrase(trip.trip_id), headsign),
+       .remediation =
+           "Headsign bilinçli bir ana hedefi gösteriyorsa işlem gerekmez; değilse yön adını "
+           "doğrulayın."}));
+}
+
 }  // namespace
 
 void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices,
                               std::uint32_t& counter) {
   const auto keys = station_keys(ctx.input.records);
-  const auto& index = ctx.input.stop_times;
   // Each distinct headsign, lowered, when it is some stop's name: a headsign
   // that is no stop's name names no stop on the way.
   const auto& pool = ctx.input.records.trip_intern.trip_headsign_pool;
   std::vector<std::optional<std::string>> stop_name_headsigns(pool.size());
-  for (std::size_t i = 0; i < pool.size(); ++i)
-    if (auto lowered = gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(pool[i]));
-        keys.names.contains(lowered))
-      stop_name_headsigns[i] = std::move(lowered);
-  for (const auto& trip : ctx.input.records.trips) {
-    const auto headsign = gtfs_platform::trim_white_space(ctx.headsign_of(trip));
-    if (headsign.empty() || trip.trip_headsign_idx >= stop_name_headsigns.size()) continue;
-    const auto& lowered = stop_name_headsigns[trip.trip_headsign_idx];
-    if (!lowered) continue;
-    const auto* rows = index.find(trip.trip_id);
-    if (rows == nullptr || rows->rows.size() < 2) continue;
-    if (!names_a_stop_on_the_way(index, *rows, keys, *lowered)) continue;
-    notices.push_back(k6_notice(
-        counter,
-        {.code = "TRP_020",
-         .entity_type = EntityType::Trip,
-         .entity_id = trip.trip_id,
-         .scope_key = trip.trip_id,
-         .file = "trips.txt",
-         .line = trip.line,
-         .field = "trip_headsign",
-         .observed = std::string(headsign),
-         .message = fmt::format(
-             "'{}' hattının{} seferinde yön adı '{}' terminal durak değil, ara durak "
-             "adıyla eşleşiyor.",
-             ctx.route_label(ctx.route_id_of(trip)), ctx.departure_phrase(trip.trip_id), headsign),
-         .remediation =
-             "Headsign bilinçli bir ana hedefi gösteriyorsa işlem gerekmez; değilse yön adını "
-             "doğrulayın."}));
-  }
+  const std::size_t headsign_blocks = (pool.size() + kNamesPerBlock - 1) / kNamesPerBlock;
+  gtfs_platform::worker_pool::for_each_index(headsign_blocks, [&](std::size_t block) {
+    const std::size_t last = std::min(pool.size(), (block + 1) * kNamesPerBlock);
+    for (std::size_t i = block * kNamesPerBlock; i < last; ++i)
+      if (auto lowered = gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(pool[i]));
+          keys.names.contains(lowered))
+        stop_name_headsigns[i] = std::move(lowered);
+  });
+  // Blocks of trips are checked side by side; their notices join in trips.txt order.
+  const auto& trips = ctx.input.records.trips;
+  const std::size_t blocks = (trips.size() + kTripsPerBlock - 1) / kTripsPerBlock;
+  run_parts_in_order(
+      blocks,
+      [&](std::size_t block, JobNotices& list, std::uint32_t& part_counter) {
+        const std::size_t last = std::min(trips.size(), (block + 1) * kTripsPerBlock);
+        for (std::size_t i = block * kTripsPerBlock; i < last; ++i)
+          check_trip(ctx, keys, stop_name_headsigns, trips[i], list, part_counter);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -111,6 +111,7 @@ std::vector<std::string_view> sorted_keys(const Map& map) {
 
 // Topology rules.
 void report_near_copy_routes(NetworkContext& ctx);  // VAT_001
+void prepare_stop_kinds(NetworkContext& ctx);  // child stops and stations
 void prepare_transfer_lookups(NetworkContext& ctx);
 void prepare_stop_order(NetworkContext& ctx);
 void report_hubs_without_transfers(NetworkContext& ctx);     // VAT_002

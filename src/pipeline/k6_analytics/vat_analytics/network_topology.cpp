@@ -159,25 +159,38 @@ void report_near_copy_routes(NetworkContext& ctx) {
   }
 }
 
-void prepare_transfer_lookups(NetworkContext& ctx) {
-  const auto& stops = ctx.input.records.stops;
-  const std::size_t stop_count = ctx.input.stop_times.stop_count();
-  ctx.maps.coordinates_by_lat.reserve(stops.size());
-  ctx.maps.stop_position.assign(stop_count, std::nullopt);
-  for (const auto& stop : stops) {
+void prepare_stop_kinds(NetworkContext& ctx) {
+  for (const auto& stop : ctx.input.records.stops) {
     const auto parent = stop.row_map.find("parent_station");
     if (parent != stop.row_map.end() && !gtfs_platform::trim_white_space(parent->second).empty())
       ctx.maps.child_stops.insert(stop.stop_id);
     if (stop.location_type == 1u) ctx.maps.stations.insert(stop.stop_id);
+  }
+}
+
+void prepare_transfer_lookups(NetworkContext& ctx) {
+  const auto& stops = ctx.input.records.stops;
+  const std::size_t stop_count = ctx.input.stop_times.stop_count();
+  std::vector<StopCoordinate> coordinates;
+  coordinates.reserve(stops.size());
+  ctx.maps.stop_position.assign(stop_count, std::nullopt);
+  for (const auto& stop : stops) {
     const auto coordinate = recoverable_stop_coord(stop);
     if (!coordinate) continue;
     const std::uint32_t stop_idx = ctx.input.stop_times.stop_idx_of(stop.stop_id);
-    ctx.maps.coordinates_by_lat.push_back(
+    coordinates.push_back(
         StopCoordinate{coordinate->first, coordinate->second, stop.stop_id, stop_idx});
     if (stop_idx < stop_count) ctx.maps.stop_position[stop_idx] = *coordinate;
   }
-  std::stable_sort(ctx.maps.coordinates_by_lat.begin(), ctx.maps.coordinates_by_lat.end(),
-                   [](const StopCoordinate& a, const StopCoordinate& b) { return a.lat < b.lat; });
+  // Stable by latitude; the sort moves (latitude, position) pairs only.
+  std::vector<std::pair<double, std::uint32_t>> order;
+  order.reserve(coordinates.size());
+  for (std::uint32_t i = 0; i < coordinates.size(); ++i) order.emplace_back(coordinates[i].lat, i);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  ctx.maps.coordinates_by_lat.reserve(order.size());
+  for (const auto& [lat, position] : order)
+    ctx.maps.coordinates_by_lat.push_back(coordinates[position]);
   ctx.maps.transfer_origin.assign(stop_count, std::nullopt);
   ctx.maps.partner_points.reserve(ctx.maps.coordinates_by_lat.size());
   for (const auto& c : ctx.maps.coordinates_by_lat) {
@@ -243,7 +256,10 @@ void report_isolated_clusters(NetworkContext& ctx) {
   // looked up in the set again.
   absl::flat_hash_set<std::uint64_t> pairs;
   std::vector<std::uint32_t> last_next(stop_count, k2::stop_times::kNoStop);
+  const TripRows* previous = nullptr;  // a repeat of the last trip adds no pair
   for (const auto& trip : index.trips) {
+    if (previous != nullptr && same_stop_sequence(previous->rows, trip.rows)) continue;
+    previous = &trip;
     for (std::size_t k = 0; k + 1 < trip.rows.size(); ++k) {
       const std::uint32_t a = trip.rows[k].stop_idx, b = trip.rows[k + 1].stop_idx;
       if (index.stop_id_of(a).empty() || index.stop_id_of(b).empty() || last_next[a] == b) continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -17,6 +18,7 @@
 #include "pipeline/k2/stop_times/trip_rows.hpp"
 #include "pipeline/k6_analytics/text_digest.hpp"
 #include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -47,7 +49,8 @@ constexpr std::size_t kMinSpans = 5;
 // Shared shapes: at least this many routes, and more than this share of them.
 constexpr std::size_t kMinSharingRoutes = 3;
 constexpr double kSharedShapeShare = 0.3;
-constexpr std::uint8_t kStopSeparator = 0xFF;
+// Trips keyed by one task of the duration check.
+constexpr std::size_t kTripsPerBlock = 4096;
 
 enum class GroupKind : std::uint8_t { Shape, Route };
 using DurationKey = std::tuple<GroupKind, std::uint64_t, std::string_view>;
@@ -177,31 +180,41 @@ void report_duration_outliers(NetworkContext& ctx) {
     if (const auto shape = pooled(records.trip_intern.shape_id_pool, trip.shape_id_idx);
         !shape.empty())
       trip_shapes.insert_or_assign(trip.trip_id, shape);
+  // Each trip's group key and times, side by side in blocks of trips.
+  const std::size_t stop_count = index.stop_count();
+  std::vector<std::optional<std::pair<DurationKey, DurationTrip>>> keyed(index.trips.size());
+  const std::size_t blocks = (index.trips.size() + kTripsPerBlock - 1) / kTripsPerBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+    const std::size_t last = std::min(index.trips.size(), (block + 1) * kTripsPerBlock);
+    for (std::size_t t = block * kTripsPerBlock; t < last; ++t) {
+      const auto& trip = index.trips[t];
+      if (trip.rows.size() < 2) continue;
+      const std::uint32_t route_idx = ctx.maps.route_of_trip[t];
+      if (route_idx == kNoRoute) continue;
+      const auto route = pooled(records.trip_intern.route_id_pool, route_idx);
+      const std::uint32_t departure = trip.rows.front().departure;
+      const std::uint32_t arrival = trip.rows.back().arrival;
+      if (!usable_time(departure) || !usable_time(arrival) || departure >= arrival) continue;
+      // The stop pattern by stop index: equal ids share one, and every row
+      // without a stop id in the pool counts as the same stop.
+      TextDigest digest;
+      for (const auto& row : trip.rows)
+        digest.add_u32(row.stop_idx < stop_count ? row.stop_idx : k2::stop_times::kNoStop);
+      const auto shape = trip_shapes.find(trip.trip_id);
+      const DurationKey key = shape != trip_shapes.end()
+                                  ? DurationKey{GroupKind::Shape, digest.finish(), shape->second}
+                                  : DurationKey{GroupKind::Route, digest.finish(), route};
+      keyed[t].emplace(key, DurationTrip{trip.trip_id, arrival - departure, departure, route});
+    }
+  });
   // Groups in order of their first trip.
   absl::flat_hash_map<DurationKey, std::size_t> group_of;
   std::vector<std::vector<DurationTrip>> groups;
-  for (std::size_t t = 0; t < index.trips.size(); ++t) {
-    const auto& trip = index.trips[t];
-    if (trip.rows.size() < 2) continue;
-    const std::uint32_t route_idx = ctx.maps.route_of_trip[t];
-    if (route_idx == kNoRoute) continue;
-    const auto route = pooled(records.trip_intern.route_id_pool, route_idx);
-    const std::uint32_t departure = trip.rows.front().departure;
-    const std::uint32_t arrival = trip.rows.back().arrival;
-    if (!usable_time(departure) || !usable_time(arrival) || departure >= arrival) continue;
-    TextDigest digest;
-    for (const auto& row : trip.rows) {
-      digest.add(index.stop_id_of(row.stop_idx));
-      digest.add_byte(kStopSeparator);
-    }
-    const auto shape = trip_shapes.find(trip.trip_id);
-    const DurationKey key = shape != trip_shapes.end()
-                                ? DurationKey{GroupKind::Shape, digest.finish(), shape->second}
-                                : DurationKey{GroupKind::Route, digest.finish(), route};
-    const auto [it, fresh] = group_of.try_emplace(key, groups.size());
+  for (const auto& entry : keyed) {
+    if (!entry) continue;
+    const auto [it, fresh] = group_of.try_emplace(entry->first, groups.size());
     if (fresh) groups.emplace_back();
-    groups[it->second].push_back(
-        DurationTrip{trip.trip_id, arrival - departure, departure, route});
+    groups[it->second].push_back(entry->second);
   }
   for (const auto& group : groups) judge_duration_group(ctx, group);
 }

@@ -50,6 +50,14 @@ void prepare_transfer_stops(NetworkContext& ctx) {
   }
 }
 
+void prepare_route_services(NetworkContext& ctx) {
+  const auto& records = ctx.input.records;
+  const auto& intern = records.trip_intern;
+  for (const auto& trip : records.trips)
+    ctx.maps.services_per_route[pooled(intern.route_id_pool, trip.route_id_idx)].insert(
+        pooled(intern.service_id_pool, trip.service_id_idx));
+}
+
 // Trips by route and the stops and routes that meet along them, by the
 // route's pool index and the stop's index.
 void prepare_routes_and_stops(NetworkContext& ctx) {
@@ -57,11 +65,8 @@ void prepare_routes_and_stops(NetworkContext& ctx) {
   const auto& intern = records.trip_intern;
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_route_index;  // every trip record
   trip_route_index.reserve(records.trips.size());
-  for (const auto& trip : records.trips) {
-    const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
+  for (const auto& trip : records.trips)
     trip_route_index.insert_or_assign(trip.trip_id, trip.route_id_idx);
-    ctx.maps.services_per_route[route].insert(pooled(intern.service_id_pool, trip.service_id_idx));
-  }
 
   const auto& index = ctx.input.stop_times;
   const std::size_t stop_count = index.stop_count();
@@ -71,6 +76,9 @@ void prepare_routes_and_stops(NetworkContext& ctx) {
   routes_of_stop.assign(stop_count, {});
   std::vector<std::uint32_t> last_route_of_stop(stop_count, kNoRoute);
   ctx.maps.route_of_trip.assign(index.trips.size(), kNoRoute);
+  // The last trip walked: a repeat of it on the same route meets no new stop.
+  const TripRows* previous = nullptr;
+  std::uint32_t previous_route = kNoRoute;
   for (std::size_t t = 0; t < index.trips.size(); ++t) {
     const auto& trip = index.trips[t];
     const auto found = trip_route_index.find(trip.trip_id);
@@ -80,6 +88,11 @@ void prepare_routes_and_stops(NetworkContext& ctx) {
     const auto route = pooled(intern.route_id_pool, route_idx);
     ++ctx.maps.trips_per_route[route];
     auto& stops = ctx.maps.stops_per_route[route];
+    if (previous != nullptr && previous_route == route_idx &&
+        same_stop_sequence(previous->rows, trip.rows))
+      continue;
+    previous = &trip;
+    previous_route = route_idx;
     for (const auto& row : trip.rows) {
       if (row.stop_idx >= stop_count || index.stop_id_of(row.stop_idx).empty()) continue;
       auto& last = last_route_of_stop[row.stop_idx];
@@ -103,6 +116,7 @@ void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32
     // The maps are independent of each other: each part fills its own.
     using Part = void (*)(NetworkContext&);
     static constexpr Part kParts[] = {prepare_routes_and_stops, prepare_transfer_lookups,
+                                      prepare_stop_kinds,       prepare_route_services,
                                       prepare_stop_order,       prepare_stop_names,
                                       prepare_route_labels,     prepare_transfer_stops};
     gtfs_platform::worker_pool::for_each_index(std::size(kParts), [&](std::size_t i) {
