@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <fmt/format.h>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -31,6 +35,31 @@ constexpr unsigned kUnixModeShift = 16;
 // Compressed bytes handed to ISA-L per call (its counters are 32-bit).
 constexpr std::uint64_t kMaxInflateInput = std::uint64_t{1} << 30;
 constexpr std::size_t kMaxInflateOutput = std::numeric_limits<std::uint32_t>::max();
+
+// ISA-L's vector routines return with the upper halves of the AVX registers
+// still in use. Some processors then slow down every later SSE instruction of
+// the thread, which is all scalar floating-point code of this build (the shape
+// distances ran twenty times slower); vzeroupper after each call clears that.
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void zero_upper_avx() { _mm256_zeroupper(); }
+void clear_upper_vector_state() {
+  if (__builtin_cpu_supports("avx")) zero_upper_avx();
+}
+#else
+void clear_upper_vector_state() {}
+#endif
+
+std::uint32_t crc_update(std::uint32_t crc, const std::uint8_t* data, std::size_t n) {
+  const std::uint32_t next = crc32_gzip_refl(crc, data, n);
+  clear_upper_vector_state();
+  return next;
+}
+
+int inflate_and_clear(inflate_state& s) {
+  const int rc = isal_inflate(&s);
+  clear_upper_vector_state();
+  return rc;
+}
 
 // Code page 437, bytes 0x80 to 0xFF.
 constexpr std::array<char16_t, 128> kCp437High = {
@@ -285,7 +314,7 @@ ZipRead ZipEntryReader::read(std::span<char> out) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, out.size()));
     std::memcpy(dst, data_.data() + consumed_, n);
     consumed_ += n;
-    crc_ = crc32_gzip_refl(crc_, dst, n);
+    crc_ = crc_update(crc_, dst, n);
     return ZipRead{n, std::nullopt};
   }
 
@@ -310,11 +339,11 @@ ZipRead ZipEntryReader::read(std::span<char> out) {
     const std::uint32_t in_before = s.avail_in;
     s.next_out = dst;
     s.avail_out = static_cast<std::uint32_t>(room);
-    const int rc = isal_inflate(&s);
+    const int rc = inflate_and_clear(s);
     const std::size_t n = room - s.avail_out;
     if (rc < 0) return fail(fmt::format("invalid deflate data: {}", inflate_error_text(rc)));
     if (n > 0) {
-      crc_ = crc32_gzip_refl(crc_, dst, n);
+      crc_ = crc_update(crc_, dst, n);
       return ZipRead{n, std::nullopt};
     }
     if (s.block_state == ISAL_BLOCK_FINISH) continue;

@@ -63,13 +63,11 @@ void normalize_service_day(k2::stop_times::StopTimesIndex& index, std::uint32_t 
   if (start_hour == 0) return;
   const std::uint64_t limit = std::uint64_t{start_hour} * kSecondsPerHour;
   // Trips do not influence one another and their row ranges are disjoint, so
-  // the map's order does not matter and blocks of trips run on the pool. In
-  // row order, each block walks its rows front to back.
+  // the map's order does not matter (only the count of shifted trips is kept)
+  // and blocks of trips run on the pool without sorting them first.
   std::vector<TripSpan> trips;
   trips.reserve(index.trip_ranges.size());
   for (const auto& [trip_id, range] : index.trip_ranges) trips.push_back(TripSpan{range, trip_id});
-  std::sort(trips.begin(), trips.end(),
-            [](const TripSpan& a, const TripSpan& b) { return a.range < b.range; });
   const std::size_t blocks = (trips.size() + kTripsPerBlock - 1) / kTripsPerBlock;
   std::vector<std::uint64_t> shifted_per_block(blocks, 0);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {

@@ -1,24 +1,40 @@
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k3_entity_graph/duplicate_keys.hpp"
 #include "pipeline/k3_entity_graph/shape_points.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k3_entity_graph {
 namespace {
 
+// An identifier declared again, reported once every table is built. The id
+// views the record's own text.
+struct Repeat {
+  const DuplicateKeyRule* rule;
+  std::string_view id;
+  std::uint64_t line;
+  std::optional<std::uint64_t> first_line;
+};
+
+// One part of the tables, built on its own; its repeats in record order.
 struct Build {
-  K3Result out;
-  std::uint32_t counter = 0;
+  std::vector<Repeat> repeats;
 
   void report(const DuplicateKeyRule& rule, std::string_view id, std::uint64_t line,
               std::optional<std::uint64_t> first_line) {
-    out.notices.push_back(duplicate_key_notice(counter, rule, id, line, first_line));
+    repeats.push_back(Repeat{&rule, id, line, first_line});
   }
 
   // Declares id at `row`; a repeat is reported with the first record's line.
@@ -65,25 +81,29 @@ void add_nonempty(IdViewSet& set, std::string_view id) {
   if (!id.empty()) set.emplace(id);
 }
 
-}  // namespace
-
-K3Result build(const k2::EntityRecords& records) {
-  Build b;
-  EntityMap& map = b.out.entity_map;
-
+// Agencies and stops, with their repeats.
+void build_agencies_and_stops(const k2::EntityRecords& records, EntityMap& map, Build& b) {
   for (std::size_t row = 0; row < records.agency.size(); ++row)
     if (const auto& id = records.agency[row].agency_id)
       b.declare(map.agency_ids, records.agency, row, *id, kDuplicateAgency);
+  b.declare_all(
+      map.stop_ids, records.stops, [](const auto& s) -> std::string_view { return s.stop_id; },
+      kDuplicateStop);
+}
 
-  for (std::size_t row = 0; row < records.stops.size(); ++row) {
-    const auto& stop = records.stops[row];
+// The trimmed zone_id of every stop with a stop_id, repeated ones included.
+void collect_zones(const k2::EntityRecords& records, EntityMap& map) {
+  for (const auto& stop : records.stops) {
     if (stop.stop_id.empty()) continue;
-    // Zones are collected from every stop, repeated ones included.
     const auto zone = k2::common::get_trimmed_field(stop.row_map, "zone_id");
-    if (zone && !zone->empty()) map.zone_ids.emplace(std::string(*zone));
-    b.declare(map.stop_ids, records.stops, row, stop.stop_id, kDuplicateStop);
+    // Most stops share their zone: the text is copied only for a new one.
+    if (zone && !zone->empty() && !map.zone_ids.contains(*zone))
+      map.zone_ids.emplace(std::string(*zone));
   }
+}
 
+// Routes, trips and services, with their repeats.
+void build_routes_trips_services(const k2::EntityRecords& records, EntityMap& map, Build& b) {
   b.declare_all(
       map.route_ids, records.routes, [](const auto& r) -> std::string_view { return r.route_id; },
       kDuplicateRoute);
@@ -91,24 +111,23 @@ K3Result build(const k2::EntityRecords& records) {
       map.trip_ids, records.trips, [](const auto& t) -> std::string_view { return t.trip_id; },
       kDuplicateTrip);
 
-  {
-    // service_id -> line of its first calendar record.
-    absl::flat_hash_map<std::string_view, std::uint64_t> first_line;
-    for (const auto& service : records.calendar) {
-      if (service.service_id.empty()) continue;
-      const auto [it, inserted] = first_line.try_emplace(service.service_id, service.line);
-      if (inserted)
-        map.service_ids.emplace(service.service_id);
-      else
-        b.report(kDuplicateService, service.service_id, service.line, it->second);
-    }
+  // service_id -> line of its first calendar record.
+  absl::flat_hash_map<std::string_view, std::uint64_t> first_line;
+  for (const auto& service : records.calendar) {
+    if (service.service_id.empty()) continue;
+    const auto [it, inserted] = first_line.try_emplace(service.service_id, service.line);
+    if (inserted)
+      map.service_ids.emplace(service.service_id);
+    else
+      b.report(kDuplicateService, service.service_id, service.line, it->second);
   }
   // Services of calendar_dates.txt are taken as they are; repeats are normal.
   for (const auto& entry : records.calendar_dates.rows_per_service)
     map.service_ids.emplace(entry.first);
+}
 
-  map.shape_points = build_shapes(records.shapes, records.shape_ids);
-
+// The tables of the smaller files, with their repeats.
+void build_small_tables(const k2::EntityRecords& records, EntityMap& map, Build& b) {
   b.declare_all(
       map.pathway_ids, records.pathways,
       [](const auto& p) -> std::string_view { return p.pathway_id; }, kDuplicatePathway);
@@ -162,8 +181,33 @@ K3Result build(const k2::EntityRecords& records) {
     add_nonempty(map.timeframe_group_ids, timeframe.timeframe_group_id);
   for (const auto& group : records.location_groups)
     add_nonempty(map.location_group_ids, group.location_group_id);
+}
 
-  return std::move(b.out);
+}  // namespace
+
+K3Result build(const k2::EntityRecords& records) {
+  K3Result out;
+  EntityMap& map = out.entity_map;
+  // Every part fills tables of its own, so the parts run side by side; their
+  // repeats are reported afterwards, part after part in file order.
+  Build stops_part;
+  Build trips_part;
+  Build small_part;
+  const std::array<std::function<void()>, 5> parts = {
+      [&] { build_agencies_and_stops(records, map, stops_part); },
+      [&] { collect_zones(records, map); },
+      [&] { build_routes_trips_services(records, map, trips_part); },
+      [&] { map.shape_points = build_shapes(records.shapes, records.shape_ids); },
+      [&] { build_small_tables(records, map, small_part); },
+  };
+  gtfs_platform::worker_pool::run_all(parts);
+
+  std::uint32_t counter = 0;
+  for (const Build* part : {&stops_part, &trips_part, &small_part})
+    for (const Repeat& repeat : part->repeats)
+      out.notices.push_back(
+          duplicate_key_notice(counter, *repeat.rule, repeat.id, repeat.line, repeat.first_line));
+  return out;
 }
 
 }  // namespace gtfs_pipeline::k3_entity_graph

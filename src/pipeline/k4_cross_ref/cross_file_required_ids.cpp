@@ -61,6 +61,13 @@ void require_flagged(bool blank, std::string_view code, std::string_view file,
 
 bool blank(std::string_view text) { return gtfs_platform::trim_white_space(text).empty(); }
 
+// True when require() would report the column: present in the row and blank.
+// Lets a caller skip building a message that is rarely needed.
+bool present_and_blank(const k2::common::RowMap& row, std::string_view column) {
+  const auto value = k2::common::get_trimmed_field(row, column);
+  return value && value->empty();
+}
+
 void emit_endpoint(K4State& state, std::string_view code, EntityType type,
                    const k2::pathways::PathwayRecord& p, std::string_view field,
                    std::string_view endpoint, OptText expected, std::string message,
@@ -105,12 +112,13 @@ void check_required_small_file_ids(const K4Input& in, K4State& state) {
       "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
   for (const auto& service : r.calendar)
     for (const auto day : kDays)
-      require(service.row_map, day, "CAL_025", id_or_none(service.service_id), "calendar.txt",
-              service.line,
-              fmt::format("service_id '{}' için '{}' alanı boş; gün alanları zorunludur (0 veya "
-                          "1).",
-                          service.service_id, day),
-              "Haftanın her günü için 0 ya da 1 girin.", state);
+      if (present_and_blank(service.row_map, day))
+        require(service.row_map, day, "CAL_025", id_or_none(service.service_id), "calendar.txt",
+                service.line,
+                fmt::format("service_id '{}' için '{}' alanı boş; gün alanları zorunludur (0 "
+                            "veya 1).",
+                            service.service_id, day),
+                "Haftanın her günü için 0 ya da 1 girin.", state);
   for (const auto& medium : r.fare_media)
     require(medium.row_map, "fare_media_id", "FMD_004", id_or_none(medium.fare_media_id),
             "fare_media.txt", medium.line, "fare_media_id zorunludur.",

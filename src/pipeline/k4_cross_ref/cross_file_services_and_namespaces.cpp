@@ -70,9 +70,8 @@ void check_attribution_targets(const K4Input& in, K4State& state) {
 }
 
 void check_shared_namespace_ids(const K4Input& in, K4State& state) {
-  absl::flat_hash_set<std::string_view> stop_ids;
-  for (const auto& stop : in.records.stops)
-    if (!stop.stop_id.empty()) stop_ids.insert(stop.stop_id);
+  // Every non-empty stop_id of stops.txt.
+  const auto& stop_ids = in.entity_map.stop_ids;
   const auto& features = in.entity_map.geojson_ids;
   // (identifier, source) of every clash.
   std::vector<std::pair<std::string_view, std::string_view>> clashes;

@@ -66,6 +66,11 @@ void K4State::emit_each(std::size_t count,
   std::move(made.begin(), made.end(), std::back_inserter(notices));
 }
 
+void K4State::emit_all(std::vector<notice_factory::Finding> findings) {
+  // Each index is visited once, so taking the finding out of its slot is safe.
+  emit_each(findings.size(), [&](std::size_t i) { return std::move(findings[i]); });
+}
+
 void K4State::skip(std::string_view label) {
   if (std::find(skipped_checks.begin(), skipped_checks.end(), label) == skipped_checks.end())
     skipped_checks.emplace_back(label);

@@ -30,6 +30,9 @@ struct K4State {
   // are numbered and appended exactly as one emit() after another would.
   void emit_each(std::size_t count,
                  absl::FunctionRef<notice_factory::Finding(std::size_t)> finding_of);
+  // Emits the findings in their order, as emit() of one after another would;
+  // the notices are made on the worker pool like emit_each's.
+  void emit_all(std::vector<notice_factory::Finding> findings);
   // Records a skipped-check label. A label recorded again (once per flexible
   // row of stop_times) is kept once, as the driver keeps it anyway.
   void skip(std::string_view label);

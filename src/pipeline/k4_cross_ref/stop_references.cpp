@@ -1,9 +1,12 @@
 // STP_009, STP_010, STP_011, STP_036, STP_012, STP_021, STP_015, STP_026,
 // STP_043, STP_032
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -12,6 +15,7 @@
 #include "pipeline/k4_cross_ref/row_field.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -28,17 +32,20 @@ std::optional<std::string> decimal(std::optional<std::uint32_t> value) {
   return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
 }
 
+// Stops one job of the worker pool checks.
+constexpr std::size_t kStopsPerJob = 4096;
+
 // One stop under check, with what its findings share.
 struct StopCheck {
   const StopRecord& stop;
   std::string_view ps;    // parent_station as written
   std::string_view ps_t;  // parent_station trimmed
-  K4State& state;
+  std::vector<notice_factory::Finding>& findings;
 
   void emit(std::string_view code, std::string_view field, std::optional<std::string> observed,
             std::optional<std::string> expected, std::string message,
             std::string_view remediation) {
-    state.emit({.code = code,
+    findings.push_back({.code = code,
                 .entity_type = EntityType::Stop,
                 .entity_id = stop.stop_id,
                 .scope_key = stop.stop_id,
@@ -167,18 +174,28 @@ void check_stop_references(const K4Input& in, const StopTimesTables& tables, K4S
     pathway_stops.insert(pathway.to_stop_id);
   }
   const bool levels_unavailable = unavailable(in, kLevelsFile);
-  for (const auto& stop : in.records.stops) {
-    if (stop.stop_id.empty()) continue;
-    const std::string_view ps = k2::common::get_raw_field(stop.row_map, "parent_station");
-    StopCheck c{stop, ps, gtfs_platform::trim_white_space(ps), state};
-    check_parent(in, c);
-    check_location_type(c);
-    check_use_in_stop_times(tables, c);
-    check_boarding_area(in, c);
-    check_level(in, levels_unavailable, c);
-    check_stop_access(c);
-    check_pathway_platform(pathway_stops, c);
-  }
+  // The checks only read: blocks of stops run on the pool, and their findings
+  // are emitted in stop order afterwards.
+  const auto& stops = in.records.stops;
+  const std::size_t jobs = (stops.size() + kStopsPerJob - 1) / kStopsPerJob;
+  std::vector<std::vector<notice_factory::Finding>> found(jobs);
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(stops.size(), (job + 1) * kStopsPerJob);
+    for (std::size_t i = job * kStopsPerJob; i < end; ++i) {
+      const StopRecord& stop = stops[i];
+      if (stop.stop_id.empty()) continue;
+      const std::string_view ps = k2::common::get_raw_field(stop.row_map, "parent_station");
+      StopCheck c{stop, ps, gtfs_platform::trim_white_space(ps), found[job]};
+      check_parent(in, c);
+      check_location_type(c);
+      check_use_in_stop_times(tables, c);
+      check_boarding_area(in, c);
+      check_level(in, levels_unavailable, c);
+      check_stop_access(c);
+      check_pathway_platform(pathway_stops, c);
+    }
+  });
+  for (auto& findings : found) state.emit_all(std::move(findings));
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -33,19 +35,6 @@ constexpr std::size_t kDuplicateNoticeCap = 50;
 constexpr std::size_t kDuplicateExamples = 5;
 constexpr double kSamePointEpsilon = std::numeric_limits<double>::epsilon();
 
-// The shape's points, each position checked against the point list.
-std::vector<const k2::shapes::ShapePointRecord*> shape_points(
-    const k2::EntityRecords& records, const k3_entity_graph::ShapePoints& shape) {
-  std::vector<const k2::shapes::ShapePointRecord*> points;
-  points.reserve(shape.rows.size());
-  for (const auto row : shape.rows) {
-    if (row >= records.shapes.size())
-      throw gtfs_platform::InternalError("K5: shape noktası listede yok: " + shape.shape_id);
-    points.push_back(&records.shapes[row]);
-  }
-  return points;
-}
-
 absl::flat_hash_set<std::string_view> used_shapes(const k2::EntityRecords& records) {
   absl::flat_hash_set<std::string_view> used;
   const auto& pool = records.trip_intern.shape_id_pool;
@@ -68,22 +57,100 @@ Finding shape_finding(std::string_view code, std::string_view shape_id) {
                  .scope_key = std::string(shape_id)};
 }
 
-// Great-circle lengths of a shape's segments between consecutive points with
-// both coordinates, each point's cosine of latitude computed once; empty when
-// a row is outside the point list (the ordered pass reports that).
-std::vector<double> segment_lengths_km(const k2::EntityRecords& records,
-                                       const k3_entity_graph::ShapePoints& shape) {
-  std::vector<double> lengths;
-  std::optional<gtfs_platform::GeoPoint> previous;
+enum class FindingKind { kSinglePoint, kDecreasingDistance, kDuplicatePoint };
+
+// What one shape yields: its geometry (none below two points) and its
+// findings in the order they arise, made on the pool and numbered afterwards.
+struct ShapeOutcome {
+  std::optional<ShapeSegments> segments;
+  std::vector<std::pair<FindingKind, Finding>> findings;
+  bool row_outside = false;  // a row lies outside the point list
+};
+
+ShapeOutcome shape_outcome(const k2::EntityRecords& records,
+                           const k3_entity_graph::ShapePoints& shape, bool used) {
+  ShapeOutcome out;
+  const auto& all_points = records.shapes;
   for (const auto row : shape.rows) {
-    if (row >= records.shapes.size()) return {};
-    const auto& point = records.shapes[row];
-    if (std::isnan(point.shape_pt_lat) || std::isnan(point.shape_pt_lon)) continue;
-    const auto at = gtfs_platform::geo_point(point.shape_pt_lat, point.shape_pt_lon);
-    if (previous) lengths.push_back(gtfs_platform::haversine_km(*previous, at));
-    previous = at;
+    if (row >= all_points.size()) {
+      out.row_outside = true;
+      return out;
+    }
   }
-  return lengths;
+  const std::string& shape_id = shape.shape_id;
+  if (shape.rows.empty()) return out;
+  if (shape.rows.size() == 1) {
+    if (used) {
+      auto f = shape_finding("SHP_006", shape_id);
+      f.line = all_points[shape.rows[0]].line;
+      f.field = "shape_pt_sequence";
+      f.observed = "1";
+      f.expected = ">= 2";
+      f.message = fmt::format(
+          "'{}' güzergah şekli yalnızca 1 noktadan oluşuyor; en az 2 nokta gerekir.", shape_id);
+      f.remediation = "shapes.txt'e bu shape_id için en az bir nokta daha ekleyin.";
+      out.findings.emplace_back(FindingKind::kSinglePoint, std::move(f));
+    }
+    return out;
+  }
+  ShapeSegments segments;
+  segments.segment_km.reserve(shape.rows.size() - 1);
+  std::optional<double> previous_distance;
+  const k2::shapes::ShapePointRecord* previous = nullptr;
+  // The previous point with both coordinates, its cosine of latitude computed once.
+  gtfs_platform::GeoPoint previous_at;
+  bool duplicate_reported = false;
+  for (const auto row : shape.rows) {
+    const auto& point = all_points[row];
+    if (point.shape_pt_sequence == k2::shapes::kNoSequence) segments.sequenced = false;
+    if (!std::isnan(point.shape_dist_traveled)) {
+      if (previous_distance && point.shape_dist_traveled < *previous_distance) {
+        auto f = shape_finding("SHP_005", shape_id);
+        f.line = point.line;
+        f.field = "shape_dist_traveled";
+        f.observed = format_text_float(point.shape_dist_traveled);
+        f.expected = fmt::format("≥ {} (önceki sıra)", format_text_float(*previous_distance));
+        f.message = fmt::format(
+            "shape_id '{}' için shape_dist_traveled shape_pt_sequence ile azalıyor: {} → {}.",
+            shape_id, format_text_float(*previous_distance),
+            format_text_float(point.shape_dist_traveled));
+        f.remediation =
+            "shape_dist_traveled değerlerini her shape için shape_pt_sequence'e göre artan "
+            "yazın.";
+        out.findings.emplace_back(FindingKind::kDecreasingDistance, std::move(f));
+      }
+      previous_distance = point.shape_dist_traveled;
+    }
+    const double lat = point.shape_pt_lat;
+    const double lon = point.shape_pt_lon;
+    if (std::isnan(lat) || std::isnan(lon)) continue;
+    if (lat <= segments.min_lat) segments.min_lat = lat;
+    if (lon <= segments.min_lon) segments.min_lon = lon;
+    segments.max_lat = std::max(segments.max_lat, lat);
+    segments.max_lon = std::max(segments.max_lon, lon);
+    const auto at = gtfs_platform::geo_point(lat, lon);
+    if (previous != nullptr) {
+      if (std::fabs(lat - previous->shape_pt_lat) < kSamePointEpsilon &&
+          std::fabs(lon - previous->shape_pt_lon) < kSamePointEpsilon && !duplicate_reported) {
+        auto f = shape_finding("SHP_010", shape_id);
+        f.line = point.line;
+        f.field = std::string(kCoordinateField);
+        f.observed = fmt::format("({},{})", format_text_float(lat), format_text_float(lon));
+        f.message = fmt::format("shape_id '{}' satır {} ile {} arasında ardışık özdeş koordinat.",
+                                shape_id, previous->line, point.line);
+        f.remediation = "Tekrarlanan güzergah noktasını kaldırın.";
+        out.findings.emplace_back(FindingKind::kDuplicatePoint, std::move(f));
+        duplicate_reported = true;
+      }
+      const double km = gtfs_platform::haversine_km(previous_at, at);
+      segments.segment_km.push_back(km);
+      segments.total_km += km;
+    }
+    previous = &point;
+    previous_at = at;
+  }
+  out.segments = std::move(segments);
+  return out;
 }
 
 }  // namespace
@@ -97,91 +164,42 @@ void build_shape_geometry(const k2::EntityRecords& records,
                           const k3_entity_graph::EntityMap& entity_map, DerivedData& derived,
                           std::vector<Notice>& notices, std::uint32_t& counter) {
   const auto used = used_shapes(records);
-  std::vector<Notice> pending_duplicates;
-  // The lengths of every shape on the pool first; findings follow in order.
   const auto& shapes = entity_map.shape_points.shapes;
-  std::vector<std::vector<double>> lengths(shapes.size());
+  // Every shape is worked out on the pool; its findings are numbered below,
+  // one shape after the other.
+  std::vector<ShapeOutcome> outcomes(shapes.size());
   gtfs_platform::worker_pool::for_each_index(shapes.size(), [&](std::size_t s) {
-    lengths[s] = segment_lengths_km(records, shapes[s]);
+    outcomes[s] = shape_outcome(records, shapes[s], used.contains(shapes[s].shape_id));
   });
 
+  std::vector<Notice> pending_duplicates;
+  derived.shapes.reserve(derived.shapes.size() + shapes.size());
+  derived.shape_order.reserve(derived.shape_order.size() + shapes.size());
   for (std::size_t s = 0; s < shapes.size(); ++s) {
-    const auto& shape = shapes[s];
-    const auto points = shape_points(records, shape);
-    const std::string& shape_id = shape.shape_id;
-    if (points.empty()) continue;
-    if (points.size() == 1) {
-      if (used.contains(shape_id)) {
-        auto f = shape_finding("SHP_006", shape_id);
-        f.line = points[0]->line;
-        f.field = "shape_pt_sequence";
-        f.observed = "1";
-        f.expected = ">= 2";
-        f.message = fmt::format(
-            "'{}' güzergah şekli yalnızca 1 noktadan oluşuyor; en az 2 nokta gerekir.", shape_id);
-        f.remediation = "shapes.txt'e bu shape_id için en az bir nokta daha ekleyin.";
-        auto notice = shape_notice(counter, std::move(f));
-        notice.details =
-            gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
-        notices.push_back(std::move(notice));
-      }
-      continue;
-    }
-    ShapeSegments segments;
-    std::optional<double> previous_distance;
-    const k2::shapes::ShapePointRecord* previous = nullptr;
-    bool duplicate_reported = false;
-    for (const auto* point_record : points) {
-      const auto& point = *point_record;
-      if (point.shape_pt_sequence == k2::shapes::kNoSequence) segments.sequenced = false;
-      if (!std::isnan(point.shape_dist_traveled)) {
-        if (previous_distance && point.shape_dist_traveled < *previous_distance) {
-          auto f = shape_finding("SHP_005", shape_id);
-          f.line = point.line;
-          f.field = "shape_dist_traveled";
-          f.observed = format_text_float(point.shape_dist_traveled);
-          f.expected = fmt::format("≥ {} (önceki sıra)", format_text_float(*previous_distance));
-          f.message = fmt::format(
-              "shape_id '{}' için shape_dist_traveled shape_pt_sequence ile azalıyor: {} → {}.",
-              shape_id, format_text_float(*previous_distance),
-              format_text_float(point.shape_dist_traveled));
-          f.remediation =
-              "shape_dist_traveled değerlerini her shape için shape_pt_sequence'e göre artan "
-              "yazın.";
-          notices.push_back(shape_notice(counter, std::move(f)));
-        }
-        previous_distance = point.shape_dist_traveled;
-      }
-      const double lat = point.shape_pt_lat;
-      const double lon = point.shape_pt_lon;
-      if (std::isnan(lat) || std::isnan(lon)) continue;
-      if (lat <= segments.min_lat) segments.min_lat = lat;
-      if (lon <= segments.min_lon) segments.min_lon = lon;
-      segments.max_lat = std::max(segments.max_lat, lat);
-      segments.max_lon = std::max(segments.max_lon, lon);
-      if (previous != nullptr) {
-        if (std::fabs(lat - previous->shape_pt_lat) < kSamePointEpsilon &&
-            std::fabs(lon - previous->shape_pt_lon) < kSamePointEpsilon && !duplicate_reported) {
-          auto f = shape_finding("SHP_010", shape_id);
-          f.line = point.line;
-          f.field = std::string(kCoordinateField);
-          f.observed = fmt::format("({},{})", format_text_float(lat), format_text_float(lon));
-          f.message = fmt::format("shape_id '{}' satır {} ile {} arasında ardışık özdeş koordinat.",
-                                  shape_id, previous->line, point.line);
-          f.remediation = "Tekrarlanan güzergah noktasını kaldırın.";
-          auto notice = shape_notice(counter, std::move(f));
+    const std::string& shape_id = shapes[s].shape_id;
+    auto& outcome = outcomes[s];
+    if (outcome.row_outside)
+      throw gtfs_platform::InternalError("K5: shape noktası listede yok: " + shape_id);
+    for (auto& [kind, finding] : outcome.findings) {
+      auto notice = shape_notice(counter, std::move(finding));
+      switch (kind) {
+        case FindingKind::kSinglePoint:
+          notice.details =
+              gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
+          notices.push_back(std::move(notice));
+          break;
+        case FindingKind::kDecreasingDistance:
+          notices.push_back(std::move(notice));
+          break;
+        case FindingKind::kDuplicatePoint:
           notice.details =
               gtfs_core::notice::Details{{"affected_shapes", "1"}, {"example_shapes", shape_id}};
           pending_duplicates.push_back(std::move(notice));
-          duplicate_reported = true;
-        }
-        const double km = lengths[s][segments.segment_km.size()];
-        segments.segment_km.push_back(km);
-        segments.total_km += km;
+          break;
       }
-      previous = &point;
     }
-    derived.shapes.insert_or_assign(shape_id, std::move(segments));
+    if (!outcome.segments) continue;
+    derived.shapes.insert_or_assign(shape_id, std::move(*outcome.segments));
     derived.shape_order.push_back(shape_id);
   }
 
@@ -211,7 +229,7 @@ void build_shape_geometry(const k2::EntityRecords& records,
     const std::string& shape_id = shape.shape_id;
     if (used.contains(shape_id)) continue;
     auto f = shape_finding("SHP_018", shape_id);
-    if (!shape.rows.empty()) f.line = shape_points(records, shape).front()->line;
+    if (!shape.rows.empty()) f.line = records.shapes[shape.rows.front()].line;
     f.field = "shape_id";
     f.observed = shape_id;
     f.message = fmt::format("'{}' güzergahı hiçbir sefer tarafından referans edilmiyor.", shape_id);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace gtfs_pipeline::k5_derived {
 namespace {
@@ -25,10 +27,19 @@ std::int32_t grid_cell_of(double degrees) {
 
 void build_spatial_index(const k2::EntityRecords& records, DerivedData& derived) {
   derived.grid_cell = kGridCellDegrees;
+  // Neighbouring stops mostly share a cell: its list is looked up again only
+  // when the cell changes (no key is added in between, so the list stays put).
+  std::pair<std::int32_t, std::int32_t> last_cell;
+  std::vector<std::size_t>* last_list = nullptr;
   for (std::size_t p = 0; p < records.stops.size(); ++p) {
     const auto& stop = records.stops[p];
     if (!stop.stop_lat || !stop.stop_lon) continue;
-    derived.stop_grid[{grid_cell_of(*stop.stop_lat), grid_cell_of(*stop.stop_lon)}].push_back(p);
+    const std::pair cell{grid_cell_of(*stop.stop_lat), grid_cell_of(*stop.stop_lon)};
+    if (last_list == nullptr || cell != last_cell) {
+      last_list = &derived.stop_grid[cell];
+      last_cell = cell;
+    }
+    last_list->push_back(p);
   }
 }
 

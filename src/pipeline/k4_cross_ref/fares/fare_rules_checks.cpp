@@ -2,6 +2,8 @@
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rule_ids.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -109,31 +112,37 @@ bool has_no_selector(const FareRuleRow& r) {
          r.contains == kAnyText;
 }
 
-}  // namespace
+// (row, first row) of every row whose selectors repeat those of an earlier
+// row with another fare, in row order. Rows without a fare_id are left out;
+// rows past the 32-bit range of positions are not compared.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicting_rows(
+    const std::vector<k2::fare_rules::FareRuleRecord>& rules,
+    const std::vector<FareRuleRow>& rows) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts;
+  const auto compared = static_cast<std::uint32_t>(
+      std::min<std::size_t>(rules.size(), std::numeric_limits<std::uint32_t>::max()));
+  const SelectorOfRow selectors{&rows};
+  absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(0, selectors,
+                                                                             selectors);
+  first_row.reserve(compared);  // room for every row without a rehash
+  for (std::uint32_t i = 0; i < compared; ++i) {
+    if (rules[i].fare_id.empty()) continue;
+    const auto [it, fresh] = first_row.insert(i);
+    if (fresh || rows[*it].fare == rows[i].fare) continue;
+    conflicts.emplace_back(i, *it);
+  }
+  return conflicts;
+}
 
-void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& notices,
-                      std::uint32_t& counter) {
+// The fares, routes and zones each fare_rules row names (FRL_002, FRL_007,
+// FRL_001, FRL_003 to FRL_005) and the routes without a rule (FRL_008).
+void check_rule_references(const FaresInput& input, std::vector<gtfs_core::Notice>& notices,
+                           std::uint32_t& counter) {
   const auto& rules = input.records.fare_rules;
   const auto& map = input.entity_map;
-
-  if (rules.empty() && !input.records.fare_attributes.empty()) {
-    notices.push_back(notice(
-        counter,
-        {.code = "FRL_006",
-         .entity_type = EntityType::Fare,
-         .file = text(kFile),
-         .message = fmt::format(
-             "fare_attributes.txt'te {} ücret tarifesi tanımlı ama fare_rules.txt kaydı yok.",
-             input.records.fare_attributes.size()),
-         .remediation =
-             "fare_rules.txt'e ücret kuralları ekleyin veya ücret tarifelerini kaldırın."}));
-  }
-
   const bool fares_known = !declarations_incomplete(input.availability, {"fare_attributes.txt"});
   const bool routes_known = !declarations_incomplete(input.availability, {"routes.txt"});
   const auto& ids = input.records.fare_rule_texts;
-  if (ids.rows.size() != rules.size())
-    throw gtfs_core::InternalError("K4: fare_rules without their interned ids");
   DeclaredIds declared_fares(ids.texts, map.fare_ids);
   DeclaredIds declared_routes(ids.texts, map.route_ids);
   DeclaredIds declared_zones(ids.texts, map.zone_ids);
@@ -264,22 +273,42 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
       }
     }
   }
+}
 
-  check_fare_origin_destination_coverage(input, notices, counter);
+}  // namespace
 
-  // Rows past the 32-bit range of positions are not compared.
-  const auto compared = static_cast<std::uint32_t>(
-      std::min<std::size_t>(rules.size(), std::numeric_limits<std::uint32_t>::max()));
-  const SelectorOfRow selectors{&ids.rows};
-  absl::flat_hash_set<std::uint32_t, SelectorOfRow, SelectorOfRow> first_row(0, selectors,
-                                                                             selectors);
-  first_row.reserve(compared);  // room for every row without a rehash
-  for (std::uint32_t i = 0; i < compared; ++i) {
+void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& notices,
+                      std::uint32_t& counter) {
+  const auto& rules = input.records.fare_rules;
+
+  if (rules.empty() && !input.records.fare_attributes.empty()) {
+    notices.push_back(notice(
+        counter,
+        {.code = "FRL_006",
+         .entity_type = EntityType::Fare,
+         .file = text(kFile),
+         .message = fmt::format(
+             "fare_attributes.txt'te {} ücret tarifesi tanımlı ama fare_rules.txt kaydı yok.",
+             input.records.fare_attributes.size()),
+         .remediation =
+             "fare_rules.txt'e ücret kuralları ekleyin veya ücret tarifelerini kaldırın."}));
+  }
+
+  const auto& ids = input.records.fare_rule_texts;
+  if (ids.rows.size() != rules.size())
+    throw gtfs_core::InternalError("K4: fare_rules without their interned ids");
+  // The rows that repeat another fare's selectors are found on the pool while
+  // the other checks run; they are reported last.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts;
+  gtfs_platform::worker_pool::run_producer([&](const gtfs_platform::worker_pool::JobSink& sink) {
+    sink.submit([&] { conflicts = conflicting_rows(rules, ids.rows); });
+    check_rule_references(input, notices, counter);
+    check_fare_origin_destination_coverage(input, notices, counter);
+  });
+
+  for (const auto& [i, first] : conflicts) {
     const auto& r = rules[i];
-    if (r.fare_id.empty()) continue;
-    const auto [it, fresh] = first_row.insert(i);
-    if (fresh || ids.rows[*it].fare == ids.rows[i].fare) continue;
-    const std::string_view first_fare = rules[*it].fare_id;
+    const std::string_view first_fare = rules[first].fare_id;
     notices.push_back(notice(
         counter,
         {.code = "FAR_010",

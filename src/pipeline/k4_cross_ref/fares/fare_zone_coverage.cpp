@@ -1,5 +1,7 @@
 // FRL_009
 #include <bitset>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "pipeline/k4_cross_ref/row_field.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -177,13 +180,22 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
     sequences[route].insert(seq);
   }
 
-  std::set<std::tuple<std::string_view, std::string_view, std::string_view>> uncovered;
-  absl::flat_hash_set<std::uint64_t> pairs;
-  for (const auto& [route, route_sequences] : sequences) {
-    if (zoneless_routes.contains(route)) continue;
-    const auto route_id = texts.id(route);
-    pairs.clear();
-    for (const auto& s : route_sequences)
+  // The routes to judge, each interned here in route order so that `texts`
+  // is only read while the routes' pairs are judged side by side on the pool.
+  struct RouteSequences {
+    std::string_view route;
+    std::uint32_t route_id;
+    const absl::flat_hash_set<ZoneSequence>* sequences;
+  };
+  std::vector<RouteSequences> judged;
+  for (const auto& [route, route_sequences] : sequences)
+    if (!zoneless_routes.contains(route))
+      judged.push_back({route, texts.id(route), &route_sequences});
+  // (origin, destination) zone ids of the pairs no rule covers, per route.
+  std::vector<std::vector<std::uint64_t>> uncovered_pairs(judged.size());
+  gtfs_platform::worker_pool::for_each_index(judged.size(), [&](std::size_t r) {
+    absl::flat_hash_set<std::uint64_t> pairs;
+    for (const auto& s : *judged[r].sequences)
       for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] & k2::stop_times::kNoPickup) continue;
         for (std::size_t j = i + 1; j < s.size(); ++j)
@@ -193,10 +205,15 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
     for (const auto pair : pairs) {
       const auto origin = static_cast<std::uint32_t>(pair >> 32);
       const auto destination = static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
-      if (!covered(rules, route_id, origin, destination))
-        uncovered.insert({route, texts.text(origin), texts.text(destination)});
+      if (!covered(rules, judged[r].route_id, origin, destination))
+        uncovered_pairs[r].push_back(pair);
     }
-  }
+  });
+  std::set<std::tuple<std::string_view, std::string_view, std::string_view>> uncovered;
+  for (std::size_t r = 0; r < judged.size(); ++r)
+    for (const auto pair : uncovered_pairs[r])
+      uncovered.insert({judged[r].route, texts.text(static_cast<std::uint32_t>(pair >> 32)),
+                        texts.text(static_cast<std::uint32_t>(pair & 0xFFFFFFFFu))});
   if (uncovered.empty()) return;
 
   std::string examples;
