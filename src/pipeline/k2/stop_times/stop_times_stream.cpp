@@ -54,7 +54,11 @@ class Chunker {
   Chunker(const StreamInput& in, gtfs_platform::PageBuffer& buffer,
           const gtfs_platform::worker_pool::JobSink& sink,
           std::vector<std::unique_ptr<StChunk>>& results)
-      : in_(in), buffer_(buffer), sink_(sink), results_(results) {}
+      : in_(in),
+        buffer_(buffer),
+        sink_(sink),
+        results_(results),
+        min_bytes_(chunk_min_bytes(in.entry.uncompressed_size)) {}
 
   // Takes the text so far (at_end: all of it).
   void take(std::size_t filled, bool at_end) {
@@ -68,7 +72,7 @@ class Chunker {
         cursor_.advance(r);
         continue;
       }
-      if (at - chunk_start_ >= kParallelMinBytes && prev_start_ < at &&
+      if (at - chunk_start_ >= min_bytes_ && prev_start_ < at &&
           raw_field(have.substr(prev_start_, at - prev_start_), *in_.columns.trip_id) !=
               raw_field(have.substr(at, r.next - at), *in_.columns.trip_id)) {
         submit(at);
@@ -110,6 +114,7 @@ class Chunker {
   gtfs_platform::PageBuffer& buffer_;
   const gtfs_platform::worker_pool::JobSink& sink_;
   std::vector<std::unique_ptr<StChunk>>& results_;
+  const std::uint64_t min_bytes_;
   RecordCursor cursor_;
   std::optional<std::size_t> data_start_;
   std::size_t chunk_start_ = 0;

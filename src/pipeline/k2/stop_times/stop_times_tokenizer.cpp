@@ -21,20 +21,22 @@ constexpr char kComma = ',';
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 
-// One look at a line (without its line break) for what the fast path
-// needs: where its fields end, whether it is a plain record, and whether it
+// One look at a line (without its line break) for what the fast paths
+// need: where its fields end, whether it is a plain record, and whether it
 // holds a byte the character findings look for.
 struct LineScan {
   bool plain = false;        // no quote, no CR, valid UTF-8
+  bool quoted = false;       // quotes, but no CR, and valid UTF-8
   bool plain_bytes = false;  // no byte below 0x20, no 0x7F, 0xEE or 0xEF
 };
 
 // Bit masks of one 16-byte block.
 struct BlockMasks {
   unsigned comma = 0;
-  unsigned special = 0;  // quote or CR
-  unsigned high = 0;     // 0x80 and above
-  unsigned bad = 0;      // below 0x20, 0x7F, 0xEE, 0xEF
+  unsigned quote = 0;
+  unsigned cr = 0;
+  unsigned high = 0;  // 0x80 and above
+  unsigned bad = 0;   // below 0x20, 0x7F, 0xEE, 0xEF
 };
 
 BlockMasks block_masks(const char* at) {
@@ -45,7 +47,8 @@ BlockMasks block_masks(const char* at) {
       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xEF)));
   BlockMasks m;
   m.comma = static_cast<unsigned>(_mm_movemask_epi8(eq(kComma)));
-  m.special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq(kQuote), eq(kCr))));
+  m.quote = static_cast<unsigned>(_mm_movemask_epi8(eq(kQuote)));
+  m.cr = static_cast<unsigned>(_mm_movemask_epi8(eq(kCr)));
   m.high = static_cast<unsigned>(_mm_movemask_epi8(v));
   m.bad = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(below_space, eq(0x7F)), lead)));
@@ -58,7 +61,8 @@ BlockMasks byte_masks(std::string_view bytes) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     const unsigned bit = 1u << i;
     if (c == kComma) m.comma |= bit;
-    if (c == kQuote || c == kCr) m.special |= bit;
+    if (c == kQuote) m.quote |= bit;
+    if (c == kCr) m.cr |= bit;
     if (c >= 0x80) m.high |= bit;
     if (c < 0x20 || c == 0x7F || c == 0xEE || c == 0xEF) m.bad |= bit;
   }
@@ -71,13 +75,14 @@ constexpr std::size_t kBlock = 16;
 // the fields are only meant for a plain line.
 LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
-  unsigned special = 0, high = 0, bad = 0;
+  unsigned quote = 0, cr = 0, high = 0, bad = 0;
   std::size_t field_start = 0;
   for (std::size_t base = 0; base < line.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, line.size() - base);
     const BlockMasks m =
         n == kBlock ? block_masks(line.data() + base) : byte_masks(line.substr(base, n));
-    special |= m.special;
+    quote |= m.quote;
+    cr |= m.cr;
     high |= m.high;
     bad |= m.bad;
     for (unsigned commas = m.comma; commas != 0; commas &= commas - 1) {
@@ -88,9 +93,39 @@ LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields)
   }
   fields.push_back(line.substr(field_start));
   LineScan out;
-  out.plain = special == 0 && (high == 0 || k1_parse::is_valid_utf8(line));
+  const bool text_ok = cr == 0 && (high == 0 || k1_parse::is_valid_utf8(line));
+  out.plain = text_ok && quote == 0;
+  out.quoted = text_ok && quote != 0;
   out.plain_bytes = bad == 0;
   return out;
+}
+
+// Splits a line whose fields are each either unquoted without a quote, or
+// wholly quoted without a quote inside (no doubled quote, nothing after the
+// closing one): what the record reader gives for it, with no violation.
+// False for any other line, which is left to the reader.
+bool split_simply_quoted(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos < line.size() && line[pos] == kQuote) {
+      const std::size_t close = line.find(kQuote, pos + 1);
+      if (close == std::string_view::npos) return false;
+      const std::size_t after = close + 1;
+      if (after < line.size() && line[after] != kComma) return false;
+      fields.push_back(line.substr(pos + 1, close - pos - 1));
+      if (after == line.size()) return true;
+      pos = after + 1;
+      continue;
+    }
+    const std::size_t comma = line.find(kComma, pos);
+    const std::string_view field =
+        line.substr(pos, comma == std::string_view::npos ? line.size() - pos : comma - pos);
+    if (field.find(kQuote) != std::string_view::npos) return false;
+    fields.push_back(field);
+    if (comma == std::string_view::npos) return true;
+    pos = comma + 1;
+  }
 }
 
 // Runs every record of `text` through the row rules, starting at `row`.
@@ -111,6 +146,14 @@ void parse_records(std::string_view text, const ChunkInputs& in, StChunk& out, s
       if (scan.plain) {
         p = lf + 1;
         if (line.empty()) continue;  // a blank line
+        validate_stop_time_row(in.columns, out, decoded.fields, row, scan.plain_bytes);
+        ++row;
+        continue;
+      }
+      if (scan.quoted && split_simply_quoted(line, decoded.fields)) {
+        p = lf + 1;
+        // A lone empty quoted field reads as a blank line.
+        if (decoded.fields.size() == 1 && decoded.fields[0].empty()) continue;
         validate_stop_time_row(in.columns, out, decoded.fields, row, scan.plain_bytes);
         ++row;
         continue;
