@@ -43,6 +43,9 @@ constexpr std::string_view kDefaultLanguage = "en";
 constexpr std::array<std::string_view, 4> kLanguages = {"tr", "en", "ja", "fr"};
 constexpr std::string_view kNumpyModule = "numpy";
 constexpr std::array<std::string_view, 2> kNumpyBoolNames = {"bool_", "bool"};
+// Free heap a call leaves in place for the next one; beyond it the free
+// memory goes back to the system.
+constexpr std::size_t kFreeHeapKeptBytes = std::size_t{256} << 20;
 
 struct ModuleState {
   PyObject* internal_error = nullptr;
@@ -315,7 +318,7 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::stri
     return nullptr;
   }
   outcome = ValidateResult{};
-  gtfs_platform::release_free_memory();
+  gtfs_platform::release_free_memory_above(kFreeHeapKeptBytes);
   return text;
 }
 
