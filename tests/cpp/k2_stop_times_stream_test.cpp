@@ -62,6 +62,10 @@ TEST(StopTimesStream, CursorBoundsRecordsAsOneScanWhateverThePieces) {
       "a\"b,c\nd,\"e\"f\n\"open\n",
       "\n\n\r\n\"\"\r\n",
       "t,1\r",
+      // Wholly quoted fields, and lines whose quotes only look paired.
+      "\"a\",\"b\"\n\"\",x\r\n\"c\"\n\"\"\r\n,\"\"\n",
+      "a\"b,\"c\nd\"\n\"x\"y,\"z\nw\"\n",
+      "\"a,b\",\"\"\"\"\n\"q\",\"r\ns\"\n\"t\"\r\"u\"\n",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));

@@ -27,6 +27,7 @@ constexpr char kCr = '\r';
 struct LineScan {
   bool plain = false;        // no quote, no CR, valid UTF-8
   bool quoted = false;       // quotes, but no CR, and valid UTF-8
+  std::size_t quotes = 0;    // the quotes in the line
   bool plain_bytes = false;  // no byte below 0x20, no 0x7F, 0xEE or 0xEF
 };
 
@@ -72,16 +73,17 @@ BlockMasks byte_masks(std::string_view bytes) {
 constexpr std::size_t kBlock = 16;
 
 // Splits the line at every comma into `fields` and tells what it holds;
-// the fields are only meant for a plain line.
+// the fields are only meant for a plain or a quoted line.
 LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
-  unsigned quote = 0, cr = 0, high = 0, bad = 0;
+  unsigned cr = 0, high = 0, bad = 0;
+  std::size_t quotes = 0;
   std::size_t field_start = 0;
   for (std::size_t base = 0; base < line.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, line.size() - base);
     const BlockMasks m =
         n == kBlock ? block_masks(line.data() + base) : byte_masks(line.substr(base, n));
-    quote |= m.quote;
+    quotes += static_cast<std::size_t>(__builtin_popcount(m.quote));
     cr |= m.cr;
     high |= m.high;
     bad |= m.bad;
@@ -94,38 +96,26 @@ LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields)
   fields.push_back(line.substr(field_start));
   LineScan out;
   const bool text_ok = cr == 0 && (high == 0 || k1_parse::is_valid_utf8(line));
-  out.plain = text_ok && quote == 0;
-  out.quoted = text_ok && quote != 0;
+  out.plain = text_ok && quotes == 0;
+  out.quoted = text_ok && quotes != 0;
+  out.quotes = quotes;
   out.plain_bytes = bad == 0;
   return out;
 }
 
-// Splits a line whose fields are each either unquoted without a quote, or
-// wholly quoted without a quote inside (no doubled quote, nothing after the
-// closing one): what the record reader gives for it, with no violation.
-// False for any other line, which is left to the reader.
-bool split_simply_quoted(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  std::size_t pos = 0;
-  for (;;) {
-    if (pos < line.size() && line[pos] == kQuote) {
-      const std::size_t close = line.find(kQuote, pos + 1);
-      if (close == std::string_view::npos) return false;
-      const std::size_t after = close + 1;
-      if (after < line.size() && line[after] != kComma) return false;
-      fields.push_back(line.substr(pos + 1, close - pos - 1));
-      if (after == line.size()) return true;
-      pos = after + 1;
-      continue;
-    }
-    const std::size_t comma = line.find(kComma, pos);
-    const std::string_view field =
-        line.substr(pos, comma == std::string_view::npos ? line.size() - pos : comma - pos);
-    if (field.find(kQuote) != std::string_view::npos) return false;
-    fields.push_back(field);
-    if (comma == std::string_view::npos) return true;
-    pos = comma + 1;
+// Takes the quotes off the fields (split at every comma) that are wholly
+// quoted, and tells whether those were all the line's `quotes`: then no
+// field holds a comma, a doubled quote or text after a closing quote, and
+// the fields are what the record reader gives, with no violation. Otherwise
+// the fields are of no use.
+bool unwrap_quoted_fields(std::vector<std::string_view>& fields, std::size_t quotes) {
+  std::size_t wrapped = 0;
+  for (std::string_view& f : fields) {
+    if (f.size() < 2 || f.front() != kQuote || f.back() != kQuote) continue;
+    f = f.substr(1, f.size() - 2);
+    ++wrapped;
   }
+  return 2 * wrapped == quotes;
 }
 
 // Runs every record of `text` through the row rules, starting at `row`.
@@ -150,7 +140,7 @@ void parse_records(std::string_view text, const ChunkInputs& in, StChunk& out, s
         ++row;
         continue;
       }
-      if (scan.quoted && split_simply_quoted(line, decoded.fields)) {
+      if (scan.quoted && unwrap_quoted_fields(decoded.fields, scan.quotes)) {
         p = lf + 1;
         // A lone empty quoted field reads as a blank line.
         if (decoded.fields.size() == 1 && decoded.fields[0].empty()) continue;
