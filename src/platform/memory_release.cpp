@@ -10,6 +10,10 @@ namespace gtfs_platform {
 
 void release_free_memory() { malloc_trim(0); }
 
+void release_free_memory_above(std::size_t kept_bytes) {
+  if (mallinfo2().fordblks > kept_bytes) release_free_memory();
+}
+
 void release_pages(void* begin, std::size_t bytes) {
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(begin);

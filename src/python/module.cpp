@@ -43,6 +43,9 @@ constexpr std::string_view kDefaultLanguage = "en";
 constexpr std::array<std::string_view, 4> kLanguages = {"tr", "en", "ja", "fr"};
 constexpr std::string_view kNumpyModule = "numpy";
 constexpr std::array<std::string_view, 2> kNumpyBoolNames = {"bool_", "bool"};
+// Free heap a call leaves in place for the next one; beyond it the free
+// memory goes back to the system.
+constexpr std::size_t kFreeHeapKeptBytes = std::size_t{256} << 20;
 
 struct ModuleState {
   PyObject* internal_error = nullptr;
@@ -254,9 +257,10 @@ PyObject* outcome_to_python(ValidateResult& outcome,
 
 PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::string_view config_json,
               bool include_name_index, std::string_view lang) {
-  // The dictionaries of the output language are parsed anew on every call,
-  // before the settings are merged; "tr" needs none.
-  auto loaded = gtfs_core::i18n::load_translator(lang);
+  // The dictionaries of the output language are parsed by the first call
+  // that asks for them and kept, looked up before the settings are merged;
+  // "tr" needs none.
+  const auto& loaded = gtfs_core::i18n::shared_translator(lang);
   if (const auto* error = std::get_if<std::string>(&loaded)) {
     PyErr_SetString(PyExc_RuntimeError, error->c_str());
     return nullptr;
@@ -289,7 +293,7 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::stri
     return nullptr;
   }
   outcome = ValidateResult{};
-  gtfs_platform::release_free_memory();
+  gtfs_platform::release_free_memory_above(kFreeHeapKeptBytes);
   return text;
 }
 

@@ -152,10 +152,10 @@ TEST(StopTimesChunking, ALargeFileParsedInParallelMatchesOnePass) {
   EXPECT_GT(parallel.index.unsorted_seq.size(), 100u);
 }
 
-// Plain lines are split straight from the text and everything else goes
-// through the record reader one record at a time; both together give what
-// the reader gives over the whole chunk (which it still does under a byte
-// cap), for any mix of quoting, line ends and invalid UTF-8.
+// Plain lines and simply quoted lines are split straight from the text and
+// everything else goes through the record reader one record at a time; all
+// together give what the reader gives over the whole chunk (which it still
+// does under a byte cap), for any mix of quoting, line ends and invalid UTF-8.
 TEST(StopTimesChunking, PlainLinesAndReaderRecordsAgreeWithTheReaderAlone) {
   const RawFile file = header_file(kHeaders);
   const st::StopTimesColumns columns = st::find_columns(file);
@@ -183,7 +183,18 @@ TEST(StopTimesChunking, PlainLinesAndReaderRecordsAgreeWithTheReaderAlone) {
                                           "\x7f",
                                           "\xee\x80\x80",
                                           "\xef\xac\x81",
-                                          "08:00:00,08:00:00,S1,S2,S3,S4"};
+                                          "08:00:00,08:00:00,S1,S2,S3,S4",
+                                          // Wholly quoted cells, split straight from the text
+                                          // when the whole line is quoted this simply.
+                                          "\"T1\"",
+                                          "\"\"",
+                                          "\" S2 \"",
+                                          "\"08:00:00\"",
+                                          "\"a,b\"",
+                                          "\"\xc3\xbc\"",
+                                          "\"\x01\"",
+                                          "\"\xff\"",
+                                          "\"a\rb\""};
   const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\n", "\r\r\n", ""};
   std::mt19937 rng(5);
   for (int round = 0; round < 300; ++round) {

@@ -62,6 +62,10 @@ TEST(StopTimesStream, CursorBoundsRecordsAsOneScanWhateverThePieces) {
       "a\"b,c\nd,\"e\"f\n\"open\n",
       "\n\n\r\n\"\"\r\n",
       "t,1\r",
+      // Wholly quoted fields, and lines whose quotes only look paired.
+      "\"a\",\"b\"\n\"\",x\r\n\"c\"\n\"\"\r\n,\"\"\n",
+      "a\"b,\"c\nd\"\n\"x\"y,\"z\nw\"\n",
+      "\"a,b\",\"\"\"\"\n\"q\",\"r\ns\"\n\"t\"\r\"u\"\n",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
@@ -83,7 +87,7 @@ TEST(StopTimesStream, ChunkedReadingGivesTheResultOfOnePass) {
                                     "stop_sequence", "stop_headsign", "timepoint"});
   std::string body;
   std::mt19937 rng(11);
-  const std::size_t wanted = 3 * st::kParallelMinBytes + 12345;
+  const std::size_t wanted = 3 * st::kChunkMinBytesCeiling + 12345;
   for (std::uint32_t trip = 0; body.size() < wanted; ++trip) {
     const std::string id = "T" + std::to_string(trip);
     for (std::uint32_t k = 1; k <= 12; ++k) {
@@ -165,7 +169,8 @@ TEST(StopTimesStream, PageBufferKeepsBytesAcrossGrowthAndReleasesWholePagesOnly)
 // number).
 TEST(StopTimesStream, ChunksEndWhereTheTripChanges) {
   const RawFile file = header_file({"x", "trip_id"});
-  const std::string pad(430'000, 'p');
+  // A small file: its chunks take the least minimum.
+  const std::string pad(st::kChunkMinBytesFloor / 10 + 1'000, 'p');
   std::string text = "x,trip_id\n";
   // Eleven records of A pass the minimum only with the tenth; the eleventh
   // stays with them. A blank line, then B, C, D.

@@ -1,5 +1,9 @@
 #include "core/i18n/translator.hpp"
 
+#include <functional>
+#include <map>
+#include <mutex>
+
 #include "core/embedded_files.hpp"
 #include "core/i18n/template_fill.hpp"
 #include "core/kept_text.hpp"
@@ -84,7 +88,7 @@ void Translator::translate_fatal(result::FatalError& error) const {
       });
 }
 
-std::variant<std::optional<Translator>, std::string> load_translator(std::string_view lang) {
+LoadedTranslator load_translator(std::string_view lang) {
   if (lang == "tr") return std::optional<Translator>();
   std::string error;
   Translator t;
@@ -96,6 +100,16 @@ std::variant<std::optional<Translator>, std::string> load_translator(std::string
     if (!t.fallback) return error;
   }
   return std::optional<Translator>(std::move(t));
+}
+
+const LoadedTranslator& shared_translator(std::string_view lang) {
+  static std::mutex guard;
+  // A node map: an outcome handed out stays where it is as others are added.
+  static std::map<std::string, LoadedTranslator, std::less<>> loaded;
+  const std::lock_guard lock(guard);
+  auto it = loaded.find(lang);
+  if (it == loaded.end()) it = loaded.emplace(std::string(lang), load_translator(lang)).first;
+  return it->second;
 }
 
 void NoticeTranslation::translate(Notice& n) {

@@ -23,7 +23,13 @@ struct Translator {
 // The translator for an output language: none for "tr", English alone for
 // "en", the language with English as fallback for "ja" and "fr". The embedded
 // documents are parsed on every call; an unreadable one gives its error text.
-std::variant<std::optional<Translator>, std::string> load_translator(std::string_view lang);
+using LoadedTranslator = std::variant<std::optional<Translator>, std::string>;
+LoadedTranslator load_translator(std::string_view lang);
+
+// load_translator's outcome for the language, made on the first request and
+// kept for the process: the embedded documents never change, so neither
+// does the outcome. Safe to call from several threads.
+const LoadedTranslator& shared_translator(std::string_view lang);
 
 // Rewrites title, message and remediation of notices one at a time. Notices
 // of one rule come in runs: the texts of a run are looked up once.

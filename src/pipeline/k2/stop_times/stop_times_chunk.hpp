@@ -123,9 +123,13 @@ struct ChunkRemap {
   std::vector<std::uint32_t> stops;
   std::vector<std::uint32_t> trips;
 };
-// merge_chunk without the rows: everything else of the chunk goes into the
-// accumulator, its rows being the ones after `rows_before` stored rows.
+// merge_chunk without the rows and the maps keyed by row: everything else of
+// the chunk goes into the accumulator, its rows being the ones after
+// `rows_before` stored rows.
 ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& chunk, std::uint64_t rows_before);
+// The chunk's maps keyed by row (headsigns, flex, no_service) into the
+// accumulator's; they touch no member merge_chunk_tables does.
+void merge_row_maps(StChunk& acc, StChunk& chunk);
 // The chunk's rows and their trip keys, remapped, into their place.
 void copy_chunk_rows(const StChunk& chunk, const ChunkRemap& remap, std::span<CompactStopTime> rows,
                      std::span<std::uint32_t> row_trips);

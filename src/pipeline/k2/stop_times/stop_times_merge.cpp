@@ -115,13 +115,16 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
   acc.arc030_reported = acc.arc030_reported || c.arc030_reported;
   acc.notice_counter += c.notice_counter;
 
-  insert_all(acc.headsigns, std::move(c.headsigns));
-  insert_all(acc.flex, std::move(c.flex));
-  insert_all(acc.no_service, std::move(c.no_service));
   acc.record_count += c.record_count;
   acc.empty_timepoints += c.empty_timepoints;
   merge_padding(acc.padding, std::move(c.padding));
   return remap;
+}
+
+void merge_row_maps(StChunk& acc, StChunk& c) {
+  insert_all(acc.headsigns, std::move(c.headsigns));
+  insert_all(acc.flex, std::move(c.flex));
+  insert_all(acc.no_service, std::move(c.no_service));
 }
 
 void copy_chunk_rows(const StChunk& c, const ChunkRemap& remap, std::span<CompactStopTime> rows,
@@ -141,6 +144,7 @@ void merge_chunk(StChunk& acc, StChunk&& c) {
   const std::size_t rows_before = acc.rows.size();
   const std::size_t trips_before = acc.row_trips.size();
   const ChunkRemap remap = merge_chunk_tables(acc, c, rows_before);
+  merge_row_maps(acc, c);
   acc.rows.resize(rows_before + c.rows.size());
   acc.row_trips.resize(trips_before + c.row_trips.size());
   copy_chunk_rows(c, remap, std::span(acc.rows).subspan(rows_before),
@@ -164,10 +168,17 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       throw gtfs_core::InternalError("stop_times: chunk rows and trip keys disagree");
     offsets[i + 1] = offsets[i] + chunks[i].rows.size();
   }
-  for (const StChunk& c : chunks) trips += c.trip_ids.size();
+  std::size_t headsigns = 0, flex = 0, no_service = 0;
+  for (const StChunk& c : chunks) {
+    trips += c.trip_ids.size();
+    headsigns += c.headsigns.size();
+    flex += c.flex.size();
+    no_service += c.no_service.size();
+  }
   acc.trip_ids.reserve(trips);
-  // The row lists grow (and their new memory is written) while the tables
-  // merge: the two touch different members of the accumulator.
+  // The row lists grow (and their new memory is written) and the maps keyed
+  // by row fill while the tables merge: each touches its own members of the
+  // accumulator.
   const std::function<void()> steps[] = {
       [&] {
         acc.rows.resize(offsets.back());
@@ -176,6 +187,12 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       [&] {
         for (std::size_t i = 1; i < chunks.size(); ++i)
           remaps[i] = merge_chunk_tables(acc, chunks[i], offsets[i]);
+      },
+      [&] {
+        acc.headsigns.reserve(headsigns);
+        acc.flex.reserve(flex);
+        acc.no_service.reserve(no_service);
+        for (std::size_t i = 1; i < chunks.size(); ++i) merge_row_maps(acc, chunks[i]);
       },
   };
   gtfs_platform::worker_pool::run_all(steps);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "pipeline/common/decompress_guard.hpp"
 #include "pipeline/k2/stop_times/stop_times_tokenizer.hpp"
 #include "platform/page_buffer.hpp"
@@ -27,6 +29,35 @@ constexpr std::size_t kProbeSize = 4'096;
 // and zero them.
 constexpr std::size_t kPrefaultAhead = 64 * 1'048'576;
 constexpr std::size_t kPrefaultStep = 2 * 1'048'576;
+
+constexpr char kQuote = '"';
+constexpr char kComma = ',';
+constexpr std::size_t kBlock = 16;
+
+// Whether the quotes of the line [from, end) pair up as wholly quoted
+// fields: each odd one opens a field, and its partner closes it right before
+// a comma or the line's end. The record of such a line ends with the line.
+bool quotes_pair_up_as_fields(std::string_view have, std::size_t from, std::size_t end) {
+  bool open = false;
+  const auto at_quote = [&](std::size_t p) {
+    if (!open) {
+      open = true;
+      return p == from || have[p - 1] == kComma;
+    }
+    open = false;
+    return p + 1 == end || have[p + 1] == kComma;
+  };
+  std::size_t base = from;
+  for (; base + kBlock <= end; base += kBlock) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(have.data() + base));
+    auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kQuote))));
+    for (; quotes != 0; quotes &= quotes - 1)
+      if (!at_quote(base + static_cast<std::size_t>(__builtin_ctz(quotes)))) return false;
+  }
+  for (; base < end; ++base)
+    if (have[base] == kQuote && !at_quote(base)) return false;
+  return !open;
+}
 
 std::size_t find_byte(std::string_view have, std::size_t from, char ch) {
   if (from >= have.size()) return have.size();
@@ -54,7 +85,11 @@ class Chunker {
   Chunker(const StreamInput& in, gtfs_platform::PageBuffer& buffer,
           const gtfs_platform::worker_pool::JobSink& sink,
           std::vector<std::unique_ptr<StChunk>>& results)
-      : in_(in), buffer_(buffer), sink_(sink), results_(results) {}
+      : in_(in),
+        buffer_(buffer),
+        sink_(sink),
+        results_(results),
+        min_bytes_(chunk_min_bytes(in.entry.uncompressed_size)) {}
 
   // Takes the text so far (at_end: all of it).
   void take(std::size_t filled, bool at_end) {
@@ -68,7 +103,7 @@ class Chunker {
         cursor_.advance(r);
         continue;
       }
-      if (at - chunk_start_ >= kParallelMinBytes && prev_start_ < at &&
+      if (at - chunk_start_ >= min_bytes_ && prev_start_ < at &&
           raw_field(have.substr(prev_start_, at - prev_start_), *in_.columns.trip_id) !=
               raw_field(have.substr(at, r.next - at), *in_.columns.trip_id)) {
         submit(at);
@@ -110,6 +145,7 @@ class Chunker {
   gtfs_platform::PageBuffer& buffer_;
   const gtfs_platform::worker_pool::JobSink& sink_;
   std::vector<std::unique_ptr<StChunk>>& results_;
+  const std::uint64_t min_bytes_;
   RecordCursor cursor_;
   std::optional<std::size_t> data_start_;
   std::size_t chunk_start_ = 0;
@@ -135,10 +171,19 @@ bool RecordCursor::bound(std::string_view have, bool at_end, RecordBounds& out) 
   refresh(cr_, have, pos_, '\r');
   const std::size_t lf = find_byte(have, pos_, '\n');
   // A line without quotes whose only CR may be the one before its LF.
-  if (lf < n && quote_.at > lf && (cr_.at > lf || cr_.at + 1 == lf)) {
+  const bool no_inner_cr = cr_.at > lf || cr_.at + 1 == lf;
+  if (lf < n && quote_.at > lf && no_inner_cr) {
     const bool blank = lf == pos_ || (lf == pos_ + 1 && cr_.at == pos_);
     out = RecordBounds{lf + 1, blank};
     return true;
+  }
+  // The same with wholly quoted fields; blank when it is one empty value.
+  if (lf < n && no_inner_cr) {
+    const std::size_t end = cr_.at + 1 == lf ? lf - 1 : lf;
+    if (quotes_pair_up_as_fields(have, pos_, end)) {
+      out = RecordBounds{lf + 1, have.substr(pos_, end - pos_) == "\"\""};
+      return true;
+    }
   }
   out = scan_record(have, pos_);
   // Its end may still move while more bytes can follow.

@@ -1,7 +1,7 @@
 #pragma once
 // Reading stop_times.txt while it inflates: the text goes into one page
 // buffer, record bounds are found as the bytes arrive, and every run of about
-// kParallelMinBytes, cut where the raw trip_id changes, is parsed on the
+// chunk_min_bytes, cut where the raw trip_id changes, is parsed on the
 // worker pool while the inflate goes on. Parsed text hands its pages back.
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +64,7 @@ struct StreamOutput {
 };
 
 // Inflates the entry through the decompression guard and parses it in
-// chunks: one for a body under kParallelMinBytes, none without a trip_id
+// chunks: one for a body under chunk_min_bytes, none without a trip_id
 // column or data. With a single processor each chunk is parsed as soon as it
 // is cut, so the text is never held whole either.
 StreamOutput read_and_parse(const StreamInput& in);

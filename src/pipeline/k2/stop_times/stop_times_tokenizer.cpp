@@ -21,20 +21,23 @@ constexpr char kComma = ',';
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 
-// One look at a line (without its line break) for what the fast path
-// needs: where its fields end, whether it is a plain record, and whether it
+// One look at a line (without its line break) for what the fast paths
+// need: where its fields end, whether it is a plain record, and whether it
 // holds a byte the character findings look for.
 struct LineScan {
   bool plain = false;        // no quote, no CR, valid UTF-8
+  bool quoted = false;       // quotes, but no CR, and valid UTF-8
+  std::size_t quotes = 0;    // the quotes in the line
   bool plain_bytes = false;  // no byte below 0x20, no 0x7F, 0xEE or 0xEF
 };
 
 // Bit masks of one 16-byte block.
 struct BlockMasks {
   unsigned comma = 0;
-  unsigned special = 0;  // quote or CR
-  unsigned high = 0;     // 0x80 and above
-  unsigned bad = 0;      // below 0x20, 0x7F, 0xEE, 0xEF
+  unsigned quote = 0;
+  unsigned cr = 0;
+  unsigned high = 0;  // 0x80 and above
+  unsigned bad = 0;   // below 0x20, 0x7F, 0xEE, 0xEF
 };
 
 BlockMasks block_masks(const char* at) {
@@ -45,7 +48,8 @@ BlockMasks block_masks(const char* at) {
       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xEF)));
   BlockMasks m;
   m.comma = static_cast<unsigned>(_mm_movemask_epi8(eq(kComma)));
-  m.special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq(kQuote), eq(kCr))));
+  m.quote = static_cast<unsigned>(_mm_movemask_epi8(eq(kQuote)));
+  m.cr = static_cast<unsigned>(_mm_movemask_epi8(eq(kCr)));
   m.high = static_cast<unsigned>(_mm_movemask_epi8(v));
   m.bad = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(below_space, eq(0x7F)), lead)));
@@ -58,7 +62,8 @@ BlockMasks byte_masks(std::string_view bytes) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     const unsigned bit = 1u << i;
     if (c == kComma) m.comma |= bit;
-    if (c == kQuote || c == kCr) m.special |= bit;
+    if (c == kQuote) m.quote |= bit;
+    if (c == kCr) m.cr |= bit;
     if (c >= 0x80) m.high |= bit;
     if (c < 0x20 || c == 0x7F || c == 0xEE || c == 0xEF) m.bad |= bit;
   }
@@ -68,16 +73,18 @@ BlockMasks byte_masks(std::string_view bytes) {
 constexpr std::size_t kBlock = 16;
 
 // Splits the line at every comma into `fields` and tells what it holds;
-// the fields are only meant for a plain line.
+// the fields are only meant for a plain or a quoted line.
 LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
-  unsigned special = 0, high = 0, bad = 0;
+  unsigned cr = 0, high = 0, bad = 0;
+  std::size_t quotes = 0;
   std::size_t field_start = 0;
   for (std::size_t base = 0; base < line.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, line.size() - base);
     const BlockMasks m =
         n == kBlock ? block_masks(line.data() + base) : byte_masks(line.substr(base, n));
-    special |= m.special;
+    quotes += static_cast<std::size_t>(__builtin_popcount(m.quote));
+    cr |= m.cr;
     high |= m.high;
     bad |= m.bad;
     for (unsigned commas = m.comma; commas != 0; commas &= commas - 1) {
@@ -88,9 +95,27 @@ LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields)
   }
   fields.push_back(line.substr(field_start));
   LineScan out;
-  out.plain = special == 0 && (high == 0 || k1_parse::is_valid_utf8(line));
+  const bool text_ok = cr == 0 && (high == 0 || k1_parse::is_valid_utf8(line));
+  out.plain = text_ok && quotes == 0;
+  out.quoted = text_ok && quotes != 0;
+  out.quotes = quotes;
   out.plain_bytes = bad == 0;
   return out;
+}
+
+// Takes the quotes off the fields (split at every comma) that are wholly
+// quoted, and tells whether those were all the line's `quotes`: then no
+// field holds a comma, a doubled quote or text after a closing quote, and
+// the fields are what the record reader gives, with no violation. Otherwise
+// the fields are of no use.
+bool unwrap_quoted_fields(std::vector<std::string_view>& fields, std::size_t quotes) {
+  std::size_t wrapped = 0;
+  for (std::string_view& f : fields) {
+    if (f.size() < 2 || f.front() != kQuote || f.back() != kQuote) continue;
+    f = f.substr(1, f.size() - 2);
+    ++wrapped;
+  }
+  return 2 * wrapped == quotes;
 }
 
 // Runs every record of `text` through the row rules, starting at `row`.
@@ -111,6 +136,14 @@ void parse_records(std::string_view text, const ChunkInputs& in, StChunk& out, s
       if (scan.plain) {
         p = lf + 1;
         if (line.empty()) continue;  // a blank line
+        validate_stop_time_row(in.columns, out, decoded.fields, row, scan.plain_bytes);
+        ++row;
+        continue;
+      }
+      if (scan.quoted && unwrap_quoted_fields(decoded.fields, scan.quotes)) {
+        p = lf + 1;
+        // A lone empty quoted field reads as a blank line.
+        if (decoded.fields.size() == 1 && decoded.fields[0].empty()) continue;
         validate_stop_time_row(in.columns, out, decoded.fields, row, scan.plain_bytes);
         ++row;
         continue;
