@@ -212,8 +212,12 @@ std::optional<FarPair> fastest_far_pair(std::span<const CompactStopTime> rows,
                                         double extent_km, double limit_kmh) {
   const BoundTree tree = bound_tree(rows, coords);
   const std::size_t n = rows.size();
-  const std::size_t parts = std::max<std::size_t>(
-      1, std::min(gtfs_platform::worker_pool::available_processors(), n / kRowsPerSearchPart));
+  // Most trips are short: the processors are asked only about a long one.
+  const std::size_t parts =
+      n < 2 * kRowsPerSearchPart
+          ? 1
+          : std::max<std::size_t>(1, std::min(gtfs_platform::worker_pool::available_processors(),
+                                              n / kRowsPerSearchPart));
   if (parts == 1) return FarPairSearch(rows, coords, extent_km, limit_kmh, tree).run(0, n);
   // Each part searches from its own earlier rows with a bound of its own; the
   // fastest of the parts' pairs wins, the earliest part among equals, which

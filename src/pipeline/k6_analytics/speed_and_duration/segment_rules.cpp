@@ -156,8 +156,10 @@ gtfs_core::Notice segment_notice(const TripRuleInput& in, const SegmentEvent& ev
 
 std::size_t segment_part_count(std::size_t rows) {
   const std::size_t segments = rows < 2 ? 0 : rows - 1;
-  return std::max<std::size_t>(
-      1, std::min(gtfs_platform::worker_pool::available_processors(), segments / kSegmentsPerPart));
+  // Most trips are short: the processors are asked only about a long one.
+  if (segments < 2 * kSegmentsPerPart) return 1;
+  const std::size_t processors = gtfs_platform::worker_pool::available_processors();
+  return std::max<std::size_t>(1, std::min(processors, segments / kSegmentsPerPart));
 }
 
 void check_segments(const TripRuleInput& in, SpeedJobState& state, JobNotices& notices,
