@@ -235,6 +235,45 @@ def test_findings_gathered_across_many_trips_do_not_depend_on_the_processor_coun
     assert (got["STM_007", "T0002"]["line"], got["STM_007", "T2197"]["line"]) == (9, 6594)
 
 
+def test_a_long_trip_judged_in_parts_matches_one_processor(tmp_path):
+    # One trip long enough for its segments to be judged, and its far pairs
+    # searched, in parts side by side. Equal findings sit on both sides of the
+    # cuts of two, three and four parts: the first of equal highest speeds
+    # (OPR_008), of equal farthest zero-time segments (STM_020) and of equal
+    # fastest far pairs (STM_061) must still win.
+    if len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs two processors")
+    short = {101, 17_499, 17_500, 23_333, 35_001, 46_667, 52_500, 69_990}  # 0.3 km in 5 s
+    zero = {203, 17_501, 23_335, 34_999, 52_501, 69_001}  # 1 km in no time, off the minute
+    far = {40_001, 60_001}  # 30 km away
+    rows, departure = [], 0
+    for k in range(70_000):
+        stop = "Z" if k in zero else "F" if k in far else "PQ"[k % 2]
+        arrival = departure + (0 if k in zero else 5 if k in short else 60) if k else 0
+        departure = arrival + (30 if k + 1 in zero else 0)
+        rows.append(f"L,{arrival // 3600:02}:{arrival // 60 % 60:02}:{arrival % 60:02},"
+                    f"{departure // 3600:02}:{departure // 60 % 60:02}:{departure % 60:02},"
+                    f"{stop},{k + 1}\n")
+    feed_files = sample_files()
+    feed_files.update(speed_feed({"P": 0, "Q": 0.3, "Z": 1.0, "F": 30.0}, "".join(rows)))
+    path = tmp_path / "feed.zip"
+    path.write_bytes(make_feed(feed_files))
+    code = ("import os, sys, tramwise\n"
+            "{pin}\n"
+            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601, lang='tr'))\n")
+    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
+    every = run_python(code.format(pin=""))
+    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
+    assert one.stdout == every.stdout
+
+    got = stage_notices(json.loads(every.stdout)["Ok"], "k6",
+                        "STM_025", "OPR_008", "STM_020", "STM_061")
+    lines = {rule: [n["line"] for n in got if n["rule_id"] == rule]
+             for rule in ("STM_025", "OPR_008", "STM_020", "STM_061")}
+    assert lines == {"STM_025": sorted(k + 2 for k in short), "OPR_008": [min(short) + 2],
+                     "STM_020": [min(zero) + 2], "STM_061": [min(far) + 2]}
+
+
 def clock(minutes):
     return "" if minutes is None else f"{8 + minutes // 60:02}:{minutes % 60:02}:00"
 

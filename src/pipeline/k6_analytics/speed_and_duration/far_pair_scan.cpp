@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/haversine.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -17,6 +18,9 @@ using k2::stop_times::usable_time;
 // Rows per block of the bound tree; trips of at most two blocks are scanned
 // row by row.
 constexpr std::size_t kRowsPerBlock = 16;
+
+// Trips of at least twice this many rows are searched in parts side by side.
+constexpr std::size_t kRowsPerSearchPart = 16384;
 
 // Slack on the distance bounds below, far above the rounding of either formula.
 constexpr double kBoundSlack = 1.001;
@@ -78,17 +82,45 @@ RowSpan joined(const RowSpan& a, const RowSpan& b) {
   return span;
 }
 
+// A complete binary tree over blocks of kRowsPerBlock rows: node k joins
+// nodes 2k and 2k + 1, the blocks are its leaves from index `leaves` on.
+// Trips of at most two blocks have none.
+struct BoundTree {
+  std::vector<RowSpan> nodes;
+  std::size_t leaves = 0;
+};
+
+BoundTree bound_tree(std::span<const CompactStopTime> rows,
+                     std::span<const std::optional<LatLon>> coords) {
+  BoundTree tree;
+  if (rows.size() <= 2 * kRowsPerBlock) return tree;
+  const std::size_t blocks = (rows.size() + kRowsPerBlock - 1) / kRowsPerBlock;
+  tree.leaves = std::bit_ceil(blocks);
+  tree.nodes.assign(2 * tree.leaves, RowSpan{});
+  for (std::size_t j = 0; j < rows.size(); ++j)
+    add_row(tree.nodes[tree.leaves + j / kRowsPerBlock], rows[j], coords[j]);
+  for (std::size_t node = tree.leaves - 1; node >= 1; --node)
+    tree.nodes[node] = joined(tree.nodes[2 * node], tree.nodes[2 * node + 1]);
+  return tree;
+}
+
 class FarPairSearch {
  public:
   FarPairSearch(std::span<const CompactStopTime> rows,
-                std::span<const std::optional<LatLon>> coords, double extent_km, double limit_kmh)
-      : rows_(rows), coords_(coords), extent_km_(extent_km), limit_kmh_(limit_kmh) {}
+                std::span<const std::optional<LatLon>> coords, double extent_km, double limit_kmh,
+                const BoundTree& tree)
+      : rows_(rows),
+        coords_(coords),
+        extent_km_(extent_km),
+        limit_kmh_(limit_kmh),
+        tree_(tree.nodes),
+        leaves_(tree.leaves) {}
 
-  std::optional<FarPair> run() {
+  // The first fastest pair whose earlier row lies in [first, last).
+  std::optional<FarPair> run(std::size_t first, std::size_t last) {
     const std::size_t n = rows_.size();
-    const bool indexed = n > 2 * kRowsPerBlock;
-    if (indexed) build_tree();
-    for (std::size_t i = 0; i < n; ++i) {
+    const bool indexed = leaves_ != 0;
+    for (std::size_t i = first; i < last; ++i) {
       if (!coords_[i] || !usable_time(rows_[i].departure)) continue;
       if (i + 2 >= n) break;
       if (!indexed) {
@@ -164,24 +196,12 @@ class FarPairSearch {
     return visit(i, 2 * node, first, middle) || visit(i, 2 * node + 1, middle, last);
   }
 
-  // A complete binary tree over blocks of kRowsPerBlock rows: node k joins
-  // nodes 2k and 2k + 1, the blocks are its leaves from index leaves_ on.
-  void build_tree() {
-    const std::size_t blocks = (rows_.size() + kRowsPerBlock - 1) / kRowsPerBlock;
-    leaves_ = std::bit_ceil(blocks);
-    tree_.assign(2 * leaves_, RowSpan{});
-    for (std::size_t j = 0; j < rows_.size(); ++j)
-      add_row(tree_[leaves_ + j / kRowsPerBlock], rows_[j], coords_[j]);
-    for (std::size_t node = leaves_ - 1; node >= 1; --node)
-      tree_[node] = joined(tree_[2 * node], tree_[2 * node + 1]);
-  }
-
   std::span<const CompactStopTime> rows_;
   std::span<const std::optional<LatLon>> coords_;
   double extent_km_;
   double limit_kmh_;
-  std::vector<RowSpan> tree_;
-  std::size_t leaves_ = 0;
+  std::span<const RowSpan> tree_;
+  std::size_t leaves_;
   std::optional<FarPair> kept_;
 };
 
@@ -190,7 +210,28 @@ class FarPairSearch {
 std::optional<FarPair> fastest_far_pair(std::span<const CompactStopTime> rows,
                                         std::span<const std::optional<LatLon>> coords,
                                         double extent_km, double limit_kmh) {
-  return FarPairSearch(rows, coords, extent_km, limit_kmh).run();
+  const BoundTree tree = bound_tree(rows, coords);
+  const std::size_t n = rows.size();
+  // Most trips are short: the processors are asked only about a long one.
+  const std::size_t parts =
+      n < 2 * kRowsPerSearchPart
+          ? 1
+          : std::max<std::size_t>(1, std::min(gtfs_platform::worker_pool::available_processors(),
+                                              n / kRowsPerSearchPart));
+  if (parts == 1) return FarPairSearch(rows, coords, extent_km, limit_kmh, tree).run(0, n);
+  // Each part searches from its own earlier rows with a bound of its own; the
+  // fastest of the parts' pairs wins, the earliest part among equals, which
+  // is the pair one search in row order keeps.
+  const std::size_t per_part = (n + parts - 1) / parts;
+  std::vector<std::optional<FarPair>> found(parts);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    found[p] = FarPairSearch(rows, coords, extent_km, limit_kmh, tree)
+                   .run(std::min(p * per_part, n), std::min((p + 1) * per_part, n));
+  });
+  std::optional<FarPair> kept;
+  for (const auto& pair : found)
+    if (pair && (!kept || pair->speed > kept->speed)) kept = pair;
+  return kept;
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

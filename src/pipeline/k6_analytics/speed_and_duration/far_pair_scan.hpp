@@ -24,7 +24,8 @@ struct FarPair {
 // (i, then j). For each i, the rows j are taken in order up to the first one
 // whose arrival leaves time to cover extent_km at the limit. Blocks of rows
 // that cannot hold a faster pair are skipped by bounds on their positions and
-// times, so a long trip costs about its length times the logarithm of it.
+// times, so a long trip costs about its length times the logarithm of it; a
+// long trip is searched in parts side by side.
 std::optional<FarPair> fastest_far_pair(std::span<const CompactStopTime> rows,
                                         std::span<const std::optional<LatLon>> coords,
                                         double extent_km, double limit_kmh);

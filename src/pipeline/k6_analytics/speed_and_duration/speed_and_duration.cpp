@@ -75,6 +75,7 @@ void check_trip_run(const JobInput& input, const SpeedTables& tables,
                     std::span<const TripRows> trips, JobNotices& notices, SpeedJobState& state,
                     std::uint32_t& counter) {
   TripValues trip;
+  std::vector<SegmentPart> segment_parts;
   for (const auto& rows : trips) {
     if (rows.rows.size() < 2) continue;
     fill_trip_values(input, tables, rows, trip);
@@ -85,8 +86,20 @@ void check_trip_run(const JobInput& input, const SpeedTables& tables,
     check_time_running_backwards(in, notices, counter);
     trip.row_coords.clear();
     for (const auto& row : trip.rows) trip.row_coords.push_back(tables.coords_of(row.stop_idx));
-    record_distant_pair(input, trip, state);
-    check_segments(in, state, notices, counter);
+    if (segment_part_count(trip.rows.size()) == 1) {
+      record_distant_pair(input, trip, state);
+      check_segments(in, state, notices, counter, segment_parts);
+      continue;
+    }
+    // A long trip: its far pair is searched while its segments are judged.
+    SpeedJobState pair_state;
+    gtfs_platform::worker_pool::for_each_index(2, [&](std::size_t job) {
+      if (job == 0)
+        record_distant_pair(input, trip, pair_state);
+      else
+        check_segments(in, state, notices, counter, segment_parts);
+    });
+    merge_speed_state(state, pair_state);
   }
 }
 
