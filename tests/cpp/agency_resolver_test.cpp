@@ -47,6 +47,37 @@ AgencyAttribution by(const Feed& f, std::string_view column, std::string id,
 
 AgencyAttribution unattributed(UnattributedReason r) { return AgencyAttribution::unattributed(r); }
 
+TEST(AgencyResolver, IdIndexFindsOneIdentifierThatTrimsAlikeAndNamesSeveralAmbiguous) {
+  using gtfs_pipeline::agency_attribution::IdIndex;
+  using Kind = gtfs_pipeline::agency_attribution::Lookup<int>::Kind;
+  struct Case {
+    std::vector<std::string> keys;  // valued 1, 2, ... in order
+    std::string id;
+    Kind kind;
+    int value;
+    Resolution resolution;
+  };
+  const std::vector<Case> cases = {
+      {{"A", " B"}, "A", Kind::Found, 1, kExact},
+      {{"A", " B"}, " A ", Kind::Found, 1, kTrimmed},     // the key as written is trimmed
+      {{"A", " B"}, "B", Kind::Found, 2, kTrimmed},       // the key is padded, the id is not
+      {{"A", " B"}, "B\u3000", Kind::Found, 2, kTrimmed},  // both padded, differently
+      {{" B", "B "}, "B", Kind::Ambiguous, 0, kExact},    // two padded keys
+      {{"B", "B "}, " B", Kind::Ambiguous, 0, kExact},    // a plain and a padded key
+      {{"B", "B "}, "B", Kind::Found, 1, kExact},         // an exact match wins
+      {{"A", " B"}, "C", Kind::NotFound, 0, kExact},
+      {{"A", " B"}, " ", Kind::NotFound, 0, kExact},
+  };
+  for (const auto& c : cases) {
+    IdIndex<int> index;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) index.insert(c.keys[i], static_cast<int>(i) + 1);
+    const auto got = index.get(c.id);
+    EXPECT_EQ(got.kind, c.kind) << c.id;
+    EXPECT_EQ(got.value, c.value) << c.id;
+    EXPECT_EQ(got.resolution, c.resolution) << c.id;
+  }
+}
+
 TEST(AgencyResolver, RoutesReachTheirAgencyExactlyByTrimmingOrNotAtAll) {
   struct Case {
     std::vector<std::optional<std::string>> agencies;

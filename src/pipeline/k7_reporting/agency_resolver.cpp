@@ -119,8 +119,8 @@ const SharedIndex& AgencyResolver::shared(SharedKind kind) const {
 }
 
 void AgencyResolver::build_shared_indexes() const {
-  // Every build resolves the routes' agencies, which may build the trimmed twin of the route
-  // index on a miss: resolving them once here builds it before the builds run side by side.
+  // Every build resolves the routes' agencies, which may index the padded route identifiers
+  // on a miss: resolving them once here builds that before the builds run side by side.
   const TripAgencies resolved(*this);
   std::vector<std::function<void()>> builds;
   for (std::size_t k = 0; k < std::size(shared_); ++k)

@@ -41,41 +41,62 @@ struct Lookup {
   Resolution resolution = Resolution::Exact;
 };
 
-// Identifier as written -> value; a trimmed twin is built on the first miss.
+// Identifier as written -> value; on the first miss, the identifiers that
+// trimming changes are indexed by their trimmed form (most feeds have none,
+// so that index is small). A trimmed lookup finds an identifier that trims
+// to the same text: as written when it is trimmed already, else through that
+// index; two or more such identifiers make it ambiguous.
 // Keys view texts of the records, which must outlive the index.
 template <typename T>
 class IdIndex {
  public:
   // Keeps the first value of a repeated key.
   void insert(std::string_view key, T value) { exact_.try_emplace(key, std::move(value)); }
+  // The value of a key just added (default made), or nullptr when the key is
+  // held already.
+  T* insert_new(std::string_view key) {
+    const auto [it, fresh] = exact_.try_emplace(key);
+    return fresh ? &it->second : nullptr;
+  }
+  void reserve(std::size_t keys) { exact_.reserve(keys); }
   bool contains(std::string_view key) const { return exact_.contains(key); }
   const absl::flat_hash_map<std::string_view, T>& exact() const { return exact_; }
 
   Lookup<T> get(std::string_view id) const {
     if (const auto it = exact_.find(id); it != exact_.end())
       return {Lookup<T>::Kind::Found, it->second, Resolution::Exact};
-    const auto& trimmed = this->trimmed();
-    const auto it = trimmed.find(gtfs_platform::trim_white_space(id));
-    if (it == trimmed.end()) return {};
-    if (!it->second) return {Lookup<T>::Kind::Ambiguous, T{}, Resolution::Exact};
-    return {Lookup<T>::Kind::Found, *it->second, Resolution::Trimmed};
-  }
-
-  // Trimmed identifier -> value, or nothing when several identifiers trim to it.
-  const absl::flat_hash_map<std::string_view, std::optional<T>>& trimmed() const {
-    if (!trimmed_) {
-      trimmed_ = std::make_unique<absl::flat_hash_map<std::string_view, std::optional<T>>>();
-      for (const auto& [key, value] : exact_) {
-        const auto [it, fresh] = trimmed_->try_emplace(gtfs_platform::trim_white_space(key), value);
-        if (!fresh) it->second.reset();
-      }
+    const std::string_view key = gtfs_platform::trim_white_space(id);
+    // An identifier equal to its trimmed form: `id` itself missed when unchanged.
+    const auto plain = key == id ? exact_.end() : exact_.find(key);
+    const auto& padded = this->padded();
+    const auto other = padded.find(key);
+    if (plain != exact_.end()) {
+      if (other != padded.end()) return {Lookup<T>::Kind::Ambiguous, T{}, Resolution::Exact};
+      return {Lookup<T>::Kind::Found, plain->second, Resolution::Trimmed};
     }
-    return *trimmed_;
+    if (other == padded.end()) return {};
+    if (!other->second) return {Lookup<T>::Kind::Ambiguous, T{}, Resolution::Exact};
+    return {Lookup<T>::Kind::Found, *other->second, Resolution::Trimmed};
   }
 
  private:
+  // Trimmed form -> value, for identifiers that trimming changes; nothing
+  // when several of them trim to it.
+  const absl::flat_hash_map<std::string_view, std::optional<T>>& padded() const {
+    if (!padded_) {
+      padded_ = std::make_unique<absl::flat_hash_map<std::string_view, std::optional<T>>>();
+      for (const auto& [key, value] : exact_) {
+        const std::string_view trimmed = gtfs_platform::trim_white_space(key);
+        if (trimmed.size() == key.size()) continue;
+        const auto [it, fresh] = padded_->try_emplace(trimmed, value);
+        if (!fresh) it->second.reset();
+      }
+    }
+    return *padded_;
+  }
+
   absl::flat_hash_map<std::string_view, T> exact_;
-  mutable std::unique_ptr<absl::flat_hash_map<std::string_view, std::optional<T>>> trimmed_;
+  mutable std::unique_ptr<absl::flat_hash_map<std::string_view, std::optional<T>>> padded_;
 };
 
 // Who uses a stop, shape or service: one agency, a set of agencies (index into

@@ -1,11 +1,13 @@
 // The agencies behind each stop, shape and service, through the trips that use them.
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k7_reporting/agency_resolver.hpp"
@@ -14,8 +16,8 @@ namespace gtfs_pipeline::agency_attribution {
 namespace {
 
 // Ascending and distinct; an entity is used by few agencies, so a sorted
-// vector beats a tree.
-using AgencySet = std::vector<std::uint32_t>;
+// vector beats a tree, and most by one or two, held without a heap block.
+using AgencySet = absl::InlinedVector<std::uint32_t, 2>;
 using WorkingMap = absl::flat_hash_map<std::string_view, AgencySet>;
 
 void add(AgencySet& set, std::uint32_t agency) {
@@ -31,6 +33,10 @@ constexpr int kParentStationPasses = 2;
 void add_all(WorkingMap& working, std::string_view to, AgencySet from) {
   auto& set = working[to];
   for (const auto agency : from) add(set, agency);
+}
+
+bool set_less(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
 }  // namespace
@@ -57,6 +63,7 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
       // Per interned stop first, so that a row costs no lookup by text; each
       // stop's set then joins the working map once.
       std::vector<AgencySet> by_stop(index.stop_intern.size());
+      working.reserve(index.stop_intern.size());
       for (const auto& [trip_id, range] : index.trip_ranges) {
         const auto agency = agency_of_trip.find(trip_id);
         if (agency == agency_of_trip.end()) continue;
@@ -78,19 +85,20 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
         if (const auto group = working.find(member.location_group_id); group != working.end())
           add_all(working, member.stop_id, group->second);
       absl::flat_hash_set<std::string_view> stop_ids;
+      stop_ids.reserve(records.stops.size());
       for (const auto& stop : records.stops) stop_ids.insert(stop.stop_id);
       // (stop, parent) in stops.txt order, for stops whose parent is a stop.
       std::vector<std::pair<std::string_view, std::string_view>> children;
       for (const auto& stop : records.stops) {
-        if (k2::common::is_blank_field(stop.row_map, "parent_station")) continue;
-        const std::string_view parent = k2::common::get_raw_field(stop.row_map, "parent_station");
-        if (stop_ids.contains(parent)) children.emplace_back(stop.stop_id, parent);
+        const auto parent = k2::common::get_lexical_field(stop.row_map, "parent_station");
+        if (parent && stop_ids.contains(*parent)) children.emplace_back(stop.stop_id, *parent);
       }
       for (int pass = 0; pass < kParentStationPasses; ++pass)
         for (const auto& [stop, parent] : children)
           if (const auto own = working.find(stop); own != working.end())
             add_all(working, parent, own->second);
     }
+    identifiers.reserve(records.stops.size());
     for (const auto& stop : records.stops) identifiers.push_back(stop.stop_id);
   } else if (kind == SharedKind::Shape) {
     for (const auto& trip : records.trips) {
@@ -115,21 +123,25 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
 
   SharedIndex index;
   for (const auto& [id, agencies] : working)
-    if (agencies.size() >= 2) index.sets.push_back(agencies);
+    if (agencies.size() >= 2) index.sets.emplace_back(agencies.begin(), agencies.end());
   std::sort(index.sets.begin(), index.sets.end());
   index.sets.erase(std::unique(index.sets.begin(), index.sets.end()), index.sets.end());
 
+  index.owners.reserve(identifiers.size());
   for (const auto id : identifiers) {
-    if (id.empty() || index.owners.contains(id)) continue;
+    if (id.empty()) continue;
+    Owner* const owner = index.owners.insert_new(id);
+    if (owner == nullptr) continue;
+    *owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
     const auto it = working.find(id);
-    Owner owner{one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
     if (it != working.end() && it->second.size() == 1) {
-      owner = {Owner::Tag::Single, it->second.front()};
+      *owner = {Owner::Tag::Single, it->second.front()};
     } else if (it != working.end() && it->second.size() >= 2) {
-      const auto pos = std::lower_bound(index.sets.begin(), index.sets.end(), it->second);
-      owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - index.sets.begin())};
+      const auto pos = std::lower_bound(
+          index.sets.begin(), index.sets.end(), it->second,
+          [](const std::vector<std::uint32_t>& a, const AgencySet& b) { return set_less(a, b); });
+      *owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - index.sets.begin())};
     }
-    index.owners.insert(id, owner);
   }
   return index;
 }
