@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/btree_map.h>
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -172,32 +171,40 @@ void check_stop_order_along_shapes(RemainingJob& job, ShapeTravel& travel) {
 void check_shape_ends(RemainingJob& job) {
   const auto& maps = job.maps;
   const auto& index = job.in.stop_times;
-  absl::btree_map<std::string_view, ShapeEndMatch> start_matches;
-  absl::btree_map<std::string_view, ShapeEndMatch> end_matches;
-  const auto consider = [&](absl::btree_map<std::string_view, ShapeEndMatch>& matches,
-                            std::string_view shape_id, const LatLon& end_point,
+  // Matches by the shape's place among the measured shapes (those of at least two points).
+  const auto& measured = job.in.measured_shapes;
+  std::vector<std::string_view> shape_ids(measured.shapes.size());
+  std::vector<ShapeEndMatch> start_matches(measured.shapes.size());
+  std::vector<ShapeEndMatch> end_matches(measured.shapes.size());
+  const auto consider = [&](ShapeEndMatch& match, const LatLon& end_point,
                             const CompactStopTime& row, std::string_view trip_id) {
     const LatLon* at = maps.coords_of_row(row.stop_idx);
     if (at == nullptr) return;
-    const auto stop_id = index.stop_id_of(row.stop_idx);
     const double d = great_circle_km(end_point, *at);
-    auto& match = matches[shape_id];
-    if (d < match.distance) match = ShapeEndMatch{stop_id, d, trip_id};
+    if (d < match.distance) match = ShapeEndMatch{index.stop_id_of(row.stop_idx), d, trip_id};
   };
   // Trips in the order of their first row in stop_times.txt: the first of equally near trips wins.
   for (const auto& trip : index.trips) {
     const auto shape_id = maps.shape_of(trip);
-    if (!shape_id) continue;
-    const auto points = job.in.shapes.shape_points.find(*shape_id);
-    if (points == job.in.shapes.shape_points.end() || points->second.size() < 2 ||
-        trip.rows.empty())
-      continue;
-    consider(start_matches, *shape_id, points->second.front(), trip.rows.front(), trip.trip_id);
-    consider(end_matches, *shape_id, points->second.back(), trip.rows.back(), trip.trip_id);
+    if (!shape_id || trip.rows.empty()) continue;
+    const auto s = measured.by_id.find(*shape_id);
+    if (s == measured.by_id.end()) continue;
+    const auto& points = *measured.shapes[s->second].points;
+    shape_ids[s->second] = *shape_id;
+    consider(start_matches[s->second], points.front(), trip.rows.front(), trip.trip_id);
+    consider(end_matches[s->second], points.back(), trip.rows.back(), trip.trip_id);
   }
-  const auto report = [&](const absl::btree_map<std::string_view, ShapeEndMatch>& matches,
-                          bool start) {
-    for (const auto& [shape_id, match] : matches) {
+  // Shapes in shape_id order.
+  std::vector<std::uint32_t> order;
+  for (std::size_t s = 0; s < shape_ids.size(); ++s)
+    if (std::isfinite(start_matches[s].distance) || std::isfinite(end_matches[s].distance))
+      order.push_back(static_cast<std::uint32_t>(s));
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return shape_ids[a] < shape_ids[b]; });
+  const auto report = [&](const std::vector<ShapeEndMatch>& matches, bool start) {
+    for (const auto s : order) {
+      const std::string_view shape_id = shape_ids[s];
+      const ShapeEndMatch& match = matches[s];
       const double threshold_km = job.stop_shape_threshold_km(shape_id);
       if (!(std::isfinite(match.distance) && threshold_km < match.distance)) continue;
       const auto name = maps.name_by_stop.find(match.stop_id);
