@@ -30,6 +30,20 @@ std::string_view trip_route_id(const k2::EntityRecords& records,
   return k2::trips::pooled(records.trip_intern.route_id_pool, trip.route_id_idx);
 }
 
+std::uint32_t shape_place(const k2::EntityRecords& records, std::uint32_t shape_index) {
+  return shape_index < records.shape_ids.size() && !records.shape_ids[shape_index].empty()
+             ? shape_index
+             : 0;
+}
+
+TextMap<std::uint32_t> shape_places(const k2::EntityRecords& records) {
+  TextMap<std::uint32_t> places;
+  places.reserve(records.shape_ids.size());
+  for (std::uint32_t i = 0; i < records.shape_ids.size(); ++i)
+    if (!records.shape_ids[i].empty()) places.emplace(records.shape_ids[i], i);
+  return places;
+}
+
 std::optional<std::string_view> parent_of(const k2::stops::StopRecord& stop) {
   const auto parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
   if (!parent || parent->empty()) return std::nullopt;

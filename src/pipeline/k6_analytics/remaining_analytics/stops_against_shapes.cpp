@@ -434,39 +434,39 @@ void check_stop_distance_positions(RemainingJob& job) {
 
 void check_distances_beyond_shape(RemainingJob& job) {
   const auto& records = job.in.records;
-  TextMap<double> largest;
+  // By shape place (trips name no empty shape_id): the points, those with a
+  // distance, and the largest distance (at least 0) when there is one.
   struct Counts {
     std::uint32_t points = 0;
     std::uint32_t with_distance = 0;
+    double largest = 0.0;
   };
-  TextMap<Counts> counts;
+  std::vector<Counts> counts(records.shape_ids.size());
   for (const auto& point : records.shapes) {
-    const std::string_view shape_id = point.shape_index < records.shape_ids.size()
-                                          ? std::string_view(records.shape_ids[point.shape_index])
-                                          : std::string_view();
-    if (!std::isnan(point.shape_dist_traveled)) {
-      auto [it, inserted] = largest.try_emplace(shape_id, 0.0);
-      it->second = std::max(it->second, point.shape_dist_traveled);
-    }
-    if (point.shape_index == 0) continue;
-    auto& c = counts[shape_id];
+    const std::uint32_t place = shape_place(records, point.shape_index);
+    if (place == 0) continue;
+    auto& c = counts[place];
     ++c.points;
-    if (!std::isnan(point.shape_dist_traveled)) ++c.with_distance;
+    if (!std::isnan(point.shape_dist_traveled)) {
+      ++c.with_distance;
+      c.largest = std::max(c.largest, point.shape_dist_traveled);
+    }
   }
+  const TextMap<std::uint32_t> places = shape_places(records);
   for (const auto& trip : records.trips) {
     const auto shape_id = trip_shape_id(records, trip);
     if (shape_id.empty()) continue;
-    const auto c = counts.find(shape_id);
-    if (c == counts.end() || c->second.points != c->second.with_distance) continue;
-    const auto length = largest.find(shape_id);
-    if (length == largest.end()) continue;
+    const auto place = places.find(shape_id);
+    if (place == places.end()) continue;
+    const Counts& c = counts[place->second];
+    if (c.points != c.with_distance || c.with_distance == 0) continue;
     const TripRows* rows = job.in.stop_times.find(trip.trip_id);
     if (rows == nullptr) continue;
     double m = -std::numeric_limits<double>::infinity();
     for (const auto& row : rows->rows)
       if (!std::isnan(row.shape_dist_traveled))
         m = std::max(m, static_cast<double>(row.shape_dist_traveled));
-    const double limit = length->second;
+    const double limit = c.largest;
     if (!(std::isfinite(m) && m > limit * kLengthTolerance)) continue;
     job.emit(Finding{.code = "SHP_025",
                      .entity_type = gtfs_core::EntityType::Trip,
