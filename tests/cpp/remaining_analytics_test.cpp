@@ -1,9 +1,11 @@
 // The largest analytics job: its letter-case predicates, the stop-to-polyline
-// distance, and the fixed order in which its groups append their notices.
+// distance, the sort key of its texts, and the fixed order in which its groups
+// append their notices.
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/remaining_analytics.hpp"
+#include "pipeline/k6_analytics/remaining_analytics/text_order_key.hpp"
 #include "pipeline/k6_analytics/shape_measures.hpp"
 #include "platform/haversine.hpp"
 
@@ -88,6 +91,23 @@ TEST(SegMinDist, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
               seg_min_dist_km(line, lat, lon, kx, e))
         << lat << "," << lon << "," << e;
   }
+}
+
+// Ordering by key, and by bytes only on equal keys, is the byte order of the
+// texts: ends inside the first eight bytes, zero bytes, bytes above 0x7f.
+TEST(TextOrderKey, KeyThenBytesIsTheByteOrder) {
+  using namespace std::string_view_literals;
+  const std::vector<std::string_view> texts = {
+      ""sv,         "\0"sv,        "a"sv,         "a\0"sv,       "a\0b"sv,     "ab"sv,
+      "abcdefgh"sv, "abcdefg\0"sv, "abcdefgh\0"sv, "abcdefghi"sv, "abcdefgi"sv, "b"sv,
+      "\x7f"sv,     "\x80"sv,      "\xff"sv,      "a\xff"sv,     "\xff\xff\xff\xff\xff\xff\xff\xffz"sv};
+  for (const auto a : texts)
+    for (const auto b : texts) {
+      const auto ka = k6_analytics::remaining::leading_bytes_key(a);
+      const auto kb = k6_analytics::remaining::leading_bytes_key(b);
+      EXPECT_EQ(ka != kb ? ka < kb : a < b, a < b) << testing::PrintToString(std::string(a))
+                                                   << " " << testing::PrintToString(std::string(b));
+    }
 }
 
 k2::stops::StopRecord stop(std::string id, double lat, double lon) {

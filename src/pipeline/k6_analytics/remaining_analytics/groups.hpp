@@ -69,8 +69,10 @@ struct ShapeTravel {
   absl::node_hash_map<std::string_view, std::optional<ShapeAlong>> shapes;
   TextSet reversed_shapes;
 };
-// The shape's measures and end distance, once per shape; nullptr for a
-// shape that shapes.txt does not give with at least two points.
+// The shape's measures and end distance; nothing for a shape that
+// shapes.txt does not give with at least two points.
+std::optional<ShapeAlong> measure_along(const JobInput& input, std::string_view shape_id);
+// measure_along once per shape; nullptr for nothing.
 const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
                               std::string_view shape_id);
 void check_reversed_shapes(RemainingJob& job, ShapeTravel& travel);

@@ -1,9 +1,13 @@
 // DQ_018, DQ_019, DQ_020: names and headsigns all in capitals or all in lower case, and missing
 // headsigns.
+#include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "platform/unicode.hpp"
 
@@ -107,19 +111,36 @@ Finding case_finding(const CaseRule& rule, gtfs_core::EntityType type, std::stri
                  .observed = std::string(observed)};
 }
 
-void check_letter_case(
-    RemainingJob& job, const CaseRule& rule,
-    const std::vector<std::pair<std::uint32_t, std::string_view>>& stop_headsigns) {
-  using gtfs_core::EntityType;
-  const auto& records = job.in.records;
-  for (const auto& stop : records.stops) {
+// Records that one part of a letter-case check reads.
+constexpr std::size_t kRecordsPerPart = 8192;
+
+std::size_t parts_of(std::size_t records) {
+  return (records + kRecordsPerPart - 1) / kRecordsPerPart;
+}
+
+// The records [first, last) of a part.
+template <typename Record>
+std::span<const Record> part_records(const std::vector<Record>& records, std::size_t part) {
+  const std::size_t first = std::min(records.size(), part * kRecordsPerPart);
+  const std::size_t last = std::min(records.size(), first + kRecordsPerPart);
+  return std::span<const Record>(records).subspan(first, last - first);
+}
+
+void check_stop_names(RemainingJob& job, const CaseRule& rule,
+                      std::span<const k2::stops::StopRecord> stops) {
+  for (const auto& stop : stops) {
     if (stop.stop_id.empty() || !stop.stop_name || !rule.test(*stop.stop_name)) continue;
-    auto f = case_finding(rule, EntityType::Stop, stop.stop_id, "stops.txt", stop.line, "stop_name",
-                          *stop.stop_name);
+    auto f = case_finding(rule, gtfs_core::EntityType::Stop, stop.stop_id, "stops.txt", stop.line,
+                          "stop_name", *stop.stop_name);
     f.message = fmt::format(fmt::runtime(rule.stop_message), stop.stop_id, *stop.stop_name);
     f.remediation = rule.stop_remedy;
     job.emit(std::move(f));
   }
+}
+
+void check_route_texts(RemainingJob& job, const CaseRule& rule) {
+  using gtfs_core::EntityType;
+  const auto& records = job.in.records;
   for (const auto& route : records.routes) {
     if (route.route_id.empty() || !route.route_long_name || !rule.test(*route.route_long_name))
       continue;
@@ -139,25 +160,59 @@ void check_letter_case(
     f.remediation = rule.desc_remedy;
     job.emit(std::move(f));
   }
-  for (const auto& trip : records.trips) {
+}
+
+void check_trip_headsigns(RemainingJob& job, const CaseRule& rule,
+                          std::span<const k2::trips::TripRecord> trips) {
+  const auto& records = job.in.records;
+  for (const auto& trip : trips) {
     if (trip.trip_id.empty()) continue;
     const auto headsign = headsign_of(records, trip);
     if (!headsign || !rule.test(*headsign)) continue;
-    auto f = case_finding(rule, EntityType::Trip, trip.trip_id, "trips.txt", trip.line,
+    auto f = case_finding(rule, gtfs_core::EntityType::Trip, trip.trip_id, "trips.txt", trip.line,
                           "trip_headsign", *headsign);
     f.message = fmt::format(fmt::runtime(rule.headsign_message), trip.trip_id, *headsign);
     f.remediation = rule.headsign_remedy;
     job.emit(std::move(f));
   }
+}
+
+void check_stop_headsigns(
+    RemainingJob& job, const CaseRule& rule,
+    const std::vector<std::pair<std::uint32_t, std::string_view>>& stop_headsigns) {
   for (const auto& [row, text] : stop_headsigns)
     job.emit(Finding{.code = rule.code,
-                     .entity_type = EntityType::Row,
+                     .entity_type = gtfs_core::EntityType::Row,
                      .file = "stop_times.txt",
                      .line = row,
                      .field = "stop_headsign",
                      .observed = std::string(text),
                      .message = fmt::format(fmt::runtime(rule.stop_headsign_message), text),
                      .remediation = rule.headsign_remedy});
+}
+
+// Stop names, route long names and descriptions, trip headsigns, stop
+// headsigns, in that order; runs of stops and of trips are parts of their own
+// on the pool.
+void check_letter_case(
+    RemainingJob& job, const CaseRule& rule,
+    const std::vector<std::pair<std::uint32_t, std::string_view>>& stop_headsigns) {
+  const auto& records = job.in.records;
+  const std::size_t stop_parts = parts_of(records.stops.size());
+  const std::size_t trip_parts = parts_of(records.trips.size());
+  run_parts_in_order(
+      stop_parts + 1 + trip_parts + 1,
+      [&](std::size_t part, JobNotices& notices, std::uint32_t& counter) {
+        RemainingJob own{job.in, job.maps, notices, counter};
+        if (part < stop_parts) return check_stop_names(own, rule, part_records(records.stops, part));
+        part -= stop_parts;
+        if (part == 0) return check_route_texts(own, rule);
+        part -= 1;
+        if (part < trip_parts)
+          return check_trip_headsigns(own, rule, part_records(records.trips, part));
+        check_stop_headsigns(own, rule, stop_headsigns);
+      },
+      job.notices, job.counter);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <functional>
 #include <utility>
 
-#include <absl/container/btree_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "pipeline/k6_analytics/remaining_analytics/text_order_key.hpp"
 #include "platform/haversine.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -28,6 +28,20 @@ std::string_view trip_shape_id(const k2::EntityRecords& records,
 std::string_view trip_route_id(const k2::EntityRecords& records,
                                const k2::trips::TripRecord& trip) {
   return k2::trips::pooled(records.trip_intern.route_id_pool, trip.route_id_idx);
+}
+
+std::uint32_t shape_place(const k2::EntityRecords& records, std::uint32_t shape_index) {
+  return shape_index < records.shape_ids.size() && !records.shape_ids[shape_index].empty()
+             ? shape_index
+             : 0;
+}
+
+TextMap<std::uint32_t> shape_places(const k2::EntityRecords& records) {
+  TextMap<std::uint32_t> places;
+  places.reserve(records.shape_ids.size());
+  for (std::uint32_t i = 0; i < records.shape_ids.size(); ++i)
+    if (!records.shape_ids[i].empty()) places.emplace(records.shape_ids[i], i);
+  return places;
 }
 
 std::optional<std::string_view> parent_of(const k2::stops::StopRecord& stop) {
@@ -58,6 +72,7 @@ void build_stop_lines(const JobInput& input, RemainingMaps& maps) {
 }
 
 void build_stop_names(const JobInput& input, RemainingMaps& maps) {
+  maps.name_by_stop.reserve(input.records.stops.size());
   for (const auto& stop : input.records.stops)
     if (stop.stop_name) maps.name_by_stop.insert_or_assign(stop.stop_id, *stop.stop_name);
 }
@@ -82,45 +97,106 @@ void build_departures_and_types(const JobInput& input, RemainingMaps& maps) {
   }
 }
 
-// Route labels, and the shape maps that name them.
-void build_route_and_shape_maps(const JobInput& input, RemainingMaps& maps) {
-  const auto& records = input.records;
-  maps.label_by_route.reserve(records.routes.size());
-  for (const auto& route : records.routes)
-    maps.label_by_route.insert_or_assign(route.route_id, route_label_of(route));
-
-  TextMap<std::optional<std::string_view>> route_by_shape;
-  for (const auto& trip : records.trips) {
-    const auto shape_id = trip_shape_id(records, trip);
-    if (shape_id.empty()) continue;
-    const auto [direction, first] =
-        maps.direction_by_shape.try_emplace(shape_id, trip.direction_id);
-    if (!first &&
-        !(direction->second && trip.direction_id && *direction->second == *trip.direction_id))
-      direction->second.reset();
-    const auto route_id = trip_route_id(records, trip);
-    const auto [route, new_shape] = route_by_shape.try_emplace(shape_id, route_id);
-    if (!new_shape && route->second && *route->second != route_id) route->second.reset();
-  }
-  for (const auto& [shape_id, route_id] : route_by_shape) {
-    std::optional<std::string_view> label;
-    if (route_id) label = label_or_id(maps, *route_id);
-    maps.route_label_by_shape.emplace(shape_id, label);
-  }
-
-  TextMap<absl::btree_set<std::string_view>> labels;
-  for (const auto& trip : records.trips) {
-    const auto route_id = trip_route_id(records, trip);
-    const auto shape_id = trip_shape_id(records, trip);
-    if (route_id.empty() || shape_id.empty()) continue;
-    labels[shape_id].insert(label_or_id(maps, route_id));
-  }
-  maps.route_labels_by_shape.reserve(labels.size());
-  for (const auto& [shape_id, set] : labels)
-    maps.route_labels_by_shape.emplace(shape_id,
-                                       std::vector<std::string_view>(set.begin(), set.end()));
+// route_id -> route label; a later record of a route_id wins.
+TextMap<std::string_view> route_label_map(const JobInput& input) {
+  TextMap<std::string_view> labels;
+  labels.reserve(input.records.routes.size());
+  for (const auto& route : input.records.routes)
+    labels.insert_or_assign(route.route_id, route_label_of(route));
+  return labels;
 }
 
+// The trips' shapes and routes by their places in the trips' pools: a pool
+// holds each text once, the empty text at 0, so equal places mean equal texts.
+struct PooledTrips {
+  const k2::EntityRecords& records;
+  // The shape's place, 0 for none.
+  std::uint32_t shape_of(const k2::trips::TripRecord& trip) const {
+    return trip.shape_id_idx < records.trip_intern.shape_id_pool.size() ? trip.shape_id_idx : 0;
+  }
+  // The route's place, 0 for the empty route_id.
+  std::uint32_t route_of(const k2::trips::TripRecord& trip) const {
+    return trip.route_id_idx < records.trip_intern.route_id_pool.size() ? trip.route_id_idx : 0;
+  }
+  std::string_view shape_text(std::uint32_t shape) const {
+    return records.trip_intern.shape_id_pool[shape];
+  }
+  // The route label of every place of the route pool: label_or_id of its text.
+  std::vector<std::string_view> route_labels(const TextMap<std::string_view>& labels) const {
+    std::vector<std::string_view> by_place;
+    by_place.reserve(records.trip_intern.route_id_pool.size());
+    for (const auto& route_id : records.trip_intern.route_id_pool) {
+      const auto it = labels.find(route_id);
+      by_place.push_back(it == labels.end() ? std::string_view(route_id) : it->second);
+    }
+    return by_place;
+  }
+};
+
+// direction_by_shape and route_label_by_shape.
+void build_shape_directions(const JobInput& input, RemainingMaps& maps) {
+  const PooledTrips pooled{input.records};
+  // By shape place: whether any trip names it, its one direction and its one route.
+  constexpr std::uint32_t kMixed = 0xFFFFFFFF;
+  struct ShapeTrips {
+    bool named = false;
+    std::optional<std::uint32_t> direction;
+    std::uint32_t route = 0;  // kMixed once two routes differ
+  };
+  std::vector<ShapeTrips> shapes(input.records.trip_intern.shape_id_pool.size());
+  std::size_t named = 0;
+  for (const auto& trip : input.records.trips) {
+    const std::uint32_t s = pooled.shape_of(trip);
+    if (s == 0) continue;
+    auto& shape = shapes[s];
+    const std::uint32_t route = pooled.route_of(trip);
+    if (!shape.named) {
+      shape = ShapeTrips{true, trip.direction_id, route};
+      ++named;
+      continue;
+    }
+    if (!(shape.direction && trip.direction_id && *shape.direction == *trip.direction_id))
+      shape.direction.reset();
+    if (shape.route != route) shape.route = kMixed;
+  }
+  const auto labels = pooled.route_labels(route_label_map(input));
+  maps.direction_by_shape.reserve(named);
+  maps.route_label_by_shape.reserve(named);
+  for (std::uint32_t s = 0; s < shapes.size(); ++s) {
+    const auto& shape = shapes[s];
+    if (!shape.named) continue;
+    maps.direction_by_shape.emplace(pooled.shape_text(s), shape.direction);
+    std::optional<std::string_view> label;
+    if (shape.route != kMixed) label = labels[shape.route];
+    maps.route_label_by_shape.emplace(pooled.shape_text(s), label);
+  }
+}
+
+// route_labels_by_shape.
+void build_shape_route_labels(const JobInput& input, RemainingMaps& maps) {
+  const PooledTrips pooled{input.records};
+  // The (shape, route) places of the trips with both, each pair once.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  pairs.reserve(input.records.trips.size());
+  for (const auto& trip : input.records.trips) {
+    const std::uint32_t s = pooled.shape_of(trip);
+    const std::uint32_t route = pooled.route_of(trip);
+    if (s != 0 && route != 0) pairs.emplace_back(s, route);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  const auto labels = pooled.route_labels(route_label_map(input));
+  std::vector<std::string_view> shape_labels;
+  for (std::size_t i = 0; i < pairs.size();) {
+    const std::uint32_t s = pairs[i].first;
+    shape_labels.clear();
+    for (; i < pairs.size() && pairs[i].first == s; ++i)
+      shape_labels.push_back(labels[pairs[i].second]);
+    std::sort(shape_labels.begin(), shape_labels.end());
+    shape_labels.erase(std::unique(shape_labels.begin(), shape_labels.end()), shape_labels.end());
+    maps.route_labels_by_shape.emplace(pooled.shape_text(s), shape_labels);
+  }
+}
 
 void build_trip_shapes(const JobInput& input, RemainingMaps& maps) {
   const auto& index = input.stop_times;
@@ -136,10 +212,16 @@ void build_trip_shapes(const JobInput& input, RemainingMaps& maps) {
 }
 
 void build_trips_by_id(const JobInput& input, RemainingMaps& maps) {
-  maps.trips_by_id.reserve(input.stop_times.trips.size());
-  for (const auto& trip : input.stop_times.trips) maps.trips_by_id.push_back(&trip);
-  std::sort(maps.trips_by_id.begin(), maps.trips_by_id.end(),
-            [](const TripRows* a, const TripRows* b) { return a->trip_id < b->trip_id; });
+  // Sorted by (first bytes, trip) so that most comparisons read no text.
+  std::vector<std::pair<std::uint64_t, const TripRows*>> keyed;
+  keyed.reserve(input.stop_times.trips.size());
+  for (const auto& trip : input.stop_times.trips)
+    keyed.emplace_back(leading_bytes_key(trip.trip_id), &trip);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->trip_id < b.second->trip_id;
+  });
+  maps.trips_by_id.reserve(keyed.size());
+  for (const auto& [key, trip] : keyed) maps.trips_by_id.push_back(trip);
 }
 
 }  // namespace
@@ -151,7 +233,9 @@ RemainingMaps build_maps(const JobInput& input) {
   const std::function<void()> parts[] = {
       [&] { build_stop_lines(input, maps); },  [&] { build_stop_names(input, maps); },
       [&] { build_trip_maps(input, maps); },   [&] { build_departures_and_types(input, maps); },
-      [&] { build_route_and_shape_maps(input, maps); },
+      [&] { maps.label_by_route = route_label_map(input); },
+      [&] { build_shape_directions(input, maps); },
+      [&] { build_shape_route_labels(input, maps); },
       [&] { build_trip_shapes(input, maps); }, [&] { build_trips_by_id(input, maps); }};
   gtfs_platform::worker_pool::run_all(parts);
   return maps;

@@ -102,6 +102,13 @@ struct RemainingJob {
 std::string_view trip_shape_id(const k2::EntityRecords& records, const k2::trips::TripRecord& trip);
 std::string_view trip_route_id(const k2::EntityRecords& records, const k2::trips::TripRecord& trip);
 
+// A shape point's place in the shapes' shape_id pool. The pool holds each
+// shape_id once, except that the empty one may stand at a second place; it
+// and points outside the pool join place 0 (the empty shape_id).
+std::uint32_t shape_place(const k2::EntityRecords& records, std::uint32_t shape_index);
+// The place of every shape_id of that pool but the empty one.
+TextMap<std::uint32_t> shape_places(const k2::EntityRecords& records);
+
 // A stop's parent_station, trimmed; nothing when the column is absent or blank.
 std::optional<std::string_view> parent_of(const k2::stops::StopRecord& stop);
 // location_type absent or 0.

@@ -74,15 +74,17 @@ Nearest nearest_on_shape(const std::vector<LatLon>& points, const std::vector<do
 
 }  // namespace
 
+std::optional<ShapeAlong> measure_along(const JobInput& input, std::string_view shape_id) {
+  const MeasuredShape* shape = input.measured_shapes.find(shape_id);
+  if (shape == nullptr) return std::nullopt;
+  return ShapeAlong{.shape = shape,
+                    .ends_km = great_circle_km(shape->points->front(), shape->points->back())};
+}
+
 const ShapeAlong* shape_along(ShapeTravel& travel, const JobInput& input,
                               std::string_view shape_id) {
   auto [it, inserted] = travel.shapes.try_emplace(shape_id);
-  if (inserted) {
-    const MeasuredShape* shape = input.measured_shapes.find(shape_id);
-    if (shape == nullptr) return nullptr;
-    it->second = ShapeAlong{
-        .shape = shape, .ends_km = great_circle_km(shape->points->front(), shape->points->back())};
-  }
+  if (inserted) it->second = measure_along(input, shape_id);
   return it->second ? &*it->second : nullptr;
 }
 

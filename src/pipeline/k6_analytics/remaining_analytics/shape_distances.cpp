@@ -42,18 +42,18 @@ Finding shape_distance_finding(std::string_view code, std::string_view shape_id)
 void check_repeated_shape_distances(RemainingJob& job) {
   const auto& records = job.in.records;
   const auto& points = records.shapes;
-  // Positions per shape text; shapes in the order of their first usable point.
-  TextMap<std::vector<std::uint32_t>> positions;
-  std::vector<std::string_view> order;
+  // Positions per shape place; shapes in the order of their first usable point.
+  std::vector<std::vector<std::uint32_t>> positions(std::max<std::size_t>(records.shape_ids.size(), 1));
+  std::vector<std::uint32_t> order;
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (std::isnan(points[i].shape_pt_lat) || std::isnan(points[i].shape_pt_lon)) continue;
-    const auto shape_id = pool_shape(records, points[i].shape_index);
-    auto [it, inserted] = positions.try_emplace(shape_id);
-    if (inserted) order.push_back(shape_id);
-    it->second.push_back(static_cast<std::uint32_t>(i));
+    auto& list = positions[shape_place(records, points[i].shape_index)];
+    if (list.empty()) order.push_back(shape_place(records, points[i].shape_index));
+    list.push_back(static_cast<std::uint32_t>(i));
   }
-  for (const auto shape_id : order) {
-    auto& list = positions[shape_id];
+  for (const auto place : order) {
+    const auto shape_id = pool_shape(records, place);
+    auto& list = positions[place];
     if (list.size() < 2) continue;
     std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
       return sort_sequence(points[a].shape_pt_sequence) <
@@ -182,15 +182,16 @@ void check_shapes_missing_distances(RemainingJob& job) {
     std::uint32_t points = 0;
     std::uint32_t with_distance = 0;
   };
-  TextMap<Counts> counts;
+  // By shape place; place 0 (the empty shape_id) counts nothing.
+  std::vector<Counts> counts(records.shape_ids.size());
   for (const auto& point : records.shapes) {
-    if (point.shape_index >= records.shape_ids.size()) continue;
-    const std::string_view shape_id = records.shape_ids[point.shape_index];
-    if (shape_id.empty()) continue;
-    auto& c = counts[shape_id];
+    const std::uint32_t place = shape_place(records, point.shape_index);
+    if (place == 0) continue;
+    auto& c = counts[place];
     ++c.points;
     if (!std::isnan(point.shape_dist_traveled)) ++c.with_distance;
   }
+  const TextMap<std::uint32_t> places = shape_places(records);
   struct Affected {
     Counts counts;
     std::uint32_t trips = 0;
@@ -205,10 +206,11 @@ void check_shapes_missing_distances(RemainingJob& job) {
           return std::isnan(row.shape_dist_traveled);
         }))
       continue;
-    const auto c = counts.find(shape_id);
-    if (c == counts.end() || c->second.points == 0 || c->second.with_distance == c->second.points)
-      continue;
-    auto [it, inserted] = affected.try_emplace(shape_id, Affected{.counts = c->second});
+    const auto place = places.find(shape_id);
+    if (place == places.end()) continue;
+    const Counts& c = counts[place->second];
+    if (c.points == 0 || c.with_distance == c.points) continue;
+    auto [it, inserted] = affected.try_emplace(shape_id, Affected{.counts = c});
     ++it->second.trips;
     if (it->second.samples.size() < kSampleTrips) it->second.samples.push_back(trip.trip_id);
   }

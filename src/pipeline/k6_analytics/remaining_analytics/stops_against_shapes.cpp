@@ -195,44 +195,66 @@ struct ShapeCandidate {
   bool near() const { return threshold >= distance; }
 };
 
-// The candidates of a stop, when at least one of them is far; else none.
-std::vector<ShapeCandidate> far_shape_candidates(const RemainingJob& job, std::uint32_t stop_idx) {
+// What the distance of a stop to a shape reads of the shape, looked up once per shape.
+struct ShapeFacts {
+  std::span<const LatLon> points;
+  std::span<const SegmentBlock> blocks;
+  const ShapeBox* box = nullptr;
+  double threshold = 0;
+};
+
+TextMap<ShapeFacts> shape_facts(const RemainingJob& job) {
+  const auto& shapes = job.in.shapes;
+  TextMap<ShapeFacts> facts;
+  facts.reserve(shapes.shape_points.size());
+  for (const auto& [shape_id, points] : shapes.shape_points) {
+    const auto box = shapes.shape_bbox.find(shape_id);
+    const MeasuredShape* measured = job.in.measured_shapes.find(shape_id);
+    facts.emplace(shape_id,
+                  ShapeFacts{points,
+                             measured == nullptr ? std::span<const SegmentBlock>()
+                                                 : std::span<const SegmentBlock>(
+                                                       measured->measures.blocks),
+                             box == shapes.shape_bbox.end() ? nullptr : &box->second,
+                             job.stop_shape_threshold_km(shape_id)});
+  }
+  return facts;
+}
+
+// The candidates of a stop into `candidates`, when at least one of them is
+// far; else none.
+void far_shape_candidates(const RemainingJob& job, const TextMap<ShapeFacts>& facts,
+                          std::uint32_t stop_idx, std::vector<ShapeCandidate>& candidates) {
   const std::string_view stop_id = job.in.stop_times.stop_id_of(stop_idx);
   const auto& index = job.in.stop_times;
-  std::vector<ShapeCandidate> candidates;
+  candidates.clear();
   const auto shapes = index.stop_shape_ids.find(stop_id);
-  if (shapes == index.stop_shape_ids.end()) return candidates;
+  if (shapes == index.stop_shape_ids.end()) return;
   const LatLon* position = job.maps.coords_of_row(stop_idx);
-  if (position == nullptr) return candidates;
+  if (position == nullptr) return;
   const auto [lat, lon] = *position;
   const double kx = km_per_degree_lon(lat);
   for (const auto shape_id : shapes->second) {
-    const auto points = job.in.shapes.shape_points.find(shape_id);
-    if (points == job.in.shapes.shape_points.end()) continue;
-    const double t = job.stop_shape_threshold_km(shape_id);
+    const auto shape = facts.find(shape_id);
+    if (shape == facts.end()) continue;
+    const double t = shape->second.threshold;
+    const ShapeBox* box = shape->second.box;
     double distance = 0;
-    const auto box = job.in.shapes.shape_bbox.find(shape_id);
     const double lat_margin = t / kKmPerDegree;
     const double lon_margin = t / kx;
-    if (box != job.in.shapes.shape_bbox.end() &&
-        (box->second.min_lat - lat_margin > lat || lat > box->second.max_lat + lat_margin ||
-         box->second.min_lon - lon_margin > lon || lon > box->second.max_lon + lon_margin)) {
-      distance = gtfs_platform::haversine_km(
-          lat, lon, std::clamp(lat, box->second.min_lat, box->second.max_lat),
-          std::clamp(lon, box->second.min_lon, box->second.max_lon));
+    if (box != nullptr && (box->min_lat - lat_margin > lat || lat > box->max_lat + lat_margin ||
+                           box->min_lon - lon_margin > lon || lon > box->max_lon + lon_margin)) {
+      distance = gtfs_platform::haversine_km(lat, lon, std::clamp(lat, box->min_lat, box->max_lat),
+                                             std::clamp(lon, box->min_lon, box->max_lon));
     } else {
-      const MeasuredShape* measured = job.in.measured_shapes.find(shape_id);
-      distance = seg_min_dist_km(
-          points->second,
-          measured == nullptr ? std::span<const SegmentBlock>() : measured->measures.blocks, lat,
-          lon, kx, t * t * kEarlyExitShare);
+      distance = seg_min_dist_km(shape->second.points, shape->second.blocks, lat, lon, kx,
+                                 t * t * kEarlyExitShare);
     }
     candidates.push_back(ShapeCandidate{shape_id, distance, t});
   }
   if (std::all_of(candidates.begin(), candidates.end(),
                   [](const ShapeCandidate& c) { return c.near(); }))
     candidates.clear();
-  return candidates;
 }
 
 }  // namespace
@@ -245,10 +267,14 @@ void check_stops_far_from_shapes(RemainingJob& job, const ShapeUsage& usage) {
   const auto& stop_ids = index.source->stop_intern;
   std::vector<std::vector<ShapeCandidate>> candidates_by_stop(stop_ids.size());
   const std::size_t runs = (stop_ids.size() + kStopsPerRun - 1) / kStopsPerRun;
+  const TextMap<ShapeFacts> facts = shape_facts(job);
   gtfs_platform::worker_pool::for_each_index(runs, [&](std::size_t r) {
     const std::size_t last = std::min(stop_ids.size(), (r + 1) * kStopsPerRun);
-    for (std::size_t i = r * kStopsPerRun; i < last; ++i)
-      candidates_by_stop[i] = far_shape_candidates(job, static_cast<std::uint32_t>(i));
+    std::vector<ShapeCandidate> candidates;
+    for (std::size_t i = r * kStopsPerRun; i < last; ++i) {
+      far_shape_candidates(job, facts, static_cast<std::uint32_t>(i), candidates);
+      if (!candidates.empty()) candidates_by_stop[i] = candidates;
+    }
   });
   TextMap<FirstVisitMinutes> examples;  // per shape, made when a stop is first found far from it
   // Stops in the order of their first appearance in stop_times.txt.
@@ -408,39 +434,39 @@ void check_stop_distance_positions(RemainingJob& job) {
 
 void check_distances_beyond_shape(RemainingJob& job) {
   const auto& records = job.in.records;
-  TextMap<double> largest;
+  // By shape place (trips name no empty shape_id): the points, those with a
+  // distance, and the largest distance (at least 0) when there is one.
   struct Counts {
     std::uint32_t points = 0;
     std::uint32_t with_distance = 0;
+    double largest = 0.0;
   };
-  TextMap<Counts> counts;
+  std::vector<Counts> counts(records.shape_ids.size());
   for (const auto& point : records.shapes) {
-    const std::string_view shape_id = point.shape_index < records.shape_ids.size()
-                                          ? std::string_view(records.shape_ids[point.shape_index])
-                                          : std::string_view();
-    if (!std::isnan(point.shape_dist_traveled)) {
-      auto [it, inserted] = largest.try_emplace(shape_id, 0.0);
-      it->second = std::max(it->second, point.shape_dist_traveled);
-    }
-    if (point.shape_index == 0) continue;
-    auto& c = counts[shape_id];
+    const std::uint32_t place = shape_place(records, point.shape_index);
+    if (place == 0) continue;
+    auto& c = counts[place];
     ++c.points;
-    if (!std::isnan(point.shape_dist_traveled)) ++c.with_distance;
+    if (!std::isnan(point.shape_dist_traveled)) {
+      ++c.with_distance;
+      c.largest = std::max(c.largest, point.shape_dist_traveled);
+    }
   }
+  const TextMap<std::uint32_t> places = shape_places(records);
   for (const auto& trip : records.trips) {
     const auto shape_id = trip_shape_id(records, trip);
     if (shape_id.empty()) continue;
-    const auto c = counts.find(shape_id);
-    if (c == counts.end() || c->second.points != c->second.with_distance) continue;
-    const auto length = largest.find(shape_id);
-    if (length == largest.end()) continue;
+    const auto place = places.find(shape_id);
+    if (place == places.end()) continue;
+    const Counts& c = counts[place->second];
+    if (c.points != c.with_distance || c.with_distance == 0) continue;
     const TripRows* rows = job.in.stop_times.find(trip.trip_id);
     if (rows == nullptr) continue;
     double m = -std::numeric_limits<double>::infinity();
     for (const auto& row : rows->rows)
       if (!std::isnan(row.shape_dist_traveled))
         m = std::max(m, static_cast<double>(row.shape_dist_traveled));
-    const double limit = length->second;
+    const double limit = c.largest;
     if (!(std::isfinite(m) && m > limit * kLengthTolerance)) continue;
     job.emit(Finding{.code = "SHP_025",
                      .entity_type = gtfs_core::EntityType::Trip,
