@@ -149,8 +149,8 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
   for (std::size_t s = 0; s < stop_count; ++s) {
     const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(s));
     if (end[s] > begin[s] && !stop_id.empty())
-      index.stop_shape_ids.emplace(
-          stop_id, std::vector<std::string_view>(shapes.begin() + begin[s], shapes.begin() + end[s]));
+      index.stop_shape_ids.emplace(stop_id, std::vector<std::string_view>(
+                                                shapes.begin() + begin[s], shapes.begin() + end[s]));
   }
   return index;
 }
