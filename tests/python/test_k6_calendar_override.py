@@ -1,6 +1,8 @@
 """The calendar-override job: routes served twice over by services running the
 same trips (OPR_019, OPR_020), configured override windows (OPR_021 to
 OPR_023), and the route service patterns (OPR_004, OPR_012, OPR_015)."""
+import datetime
+
 import pytest
 
 from analytics_support import STOP_TIMES_HEADER, findings, run, stage_notices
@@ -181,3 +183,24 @@ def test_several_routes_with_an_exception_day_inside_a_run():
         ("OPR_019", "Z", "2", "20240501,20240503", "S1+S2: 2 gün", None),
         ("OPR_020", "A", "1", "20240502", "S1+S2: 1 gün", "20240502 (S1, S2)"),
         ("OPR_020", "Z", "1", "20240502", "S1+S2: 1 gün", "20240502 (S1, S2)")]
+
+
+def test_many_routes_each_with_their_own_services():
+    # Route Rk runs one trip under Ak and one under Bk, both daily for k + 1
+    # days: each route's own service list decides its day count.
+    start = datetime.date(2024, 5, 1)
+    count = 70
+    trips = [(f"R{k:02}", f"{side}{k}", f"{side}{k}t") for k in range(count) for side in "AB"]
+    files = {"trips.txt": "route_id,service_id,trip_id,direction_id\n"
+                          + "".join(f"{route},{service},{trip},0\n" for route, service, trip in trips),
+             "stop_times.txt": STOP_TIMES_HEADER + "".join(
+                 f"{trip},07:00:00,07:00:00,HARB,1\n{trip},07:30:00,07:30:00,HILL,2\n" for _, _, trip in trips),
+             "routes.txt": "route_id,agency_id,route_short_name,route_type\n"
+                           + "".join(f"R{k:02},KBT,R{k:02},3\n" for k in range(count)),
+             "calendar.txt": CALENDAR_HEADER + "".join(
+                 daily(service, start.strftime("%Y%m%d"),
+                       (start + datetime.timedelta(days=int(service[1:]))).strftime("%Y%m%d"))
+                 for _, service, _ in trips)}
+    found = stage_notices(run(files), "k6", "OPR_019", "OPR_020")
+    assert [(n["rule_id"], n["entity_id"], n["observed_value"], n["details"]["active_service_patterns"])
+            for n in found] == [("OPR_019", f"R{k:02}", f"{k + 1}", f"A{k}+B{k}: {k + 1} gün") for k in range(count)]

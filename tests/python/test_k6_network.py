@@ -92,6 +92,15 @@ def test_transfer_hubs_without_transfer_records(change, reported):
         assert got[0]["details"] == {"routes": "A,B,C,D"}
 
 
+# A stop listed twice is searched from its northernmost record: a second
+# record far south leaves HUB beside NEAR, one far north takes it away.
+@pytest.mark.parametrize("second_lat, reported", [(LAT - 0.1, True), (LAT + 0.1, False)])
+def test_a_stop_listed_twice_is_searched_from_its_northernmost_record(second_lat, reported):
+    files = network(HUB_TRIPS, stops=HUB_STOPS, extra_stops=f"HUB,hub,{second_lat},{LON},0,\n")
+    got = stage_notices(run(files), "k6", "VAT_002")
+    assert [n["entity_id"] for n in got] == (["HUB"] if reported else [])
+
+
 def test_children_and_stations_are_not_hubs():
     files = network(HUB_TRIPS, stops=HUB_STOPS)
     as_child = files["stops.txt"].replace("HUB,hub,38.42,27.13,0,", "HUB,hub,38.42,27.13,0, P ")

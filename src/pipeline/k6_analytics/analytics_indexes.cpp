@@ -79,13 +79,16 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
       }};
   gtfs_platform::worker_pool::run_all(lookups);
 
-  // Shapes per interned stop; a shape already last in a stop's list is not
-  // added again (trips of one shape tend to follow each other). Shapes are
-  // views of the trips' shape pool and compared by address: an equal text at
-  // another address is a repeat that the sort below removes.
-  std::vector<std::vector<std::string_view>> shapes_by_stop(source.stop_intern.size());
+  // (stop, shape) pairs of the rows of trips with a shape; a shape already
+  // last noted at a stop is not noted again (trips of one shape tend to follow
+  // each other). Shapes are views of the trips' shape pool and compared by
+  // address: an equal text at another address is a repeat that the sort below
+  // removes.
+  const std::size_t stop_count = source.stop_intern.size();
+  std::vector<std::pair<std::uint32_t, std::string_view>> stop_shapes;
   const std::function<void()> shape_lookups[] = {
       [&] {
+        std::vector<std::string_view> last_shape(stop_count);
         // The last trip walked: a repeat of it with the same shape adds nothing.
         const TripRows* previous = nullptr;
         std::string_view previous_shape;
@@ -100,11 +103,11 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
           previous = &trip;
           previous_shape = shape;
           for (const auto& row : trip.rows) {
-            if (row.stop_idx >= shapes_by_stop.size()) continue;
-            auto& list = shapes_by_stop[row.stop_idx];
-            if (list.empty() || list.back().data() != shape.data() ||
-                list.back().size() != shape.size())
-              list.push_back(shape);
+            if (row.stop_idx >= stop_count) continue;
+            auto& last = last_shape[row.stop_idx];
+            if (last.data() == shape.data() && last.size() == shape.size()) continue;
+            last = shape;
+            stop_shapes.emplace_back(row.stop_idx, shape);
           }
         }
       },
@@ -120,24 +123,34 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
         }
       }};
   gtfs_platform::worker_pool::run_all(shape_lookups);
-  // Each pool id is a distinct text, so a stop's list moves into the map
-  // whole; the lists are sorted side by side first.
-  const std::size_t stop_blocks = (shapes_by_stop.size() + kStopsPerBlock - 1) / kStopsPerBlock;
+  // Each stop's shapes in one block of `shapes`, found by counting first;
+  // the blocks are sorted side by side, then copied into the map (each pool id
+  // is a distinct text, so no two stops share a key).
+  std::vector<std::uint32_t> begin(stop_count + 1, 0);
+  for (const auto& entry : stop_shapes) ++begin[entry.first + 1];
+  for (std::size_t s = 0; s < stop_count; ++s) begin[s + 1] += begin[s];
+  std::vector<std::string_view> shapes(stop_shapes.size());
+  std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
+  for (const auto& [stop, shape] : stop_shapes) shapes[end[stop]++] = shape;
+  stop_shapes = {};
+  const std::size_t stop_blocks = (stop_count + kStopsPerBlock - 1) / kStopsPerBlock;
   gtfs_platform::worker_pool::for_each_index(stop_blocks, [&](std::size_t block) {
-    const std::size_t last = std::min(shapes_by_stop.size(), (block + 1) * kStopsPerBlock);
-    for (std::size_t stop_idx = block * kStopsPerBlock; stop_idx < last; ++stop_idx) {
-      auto& list = shapes_by_stop[stop_idx];
-      std::sort(list.begin(), list.end());
-      list.erase(std::unique(list.begin(), list.end()), list.end());
+    const std::size_t last = std::min(stop_count, (block + 1) * kStopsPerBlock);
+    for (std::size_t s = block * kStopsPerBlock; s < last; ++s) {
+      const auto first = shapes.begin() + begin[s];
+      std::sort(first, shapes.begin() + end[s]);
+      end[s] = static_cast<std::uint32_t>(std::unique(first, shapes.begin() + end[s]) -
+                                          shapes.begin());
     }
   });
   std::size_t stops_with_shapes = 0;
-  for (const auto& list : shapes_by_stop) stops_with_shapes += list.empty() ? 0 : 1;
+  for (std::size_t s = 0; s < stop_count; ++s) stops_with_shapes += end[s] > begin[s] ? 1 : 0;
   index.stop_shape_ids.reserve(stops_with_shapes);
-  for (std::size_t stop_idx = 0; stop_idx < shapes_by_stop.size(); ++stop_idx) {
-    auto& list = shapes_by_stop[stop_idx];
-    const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(stop_idx));
-    if (!list.empty() && !stop_id.empty()) index.stop_shape_ids.emplace(stop_id, std::move(list));
+  for (std::size_t s = 0; s < stop_count; ++s) {
+    const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(s));
+    if (end[s] > begin[s] && !stop_id.empty())
+      index.stop_shape_ids.emplace(stop_id, std::vector<std::string_view>(
+                                                shapes.begin() + begin[s], shapes.begin() + end[s]));
   }
   return index;
 }

@@ -124,9 +124,11 @@ void nothing_upcoming(CalendarContext& ctx, std::string_view service,
   if (ctx.today == 0 || dates.front() > ctx.today || dates.back() < ctx.today) return;
   const std::uint32_t upcoming = ctx.input.config.upcoming_service_days;
   const std::uint64_t window_end = ctx.today_day + upcoming;
+  // The dates ascend, so past the window no later date falls inside it.
   for (const auto date : dates) {
     const std::uint64_t day = yyyymmdd_to_day_number(date);
-    if (day >= ctx.today_day && day <= window_end) return;
+    if (day > window_end) break;
+    if (day >= ctx.today_day) return;
   }
   const auto trips = ctx.trips_per_service.find(service);
   if (trips == ctx.trips_per_service.end() || trips->second == 0) return;
@@ -164,7 +166,10 @@ GapGroups judge_services(CalendarContext& ctx) {
   std::vector<std::uint32_t> dates;
   for (const auto& service : ctx.services) {
     if (service.dates->empty()) continue;
-    dates.assign(service.dates->begin(), service.dates->end());
+    // One walk over the set (assign would count it first).
+    dates.clear();
+    dates.reserve(service.dates->size());
+    for (const auto date : *service.dates) dates.push_back(date);
     few_active_days(ctx, service.id, static_cast<std::uint32_t>(dates.size()), span);
     for (std::size_t i = 0; i + 1 < dates.size(); ++i)
       if (days_strictly_between(dates[i], dates[i + 1]) >= big_gap)

@@ -37,6 +37,8 @@ constexpr std::size_t kMessageSampleDates = 3;
 constexpr std::size_t kDetailsSampleDates = 10;
 // Trips signed by one task of the duplicated-service check.
 constexpr std::size_t kTripsPerSignatureBlock = 4096;
+// Service schedules held at once (each up to a century of days).
+constexpr std::size_t kSchedulesPerBatch = 64;
 
 using ServiceList = std::vector<std::string_view>;
 using DigestSet = absl::flat_hash_set<std::uint64_t>;
@@ -90,9 +92,10 @@ struct SharedDay {
 
 // The days on which the services of one list (ascending) run together. Routes
 // with the same services share one schedule; only their trips differ.
+using ServiceSet = std::vector<std::uint32_t>;  // positions in a service list, ascending
 struct ServiceSchedule {
-  std::vector<std::vector<std::uint32_t>> sets;  // distinct, in order of first day
-  std::vector<SharedDay> days;                   // ascending by date
+  std::vector<ServiceSet> sets;  // distinct, in order of first day
+  std::vector<SharedDay> days;   // ascending by date
 };
 
 ServiceSchedule schedule_of(const JobInput& input, const ServiceList& services) {
@@ -158,7 +161,7 @@ bool share_a_signature(const std::vector<std::uint32_t>& active,
 // The conflict days of one route, ascending: shared days on which two of the
 // services share a signature, apart for ordinary and exception days.
 struct RouteConflicts {
-  std::vector<const SharedDay*> ordinary, exceptional;
+  std::vector<SharedDay> ordinary, exceptional;
 };
 
 RouteConflicts route_conflicts(const ServiceList& services, const ServiceSchedule& schedule,
@@ -173,12 +176,12 @@ RouteConflicts route_conflicts(const ServiceList& services, const ServiceSchedul
   RouteConflicts found;
   for (const auto& day : schedule.days)
     if (conflicting[day.set] != 0)
-      (day.exception ? found.exceptional : found.ordinary).push_back(&day);
+      (day.exception ? found.exceptional : found.ordinary).push_back(day);
   return found;
 }
 
 // The services of a set joined by `separator`.
-std::string joined_services(const ServiceList& services, const std::vector<std::uint32_t>& set,
+std::string joined_services(const ServiceList& services, const ServiceSet& set,
                             std::string_view separator) {
   ServiceList names;
   names.reserve(set.size());
@@ -188,27 +191,27 @@ std::string joined_services(const ServiceList& services, const std::vector<std::
 
 // The conflict days' dates, and their sets' patterns (services joined by
 // "+") summed up.
-std::vector<std::uint32_t> dates_of(const std::vector<const SharedDay*>& days) {
+std::vector<std::uint32_t> dates_of(const std::vector<SharedDay>& days) {
   std::vector<std::uint32_t> dates;
   dates.reserve(days.size());
-  for (const auto* day : days) dates.push_back(day->date);
+  for (const auto& day : days) dates.push_back(day.date);
   return dates;
 }
 
-std::string pattern_summary(const ServiceList& services, const ServiceSchedule& schedule,
-                            const std::vector<const SharedDay*>& days) {
-  std::vector<std::size_t> days_of_set(schedule.sets.size(), 0);
-  for (const auto* day : days) ++days_of_set[day->set];
+std::string pattern_summary(const ServiceList& services, const std::vector<ServiceSet>& sets,
+                            const std::vector<SharedDay>& days) {
+  std::vector<std::size_t> days_of_set(sets.size(), 0);
+  for (const auto& day : days) ++days_of_set[day.set];
   std::vector<std::pair<std::string, std::size_t>> patterns;
   for (std::size_t s = 0; s < days_of_set.size(); ++s)
     if (days_of_set[s] != 0)
-      patterns.emplace_back(joined_services(services, schedule.sets[s], "+"), days_of_set[s]);
+      patterns.emplace_back(joined_services(services, sets[s], "+"), days_of_set[s]);
   return summarize_patterns(std::move(patterns));
 }
 
 // OPR_019 and OPR_020 of one route.
 void report_conflicts(std::string_view route, const ServiceList& services,
-                      const ServiceSchedule& schedule, const RouteConflicts& conflicts,
+                      const std::vector<ServiceSet>& sets, const RouteConflicts& conflicts,
                       JobNotices& notices, std::uint32_t& counter) {
   const auto finding = [&](std::string_view code, std::size_t n) {
     return Finding{.code = code,
@@ -228,7 +231,7 @@ void report_conflicts(std::string_view route, const ServiceList& services,
     f.remediation = "Her takvim günü için yalnızca bir servis aktif olacak şekilde düzenleyin.";
     auto notice = k6_notice(counter, std::move(f));
     notice.details = gtfs_core::notice::Details{
-        {"active_service_patterns", pattern_summary(services, schedule, ordinary)},
+        {"active_service_patterns", pattern_summary(services, sets, ordinary)},
         {"conflict_day_count", fmt::format("{}", dates.size())},
         {"sample_dates", date_list(dates, kDetailsSampleDates, ",")}};
     notices.push_back(std::move(notice));
@@ -238,8 +241,8 @@ void report_conflicts(std::string_view route, const ServiceList& services,
     std::vector<std::string> samples;
     for (std::size_t i = 0; i < std::min(kMessageSampleDates, exceptional.size()); ++i)
       samples.push_back(
-          fmt::format("{} ({})", exceptional[i]->date,
-                      joined_services(services, schedule.sets[exceptional[i]->set], ", ")));
+          fmt::format("{} ({})", exceptional[i].date,
+                      joined_services(services, sets[exceptional[i].set], ", ")));
     const std::string sample_text = fmt::format("{}", fmt::join(samples, "; "));
     auto f = finding("OPR_020", dates.size());
     f.message = fmt::format(
@@ -251,7 +254,7 @@ void report_conflicts(std::string_view route, const ServiceList& services,
         "Override günlerinde base servisi calendar_dates.txt ile kaldırın (exception_type=2).";
     auto notice = k6_notice(counter, std::move(f));
     notice.details = gtfs_core::notice::Details{
-        {"active_service_patterns", pattern_summary(services, schedule, exceptional)},
+        {"active_service_patterns", pattern_summary(services, sets, exceptional)},
         {"conflict_day_count", fmt::format("{}", dates.size())},
         {"sample_dates", date_list(dates, kDetailsSampleDates, ",")},
         {"sample_dates_detail", sample_text}};
@@ -307,33 +310,49 @@ void check_duplicated_service(const JobInput& input, JobNotices& notices, std::u
               [pooled(intern.service_id_pool, trip.service_id_idx)]
                   .insert(*signature_of_trip[i]);
   }
-  // One schedule per distinct service list, built side by side.
+  // One schedule per distinct service list. The schedules are built side by
+  // side a batch at a time, and the routes of a batch searched side by side,
+  // so only a batch of schedules' days is held at once.
   std::vector<const ServiceList*> lists;
   std::vector<std::uint32_t> schedule_of_route(multi_service.size());
+  std::vector<std::vector<std::uint32_t>> routes_of_list;
   {
     absl::flat_hash_map<ServiceList, std::uint32_t> list_ids;
     for (std::size_t r = 0; r < multi_service.size(); ++r) {
       const auto& services = route_services.at(multi_service[r]);
       const auto [it, fresh] =
           list_ids.try_emplace(services, static_cast<std::uint32_t>(lists.size()));
-      if (fresh) lists.push_back(&services);
+      if (fresh) {
+        lists.push_back(&services);
+        routes_of_list.emplace_back();
+      }
       schedule_of_route[r] = it->second;
+      routes_of_list[it->second].push_back(static_cast<std::uint32_t>(r));
     }
   }
-  std::vector<ServiceSchedule> schedules(lists.size());
-  gtfs_platform::worker_pool::for_each_index(
-      lists.size(), [&](std::size_t i) { schedules[i] = schedule_of(input, *lists[i]); });
-  // Routes are searched side by side and reported in route order.
+  std::vector<std::vector<ServiceSet>> sets_of_list(lists.size());
   std::vector<RouteConflicts> found(multi_service.size());
-  gtfs_platform::worker_pool::for_each_index(multi_service.size(), [&](std::size_t r) {
-    const auto sigs = signatures.find(multi_service[r]);
-    if (sigs == signatures.end()) return;
-    found[r] = route_conflicts(route_services.at(multi_service[r]),
-                               schedules[schedule_of_route[r]], sigs->second);
-  });
+  for (std::size_t first = 0; first < lists.size(); first += kSchedulesPerBatch) {
+    const std::size_t count = std::min(kSchedulesPerBatch, lists.size() - first);
+    std::vector<ServiceSchedule> schedules(count);
+    gtfs_platform::worker_pool::for_each_index(
+        count, [&](std::size_t i) { schedules[i] = schedule_of(input, *lists[first + i]); });
+    std::vector<std::uint32_t> routes;
+    for (std::size_t i = first; i < first + count; ++i)
+      routes.insert(routes.end(), routes_of_list[i].begin(), routes_of_list[i].end());
+    gtfs_platform::worker_pool::for_each_index(routes.size(), [&](std::size_t k) {
+      const std::uint32_t r = routes[k];
+      const auto sigs = signatures.find(multi_service[r]);
+      if (sigs == signatures.end()) return;
+      found[r] = route_conflicts(route_services.at(multi_service[r]),
+                                 schedules[schedule_of_route[r] - first], sigs->second);
+    });
+    for (std::size_t i = 0; i < count; ++i) sets_of_list[first + i] = std::move(schedules[i].sets);
+  }
+  // Reported in route order.
   for (std::size_t r = 0; r < multi_service.size(); ++r)
     report_conflicts(multi_service[r], route_services.at(multi_service[r]),
-                     schedules[schedule_of_route[r]], found[r], notices, counter);
+                     sets_of_list[schedule_of_route[r]], found[r], notices, counter);
 }
 
 ServiceList distinct(const std::vector<std::string>& ids) {

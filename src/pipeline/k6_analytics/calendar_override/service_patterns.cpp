@@ -3,7 +3,9 @@
 #include "pipeline/k6_analytics/calendar_override/service_patterns.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/day_numbers.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
@@ -33,6 +36,9 @@ constexpr bool single_shape_expected(std::uint32_t route_type) {
   return route_type == 0 || route_type == 1 || route_type == 2 || route_type == 5 ||
          route_type == 12;
 }
+
+// Services whose gaps one task judges.
+constexpr std::size_t kServicesPerBlock = 256;
 
 using Labels = absl::flat_hash_map<std::string_view, std::string_view>;
 
@@ -98,6 +104,41 @@ void no_weekend_service(const JobInput& input, JobNotices& notices, std::uint32_
   }
 }
 
+// OPR_012 of one service with at least two dates.
+void judge_service_gaps(std::string_view service, const k5_derived::ServiceDateSet& dates,
+                        std::uint32_t threshold, JobNotices& notices, std::uint32_t& counter) {
+  // The largest gap; on equal gaps the earliest pair stays.
+  std::uint32_t largest = 0, from = 0, to = 0;
+  std::optional<std::uint32_t> previous;
+  for (const auto date : dates) {
+    if (previous) {
+      const std::uint32_t gap = days_strictly_between(*previous, date);
+      if (from == 0 || gap > largest) {
+        largest = gap;
+        from = *previous;
+        to = date;
+      }
+    }
+    previous = date;
+  }
+  // A gap of exactly service_gap_days is what the expected value accepts.
+  if (largest <= threshold) return;
+  notices.push_back(k6_notice(
+      counter,
+      Finding{
+          .code = "OPR_012",
+          .entity_type = EntityType::Service,
+          .entity_id = std::string(service),
+          .scope_key = std::string(service),
+          .file = "calendar.txt",
+          .observed = fmt::format("{}", largest),
+          .expected = fmt::format("≤ {}", threshold),
+          .message = fmt::format("'{}' servisinde {}-{} arasında {} günlük servis boşluğu var.",
+                                 service, from, to, largest),
+          .remediation = "Boşluk planlanmışsa görmezden gelin; aksi hâlde eksik günleri "
+                         "calendar_dates.txt ile ekleyin."}));
+}
+
 // OPR_012: the largest gap between a service's active dates, when it exceeds
 // service_gap_days.
 void long_service_gaps(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
@@ -113,38 +154,17 @@ void long_service_gaps(const JobInput& input, JobNotices& notices, std::uint32_t
     if (dates.size() >= 2 && trip_services.contains(id)) services.emplace_back(id, &dates);
   std::sort(services.begin(), services.end());
   const std::uint32_t threshold = input.config.service_gap_days;
-  for (const auto& [service, dates] : services) {
-    // The largest gap; on equal gaps the earliest pair stays.
-    std::uint32_t largest = 0, from = 0, to = 0;
-    std::optional<std::uint32_t> previous;
-    for (const auto date : *dates) {
-      if (previous) {
-        const std::uint32_t gap = days_strictly_between(*previous, date);
-        if (from == 0 || gap > largest) {
-          largest = gap;
-          from = *previous;
-          to = date;
-        }
-      }
-      previous = date;
-    }
-    // A gap of exactly service_gap_days is what the expected value accepts.
-    if (largest <= threshold) continue;
-    notices.push_back(k6_notice(
-        counter,
-        Finding{
-            .code = "OPR_012",
-            .entity_type = EntityType::Service,
-            .entity_id = std::string(service),
-            .scope_key = std::string(service),
-            .file = "calendar.txt",
-            .observed = fmt::format("{}", largest),
-            .expected = fmt::format("≤ {}", threshold),
-            .message = fmt::format("'{}' servisinde {}-{} arasında {} günlük servis boşluğu var.",
-                                   service, from, to, largest),
-            .remediation = "Boşluk planlanmışsa görmezden gelin; aksi hâlde eksik günleri "
-                           "calendar_dates.txt ile ekleyin."}));
-  }
+  // Blocks of services are judged side by side; their notices join in service order.
+  const std::size_t blocks = (services.size() + kServicesPerBlock - 1) / kServicesPerBlock;
+  run_parts_in_order(
+      blocks,
+      [&](std::size_t block, JobNotices& list, std::uint32_t& part_counter) {
+        const std::size_t last = std::min(services.size(), (block + 1) * kServicesPerBlock);
+        for (std::size_t i = block * kServicesPerBlock; i < last; ++i)
+          judge_service_gaps(services[i].first, *services[i].second, threshold, list,
+                             part_counter);
+      },
+      notices, counter);
 }
 
 // OPR_015: a route running in both directions whose trips all use one shape.
@@ -198,9 +218,17 @@ void one_shape_both_directions(const JobInput& input, JobNotices& notices, std::
 
 void check_route_service_patterns(const JobInput& input, JobNotices& notices,
                                   std::uint32_t& counter) {
-  no_weekend_service(input, notices, counter);
-  long_service_gaps(input, notices, counter);
-  one_shape_both_directions(input, notices, counter);
+  // The three only read the input: they run side by side and their notices
+  // join in this order.
+  using Check = void (*)(const JobInput&, JobNotices&, std::uint32_t&);
+  static constexpr Check kChecks[] = {no_weekend_service, long_service_gaps,
+                                      one_shape_both_directions};
+  run_parts_in_order(
+      std::size(kChecks),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        kChecks[i](input, list, part_counter);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

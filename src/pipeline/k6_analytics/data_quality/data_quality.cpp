@@ -3,15 +3,19 @@
 #include "pipeline/k6_analytics/data_quality/data_quality.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/data_quality/data_quality_steps.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/ascii.hpp"
@@ -378,23 +382,41 @@ void check_data_quality(const JobInput& input, JobNotices& notices, std::uint32_
                       !records.stops.empty() || !records.trips.empty();
   shape.stop_times_has_rows = records.stop_times_index.record_count > 0;
 
-  source_url_without_zip(input, notices, counter);
-  if (input.config.stop_name_best_practices && has.stops)
-    stop_name_profile(input, notices, counter);
-  if (has.trips && has.calendar_source && !records.trips.empty())
-    no_active_service(input, notices, counter);
-  if (has.trips && !records.trips.empty()) trips_without_shape(input, notices, counter);
-  if (has.trips && has.stop_times && !records.trips.empty())
-    trips_without_stop_times(input, notices, counter);
-  if (has.stops) single_stop(input, notices, counter);
-  if (has.agency && has.routes) routes_without_agency(input, notices, counter);
-  if (has.trips) few_trips(input, notices, counter);
-  if (has.routes) routes_without_description_or_url(input, notices, counter);
-  if (has.stops) stops_near_null_island(input, notices, counter);
-  if (feed_info) check_feed_validity_window(input, shape, notices, counter);
-  if (has.stops) stops_sharing_one_name(input, notices, counter);
-  check_duplicate_keys(input, notices, counter);
-  check_recommended_files(input, shape, notices, counter);
+  // The checks only read the input: the ones that apply run side by side
+  // and their notices join in this order.
+  using Step = std::function<void(JobNotices&, std::uint32_t&)>;
+  std::vector<Step> steps;
+  const auto add = [&](bool applies, auto check) {
+    if (applies)
+      steps.emplace_back([&input, check](JobNotices& list, std::uint32_t& part_counter) {
+        check(input, list, part_counter);
+      });
+  };
+  add(true, source_url_without_zip);
+  add(input.config.stop_name_best_practices && has.stops, stop_name_profile);
+  add(has.trips && has.calendar_source && !records.trips.empty(), no_active_service);
+  add(has.trips && !records.trips.empty(), trips_without_shape);
+  add(has.trips && has.stop_times && !records.trips.empty(), trips_without_stop_times);
+  add(has.stops, single_stop);
+  add(has.agency && has.routes, routes_without_agency);
+  add(has.trips, few_trips);
+  add(has.routes, routes_without_description_or_url);
+  add(has.stops, stops_near_null_island);
+  if (feed_info)
+    steps.emplace_back([&](JobNotices& list, std::uint32_t& part_counter) {
+      check_feed_validity_window(input, shape, list, part_counter);
+    });
+  add(has.stops, stops_sharing_one_name);
+  add(true, check_duplicate_keys);
+  steps.emplace_back([&](JobNotices& list, std::uint32_t& part_counter) {
+    check_recommended_files(input, shape, list, part_counter);
+  });
+  run_parts_in_order(
+      steps.size(),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        steps[i](list, part_counter);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,6 +17,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/unicode.hpp"
@@ -73,7 +76,7 @@ struct HeadwayContext {
   const JobInput& input;
   JobNotices& notices;
   std::uint32_t& counter;
-  RouteTables tables;
+  const RouteTables& tables;
 
   std::string_view label_of(std::string_view route) const {
     const auto it = tables.labels.find(route);
@@ -179,36 +182,64 @@ void judge_bunching(HeadwayContext& ctx, const PatternKey& key,
   ctx.notices.push_back(std::move(notice));
 }
 
-}  // namespace
-
-void check_route_headway(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  const auto& records = input.records;
+// OPR_001 over the trips grouped by (route, direction, service).
+void report_long_gaps(HeadwayContext& ctx) {
+  const auto& records = ctx.input.records;
   const auto& intern = records.trip_intern;
-  const auto& index = input.stop_times;
+  const auto& first_departure = ctx.input.stop_times.trip_first_departure;
   // Groups ordered by their keys, each part compared as bytes.
-  absl::btree_map<ServiceKey, std::vector<std::uint32_t>> service_groups;
-  absl::btree_map<PatternKey, std::vector<std::uint32_t>> pattern_groups;
+  absl::btree_map<ServiceKey, std::vector<std::uint32_t>> groups;
+  for (const auto& trip : records.trips) {
+    const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
+    if (route.empty()) continue;
+    const auto start = first_departure.find(trip.trip_id);
+    if (start == first_departure.end()) continue;
+    groups[{route, direction_text(trip), pooled(intern.service_id_pool, trip.service_id_idx)}]
+        .push_back(start->second);
+  }
+  for (const auto& [key, starts] : groups) judge_long_gap(ctx, key, starts);
+}
+
+// OPR_003 over the trips grouped by (route, direction, service, first stop,
+// shape or else last stop).
+void report_bunching(HeadwayContext& ctx) {
+  const auto& records = ctx.input.records;
+  const auto& intern = records.trip_intern;
+  const auto& index = ctx.input.stop_times;
+  absl::btree_map<PatternKey, std::vector<std::uint32_t>> groups;
   for (const auto& trip : records.trips) {
     const auto route = pooled(intern.route_id_pool, trip.route_id_idx);
     if (route.empty()) continue;
     const auto start = index.trip_first_departure.find(trip.trip_id);
     if (start == index.trip_first_departure.end()) continue;
-    const auto direction = direction_text(trip);
-    const auto service = pooled(intern.service_id_pool, trip.service_id_idx);
     std::string_view first_stop, pattern_end = pooled(intern.shape_id_pool, trip.shape_id_idx);
     if (const auto* rows = index.find(trip.trip_id); rows != nullptr && !rows->rows.empty()) {
       first_stop = index.stop_id_of(rows->rows.front().stop_idx);
       if (pattern_end.empty()) pattern_end = index.stop_id_of(rows->rows.back().stop_idx);
     }
-    service_groups[{route, direction, service}].push_back(start->second);
-    pattern_groups[{route, direction, service, first_stop, pattern_end}].push_back(start->second);
+    groups[{route, direction_text(trip), pooled(intern.service_id_pool, trip.service_id_idx),
+            first_stop, pattern_end}]
+        .push_back(start->second);
   }
-  HeadwayContext ctx{.input = input,
-                     .notices = notices,
-                     .counter = counter,
-                     .tables = route_tables(records.routes)};
-  for (const auto& [key, starts] : service_groups) judge_long_gap(ctx, key, starts);
-  for (const auto& [key, starts] : pattern_groups) judge_bunching(ctx, key, starts);
+  for (const auto& [key, starts] : groups) judge_bunching(ctx, key, starts);
+}
+
+}  // namespace
+
+void check_route_headway(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  const RouteTables tables = route_tables(input.records.routes);
+  // The two groupings are independent: they run side by side and the long
+  // gaps are reported first.
+  using Report = void (*)(HeadwayContext&);
+  static constexpr Report kReports[] = {report_long_gaps, report_bunching};
+  run_parts_in_order(
+      std::size(kReports),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        HeadwayContext ctx{
+            .input = input, .notices = list, .counter = part_counter, .tables = tables};
+        kReports[i](ctx);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

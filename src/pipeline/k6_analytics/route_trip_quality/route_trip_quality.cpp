@@ -2,6 +2,9 @@
 // PDW_006).
 #include "pipeline/k6_analytics/route_trip_quality/route_trip_quality.hpp"
 
+#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/route_trip_quality/route_trip_context.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
@@ -122,25 +126,40 @@ void check_route_trip_quality(const JobInput& input, JobNotices& notices, std::u
   }
   for (const auto& route : input.records.routes)
     ctx.route_labels.insert_or_assign(route.route_id, route_label_of(route));
-  {
-    const auto timer = Timer::start("K6::rtq::trp_013");
-    single_trip_routes(ctx, notices, counter);
-  }
-  {
-    const auto timer = Timer::start("K6::rtq::RTS_016");
-    routes_without_active_days(ctx, notices, counter);
-  }
-  {
-    const auto timer = Timer::start("K6::rtq::trp_011");
-    nameless_trips(ctx, notices, counter);
-  }
-  {
-    const auto timer = Timer::start("K6::rtq::trp_020");
-    check_headsign_terminals(ctx, notices, counter);
-  }
-  check_route_urls_and_names(ctx, notices, counter);
-  check_shared_stop_urls(input.records, notices, counter);
-  check_flex_window_overlaps(ctx, notices, counter);
+  // The checks only read the context: they run side by side and their
+  // notices join in this order.
+  const std::function<void(JobNotices&, std::uint32_t&)> steps[] = {
+      [&](JobNotices& list, std::uint32_t& part_counter) {
+        const auto timer = Timer::start("K6::rtq::trp_013");
+        single_trip_routes(ctx, list, part_counter);
+      },
+      [&](JobNotices& list, std::uint32_t& part_counter) {
+        const auto timer = Timer::start("K6::rtq::RTS_016");
+        routes_without_active_days(ctx, list, part_counter);
+      },
+      [&](JobNotices& list, std::uint32_t& part_counter) {
+        const auto timer = Timer::start("K6::rtq::trp_011");
+        nameless_trips(ctx, list, part_counter);
+      },
+      [&](JobNotices& list, std::uint32_t& part_counter) {
+        const auto timer = Timer::start("K6::rtq::trp_020");
+        check_headsign_terminals(ctx, list, part_counter);
+      },
+      [&](JobNotices& list, std::uint32_t& part_counter) {
+        check_route_urls_and_names(ctx, list, part_counter);
+      },
+      [&](JobNotices& list, std::uint32_t& part_counter) {
+        check_shared_stop_urls(input.records, list, part_counter);
+      },
+      [&](JobNotices& list, std::uint32_t& part_counter) {
+        check_flex_window_overlaps(ctx, list, part_counter);
+      }};
+  run_parts_in_order(
+      std::size(steps),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        steps[i](list, part_counter);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -50,17 +50,24 @@ struct NetworkMaps {
   std::vector<std::vector<std::uint32_t>> routes_of_stop;
   // Stop indexes in the order of their ids' bytes.
   std::vector<std::uint32_t> stops_by_id;
+  // Stops joined by consecutive rows of a trip: the neighbours of stop index s,
+  // without repeats and in the order of their ids' bytes, are
+  // links[link_begin[s], link_end[s]).
+  std::vector<std::uint32_t> links;
+  std::vector<std::uint32_t> link_begin;
+  std::vector<std::uint32_t> link_end;
   TextSet transfer_stops;
   absl::flat_hash_map<std::string_view, TextSet> services_per_route;  // every trip record
   // Prepared before the transfer-hub checks.
   TextSet child_stops;
   TextSet stations;
-  std::vector<StopCoordinate> coordinates_by_lat;  // stable by latitude
+  std::vector<StopCoordinate> partner_coordinates;  // stops.txt order
   // The same positions, and their grid for the transfer-partner search.
   std::vector<gtfs_platform::GeoPoint> partner_points;
   ProximityGrid partner_grid;
-  // By stop index: where the transfer-partner search starts (the stop's last
-  // entry in latitude order), and the position of its last stops.txt record.
+  // By stop index: where the transfer-partner search starts (the stop's
+  // northernmost record, the later one on a tie), and the position of its last
+  // stops.txt record.
   std::vector<std::optional<LatLon>> transfer_origin;
   std::vector<std::optional<LatLon>> stop_position;
 };
@@ -114,6 +121,7 @@ void report_near_copy_routes(NetworkContext& ctx);  // VAT_001
 void prepare_stop_kinds(NetworkContext& ctx);  // child stops and stations
 void prepare_transfer_lookups(NetworkContext& ctx);
 void prepare_stop_order(NetworkContext& ctx);
+void prepare_stop_links(NetworkContext& ctx);
 void report_hubs_without_transfers(NetworkContext& ctx);     // VAT_002
 void report_isolated_clusters(NetworkContext& ctx);          // VAT_005
 void report_termini_without_transfers(NetworkContext& ctx);  // VAT_007

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
@@ -32,6 +33,8 @@ constexpr double kPercent = 100.0;
 constexpr std::size_t kHubRoutes = 4;
 constexpr std::size_t kTerminusRoutes = 3;
 constexpr std::size_t kTerminusLabels = 5;
+// Stops judged as hubs by one task.
+constexpr std::size_t kHubStopsPerBlock = 4096;
 constexpr double kMetresPerKm = 1000.0;
 // Isolated clusters: a stop this close to the main network connects it.
 constexpr double kClusterReachM = 200.0;
@@ -86,7 +89,7 @@ bool has_transfer_partner_nearby(const NetworkContext& ctx, std::uint32_t stop_i
   const double south = lat0 - window;
   const double north = lat0 + window;
   const auto at = gtfs_platform::geo_point(lat0, lon0);
-  const auto& list = ctx.maps.coordinates_by_lat;
+  const auto& list = ctx.maps.partner_coordinates;
   return any_point_around(ctx.maps.partner_grid, at, [&](std::uint32_t index) {
     const auto& other = list[index];
     if (!(other.lat >= south) || other.lat > north || other.stop_idx == k2::stop_times::kNoStop ||
@@ -99,6 +102,37 @@ bool has_transfer_partner_nearby(const NetworkContext& ctx, std::uint32_t stop_i
     return other_route &&
            gtfs_platform::haversine_km(at, ctx.maps.partner_points[index]) <= reach_km;
   });
+}
+
+// VAT_002 of one stop.
+void judge_hub(NetworkContext& ctx, std::uint32_t stop_idx) {
+  const auto& routes = ctx.maps.routes_of_stop[stop_idx];
+  if (routes.size() < kHubRoutes) return;
+  const auto stop = ctx.input.stop_times.stop_id_of(stop_idx);
+  if (ctx.maps.transfer_stops.contains(stop) || ctx.maps.stations.contains(stop) ||
+      ctx.maps.child_stops.contains(stop) || !has_transfer_partner_nearby(ctx, stop_idx, routes))
+    return;
+  const auto ids = sorted_route_ids(ctx, routes);
+  std::vector<std::string_view> labels;
+  labels.reserve(ids.size());
+  for (const auto route : ids) labels.push_back(ctx.route_label(route));
+  auto notice = k6_notice(
+      ctx.counter,
+      Finding{.code = "VAT_002",
+              .entity_type = EntityType::Stop,
+              .entity_id = std::string(stop),
+              .file = "stops.txt",
+              .field = "stop_id",
+              .observed = fmt::format("{} routes", ids.size()),
+              .message = fmt::format(
+                  "'{}' (kod: '{}') durağından {} hat geçiyor ({}); transfers.txt'te aktarma "
+                  "tanımlı değil.",
+                  ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
+              .remediation =
+                  "transfers.txt'e bu durak için aktarma kayıtları ekleyin (transfer_type=2 ile "
+                  "bekleme süresi belirtin)."});
+  notice.details = gtfs_core::notice::Details{{"routes", fmt::format("{}", fmt::join(ids, ","))}};
+  ctx.emit(std::move(notice));
 }
 
 }  // namespace
@@ -171,31 +205,24 @@ void prepare_stop_kinds(NetworkContext& ctx) {
 void prepare_transfer_lookups(NetworkContext& ctx) {
   const auto& stops = ctx.input.records.stops;
   const std::size_t stop_count = ctx.input.stop_times.stop_count();
-  std::vector<StopCoordinate> coordinates;
+  auto& coordinates = ctx.maps.partner_coordinates;
   coordinates.reserve(stops.size());
+  ctx.maps.partner_points.reserve(stops.size());
   ctx.maps.stop_position.assign(stop_count, std::nullopt);
+  ctx.maps.transfer_origin.assign(stop_count, std::nullopt);
   for (const auto& stop : stops) {
     const auto coordinate = recoverable_stop_coord(stop);
     if (!coordinate) continue;
     const std::uint32_t stop_idx = ctx.input.stop_times.stop_idx_of(stop.stop_id);
     coordinates.push_back(
         StopCoordinate{coordinate->first, coordinate->second, stop.stop_id, stop_idx});
-    if (stop_idx < stop_count) ctx.maps.stop_position[stop_idx] = *coordinate;
-  }
-  // Stable by latitude; the sort moves (latitude, position) pairs only.
-  std::vector<std::pair<double, std::uint32_t>> order;
-  order.reserve(coordinates.size());
-  for (std::uint32_t i = 0; i < coordinates.size(); ++i) order.emplace_back(coordinates[i].lat, i);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  ctx.maps.coordinates_by_lat.reserve(order.size());
-  for (const auto& [lat, position] : order)
-    ctx.maps.coordinates_by_lat.push_back(coordinates[position]);
-  ctx.maps.transfer_origin.assign(stop_count, std::nullopt);
-  ctx.maps.partner_points.reserve(ctx.maps.coordinates_by_lat.size());
-  for (const auto& c : ctx.maps.coordinates_by_lat) {
-    if (c.stop_idx < stop_count) ctx.maps.transfer_origin[c.stop_idx] = LatLon{c.lat, c.lon};
-    ctx.maps.partner_points.push_back(gtfs_platform::geo_point(c.lat, c.lon));
+    ctx.maps.partner_points.push_back(
+        gtfs_platform::geo_point(coordinate->first, coordinate->second));
+    if (stop_idx >= stop_count) continue;
+    ctx.maps.stop_position[stop_idx] = *coordinate;
+    // The search starts from the northernmost record, the later one on a tie.
+    auto& origin = ctx.maps.transfer_origin[stop_idx];
+    if (!origin || coordinate->first >= origin->first) origin = *coordinate;
   }
   ctx.maps.partner_grid = make_proximity_grid(
       ctx.maps.partner_points, ctx.input.config.max_transfer_distance_m / kMetresPerKm);
@@ -213,39 +240,20 @@ void prepare_stop_order(NetworkContext& ctx) {
 }
 
 void report_hubs_without_transfers(NetworkContext& ctx) {
-  const auto& index = ctx.input.stop_times;
-  for (const auto stop_idx : ctx.maps.stops_by_id) {
-    const auto& routes = ctx.maps.routes_of_stop[stop_idx];
-    if (routes.size() < kHubRoutes) continue;
-    const auto stop = index.stop_id_of(stop_idx);
-    if (ctx.maps.transfer_stops.contains(stop) || ctx.maps.stations.contains(stop) ||
-        ctx.maps.child_stops.contains(stop) || !has_transfer_partner_nearby(ctx, stop_idx, routes))
-      continue;
-    const auto ids = sorted_route_ids(ctx, routes);
-    std::vector<std::string_view> labels;
-    labels.reserve(ids.size());
-    for (const auto route : ids) labels.push_back(ctx.route_label(route));
-    auto notice = k6_notice(
-        ctx.counter,
-        Finding{.code = "VAT_002",
-                .entity_type = EntityType::Stop,
-                .entity_id = std::string(stop),
-                .file = "stops.txt",
-                .field = "stop_id",
-                .observed = fmt::format("{} routes", ids.size()),
-                .message = fmt::format(
-                    "'{}' (kod: '{}') durağından {} hat geçiyor ({}); transfers.txt'te aktarma "
-                    "tanımlı değil.",
-                    ctx.stop_label(stop), stop, ids.size(), fmt::join(labels, ", ")),
-                .remediation =
-                    "transfers.txt'e bu durak için aktarma kayıtları ekleyin (transfer_type=2 ile "
-                    "bekleme süresi belirtin)."});
-    notice.details = gtfs_core::notice::Details{{"routes", fmt::format("{}", fmt::join(ids, ","))}};
-    ctx.emit(std::move(notice));
-  }
+  // Blocks of stops are judged side by side; their notices join in stop order.
+  const auto& stops = ctx.maps.stops_by_id;
+  const std::size_t blocks = (stops.size() + kHubStopsPerBlock - 1) / kHubStopsPerBlock;
+  run_parts_in_order(
+      blocks,
+      [&](std::size_t block, JobNotices& list, std::uint32_t& part_counter) {
+        NetworkContext part(ctx.input, ctx.maps, list, part_counter);
+        const std::size_t last = std::min(stops.size(), (block + 1) * kHubStopsPerBlock);
+        for (std::size_t i = block * kHubStopsPerBlock; i < last; ++i) judge_hub(part, stops[i]);
+      },
+      ctx.notices, ctx.counter);
 }
 
-void report_isolated_clusters(NetworkContext& ctx) {
+void prepare_stop_links(NetworkContext& ctx) {
   const auto& index = ctx.input.stop_times;
   const std::size_t stop_count = index.stop_count();
   // Stops joined by consecutive rows of any trip, each pair once (trips repeat
@@ -270,34 +278,45 @@ void report_isolated_clusters(NetworkContext& ctx) {
   const auto ends_of = [](std::uint64_t pair) {
     return std::pair(static_cast<std::uint32_t>(pair >> 32), static_cast<std::uint32_t>(pair));
   };
-  std::vector<std::uint32_t> begin(stop_count + 1, 0);
+  auto& begin = ctx.maps.link_begin;
+  auto& end = ctx.maps.link_end;
+  auto& links = ctx.maps.links;
+  begin.assign(stop_count + 1, 0);
   for (const auto pair : pairs) {
     const auto [a, b] = ends_of(pair);
     ++begin[a + 1];
     ++begin[b + 1];
   }
   for (std::size_t i = 0; i < stop_count; ++i) begin[i + 1] += begin[i];
-  std::vector<std::uint32_t> links(begin[stop_count]);
-  std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
+  links.assign(begin[stop_count], 0);
+  end.assign(begin.begin(), begin.end() - 1);
   for (const auto pair : pairs) {
     const auto [a, b] = ends_of(pair);
     links[end[a]++] = b;
     links[end[b]++] = a;
   }
-  pairs = {};
-  // Stops and neighbours in the order of their ids' bytes.
-  const auto& by_text = ctx.maps.stops_by_id;
-  std::vector<std::uint32_t> rank(stop_count);
-  for (std::uint32_t r = 0; r < stop_count; ++r) rank[by_text[r]] = r;
-  const auto by_rank = [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; };
-  std::vector<std::uint32_t> nodes;
-  for (const auto node : by_text) {
-    if (begin[node] == end[node]) continue;
+  // Neighbours in the order of their ids' bytes (each id has one index).
+  const auto by_id = [&](std::uint32_t a, std::uint32_t b) {
+    return index.stop_id_of(a) < index.stop_id_of(b);
+  };
+  for (std::size_t node = 0; node < stop_count; ++node) {
     const auto first = links.begin() + begin[node];
-    std::sort(first, links.begin() + end[node], by_rank);
-    end[node] = static_cast<std::uint32_t>(std::unique(first, links.begin() + end[node]) - links.begin());
-    nodes.push_back(node);
+    std::sort(first, links.begin() + end[node], by_id);
+    end[node] = static_cast<std::uint32_t>(std::unique(first, links.begin() + end[node]) -
+                                           links.begin());
   }
+}
+
+void report_isolated_clusters(NetworkContext& ctx) {
+  const auto& index = ctx.input.stop_times;
+  const std::size_t stop_count = index.stop_count();
+  const auto& begin = ctx.maps.link_begin;
+  const auto& end = ctx.maps.link_end;
+  const auto& links = ctx.maps.links;
+  // Stops in the order of their ids' bytes.
+  std::vector<std::uint32_t> nodes;
+  for (const auto node : ctx.maps.stops_by_id)
+    if (begin[node] != end[node]) nodes.push_back(node);
   if (nodes.size() < kMinGraphStops) return;
 
   std::vector<std::vector<std::uint32_t>> components;

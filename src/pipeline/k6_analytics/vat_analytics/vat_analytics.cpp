@@ -118,7 +118,8 @@ void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32
     static constexpr Part kParts[] = {prepare_routes_and_stops, prepare_transfer_lookups,
                                       prepare_stop_kinds,       prepare_route_services,
                                       prepare_stop_order,       prepare_stop_names,
-                                      prepare_route_labels,     prepare_transfer_stops};
+                                      prepare_route_labels,     prepare_transfer_stops,
+                                      prepare_stop_links};
     gtfs_platform::worker_pool::for_each_index(std::size(kParts), [&](std::size_t i) {
       NetworkContext ctx(input, maps, notices, counter);
       kParts[i](ctx);
