@@ -59,7 +59,7 @@ struct ShapePointTable {
 
 struct EntityMap {
   IdRows agency_ids;             // agency.txt, every agency_id present
-  IdRows stop_ids;               // stops.txt
+  IdViewRows stop_ids;           // stops.txt, views of the stop records' ids
   IdRows route_ids;              // routes.txt
   IdViewRows trip_ids;           // trips.txt, views of the trip records' ids
   IdSet service_ids;             // calendar.txt, then calendar_dates.txt

@@ -1,5 +1,6 @@
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,11 @@
 
 namespace gtfs_pipeline::k3_entity_graph {
 namespace {
+
+// How many records ahead declare_all() fetches the table slot of an id.
+constexpr std::size_t kPrefetchAhead = 8;
+// Stops one job of the worker pool reads the zones of.
+constexpr std::size_t kStopsPerZoneJob = 16384;
 
 // An identifier declared again, reported once every table is built. The id
 // views the record's own text.
@@ -50,12 +56,18 @@ struct Build {
         first < records.size() ? std::optional<std::uint64_t>(records[first].line) : std::nullopt);
   }
 
-  // declare() over every record with a non-empty id.
+  // declare() over every record with a non-empty id. The table slot of the
+  // id a few records ahead is fetched early, so that the cache misses of a
+  // large table overlap instead of following one another.
   template <class Table, class Record, class IdOf>
   void declare_all(Table& table, const std::vector<Record>& records, IdOf id_of,
                    const DuplicateKeyRule& rule) {
     table.reserve(table.size() + records.size());
     for (std::size_t row = 0; row < records.size(); ++row) {
+      if (row + kPrefetchAhead < records.size()) {
+        const std::string_view ahead = id_of(records[row + kPrefetchAhead]);
+        if (!ahead.empty()) table.prefetch(ahead);
+      }
       const std::string_view id = id_of(records[row]);
       if (!id.empty()) declare(table, records, row, id, rule);
     }
@@ -92,14 +104,23 @@ void build_agencies_and_stops(const k2::EntityRecords& records, EntityMap& map, 
 }
 
 // The trimmed zone_id of every stop with a stop_id, repeated ones included.
+// Blocks of stops collect their distinct zones on the pool; the set is only
+// looked up, so the order the blocks are merged in does not matter.
 void collect_zones(const k2::EntityRecords& records, EntityMap& map) {
-  for (const auto& stop : records.stops) {
-    if (stop.stop_id.empty()) continue;
-    const auto zone = k2::common::get_trimmed_field(stop.row_map, "zone_id");
-    // Most stops share their zone: the text is copied only for a new one.
-    if (zone && !zone->empty() && !map.zone_ids.contains(*zone))
-      map.zone_ids.emplace(std::string(*zone));
-  }
+  const auto& stops = records.stops;
+  const std::size_t jobs = (stops.size() + kStopsPerZoneJob - 1) / kStopsPerZoneJob;
+  std::vector<IdViewSet> found(jobs);
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(stops.size(), (job + 1) * kStopsPerZoneJob);
+    for (std::size_t i = job * kStopsPerZoneJob; i < end; ++i) {
+      if (stops[i].stop_id.empty()) continue;
+      const auto zone = k2::common::get_trimmed_field(stops[i].row_map, "zone_id");
+      if (zone && !zone->empty()) found[job].insert(*zone);
+    }
+  });
+  for (const auto& zones : found)
+    for (const std::string_view zone : zones)
+      if (!map.zone_ids.contains(zone)) map.zone_ids.emplace(zone);
 }
 
 // Routes, trips and services, with their repeats.

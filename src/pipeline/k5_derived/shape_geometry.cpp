@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/functional/function_ref.h>
 #include <fmt/format.h>
 
 #include "pipeline/common/notice_factory.hpp"
@@ -34,6 +35,8 @@ constexpr std::string_view kCoordinateField = "shape_pt_lat|shape_pt_lon";
 constexpr std::size_t kDuplicateNoticeCap = 50;
 constexpr std::size_t kDuplicateExamples = 5;
 constexpr double kSamePointEpsilon = std::numeric_limits<double>::epsilon();
+// Notices one job of the worker pool makes.
+constexpr std::size_t kNoticesPerJob = 1024;
 
 absl::flat_hash_set<std::string_view> used_shapes(const k2::EntityRecords& records) {
   absl::flat_hash_set<std::string_view> used;
@@ -64,12 +67,36 @@ enum class FindingKind { kSinglePoint, kDecreasingDistance, kDuplicatePoint };
 struct ShapeOutcome {
   std::optional<ShapeSegments> segments;
   std::vector<std::pair<FindingKind, Finding>> findings;
+  bool used = false;         // a trip names the shape
   bool row_outside = false;  // a row lies outside the point list
 };
+
+// The notices of findings 0 .. count - 1, made in blocks on the pool and
+// numbered counter + 1, counter + 2, ... in index order, as one shape_notice()
+// after another would number them; make(i, number) makes the i-th with
+// shape_notice(number, ...).
+std::vector<Notice> numbered_notices(
+    std::uint32_t& counter, std::size_t count,
+    absl::FunctionRef<Notice(std::size_t, std::uint32_t&)> make) {
+  std::vector<Notice> made(count);
+  const std::uint32_t first = counter;
+  const std::size_t jobs = (count + kNoticesPerJob - 1) / kNoticesPerJob;
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(count, (job + 1) * kNoticesPerJob);
+    for (std::size_t i = job * kNoticesPerJob; i < end; ++i) {
+      // The counter the i-th of consecutive makes would see (u32, wrapping alike).
+      auto number = static_cast<std::uint32_t>(first + i);
+      made[i] = make(i, number);
+    }
+  });
+  counter = static_cast<std::uint32_t>(first + count);
+  return made;
+}
 
 ShapeOutcome shape_outcome(const k2::EntityRecords& records,
                            const k3_entity_graph::ShapePoints& shape, bool used) {
   ShapeOutcome out;
+  out.used = used;
   const auto& all_points = records.shapes;
   for (const auto row : shape.rows) {
     if (row >= all_points.size()) {
@@ -172,35 +199,46 @@ void build_shape_geometry(const k2::EntityRecords& records,
     outcomes[s] = shape_outcome(records, shapes[s], used.contains(shapes[s].shape_id));
   });
 
+  // The findings in shape order, numbered in that order.
+  struct Numbered {
+    std::size_t shape;
+    FindingKind kind;
+    Finding* finding;
+  };
+  std::vector<Numbered> order;
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    if (outcomes[s].row_outside)
+      throw gtfs_platform::InternalError("K5: shape noktası listede yok: " + shapes[s].shape_id);
+    for (auto& [kind, finding] : outcomes[s].findings) order.push_back({s, kind, &finding});
+  }
+  auto made = numbered_notices(counter, order.size(), [&](std::size_t i, std::uint32_t& number) {
+    const Numbered& item = order[i];
+    const std::string& shape_id = shapes[item.shape].shape_id;
+    auto notice = shape_notice(number, std::move(*item.finding));
+    if (item.kind == FindingKind::kSinglePoint)
+      notice.details =
+          gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
+    else if (item.kind == FindingKind::kDuplicatePoint)
+      notice.details =
+          gtfs_core::notice::Details{{"affected_shapes", "1"}, {"example_shapes", shape_id}};
+    return notice;
+  });
+  // Duplicate points are held back for the cap; the rest are reported at once.
   std::vector<Notice> pending_duplicates;
+  notices.reserve(notices.size() + made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (order[i].kind == FindingKind::kDuplicatePoint)
+      pending_duplicates.push_back(std::move(made[i]));
+    else
+      notices.push_back(std::move(made[i]));
+  }
+
   derived.shapes.reserve(derived.shapes.size() + shapes.size());
   derived.shape_order.reserve(derived.shape_order.size() + shapes.size());
   for (std::size_t s = 0; s < shapes.size(); ++s) {
-    const std::string& shape_id = shapes[s].shape_id;
-    auto& outcome = outcomes[s];
-    if (outcome.row_outside)
-      throw gtfs_platform::InternalError("K5: shape noktası listede yok: " + shape_id);
-    for (auto& [kind, finding] : outcome.findings) {
-      auto notice = shape_notice(counter, std::move(finding));
-      switch (kind) {
-        case FindingKind::kSinglePoint:
-          notice.details =
-              gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
-          notices.push_back(std::move(notice));
-          break;
-        case FindingKind::kDecreasingDistance:
-          notices.push_back(std::move(notice));
-          break;
-        case FindingKind::kDuplicatePoint:
-          notice.details =
-              gtfs_core::notice::Details{{"affected_shapes", "1"}, {"example_shapes", shape_id}};
-          pending_duplicates.push_back(std::move(notice));
-          break;
-      }
-    }
-    if (!outcome.segments) continue;
-    derived.shapes.insert_or_assign(shape_id, std::move(*outcome.segments));
-    derived.shape_order.push_back(shape_id);
+    if (!outcomes[s].segments) continue;
+    derived.shapes.insert_or_assign(shapes[s].shape_id, std::move(*outcomes[s].segments));
+    derived.shape_order.push_back(shapes[s].shape_id);
   }
 
   if (pending_duplicates.size() <= kDuplicateNoticeCap) {
@@ -225,17 +263,24 @@ void build_shape_geometry(const k2::EntityRecords& records,
     notices.push_back(std::move(notice));
   }
 
-  for (const auto& shape : entity_map.shape_points) {
-    const std::string& shape_id = shape.shape_id;
-    if (used.contains(shape_id)) continue;
-    auto f = shape_finding("SHP_018", shape_id);
-    if (!shape.rows.empty()) f.line = records.shapes[shape.rows.front()].line;
-    f.field = "shape_id";
-    f.observed = shape_id;
-    f.message = fmt::format("'{}' güzergahı hiçbir sefer tarafından referans edilmiyor.", shape_id);
-    f.remediation = "Kullanılmayan güzergah şeklini kaldırın ya da bir sefere atayın.";
-    notices.push_back(shape_notice(counter, std::move(f)));
-  }
+  std::vector<std::size_t> unused;
+  for (std::size_t s = 0; s < shapes.size(); ++s)
+    if (!outcomes[s].used) unused.push_back(s);
+  auto unused_notices =
+      numbered_notices(counter, unused.size(), [&](std::size_t i, std::uint32_t& number) {
+        const auto& shape = shapes[unused[i]];
+        const std::string& shape_id = shape.shape_id;
+        auto f = shape_finding("SHP_018", shape_id);
+        if (!shape.rows.empty()) f.line = records.shapes[shape.rows.front()].line;
+        f.field = "shape_id";
+        f.observed = shape_id;
+        f.message =
+            fmt::format("'{}' güzergahı hiçbir sefer tarafından referans edilmiyor.", shape_id);
+        f.remediation = "Kullanılmayan güzergah şeklini kaldırın ya da bir sefere atayın.";
+        return shape_notice(number, std::move(f));
+      });
+  notices.reserve(notices.size() + unused_notices.size());
+  for (auto& notice : unused_notices) notices.push_back(std::move(notice));
 }
 
 }  // namespace gtfs_pipeline::k5_derived
