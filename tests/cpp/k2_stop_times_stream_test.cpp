@@ -66,6 +66,9 @@ TEST(StopTimesStream, CursorBoundsRecordsAsOneScanWhateverThePieces) {
       "\"a\",\"b\"\n\"\",x\r\n\"c\"\n\"\"\r\n,\"\"\n",
       "a\"b,\"c\nd\"\n\"x\"y,\"z\nw\"\n",
       "\"a,b\",\"\"\"\"\n\"q\",\"r\ns\"\n\"t\"\r\"u\"\n",
+      // A quote at the start of the second 16-byte block, after a comma (a
+      // field opens) and after other text (it is data).
+      "ppppppppppppppp,\"x\"\npppppppppppppppx\",y,\"\nz\"\n",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
@@ -75,6 +78,51 @@ TEST(StopTimesStream, CursorBoundsRecordsAsOneScanWhateverThePieces) {
     std::vector<std::size_t> every;
     for (std::size_t k = 1; k < text.size(); ++k) every.push_back(k);
     EXPECT_TRUE(same(bounds_in_pieces(text, every), whole)) << "a byte at a time";
+  }
+}
+
+// Lines of wholly quoted fields of every length, so that quotes and commas
+// fall anywhere in the 16-byte blocks, mixed with near misses (a quote inside
+// a field, text after a closing quote, a field left open, a quoted line
+// break or CR): bounded as one scan bounds them, however the text arrives.
+TEST(StopTimesStream, CursorBoundsQuotedLinesAsOneScan) {
+  const std::vector<std::string> cells = {"",
+                                          "a",
+                                          "\"\"",
+                                          "\"x\"",
+                                          "\"a,b\"",
+                                          "\"" + std::string(17, 'q') + "\"",
+                                          "\"" + std::string(14, 'w') + ",\"",
+                                          std::string(15, 'p'),
+                                          "\"q\"\"r\"",
+                                          "\"x\"y",
+                                          "a\"b",
+                                          "\"open",
+                                          "\"l\nm\"",
+                                          "\"c\rd\"",
+                                          "\"",
+                                          "bb",
+                                          "ccc"};
+  const std::vector<std::string> breaks = {"\n", "\r\n", "\r"};
+  std::mt19937 rng(17);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int lines = 1 + static_cast<int>(rng() % 8);
+    for (int l = 0; l < lines; ++l) {
+      const int fields = 1 + static_cast<int>(rng() % 6);
+      for (int f = 0; f < fields; ++f) {
+        if (f > 0) text += ',';
+        text += cells[rng() % cells.size()];
+      }
+      text += breaks[rng() % breaks.size()];
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto whole = bounds_of_whole(text);
+    EXPECT_TRUE(same(bounds_in_pieces(text, {}), whole));
+    std::vector<std::size_t> cuts;
+    for (std::size_t k = 1; k < text.size(); ++k)
+      if (rng() % 7 == 0) cuts.push_back(k);
+    EXPECT_TRUE(same(bounds_in_pieces(text, cuts), whole));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/kept_text.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/stop_times/stop_times_parsers.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
 namespace {
@@ -25,6 +26,9 @@ struct OrderState {
   bool seq_broken = false;               // reported; no longer followed
 };
 
+// Order findings made together on the pool.
+constexpr std::size_t kFindingsPerBlock = 512;
+
 // One sequenced record, stored or not.
 struct SequencedRow {
   std::uint32_t trip = 0;
@@ -38,7 +42,7 @@ std::string_view stop_or_empty(const StChunk& acc, std::uint32_t stop_idx) {
   return acc.stop_pool.at(stop_idx);
 }
 
-Notice make_stm036(StChunk& acc, std::string_view file, const SequencedRow& r,
+Notice make_stm036(const StChunk& acc, std::string_view file, const SequencedRow& r,
                    const OrderState& st) {
   // The id as a notice keeps it, cut before the message quotes it.
   const std::string_view trip = gtfs_core::notice::kept_text(acc.trip_ids.at(r.trip));
@@ -108,7 +112,9 @@ void set_number(Notice& n, std::uint32_t number) {
 std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file) {
   std::vector<OrderState> states(acc.trips.size());
   std::vector<UnsortedAt> found;
-  PlacedNotices notices;
+  // Each break of the order with the trip's state when it was met; their
+  // findings are made afterwards.
+  std::vector<std::pair<SequencedRow, OrderState>> breaks;
 
   auto step = [&](const SequencedRow& r) {
     if (r.trip >= states.size())
@@ -120,7 +126,7 @@ std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file
       st.prev_stop = r.stop_idx;
       return;
     }
-    notices.add(make_stm036(acc, file, r, st), place_of(r.row, RowStep::kOrder));
+    breaks.emplace_back(r, st);
     found.push_back({r.trip, st.last_seq, r.stop_sequence, r.row});
     st.seq_broken = true;
   };
@@ -142,6 +148,19 @@ std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file
     if (!sequenced && m < max_rows.size() && max_rows[m] == i) sequenced = true;
     if (sequenced) step(SequencedRow{acc.row_trips.at(i), r.stop_sequence, r.stop_idx, r.row});
   }
+  // The findings only read the pools: they are made on the pool, in order.
+  std::vector<Notice> made(breaks.size());
+  const std::size_t blocks = (breaks.size() + kFindingsPerBlock - 1) / kFindingsPerBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(breaks.size(), (b + 1) * kFindingsPerBlock);
+    for (std::size_t i = b * kFindingsPerBlock; i < end; ++i)
+      made[i] = make_stm036(acc, file, breaks[i].first, breaks[i].second);
+  });
+  PlacedNotices notices;
+  notices.list.reserve(made.size());
+  notices.places.reserve(made.size());
+  for (std::size_t i = 0; i < made.size(); ++i)
+    notices.add(std::move(made[i]), place_of(breaks[i].first.row, RowStep::kOrder));
   merge_placed(acc.notices, std::move(notices));
   return found;
 }

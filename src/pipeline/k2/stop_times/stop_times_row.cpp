@@ -1,5 +1,6 @@
 #include "pipeline/k2/stop_times/stop_times_row.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -25,6 +26,12 @@ constexpr std::string_view kFilledExpected = "dolu";
 constexpr std::string_view kTimepointExpected = "0 or 1";
 constexpr std::string_view kDistanceExpected = ">= 0";
 constexpr std::string_view kHeadsignBadChars = "!$%*=\\_";
+// kHeadsignBadChars as a table: a headsign is looked through once per row.
+constexpr std::array<bool, 256> kHeadsignBad = [] {
+  std::array<bool, 256> t{};
+  for (const char c : kHeadsignBadChars) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 constexpr std::string_view kPhoneBooking = "2";
 constexpr std::uint32_t kExactTimepoint = 1;
 constexpr std::string_view kStopSequenceRemediation =
@@ -253,8 +260,9 @@ float read_distance(std::span<const std::string_view> fields, const ColumnIndex&
 std::string_view check_headsign(std::span<const std::string_view> fields, const ColumnIndex& column,
                                 RowNotices& out) {
   const std::string_view headsign = trimmed(fields, column);
-  const std::size_t bad = headsign.find_first_of(kHeadsignBadChars);
-  if (bad != std::string_view::npos) {
+  std::size_t bad = 0;
+  while (bad < headsign.size() && !kHeadsignBad[static_cast<unsigned char>(headsign[bad])]) ++bad;
+  if (bad < headsign.size()) {
     const std::string_view ch = headsign.substr(bad, 1);
     out.trip_notice(
         RowStep::kHeadsign,

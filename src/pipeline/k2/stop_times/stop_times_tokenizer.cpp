@@ -83,7 +83,7 @@ LineScan scan_line(std::string_view line, std::vector<std::string_view>& fields)
     const std::size_t n = std::min(kBlock, line.size() - base);
     const BlockMasks m =
         n == kBlock ? block_masks(line.data() + base) : byte_masks(line.substr(base, n));
-    quotes += static_cast<std::size_t>(__builtin_popcount(m.quote));
+    for (unsigned q = m.quote; q != 0; q &= q - 1) ++quotes;
     cr |= m.cr;
     high |= m.high;
     bad |= m.bad;
