@@ -167,10 +167,6 @@ bool latitude_on_globe(const gtfs_platform::GeoPoint& p) {
   return std::fabs(p.lat) <= gtfs_platform::kMaxAbsLatitude;
 }
 
-// Feeds of at least twice this many stops are read and swept in parts side
-// by side.
-constexpr std::size_t kStopsPerPart = 16384;
-
 // A window of at most this many entries is swept entry by entry; a larger one
 // is searched through the grid.
 constexpr std::uint32_t kSweptWindow = 32;
@@ -288,11 +284,7 @@ void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uin
   const double radius_km = threshold_m / kMetresPerKm;
   const double radius_deg = radius_km / kSearchKmPerDegree;
   const auto& stops = input.records.stops;
-  const std::size_t parts =
-      stops.size() < 2 * kStopsPerPart
-          ? 1
-          : std::max<std::size_t>(1, std::min(gtfs_platform::worker_pool::available_processors(),
-                                              stops.size() / kStopsPerPart));
+  const std::size_t parts = stop_parts(stops.size());
   std::vector<Anchor> anchors = anchors_of(stops, parts);
   // The sweep order: by latitude, file order among equal latitudes. Each
   // anchor's partners are searched among the entries after it in this order
