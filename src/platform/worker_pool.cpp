@@ -55,12 +55,16 @@ void for_each_index(std::size_t count, absl::FunctionRef<void(std::size_t)> job)
   }
   arena().execute([&] {
     // Grain 1 with the simple partitioner: every index is a task of its own.
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, count, 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-          for (std::size_t i = range.begin(); i != range.end(); ++i) job(i);
-        },
-        tbb::simple_partitioner());
+    // Isolated: while the caller waits for its indexes it takes no other work
+    // of the pool, which could hold it long after its own indexes are done.
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, count, 1),
+          [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) job(i);
+          },
+          tbb::simple_partitioner());
+    });
   });
 }
 

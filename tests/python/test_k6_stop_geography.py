@@ -1,10 +1,13 @@
 """The stop geography job: close or identical stops, outliers from the median,
 spread, regional bounds and imprecise positions."""
+import json
 import math
+import os
 
 import pytest
 
 from analytics_support import findings, run, stage_notices
+from conftest import make_feed, run_python, sample_files
 
 HEADER = "stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n"
 # Degrees of latitude per metre on the 12742 km sphere.
@@ -130,3 +133,35 @@ def test_regional_bounds_null_island_poles_and_whole_degrees():
     ]
     files["feed_info.txt"] = files["feed_info.txt"].replace("ja-JP", "JA")
     assert findings(files, "GEO_015") == []
+
+
+def test_large_feed_read_and_swept_in_parts_matches_one_processor(tmp_path):
+    # Enough stops for the stops to be read, swept and measured in parts side
+    # by side: pairs 3 m apart every 10 m along a meridian, stops at one
+    # place, a crowded latitude in the middle of the sweep and one far outlier.
+    if len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs two processors")
+    rows = []
+    for k in range(20_000):
+        lat = 40.0 + k * 10 * DEG_PER_M
+        rows.append(f"A{k},,{lat!r},29.5,,")
+        rows.append(f"B{k},,{lat + 3 * DEG_PER_M!r},29.5,," if k % 7 else f"B{k},,{lat!r},29.5,,")
+    middle = 40.0 + 10_000 * 10 * DEG_PER_M
+    rows += [f"F{k},,{middle!r},{29.6 + k * 0.01:.2f},," for k in range(40)]
+    rows.append("FAR,,60.0,29.5,,")
+    feed_files = sample_files()
+    feed_files.update(stops(*rows))
+    path = tmp_path / "feed.zip"
+    path.write_bytes(make_feed(feed_files))
+    code = ("import os, sys, tramwise\n"
+            "{pin}\n"
+            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601))\n")
+    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
+    every = run_python(code.format(pin=""))
+    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
+    assert one.stdout == every.stdout
+
+    got = stage_notices(json.loads(every.stdout)["Ok"], "k6", "STP_016", "STP_017", "GEO_002")
+    counts = {rule: sum(n["rule_id"] == rule for n in got)
+              for rule in ("STP_016", "STP_017", "GEO_002")}
+    assert counts == {"STP_016": 2858, "STP_017": 17142, "GEO_002": 1}

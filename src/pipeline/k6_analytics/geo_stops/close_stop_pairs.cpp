@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k6_analytics/geo_stops/geo_stop_groups.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/proximity_grid.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
@@ -21,6 +22,7 @@
 #include "platform/float_format.hpp"
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -249,20 +251,41 @@ std::array<Partner, 2> first_partners(const Anchor& a, const std::vector<Anchor>
   return best;
 }
 
+
+// The stops with a recoverable position, in file order; read in parts side by
+// side on a large feed.
+std::vector<Anchor> anchors_of(const std::vector<k2::stops::StopRecord>& stops,
+                               std::size_t parts) {
+  const std::size_t per_part = (stops.size() + parts - 1) / parts;
+  std::vector<std::vector<Anchor>> found(parts);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    const std::size_t first = std::min(p * per_part, stops.size());
+    const std::size_t last = std::min(first + per_part, stops.size());
+    for (std::size_t k = first; k < last; ++k) {
+      const auto& stop = stops[k];
+      const auto coord = recoverable_stop_coord(stop);
+      if (!coord) continue;
+      const auto parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
+      found[p].push_back({gtfs_platform::geo_point(coord->first, coord->second), &stop,
+                          stop.location_type.value_or(0), parent.value_or(std::string_view()),
+                          0});
+    }
+  });
+  std::vector<Anchor> anchors = std::move(found[0]);
+  for (std::size_t p = 1; p < parts; ++p)
+    anchors.insert(anchors.end(), found[p].begin(), found[p].end());
+  return anchors;
+}
+
 }  // namespace
 
 void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   const double threshold_m = input.config.stop_too_close_m;
   const double radius_km = threshold_m / kMetresPerKm;
   const double radius_deg = radius_km / kSearchKmPerDegree;
-  std::vector<Anchor> anchors;
-  for (const auto& stop : input.records.stops) {
-    const auto coord = recoverable_stop_coord(stop);
-    if (!coord) continue;
-    const auto parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
-    anchors.push_back({gtfs_platform::geo_point(coord->first, coord->second), &stop,
-                       stop.location_type.value_or(0), parent.value_or(std::string_view()), 0});
-  }
+  const auto& stops = input.records.stops;
+  const std::size_t parts = stop_parts(stops.size());
+  std::vector<Anchor> anchors = anchors_of(stops, parts);
   // The sweep order: by latitude, file order among equal latitudes. Each
   // anchor's partners are searched among the entries after it in this order
   // within the latitude window, and the first one found is reported.
@@ -297,30 +320,42 @@ void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uin
     in_crowded_window[p] = depth > 0 ? 1 : 0;
   }
   // Only stops meet stops and stations meet stations: one grid each, built
-  // when a crowded window first needs it.
+  // when a stop of its type lies in a crowded window.
+  const auto searched = [&](const Anchor& a) {
+    return (a.type == kStopType || a.type == kStationType) && !near_null_island(a.at.lat, a.at.lon);
+  };
   std::array<std::optional<KindGrid>, 2> grids;
+  for (const auto& a : anchors)
+    if (searched(a) && window_end[a.position] - a.position > kSweptWindow && !grids[a.type])
+      grids[a.type] = kind_grid(anchors, a.type, in_crowded_window, radius_km);
 
-  for (const auto index : sweep) {
-    const Anchor& a = anchors[index];
-    if (a.type != kStopType && a.type != kStationType) continue;
-    if (near_null_island(a.at.lat, a.at.lon)) continue;
-    const std::uint32_t end = window_end[a.position];
-    std::array<Partner, 2> partners;
-    if (end - a.position <= kSweptWindow) {
-      partners = swept_partners(a, anchors, sweep, end, radius_km);
-    } else {
-      auto& grid = grids[a.type];
-      if (!grid) grid = kind_grid(anchors, a.type, in_crowded_window, radius_km);
-      partners = first_partners(a, anchors, *grid, radius_km, radius_deg);
-    }
-    const auto& same = partners[kSamePlace];
-    const auto& close = partners[kTooClose];
-    const bool same_first = same.found() && (!close.found() || same.position < close.position);
-    if (same_first) same_place(a, *same.entry, notices, counter);
-    if (close.found())
-      too_close(a, *close.entry, close.km * kMetresPerKm, threshold_m, notices, counter);
-    if (same.found() && !same_first) same_place(a, *same.entry, notices, counter);
-  }
+  // The sweep in parts side by side, their notices joined in sweep order.
+  const std::size_t per_part = (sweep.size() + parts - 1) / parts;
+  run_parts_in_order(
+      parts,
+      [&](std::size_t p, JobNotices& part_notices, std::uint32_t& part_counter) {
+        const std::size_t first = std::min(p * per_part, sweep.size());
+        const std::size_t last = std::min(first + per_part, sweep.size());
+        for (std::size_t s = first; s < last; ++s) {
+          const Anchor& a = anchors[sweep[s]];
+          if (!searched(a)) continue;
+          const std::uint32_t end = window_end[a.position];
+          const auto partners = end - a.position <= kSweptWindow
+                                    ? swept_partners(a, anchors, sweep, end, radius_km)
+                                    : first_partners(a, anchors, *grids[a.type], radius_km,
+                                                     radius_deg);
+          const auto& same = partners[kSamePlace];
+          const auto& close = partners[kTooClose];
+          const bool same_first =
+              same.found() && (!close.found() || same.position < close.position);
+          if (same_first) same_place(a, *same.entry, part_notices, part_counter);
+          if (close.found())
+            too_close(a, *close.entry, close.km * kMetresPerKm, threshold_m, part_notices,
+                      part_counter);
+          if (same.found() && !same_first) same_place(a, *same.entry, part_notices, part_counter);
+        }
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

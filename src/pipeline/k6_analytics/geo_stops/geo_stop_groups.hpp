@@ -1,5 +1,6 @@
 #pragma once
 // The two groups of the stop geography job.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,10 @@ constexpr bool near_null_island(double lat, double lon) {
   constexpr double kNearZeroDegrees = 0.1;
   return (lat < 0 ? -lat : lat) < kNearZeroDegrees && (lon < 0 ? -lon : lon) < kNearZeroDegrees;
 }
+
+// In how many parts side by side a pass over this many stops runs: one part
+// per processor, each of at least 16384 stops, one part below twice that.
+std::size_t stop_parts(std::size_t stops);
 
 // stop_name when present, else stop_id.
 inline std::string_view display_name_of(const k2::stops::StopRecord& stop) {

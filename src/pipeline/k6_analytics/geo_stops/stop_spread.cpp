@@ -13,6 +13,7 @@
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/haversine.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
@@ -122,13 +123,23 @@ void far_from_median(const StopPositions& positions, JobNotices& notices, std::u
     lats.push_back(lat);
     lons.push_back(lon);
   }
-  const double med_lat = total_order_select(std::move(lats), n / 2);
-  const double med_lon = total_order_select(std::move(lons), n / 2);
+  double med_lat = 0;
+  double med_lon = 0;
+  gtfs_platform::worker_pool::for_each_index(2, [&](std::size_t axis) {
+    if (axis == 0)
+      med_lat = total_order_select(std::move(lats), n / 2);
+    else
+      med_lon = total_order_select(std::move(lons), n / 2);
+  });
   const auto median = gtfs_platform::geo_point(med_lat, med_lon);
-  std::vector<double> distances;
-  distances.reserve(n);
-  for (const auto& [lat, lon] : coords)
-    distances.push_back(gtfs_platform::haversine_km(median, gtfs_platform::geo_point(lat, lon)));
+  std::vector<double> distances(n);
+  const std::size_t parts = stop_parts(n);
+  const std::size_t per_part = (n + parts - 1) / parts;
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    for (std::size_t k = std::min(p * per_part, n); k < std::min((p + 1) * per_part, n); ++k)
+      distances[k] = gtfs_platform::haversine_km(
+          median, gtfs_platform::geo_point(coords[k].first, coords[k].second));
+  });
   double threshold = kMinOutlierKm;
   if (n >= kMinForPercentile) {
     const auto at = static_cast<std::size_t>(static_cast<double>(n) * kPercentile);

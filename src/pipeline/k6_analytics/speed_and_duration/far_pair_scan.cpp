@@ -127,7 +127,7 @@ class FarPairSearch {
         scan_rows(i, i + 2, n);
       } else if (finite(*coords_[i])) {
         // Rows with a coordinate that is not finite have no distance to anything.
-        visit(i, 1, 0, leaves_ * kRowsPerBlock);
+        scan_tree(i);
       }
     }
     return kept_;
@@ -182,6 +182,25 @@ class FarPairSearch {
     if (span.min_arrival <= departure) return true;
     const double hours = static_cast<double>(span.min_arrival - departure) / kSecondsPerHourF;
     return !(reach_km <= speed_to_beat() * hours);
+  }
+
+  // The scan from row i through the tree: the block holding row i + 2, then
+  // the right sibling of each of its ancestors that is a left child, from the
+  // bottom up, which covers the later rows in order. A node's bounds hold for
+  // every node below it, so a sibling passed over here is one the search from
+  // the root would have passed over too.
+  void scan_tree(std::size_t i) {
+    std::size_t width = kRowsPerBlock;
+    std::size_t first = (i + 2) / kRowsPerBlock * kRowsPerBlock;
+    std::size_t node = leaves_ + first / kRowsPerBlock;
+    if (visit(i, node, first, first + width)) return;
+    for (; node > 1; node /= 2, width *= 2) {
+      if (node % 2 == 1) {
+        first -= width;
+      } else if (visit(i, node + 1, first + width, first + 2 * width)) {
+        return;
+      }
+    }
   }
 
   // Node `node` of the tree covers rows [first, last); true when the scan from

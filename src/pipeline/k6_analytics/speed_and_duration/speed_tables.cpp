@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "platform/haversine.hpp"
@@ -78,6 +79,53 @@ void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& ro
   }
 }
 
+// Position and name of the stops that rows name, found through the index's
+// own stop_id lookup.
+void fill_stop_tables(const JobInput& input, SpeedTables& tables) {
+  const std::size_t stop_count = input.stop_times.stop_count();
+  tables.coords_by_stop_index.assign(stop_count, std::nullopt);
+  tables.names_by_stop_index.assign(stop_count, std::string_view());
+  for (const auto& stop : input.records.stops) {
+    const auto position = recoverable_stop_coord(stop);
+    const bool named = stop.stop_name && !stop.stop_name->empty();
+    if (!position && !named) continue;
+    const std::uint32_t stop_idx = input.stop_times.stop_idx_of(stop.stop_id);
+    if (stop_idx < stop_count) {
+      if (position) tables.coords_by_stop_index[stop_idx] = position;
+      if (named) tables.names_by_stop_index[stop_idx] = *stop.stop_name;
+    }
+    if (stop.stop_id.empty()) {
+      if (position) tables.coords_without_stop = position;
+      if (named) tables.name_without_stop = *stop.stop_name;
+    }
+  }
+}
+
+// What trips.txt and routes.txt say of the trips, and the route labels.
+void fill_trip_tables(const JobInput& input, SpeedTables& tables) {
+  const auto& records = input.records;
+  const auto& intern = records.trip_intern;
+  TextMap<std::uint32_t> route_types;
+  for (const auto& route : records.routes)
+    if (route.route_type) route_types.insert_or_assign(route.route_id, *route.route_type);
+  tables.trips.reserve(records.trips.size());
+  for (const auto& trip : records.trips) {
+    auto& info = tables.trips[trip.trip_id];
+    info.route_id = pooled(intern.route_id_pool, trip.route_id_idx);
+    if (const auto it = route_types.find(info.route_id); it != route_types.end()) {
+      if (!info.route_type) ++tables.trips_with_route_type;
+      info.route_type = it->second;
+    }
+    info.direction = trip.direction_id == 0u ? "0" : trip.direction_id == 1u ? "1" : "-";
+    info.service = pooled(intern.service_id_pool, trip.service_id_idx);
+    const std::string_view headsign = pooled(intern.trip_headsign_pool, trip.trip_headsign_idx);
+    if (trip.trip_headsign_idx != 0 && !headsign.empty()) info.headsign = headsign;
+  }
+  whitespace_fallback(input, route_types, tables);
+  for (const auto& route : records.routes)
+    tables.route_labels.insert_or_assign(route.route_id, route_label_of(route));
+}
+
 }  // namespace
 
 double max_speed_kmh(std::uint32_t t, const gtfs_config::ValidatorConfig& config) {
@@ -101,48 +149,14 @@ std::string_view SpeedTables::stop_label(std::uint32_t stop_idx, std::string_vie
 }
 
 SpeedTables build_speed_tables(const JobInput& input) {
-  const auto& records = input.records;
-  const auto& intern = records.trip_intern;
+  // The stop tables and the trip tables share no member: built side by side.
   SpeedTables tables;
-  // Only the stops that rows name are kept, found through the index's own
-  // stop_id lookup.
-  const std::size_t stop_count = input.stop_times.stop_count();
-  tables.coords_by_stop_index.assign(stop_count, std::nullopt);
-  tables.names_by_stop_index.assign(stop_count, std::string_view());
-  for (const auto& stop : records.stops) {
-    const auto position = recoverable_stop_coord(stop);
-    const bool named = stop.stop_name && !stop.stop_name->empty();
-    if (!position && !named) continue;
-    const std::uint32_t stop_idx = input.stop_times.stop_idx_of(stop.stop_id);
-    if (stop_idx < stop_count) {
-      if (position) tables.coords_by_stop_index[stop_idx] = position;
-      if (named) tables.names_by_stop_index[stop_idx] = *stop.stop_name;
-    }
-    if (stop.stop_id.empty()) {
-      if (position) tables.coords_without_stop = position;
-      if (named) tables.name_without_stop = *stop.stop_name;
-    }
-  }
-
-  TextMap<std::uint32_t> route_types;
-  for (const auto& route : records.routes)
-    if (route.route_type) route_types.insert_or_assign(route.route_id, *route.route_type);
-  tables.trips.reserve(records.trips.size());
-  for (const auto& trip : records.trips) {
-    auto& info = tables.trips[trip.trip_id];
-    info.route_id = pooled(intern.route_id_pool, trip.route_id_idx);
-    if (const auto it = route_types.find(info.route_id); it != route_types.end()) {
-      if (!info.route_type) ++tables.trips_with_route_type;
-      info.route_type = it->second;
-    }
-    info.direction = trip.direction_id == 0u ? "0" : trip.direction_id == 1u ? "1" : "-";
-    info.service = pooled(intern.service_id_pool, trip.service_id_idx);
-    const std::string_view headsign = pooled(intern.trip_headsign_pool, trip.trip_headsign_idx);
-    if (trip.trip_headsign_idx != 0 && !headsign.empty()) info.headsign = headsign;
-  }
-  whitespace_fallback(input, route_types, tables);
-  for (const auto& route : records.routes)
-    tables.route_labels.insert_or_assign(route.route_id, route_label_of(route));
+  gtfs_platform::worker_pool::for_each_index(2, [&](std::size_t part) {
+    if (part == 0)
+      fill_stop_tables(input, tables);
+    else
+      fill_trip_tables(input, tables);
+  });
   return tables;
 }
 
@@ -184,7 +198,8 @@ void fill_trip_values(const JobInput& input, const SpeedTables& tables, const Tr
   // Written into the kept string: its buffer serves every trip.
   v.departure_suffix.clear();
   if (!v.first_departure_label.empty())
-    fmt::format_to(std::back_inserter(v.departure_suffix), " {} kalkışlı", v.first_departure_label);
+    fmt::format_to(std::back_inserter(v.departure_suffix), FMT_COMPILE(" {} kalkışlı"),
+                   v.first_departure_label);
 }
 
 std::string sequence_text(const CompactStopTime& row) {
