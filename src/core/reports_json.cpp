@@ -5,27 +5,41 @@ namespace {
 
 using gtfs_platform::JsonWriter;
 
-void write_strings(JsonWriter& w, const std::vector<std::string>& list) {
-  w.begin_array();
-  for (const auto& s : list) w.string(s);
-  w.end_array();
-}
+// Writes notice ids from their positions, through one reused buffer.
+class IdWriter {
+ public:
+  explicit IdWriter(const notice_ids::NoticeIds& ids) : ids_(ids) {}
+  void write(JsonWriter& w, std::uint32_t position) {
+    notice_ids::write_id(ids_, position, buffer_);
+    w.string(buffer_);
+  }
+  void write_all(JsonWriter& w, const std::vector<std::uint32_t>& positions) {
+    w.begin_array();
+    for (const auto p : positions) write(w, p);
+    w.end_array();
+  }
 
-void write_publishability(JsonWriter& w, const PublishabilityReport& r) {
+ private:
+  const notice_ids::NoticeIds& ids_;
+  std::string buffer_;
+};
+
+void write_publishability(JsonWriter& w, const PublishabilityReport& r, IdWriter& ids) {
   w.begin_object();
   w.key("publishable").boolean(r.publishable);
   w.key("coverage_complete").boolean(r.coverage_complete);
   w.key("blocker_notice_ids");
-  write_strings(w, r.blocker_notice_ids);
+  ids.write_all(w, r.blocker_notices);
   w.end_object();
 }
 
-void write_item_list(JsonWriter& w, const ReportItemList& r) {
+void write_item_list(JsonWriter& w, const ReportItemList& r, IdWriter& ids) {
   w.begin_object();
   w.key("items").begin_array();
   for (const auto& item : r.items) {
     w.begin_object();
-    w.key("notice_id").string(item.notice_id);
+    w.key("notice_id");
+    ids.write(w, item.notice);
     w.key("report_id").string(enums::name(item.report_id));
     w.key("display_label").string(item.display_label);
     w.key("is_primary").boolean(item.is_primary);
@@ -46,7 +60,7 @@ void write_scores(JsonWriter& w, const ScoreReport& r) {
   w.end_object();
 }
 
-void write_fix_priority(JsonWriter& w, const FixPriorityReport& r) {
+void write_fix_priority(JsonWriter& w, const FixPriorityReport& r, IdWriter& ids) {
   w.begin_object();
   w.key("items").begin_array();
   for (const auto& item : r.items) {
@@ -63,7 +77,7 @@ void write_fix_priority(JsonWriter& w, const FixPriorityReport& r) {
     w.key("base_effort").uint(item.base_effort);
     w.key("fix_effort").number(item.fix_effort);
     w.key("notice_ids");
-    write_strings(w, item.notice_ids);
+    ids.write_all(w, item.notices);
     w.end_object();
   }
   w.end_array();
@@ -73,23 +87,24 @@ void write_fix_priority(JsonWriter& w, const FixPriorityReport& r) {
 }  // namespace
 
 void write_report_set(JsonWriter& w, const ReportSet& r) {
+  IdWriter ids(r.ids);
   w.begin_object();
   w.key("r1");
-  write_publishability(w, r.r1);
+  write_publishability(w, r.r1, ids);
   w.key("r2");
-  write_item_list(w, r.r2);
+  write_item_list(w, r.r2, ids);
   w.key("r3");
-  write_item_list(w, r.r3);
+  write_item_list(w, r.r3, ids);
   w.key("r4");
-  write_item_list(w, r.r4);
+  write_item_list(w, r.r4, ids);
   w.key("r5");
   write_scores(w, r.r5);
   w.key("r7");
-  write_item_list(w, r.r7);
+  write_item_list(w, r.r7, ids);
   w.key("r8");
-  write_item_list(w, r.r8);
+  write_item_list(w, r.r8, ids);
   w.key("r9");
-  write_fix_priority(w, r.r9);
+  write_fix_priority(w, r.r9, ids);
   w.end_object();
 }
 
