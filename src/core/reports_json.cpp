@@ -26,23 +26,23 @@ class IdWriter {
 
 void write_publishability(JsonWriter& w, const PublishabilityReport& r, IdWriter& ids) {
   w.begin_object();
-  w.key("publishable").boolean(r.publishable);
-  w.key("coverage_complete").boolean(r.coverage_complete);
-  w.key("blocker_notice_ids");
+  w.member("publishable").boolean(r.publishable);
+  w.member("coverage_complete").boolean(r.coverage_complete);
+  w.member("blocker_notice_ids");
   ids.write_all(w, r.blocker_notices);
   w.end_object();
 }
 
 void write_item_list(JsonWriter& w, const ReportItemList& r, IdWriter& ids) {
   w.begin_object();
-  w.key("items").begin_array();
+  w.member("items").begin_array();
   for (const auto& item : r.items) {
     w.begin_object();
-    w.key("notice_id");
+    w.member("notice_id");
     ids.write(w, item.notice);
-    w.key("report_id").string(enums::name(item.report_id));
-    w.key("display_label").string(item.display_label);
-    w.key("is_primary").boolean(item.is_primary);
+    w.member("report_id").string(enums::name(item.report_id));
+    w.member("display_label").string(item.display_label);
+    w.member("is_primary").boolean(item.is_primary);
     w.end_object();
   }
   w.end_array();
@@ -51,32 +51,32 @@ void write_item_list(JsonWriter& w, const ReportItemList& r, IdWriter& ids) {
 
 void write_scores(JsonWriter& w, const ScoreReport& r) {
   w.begin_object();
-  w.key("score").number(r.score);
-  w.key("pub_score").number(r.pub_score);
-  w.key("spec_score").number(r.spec_score);
-  w.key("interop_score").number(r.interop_score);
-  w.key("quality_score").number(r.quality_score);
-  w.key("analytics_score").number(r.analytics_score);
+  w.member("score").number(r.score);
+  w.member("pub_score").number(r.pub_score);
+  w.member("spec_score").number(r.spec_score);
+  w.member("interop_score").number(r.interop_score);
+  w.member("quality_score").number(r.quality_score);
+  w.member("analytics_score").number(r.analytics_score);
   w.end_object();
 }
 
 void write_fix_priority(JsonWriter& w, const FixPriorityReport& r, IdWriter& ids) {
   w.begin_object();
-  w.key("items").begin_array();
+  w.member("items").begin_array();
   for (const auto& item : r.items) {
     w.begin_object();
-    w.key("rule_id").string(item.rule_id);
-    w.key("labels").begin_array();
+    w.member("rule_id").string(item.rule_id);
+    w.member("labels").begin_array();
     for (const auto label : item.labels) w.string(enums::name(label));
     w.end_array();
-    w.key("priority_score").number(item.priority_score);
-    w.key("score_delta").number(item.score_delta);
-    w.key("pub_score_delta").number(item.pub_score_delta);
-    w.key("affected_instance_count").uint(item.affected_instance_count);
-    w.key("realized_dependent_count").uint(item.realized_dependent_count);
-    w.key("base_effort").uint(item.base_effort);
-    w.key("fix_effort").number(item.fix_effort);
-    w.key("notice_ids");
+    w.member("priority_score").number(item.priority_score);
+    w.member("score_delta").number(item.score_delta);
+    w.member("pub_score_delta").number(item.pub_score_delta);
+    w.member("affected_instance_count").uint(item.affected_instance_count);
+    w.member("realized_dependent_count").uint(item.realized_dependent_count);
+    w.member("base_effort").uint(item.base_effort);
+    w.member("fix_effort").number(item.fix_effort);
+    w.member("notice_ids");
     ids.write_all(w, item.notices);
     w.end_object();
   }
@@ -89,21 +89,21 @@ void write_fix_priority(JsonWriter& w, const FixPriorityReport& r, IdWriter& ids
 void write_report_set(JsonWriter& w, const ReportSet& r) {
   IdWriter ids(r.ids);
   w.begin_object();
-  w.key("r1");
+  w.member("r1");
   write_publishability(w, r.r1, ids);
-  w.key("r2");
+  w.member("r2");
   write_item_list(w, r.r2, ids);
-  w.key("r3");
+  w.member("r3");
   write_item_list(w, r.r3, ids);
-  w.key("r4");
+  w.member("r4");
   write_item_list(w, r.r4, ids);
-  w.key("r5");
+  w.member("r5");
   write_scores(w, r.r5);
-  w.key("r7");
+  w.member("r7");
   write_item_list(w, r.r7, ids);
-  w.key("r8");
+  w.member("r8");
   write_item_list(w, r.r8, ids);
-  w.key("r9");
+  w.member("r9");
   write_fix_priority(w, r.r9, ids);
   w.end_object();
 }
