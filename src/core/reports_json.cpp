@@ -1,9 +1,14 @@
 #include "core/reports_json.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace gtfs_core::reports {
 namespace {
 
+using gtfs_platform::append_json_string;
 using gtfs_platform::JsonWriter;
+using namespace std::string_view_literals;
 
 // Writes notice ids from their positions, through one reused buffer.
 class IdWriter {
@@ -12,6 +17,11 @@ class IdWriter {
   void write(JsonWriter& w, std::uint32_t position) {
     notice_ids::write_id(ids_, position, buffer_);
     w.string(buffer_);
+  }
+  // The id as a JSON string appended to raw text.
+  void append(std::string& out, std::uint32_t position) {
+    notice_ids::write_id(ids_, position, buffer_);
+    append_json_string(out, buffer_);
   }
   void write_all(JsonWriter& w, const std::vector<std::uint32_t>& positions) {
     w.begin_array();
@@ -36,13 +46,18 @@ void write_publishability(JsonWriter& w, const PublishabilityReport& r, IdWriter
 void write_item_list(JsonWriter& w, const ReportItemList& r, IdWriter& ids) {
   w.begin_object();
   w.member("items").begin_array();
+  // Millions of items of one shape: each member name with the separator
+  // before it is appended as one fixed piece.
   for (const auto& item : r.items) {
     w.begin_object();
-    w.member("notice_id");
-    ids.write(w, item.notice);
-    w.member("report_id").string(enums::name(item.report_id));
-    w.member("display_label").string(item.display_label);
-    w.member("is_primary").boolean(item.is_primary);
+    std::string& out = w.buffer();
+    out.append(R"("notice_id":)"sv);
+    ids.append(out, item.notice);
+    out.append(R"(,"report_id":)"sv);
+    append_json_string(out, enums::name(item.report_id));
+    out.append(R"(,"display_label":)"sv);
+    append_json_string(out, item.display_label);
+    out.append(item.is_primary ? R"(,"is_primary":true)"sv : R"(,"is_primary":false)"sv);
     w.end_object();
   }
   w.end_array();
