@@ -73,7 +73,7 @@ struct Notice {
 
 // One entry of a report list (r2, r3, r4, r7, r8).
 struct ReportItem {
-  std::string notice_id;
+  std::uint32_t notice = 0;  // position in the final list
   ReportId report_id = ReportId::R2;
   std::string display_label;
   bool is_primary = false;

@@ -6,13 +6,14 @@
 
 #include "core/enums.hpp"
 #include "core/notice.hpp"
+#include "core/notice_ids.hpp"
 
 namespace gtfs_core::reports {
 
 struct PublishabilityReport {
   bool publishable = false;
   bool coverage_complete = false;
-  std::vector<std::string> blocker_notice_ids;
+  std::vector<std::uint32_t> blocker_notices;  // positions in the final list
 };
 
 struct ReportItemList {
@@ -38,7 +39,7 @@ struct R9Item {
   std::uint64_t realized_dependent_count = 0;
   std::uint8_t base_effort = 1;
   double fix_effort = 0.0;
-  std::vector<std::string> notice_ids;
+  std::vector<std::uint32_t> notices;  // positions in the final list
 };
 
 struct FixPriorityReport {
@@ -46,6 +47,7 @@ struct FixPriorityReport {
 };
 
 struct ReportSet {
+  notice_ids::NoticeIds ids;  // of the notices the reports name
   PublishabilityReport r1;
   ReportItemList r2, r3, r4;
   ScoreReport r5;

@@ -109,9 +109,17 @@ TEST(AgencyCounter, PositionsListEachAgencysNoticesOnceInOrder) {
       aggregate,                                     // 0 and 2, once each
       notice(kTripRule, EntityType::Agency, " A1"),  // agency 1 after trimming
   };
+  const std::vector<std::vector<std::uint32_t>> expected = {{0, 2}, {3}, {0, 2}};
   auto b = count_agencies(notices, AgencyResolver(f.records));
   record_agency_notice_positions(b, notices, AgencyResolver(f.records));
-  EXPECT_EQ(b.notice_index_lists, (std::vector<std::vector<std::uint32_t>>{{0, 2}, {3}, {0, 2}}));
+  EXPECT_EQ(b.notice_index_lists, expected);
+  // The attributions of the count, handed on, give the same positions.
+  std::vector<AgencyAttribution> counted;
+  const AgencyResolver resolver(f.records);
+  auto again = count_agencies(notices, resolver, &counted);
+  ASSERT_EQ(counted.size(), notices.size());
+  record_agency_notice_positions(again, notices, resolver, counted);
+  EXPECT_EQ(again.notice_index_lists, expected);
 }
 
 TEST(AgencyCounter, NoAgenciesLeaveEveryListEmpty) {

@@ -77,6 +77,14 @@ const R9Item& item_of(const gtfs_pipeline::k7_reporting::K7Result& r, std::strin
   return none;
 }
 
+// The ids the reports name by these positions, as they are written.
+std::vector<std::string> ids_of(const gtfs_pipeline::k7_reporting::K7Result& r,
+                                const std::vector<std::uint32_t>& positions) {
+  std::vector<std::string> ids;
+  for (const auto p : positions) ids.push_back(gtfs_core::notice_ids::id_of(r.reports.ids, p));
+  return ids;
+}
+
 std::vector<std::string> rules_of(const std::vector<R9Item>& items) {
   std::vector<std::string> out;
   for (const auto& i : items) out.push_back(i.rule_id);
@@ -90,7 +98,7 @@ TEST(ReportPreparation, EmptyList) {
     const auto r = prepare({}, coverage);
     EXPECT_EQ(r.reports.r1.publishable, coverage);
     EXPECT_EQ(r.reports.r1.coverage_complete, coverage);
-    EXPECT_TRUE(r.reports.r1.blocker_notice_ids.empty());
+    EXPECT_TRUE(r.reports.r1.blocker_notices.empty());
     EXPECT_TRUE(r.reports.r2.items.empty() && r.reports.r4.items.empty() &&
                 r.reports.r9.items.empty());
     const auto& s = r.reports.r5;
@@ -113,8 +121,8 @@ TEST(ReportPreparation, RenumbersByPositionKeepingTheTag) {
   EXPECT_EQ(r.notices[0].id, "k2/STP_001#1");
   EXPECT_EQ(r.notices[1].id, "x/STP_001#2");
   EXPECT_EQ(r.notices[2].id, "k1/ARC_001#3");
-  EXPECT_EQ(r.reports.r2.items[2].notice_id, "k1/ARC_001#3");
-  EXPECT_EQ(r.reports.r1.blocker_notice_ids,
+  EXPECT_EQ(ids_of(r, {r.reports.r2.items[2].notice}), (std::vector<std::string>{"k1/ARC_001#3"}));
+  EXPECT_EQ(ids_of(r, r.reports.r1.blocker_notices),
             (std::vector<std::string>{"k2/STP_001#1", "x/STP_001#2", "k1/ARC_001#3"}));
 }
 
@@ -128,7 +136,7 @@ TEST(ReportPreparation, ListReports) {
   EXPECT_EQ(r.reports.r2.items[0].display_label, "SHP_014");
   EXPECT_TRUE(r.reports.r2.items[0].is_primary);
   ASSERT_EQ(r.reports.r3.items.size(), 2u);
-  EXPECT_EQ(r.reports.r3.items[1].notice_id, "k2/OPR_011#4");
+  EXPECT_EQ(ids_of(r, {r.reports.r3.items[1].notice}), (std::vector<std::string>{"k2/OPR_011#4"}));
   ASSERT_EQ(r.reports.r7.items.size(), 1u);
   EXPECT_EQ(r.reports.r7.items[0].display_label, "PTH_012");
   ASSERT_EQ(r.reports.r8.items.size(), 1u);
@@ -209,7 +217,7 @@ TEST(ReportPreparation, FixListSingleBlocker) {
   EXPECT_EQ(item.fix_effort, 1.0);
   EXPECT_EQ(item.base_effort, 1u);
   EXPECT_EQ(item.affected_instance_count, 1u);
-  EXPECT_EQ(item.notice_ids, (std::vector<std::string>{"k2/ARC_001#1"}));
+  EXPECT_EQ(ids_of(r, item.notices), (std::vector<std::string>{"k2/ARC_001#1"}));
 }
 
 TEST(ReportPreparation, FixListEffortAndCountLabels) {
@@ -268,7 +276,7 @@ TEST(ReportPreparation, SymptomsAndDependents) {
   // log2(2) x 2 x 3 = 6, C log2(3) x 3.
   EXPECT_EQ(rules_of(r.reports.r9.items),
             (std::vector<std::string>{"AAA_001", "SSS_001", "CCC_001", "TTT_001"}));
-  EXPECT_EQ(item_of(r, "CCC_001").notice_ids,
+  EXPECT_EQ(ids_of(r, item_of(r, "CCC_001").notices),
             (std::vector<std::string>{"k6/CCC_001#6", "k6/CCC_001#7"}));
   // A reaches B (any scope); ZZZ_404 has no notice.
   EXPECT_EQ(item_of(r, "AAA_001").realized_dependent_count, 1u);

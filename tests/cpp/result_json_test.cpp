@@ -141,9 +141,11 @@ TEST(ResultJson, PartialMemberAndSkippedChecks) {
 
 TEST(ResultJson, ReportsAndScores) {
   reports::ReportSet s;
+  // Ids by position: k1/ARC_001#1, k2/X#2, k2/TRP_004#3.
+  s.ids = {.stems = {"k1/ARC_001#", "k2/X#", "k2/TRP_004#"}, .stem_of = {0, 1, 2}};
   s.r1.publishable = true;
-  s.r1.blocker_notice_ids = {"k1/ARC_001#1"};
-  s.r4.items.push_back({"k2/X#1", ReportId::R4, "lbl", true});
+  s.r1.blocker_notices = {0};
+  s.r4.items.push_back({1, ReportId::R4, "lbl", true});
   s.r5.score = 87.3;
   s.r5.pub_score = 100.0;
   s.r5.spec_score = std::numeric_limits<double>::quiet_NaN();
@@ -156,12 +158,12 @@ TEST(ResultJson, ReportsAndScores) {
                         0,
                         3,
                         1e16,
-                        {"k2/TRP_004#1"}});
+                        {2}});
   const auto out = written(s, reports::write_report_set);
   EXPECT_NE(out.find(R"("r1":{"publishable":true,"coverage_complete":false,)"
                      R"("blocker_notice_ids":["k1/ARC_001#1"]})"),
             std::string::npos);
-  EXPECT_NE(out.find(R"("r4":{"items":[{"notice_id":"k2/X#1","report_id":"R4",)"
+  EXPECT_NE(out.find(R"("r4":{"items":[{"notice_id":"k2/X#2","report_id":"R4",)"
                      R"("display_label":"lbl","is_primary":true}]})"),
             std::string::npos);
   EXPECT_NE(out.find(R"("r5":{"score":87.3,"pub_score":100.0,"spec_score":null,)"),
@@ -169,7 +171,7 @@ TEST(ResultJson, ReportsAndScores) {
   EXPECT_NE(out.find(R"("r9":{"items":[{"rule_id":"TRP_004","labels":["quick-win","high-impact"],)"
                      R"("priority_score":1.5,"score_delta":-0.0,"pub_score_delta":2.5e-7,)"
                      R"("affected_instance_count":12,"realized_dependent_count":0,)"
-                     R"("base_effort":3,"fix_effort":1e+16,"notice_ids":["k2/TRP_004#1"]}]}})"),
+                     R"("base_effort":3,"fix_effort":1e+16,"notice_ids":["k2/TRP_004#3"]}]}})"),
             std::string::npos);
 }
 

@@ -217,9 +217,12 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
       notices = dedup::dedup_notices(std::move(notices));
     }
     whitespace_flags::write_whitespace_flags(notices);
+    // The final list keeps this list's order: its attributions serve both passes.
+    std::vector<gtfs_core::agency::AgencyAttribution> attributions;
     {
       const auto step = Timer::start("K7::agency_breakdown");
-      result.agency_breakdown = agency_counter::count_agencies(notices, agency_resolver);
+      result.agency_breakdown =
+          agency_counter::count_agencies(notices, agency_resolver, &attributions);
     }
     k7 = k7_reporting::prepare_reports({.notices = std::move(notices),
                                         .file_stats = std::move(file_stats),
@@ -227,7 +230,7 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
                                         .derived = derived,
                                         .coverage_complete = coverage_complete});
     agency_counter::record_agency_notice_positions(result.agency_breakdown, k7.notices,
-                                                   agency_resolver);
+                                                   agency_resolver, attributions);
   }
 
   if (build_name_index)

@@ -50,7 +50,8 @@ class RuleRun {
 }  // namespace
 
 gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& notices,
-                                                  const AgencyResolver& resolver) {
+                                                  const AgencyResolver& resolver,
+                                                  std::vector<AgencyAttribution>* attributions) {
   const k2::EntityRecords& records = resolver.records();
   resolver.build_shared_indexes();
   gtfs_core::agency::AgencyBreakdown breakdown;
@@ -58,6 +59,10 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
   gtfs_core::agency::RuleAgencyCounts* current = nullptr;
   const std::string* current_code = nullptr;
   RuleRun run;
+  if (attributions) {
+    attributions->clear();
+    attributions->reserve(notices.size());
+  }
   for (const auto& n : notices) {
     if (!current_code || *current_code != n.rule_id) {
       current = &breakdown.rules[n.rule_id];
@@ -71,9 +76,12 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
         rule.counts[attribution] += count;
         rule.affected_entity_count += count;
       }
+      if (attributions) attributions->emplace_back();
     } else {
-      ++rule.counts[resolver.attribute_member(n, run.rule_of(n))];
+      const auto attribution = resolver.attribute_member(n, run.rule_of(n));
+      ++rule.counts[attribution];
       ++rule.affected_entity_count;
+      if (attributions) attributions->push_back(attribution);
     }
   }
 
@@ -98,7 +106,9 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
 
 void record_agency_notice_positions(gtfs_core::agency::AgencyBreakdown& breakdown,
                                     const std::vector<gtfs_core::Notice>& final_notices,
-                                    const AgencyResolver& resolver) {
+                                    const AgencyResolver& resolver,
+                                    std::span<const AgencyAttribution> counted) {
+  const bool reuse = counted.size() == final_notices.size();
   std::vector<std::vector<std::uint32_t>> positions(breakdown.agency_id_list.size());
   auto append = [&](std::uint32_t agency, std::uint32_t position) {
     if (agency < positions.size()) positions[agency].push_back(position);
@@ -115,7 +125,7 @@ void record_agency_notice_positions(gtfs_core::agency::AgencyBreakdown& breakdow
       agencies.erase(std::unique(agencies.begin(), agencies.end()), agencies.end());
       for (const auto a : agencies) append(a, p);
     } else {
-      for_each_agency(resolver.attribute_member(n, run.rule_of(n)), resolver,
+      for_each_agency(reuse ? counted[p] : resolver.attribute_member(n, run.rule_of(n)), resolver,
                       [&](std::uint32_t a) { append(a, p); });
     }
   }

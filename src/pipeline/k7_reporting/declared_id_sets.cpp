@@ -146,15 +146,15 @@ const IdSets::Set* IdSets::declared(std::string_view column) const {
   return slot ? &declared_slot(*slot) : nullptr;
 }
 
-const IdSets::Set* IdSets::trimmed(std::string_view column) const {
+const IdSets::Set* IdSets::padded_trimmed(std::string_view column) const {
   const auto slot = slot_of(column);
   if (!slot) return nullptr;
-  auto& set = trimmed_[*slot];
+  auto& set = padded_trimmed_[*slot];
   if (!set) {
-    const Set& raw = declared_slot(*slot);
     set = std::make_unique<Set>();
-    set->reserve(raw.size());
-    for (const auto id : raw) set->insert(gtfs_platform::trim_white_space(id));
+    for (const auto id : declared_slot(*slot))
+      if (const auto trimmed = gtfs_platform::trim_white_space(id); trimmed.size() != id.size())
+        set->insert(trimmed);
   }
   return set.get();
 }

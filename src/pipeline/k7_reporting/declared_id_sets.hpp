@@ -28,15 +28,17 @@ class IdSets {
 
   // The identifiers as written, or nullptr when no set serves the column.
   const Set* declared(std::string_view column) const;
-  // The image of the same set under trimming, or nullptr.
-  const Set* trimmed(std::string_view column) const;
+  // The trimmed forms of the identifiers of the set that trimming changes,
+  // or nullptr: a trimmed text that is not declared as written is the
+  // trimmed form of some identifier exactly when it is in this set.
+  const Set* padded_trimmed(std::string_view column) const;
 
  private:
   const Set& declared_slot(std::size_t slot) const;
 
   const k2::EntityRecords& records_;
   mutable std::array<std::unique_ptr<Set>, kSetCount> declared_;
-  mutable std::array<std::unique_ptr<Set>, kSetCount> trimmed_;
+  mutable std::array<std::unique_ptr<Set>, kSetCount> padded_trimmed_;
 };
 
 }  // namespace gtfs_pipeline::k7_reporting

@@ -197,8 +197,7 @@ R9Item build_item(std::span<const Notice> notices, const std::vector<std::uint32
   if (item.score_delta >= kHighImpactScoreDelta || item.pub_score_delta >= kHighImpactPubDelta)
     labels.push_back(R9Label::HighImpact);
 
-  item.notice_ids.reserve(n);
-  for (const std::uint32_t p : group) item.notice_ids.push_back(notices[p].id);
+  item.notices.assign(group.begin(), group.end());
   return item;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k7_reporting/feed_metrics.hpp"
 #include "pipeline/k7_reporting/fix_list.hpp"
@@ -16,18 +18,32 @@ namespace {
 
 using timing::Timer;
 
-void renumber(std::vector<gtfs_core::Notice>& notices) {
-  std::string id;
+// Gives every notice the id of its position (its stage tag kept) and keeps
+// the ids in the compact form the reports use.
+gtfs_core::notice_ids::NoticeIds renumber(std::vector<gtfs_core::Notice>& notices) {
+  gtfs_core::notice_ids::NoticeIds ids;
+  ids.stem_of.reserve(notices.size());
+  absl::flat_hash_map<std::string, std::uint32_t> stem_index;
+  std::string stem;
   for (std::size_t i = 0; i < notices.size(); ++i) {
     auto& n = notices[i];
     const std::string_view old = n.id;
-    id.assign(old.substr(0, old.find('/')));
-    id += '/';
-    id += n.rule_id;
-    id += '#';
-    id += std::to_string(i + 1);
-    n.id = id;
+    stem.assign(old.substr(0, old.find('/')));
+    stem += '/';
+    stem += n.rule_id;
+    stem += '#';
+    // Runs of one stem are common: skip the lookup.
+    if (ids.stem_of.empty() || ids.stems[ids.stem_of.back()] != stem) {
+      const auto [it, fresh] =
+          stem_index.try_emplace(stem, static_cast<std::uint32_t>(ids.stems.size()));
+      if (fresh) ids.stems.push_back(stem);
+      ids.stem_of.push_back(it->second);
+    } else {
+      ids.stem_of.push_back(ids.stem_of.back());
+    }
+    gtfs_core::notice_ids::write_id(ids, static_cast<std::uint32_t>(i), n.id);
   }
+  return ids;
 }
 
 }  // namespace
@@ -35,7 +51,7 @@ void renumber(std::vector<gtfs_core::Notice>& notices) {
 K7Result prepare_reports(ReportInput input) {
   K7Result out;
   out.notices = std::move(input.notices);
-  renumber(out.notices);
+  out.reports.ids = renumber(out.notices);
   const std::span<const gtfs_core::Notice> notices = out.notices;
 
   const NoticeRules rules = NoticeRules::of(notices);

@@ -20,8 +20,8 @@ std::string_view r4_label(std::string_view rule_id) {
   return rule_id;
 }
 
-void add(ReportItemList& list, const Notice& n, ReportId report, std::string_view label) {
-  list.items.push_back({.notice_id = n.id,
+void add(ReportItemList& list, std::size_t position, ReportId report, std::string_view label) {
+  list.items.push_back({.notice = static_cast<std::uint32_t>(position),
                         .report_id = report,
                         .display_label = std::string(label),
                         .is_primary = true});
@@ -42,7 +42,7 @@ ReportItemList of_class(std::span<const Notice> notices, const NoticeRules& rule
                         ReportId report) {
   ReportItemList list;
   for (std::size_t i = 0; i < notices.size(); ++i)
-    if (rules.rule_class[i] == c) add(list, notices[i], report, notices[i].rule_id);
+    if (rules.rule_class[i] == c) add(list, i, report, notices[i].rule_id);
   return list;
 }
 
@@ -53,16 +53,17 @@ gtfs_core::reports::PublishabilityReport build_r1(std::span<const Notice> notice
                                                   bool coverage_complete) {
   gtfs_core::reports::PublishabilityReport r;
   for (std::size_t i = 0; i < notices.size(); ++i)
-    if (rules.is_blocker(i)) r.blocker_notice_ids.push_back(notices[i].id);
+    if (rules.is_blocker(i)) r.blocker_notices.push_back(static_cast<std::uint32_t>(i));
   r.coverage_complete = coverage_complete;
-  r.publishable = coverage_complete && r.blocker_notice_ids.empty();
+  r.publishable = coverage_complete && r.blocker_notices.empty();
   return r;
 }
 
 ReportItemList build_r2(std::span<const Notice> notices) {
   ReportItemList list;
   list.items.reserve(notices.size());
-  for (const auto& n : notices) add(list, n, ReportId::R2, n.rule_id);
+  for (std::size_t i = 0; i < notices.size(); ++i)
+    add(list, i, ReportId::R2, notices[i].rule_id);
   return list;
 }
 
@@ -74,7 +75,7 @@ ReportItemList build_r4(std::span<const Notice> notices, const NoticeRules& rule
   const std::vector<bool> listed = listed_in(rules, ReportId::R4);
   ReportItemList list;
   for (std::size_t i = 0; i < notices.size(); ++i)
-    if (listed[rules.rule_of[i]]) add(list, notices[i], ReportId::R4, r4_label(notices[i].rule_id));
+    if (listed[rules.rule_of[i]]) add(list, i, ReportId::R4, r4_label(notices[i].rule_id));
   return list;
 }
 
@@ -82,7 +83,7 @@ ReportItemList build_r7(std::span<const Notice> notices, const NoticeRules& rule
   const std::vector<bool> listed = listed_in(rules, ReportId::R7);
   ReportItemList list;
   for (std::size_t i = 0; i < notices.size(); ++i)
-    if (listed[rules.rule_of[i]]) add(list, notices[i], ReportId::R7, notices[i].rule_id);
+    if (listed[rules.rule_of[i]]) add(list, i, ReportId::R7, notices[i].rule_id);
   return list;
 }
 

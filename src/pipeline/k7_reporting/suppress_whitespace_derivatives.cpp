@@ -65,7 +65,7 @@ bool column_test(const Notice& n, const IdSets& ids) {
       if (candidate) {
         if (declared_t) return true;
       } else if (!declared_t) {
-        const auto* padded = ids.trimmed(column);
+        const auto* padded = ids.padded_trimmed(column);
         if (padded && padded->contains(t)) return true;
       }
     }

@@ -1,5 +1,6 @@
 #include "pipeline/k7_reporting/symptoms.hpp"
 
+#include <string>
 #include <utility>
 
 #include <absl/container/flat_hash_set.h>
@@ -23,16 +24,25 @@ SymptomResolution resolve_symptoms(std::span<const gtfs_core::Notice> notices) {
   for (const auto& n : notices) blocked_rules.insert(n.blocks.begin(), n.blocks.end());
 
   SymptomResolution r;
+  r.symptom.assign(notices.size(), false);
+  // Nothing blocks anything: no notice is a symptom.
+  if (blocked_rules.empty()) return r;
+  // Runs of one rule are common: the last answer is reused.
+  const std::string* last_rule = nullptr;
+  bool last_blocked = false;
   for (std::uint32_t i = 0; i < notices.size(); ++i) {
     const auto& n = notices[i];
-    if (!blocked_rules.contains(n.rule_id)) continue;
+    if (last_rule == nullptr || *last_rule != n.rule_id) {
+      last_rule = &n.rule_id;
+      last_blocked = blocked_rules.contains(n.rule_id);
+    }
+    if (!last_blocked) continue;
     RulePositions& p = r.index[n.rule_id];
     p.all.push_back(i);
     if (n.scope_key) p.by_scope[*n.scope_key].push_back(i);
   }
   // Flags only grow, so each (rule, scope) reach is flagged once however many
   // notices block it.
-  r.symptom.assign(notices.size(), false);
   absl::flat_hash_set<std::string_view> rule_done;
   absl::flat_hash_set<std::pair<std::string_view, std::string_view>> scope_done;
   for (const auto& n : notices) {
