@@ -144,16 +144,15 @@ void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
                                 it->second, s.stop_id_text),
          .remediation = "Her yolcu-facing stop_code değerini feed içinde benzersiz yapın."});
   }
-  const std::size_t chars = common::char_count(code);
-  if (chars > kMaxStopCodeChars) {
+  if (const auto chars = common::char_count_above(code, kMaxStopCodeChars)) {
     s.findings.report(
         {.code = "STP_028",
          .field = "stop_code",
-         .observed = decimal(chars),
+         .observed = decimal(*chars),
          .expected = "≤50",
          .message = fmt::format("'{}' durağının stop_code değeri {} karakter; 50 karakteri "
                                 "aşıyor.",
-                                s.stop_id_text, chars),
+                                s.stop_id_text, *chars),
          .remediation = "stop_code'u 50 karakterin altında tutun."});
   }
 }
@@ -194,16 +193,15 @@ void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) 
                              "'{}' durağı için durak adı (stop_name) zorunludur.", s.stop_id_text),
                          .remediation = "Okunabilir bir stop_name değeri girin."});
     }
-  } else if (const std::size_t chars = common::char_count(*record.stop_name);
-             chars > kMaxStopNameChars) {
+  } else if (const auto chars = common::char_count_above(*record.stop_name, kMaxStopNameChars)) {
     s.findings.report(
         {.code = "STP_019",
          .field = "stop_name",
-         .observed = decimal(chars),
+         .observed = decimal(*chars),
          .expected = "≤100",
          .message = fmt::format("'{}' durağının stop_name değeri {} karakter; 100 karakteri "
                                 "aşıyor.",
-                                s.stop_id_text, chars),
+                                s.stop_id_text, *chars),
          .remediation = "stop_name'i 100 karakterin altında tutun."});
   }
   const auto desc = common::get_trimmed_field(s.findings.row, "stop_desc");
