@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pipeline/k1_parse/checks/problem_bytes.hpp"
 #include "pipeline/k1_parse/checks/row_checks.hpp"
 #include "pipeline/k1_parse/checks/row_scan.hpp"
 #include "core/notice_json.hpp"
@@ -314,5 +315,24 @@ TEST(K1RowChecks, PartsGiveTheOnePassResult) {
     const auto whole = snapshot(run_rows("stops.txt", text, 3));
     for (std::size_t parts = 2; parts <= 6; ++parts)
       EXPECT_EQ(snapshot(run_rows("stops.txt", text, 3, true, parts)), whole) << parts;
+  }
+}
+
+// The quick look over a record's bytes takes them sixteen, eight and one at a
+// time: every byte value at every place of texts around those widths is
+// found exactly when it can start a character the checks look for.
+TEST(K1RowChecks, ProblemBytesAreFoundAtEveryPlace) {
+  const auto sought = [](unsigned char b) { return b < 0x20 || b == 0x7F || b == 0xEE || b == 0xEF; };
+  for (const std::size_t length : {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(b);
+        const std::string_view cells[] = {text};
+        ASSERT_EQ(gtfs_pipeline::k1_parse::may_hold_problem_bytes(cells),
+                  sought(static_cast<unsigned char>(b)))
+            << "byte " << b << " at " << at << " of " << length;
+      }
+    }
   }
 }

@@ -160,3 +160,30 @@ TEST(K2FileRows, TypedRecordsOutliveTheArchiveStageAndTheirSources) {
   EXPECT_EQ(pathway_copy[0].from_stop_id, "S\"1");
   EXPECT_EQ(pathway_copy[0].to_stop_id, " S2 ");
 }
+
+// A column looked up once reads every row as a search by name does: rows of
+// its own file, rows of another file, rows that hold their own cells, a
+// repeated name, a short row and an absent column.
+TEST(K2FileRows, ColumnSlotsReadAsTheSearchByName) {
+  using k2::common::ColumnSlot;
+  const std::vector<std::string> header = {"a", "b", "a", "c"};
+  const std::vector<std::string_view> full = {"1", " 2 ", "3", "4"};
+  const std::vector<std::string_view> short_row = {"5"};
+  const RowMap first = k2::common::build_row_map(header, full);
+  const std::vector<std::string> other_header = {"c", "b"};
+  const std::vector<std::string_view> other_cells = {"x", "y"};
+  RowMap owned = k2::common::build_row_map(header, full);
+  owned["d"] = "added";
+  const std::vector<RowMap> rows = {first, k2::common::build_row_map(header, short_row),
+                                    k2::common::build_row_map(other_header, other_cells), owned};
+  for (const std::string_view name : {"a", "b", "c", "d", "zz"}) {
+    const ColumnSlot slot = first.column_slot(name);
+    for (const RowMap& row : rows) {
+      const auto it = row.find(name);
+      const std::optional<std::string_view> want =
+          it == row.end() ? std::nullopt : std::optional<std::string_view>(it->second);
+      EXPECT_EQ(row.cell(slot), want) << name;
+    }
+  }
+  EXPECT_EQ(first.cell(first.column_slot("a")), std::optional<std::string_view>("3"));
+}

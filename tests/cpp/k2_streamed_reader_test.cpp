@@ -78,6 +78,10 @@ TEST(StreamedReader, CutsRecordsInTheFeedDialect) {
   };
   const std::vector<Case> cases = {
       {"a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}, false},
+      // Fields longer than the eight bytes looked at together, breaks anywhere in them.
+      {"abcdefghijk,lmnopqrstuvw,x\r\nyz0123456789,\n12345678\r9",
+       {{"abcdefghijk", "lmnopqrstuvw", "x"}, {"yz0123456789", ""}, {"12345678"}, {"9"}},
+       false},
       {"a\r\nb\rc", {{"a"}, {"b"}, {"c"}}, false},  // CR LF, lone CR, no final break
       {"a\r", {{"a"}}, false},                      // CR as the last byte
       {"\n\nx\n", {{""}, {""}, {"x"}}, false},      // blank lines are one empty field

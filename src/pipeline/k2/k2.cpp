@@ -182,9 +182,9 @@ void write_ready_lines(Stage& s) {
 }
 
 // A file read on its own thread: it re-inflates its entry from the feed and
-// nothing else in this stage reads its records, so it overlaps the files
-// after it. Its notices and its timer line keep their place in the visit
-// order.
+// nothing else in this stage reads its records, so it is started with the
+// stage and overlaps the files before and after it. Its notices and its
+// timer line keep their place in the visit order.
 template <class Result>
 struct TimedResult {
   Result result;
@@ -201,10 +201,8 @@ struct PendingFile {
 template <class Result, class Read>
 PendingFile<Result> start_file(Stage& s, std::string_view name, const std::optional<RawFile>& file,
                                Read read) {
-  PendingFile<Result> pending{s.out.notices.size(), 0, {}};
+  PendingFile<Result> pending;
   if (!file) return pending;
-  pending.line_slot = s.first_queued + s.queued_lines.size();
-  s.queued_lines.emplace_back();
   pending.result = std::async(std::launch::async, [&file, name, feed = s.feed, read] {
     const auto start = timing::Clock::now();
     TimedResult<Result> out{read(*file, feed), {}};
@@ -213,6 +211,16 @@ PendingFile<Result> start_file(Stage& s, std::string_view name, const std::optio
     return out;
   });
   return pending;
+}
+
+// The file's turn in the visit order: its notices will go here, and the
+// timer lines after it wait for its own.
+template <class Result>
+void reach_file(Stage& s, PendingFile<Result>& pending) {
+  pending.notices_at = s.out.notices.size();
+  if (!pending.result.valid()) return;
+  pending.line_slot = s.first_queued + s.queued_lines.size();
+  s.queued_lines.emplace_back();
 }
 
 // Waits for the file, then fills its timer line's slot and writes the lines
@@ -323,6 +331,8 @@ K2Result validate_files(K2Input in) {
   const std::optional<RawFile> stop_times_file = take_file(files, kStopTimesFile, r);
   const std::optional<RawFile> trips_file = take_file(files, kTripsFile, r);
   const std::optional<RawFile> shapes_file = take_file(files, kShapesFile, r);
+  auto pending_shapes = start_shapes(s, shapes_file);
+  auto pending_trips = start_trips(s, trips_file);
 
   visit_table(s, "agency.txt", r.agency, agency::validate_agency);
   read_gtfs_jp_files(s);
@@ -340,12 +350,12 @@ K2Result validate_files(K2Input in) {
   visit_table(s, "levels.txt", r.levels, levels::validate_levels);
   visit_table(s, "pathways.txt", r.pathways, pathways::validate_pathways);
   visit_table(s, "routes.txt", r.routes, routes::validate_routes);
-  auto pending_shapes = start_shapes(s, shapes_file);
+  reach_file(s, pending_shapes);
   visit_table(s, "stops.txt", r.stops, stops::validate_stops);
   r.is_gtfs_jp = detect_gtfs_jp(r, jp_signal);
   visit_table(s, "transfers.txt", r.transfers, transfers::validate_transfers);
   validate_translations(s);
-  auto pending_trips = start_trips(s, trips_file);
+  reach_file(s, pending_trips);
   visit_records(s, "areas.txt", r.areas, areas::validate_areas);
   visit_table(s, "booking_rules.txt", r.booking_rules, booking_rules::validate_booking_rules);
   visit_records(s, "stop_areas.txt", r.stop_areas, stop_areas::validate_stop_areas);

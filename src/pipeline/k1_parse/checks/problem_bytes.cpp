@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace gtfs_pipeline::k1_parse {
 namespace {
 
@@ -29,8 +31,23 @@ constexpr bool word_may_be_bad(std::uint64_t x) {
          has_zero_byte((x | kOnes) ^ (kOnes * 0xEF));
 }
 
+// Sixteen bytes at a time: whether any byte is at most 0x1F, is 0x7F, or is
+// 0xEE or 0xEF.
+bool block_may_be_bad(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, last_control), last_control);
+  const __m128i del = _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F));
+  const __m128i lead = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(1)),
+                                      _mm_set1_epi8(static_cast<char>(0xEF)));
+  return _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(del, lead))) != 0;
+}
+
 bool may_hold_bad_bytes(std::string_view f) {
+  constexpr std::size_t kBlock = sizeof(__m128i);
   std::size_t i = 0;
+  for (; i + kBlock <= f.size(); i += kBlock)
+    if (block_may_be_bad(f.data() + i)) return true;
   for (; i + sizeof(std::uint64_t) <= f.size(); i += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, f.data() + i, sizeof word);

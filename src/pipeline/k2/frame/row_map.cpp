@@ -122,6 +122,21 @@ RowMap::const_iterator RowMap::find(std::string_view column) const {
   return slot ? const_iterator(this, *slot) : end();
 }
 
+ColumnSlot RowMap::column_slot(std::string_view column) const {
+  if (owned_ || !rows_) return {nullptr, column, std::nullopt};
+  return {rows_.get(), column, rows_->columns().slot(column)};
+}
+
+std::optional<std::string_view> RowMap::cell(const ColumnSlot& column) const {
+  if (!owned_ && rows_ && rows_.get() == column.rows) {
+    if (!column.slot) return std::nullopt;
+    return rows_->cell(row_, *column.slot);
+  }
+  const auto it = find(column.name);
+  if (it == end()) return std::nullopt;
+  return it->second;
+}
+
 std::string_view RowMap::at(std::string_view column) const {
   const auto it = find(column);
   if (it == end()) throw std::out_of_range("RowMap::at: no column " + std::string(column));
@@ -156,16 +171,22 @@ RowMap build_row_map(std::span<const std::string> header, std::span<const std::s
   return RowMap(std::make_shared<const FileRows>(header, table, nullptr), 0);
 }
 
-std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string_view column) {
+namespace {
+
+std::optional<std::string_view> cell_named(const RowMap& row, std::string_view column) {
   const auto it = row.find(column);
   if (it == row.end()) return std::nullopt;
-  return gtfs_platform::trim_white_space(it->second);
+  return it->second;
+}
+
+}  // namespace
+
+std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string_view column) {
+  return trimmed_cell(cell_named(row, column));
 }
 
 std::optional<std::string_view> get_lexical_field(const RowMap& row, std::string_view column) {
-  const auto it = row.find(column);
-  if (it == row.end() || gtfs_platform::trim_white_space(it->second).empty()) return std::nullopt;
-  return it->second;
+  return lexical_cell(cell_named(row, column));
 }
 
 }  // namespace gtfs_pipeline::k2::common

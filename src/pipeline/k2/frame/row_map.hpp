@@ -19,6 +19,7 @@
 #include <absl/strings/string_view.h>
 
 #include "pipeline/k1_parse/csv/raw_file.hpp"
+#include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k2::common {
 
@@ -105,6 +106,15 @@ using SharedFileRows = std::shared_ptr<const FileRows>;
 // The rows of a file read whole by the archive stage.
 SharedFileRows file_rows(const k1_parse::RawFile& file);
 
+// A column of a file looked up once by name, to read it from every row of the
+// file without the search. A row of another file, or one that holds its own
+// cells, is still searched by name.
+struct ColumnSlot {
+  const FileRows* rows = nullptr;  // the rows it was looked up in
+  std::string_view name;
+  std::optional<std::uint32_t> slot;  // none: the file has no such column
+};
+
 // Column name -> raw cell as tokenized, untrimmed. A row of a file views the
 // file's shared rows; a row built from literal cells, or written to, holds
 // its own cells. Iterates its columns in header (or insertion) order; never
@@ -147,6 +157,11 @@ class RowMap {
   ~RowMap() = default;
 
   const_iterator find(std::string_view column) const;
+  // The column looked up in this row's file, for cell().
+  ColumnSlot column_slot(std::string_view column) const;
+  // The column's cell as find() reads it; nothing when the row has no such
+  // column.
+  std::optional<std::string_view> cell(const ColumnSlot& column) const;
   bool contains(std::string_view column) const { return find(column) != end(); }
   // The cell of the column; throws std::out_of_range when it is absent.
   std::string_view at(std::string_view column) const;
@@ -174,6 +189,20 @@ class RowMap {
 // text when the row is shorter. A repeated column name keeps the later cell;
 // cells beyond the header are ignored. The row holds its own cells.
 RowMap build_row_map(std::span<const std::string> header, std::span<const std::string_view> row);
+
+// Absent when the column is absent, else the cell without Unicode white
+// space at both ends (possibly empty).
+inline std::optional<std::string_view> trimmed_cell(std::optional<std::string_view> cell) {
+  if (!cell) return std::nullopt;
+  return gtfs_platform::trim_white_space(*cell);
+}
+
+// Absent when the column is absent or its cell is blank after trimming, else
+// the cell exactly as written.
+inline std::optional<std::string_view> lexical_cell(std::optional<std::string_view> cell) {
+  if (!cell || gtfs_platform::trim_white_space(*cell).empty()) return std::nullopt;
+  return cell;
+}
 
 // Absent when the column is not in the map, else the cell without Unicode
 // white space at both ends (possibly empty). Views the map's text.

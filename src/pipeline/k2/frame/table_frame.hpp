@@ -70,4 +70,13 @@ std::vector<Record> collect_rows(const k1_parse::RawFile& file, RowFn&& row_fn) 
 // Lengths compared with the limits of the table validators count characters.
 using gtfs_platform::char_count;
 
+// The character count of s when it is above `limit`, else nothing. A
+// character takes one byte or more, so a text of no more bytes than the
+// limit is not counted.
+inline std::optional<std::size_t> char_count_above(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return std::nullopt;
+  const std::size_t chars = char_count(s);
+  return chars > limit ? std::optional<std::size_t>(chars) : std::nullopt;
+}
+
 }  // namespace gtfs_pipeline::k2::common

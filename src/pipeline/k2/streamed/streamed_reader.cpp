@@ -267,7 +267,12 @@ void decode_record(const CsvRecord& record, DecodedRecord& out) {
   out.repaired.clear();
   out.spans.clear();
   if (is_ascii(record.bytes)) {
-    for (std::size_t i = 0; i < record.size(); ++i) out.fields.push_back(record.field(i));
+    const char* bytes = record.bytes.data();
+    std::size_t begin = 0;
+    for (const std::size_t end : record.ends) {
+      out.fields.emplace_back(bytes + begin, end - begin);
+      begin = end + 1;
+    }
     return;
   }
   bool all_valid = true;

@@ -257,14 +257,14 @@ void read_row(TripsState& s, Fields fields, std::uint64_t line) {
   trip.shape_id_idx =
       intern_idx(trimmed(fields, s.columns.shape_id), t.shape_id_pool, s.lookups.shape_id);
   const std::string_view short_name = trimmed(fields, s.columns.trip_short_name);
-  if (const std::size_t chars = common::char_count(short_name); chars > kMaxShortNameChars)
+  if (const auto chars = common::char_count_above(short_name, kMaxShortNameChars))
     add(s, {.code = "TRP_014",
             .entity_id = entity_id,
             .line = line,
             .field = "trip_short_name",
-            .observed = std::to_string(chars),
+            .observed = std::to_string(*chars),
             .expected = "≤20",
-            .message = fmt::format("trip_short_name {} karakter; 20'yi aşmamalıdır.", chars),
+            .message = fmt::format("trip_short_name {} karakter; 20'yi aşmamalıdır.", *chars),
             .remediation = "trip_short_name'i kısaltın."});
   trip.trip_headsign_idx = intern_idx(trimmed(fields, s.columns.trip_headsign),
                                       t.trip_headsign_pool, s.lookups.trip_headsign);

@@ -88,11 +88,78 @@ struct HeldBack {
   std::vector<std::string> examples;  // entity ids in row order, at most kMaxSummaryExamples
 };
 
+// The columns stops.txt is read by, looked up once for the file.
+struct StopColumns {
+  explicit StopColumns(const RowMap& row)
+      : stop_id(row.column_slot("stop_id")),
+        stop_code(row.column_slot("stop_code")),
+        location_type(row.column_slot("location_type")),
+        stop_name(row.column_slot("stop_name")),
+        stop_desc(row.column_slot("stop_desc")),
+        stop_lat(row.column_slot("stop_lat")),
+        stop_lon(row.column_slot("stop_lon")),
+        stop_timezone(row.column_slot("stop_timezone")),
+        wheelchair_boarding(row.column_slot("wheelchair_boarding")),
+        stop_access(row.column_slot("stop_access")),
+        level_id(row.column_slot("level_id")),
+        tts_stop_name(row.column_slot("tts_stop_name")),
+        platform_code(row.column_slot("platform_code")),
+        zone_id(row.column_slot("zone_id")),
+        stop_url(row.column_slot("stop_url")) {}
+
+  common::ColumnSlot stop_id, stop_code, location_type, stop_name, stop_desc, stop_lat, stop_lon,
+      stop_timezone, wheelchair_boarding, stop_access, level_id, tts_stop_name, platform_code,
+      zone_id, stop_url;
+};
+
+// One row's cells of those columns; none where the file lacks the column.
+struct StopCells {
+  using Cell = std::optional<std::string_view>;
+  StopCells(const StopColumns& c, const RowMap& row)
+      : stop_id(row.cell(c.stop_id)),
+        stop_code(row.cell(c.stop_code)),
+        location_type(row.cell(c.location_type)),
+        stop_name(row.cell(c.stop_name)),
+        stop_desc(row.cell(c.stop_desc)),
+        stop_lat(row.cell(c.stop_lat)),
+        stop_lon(row.cell(c.stop_lon)),
+        stop_timezone(row.cell(c.stop_timezone)),
+        wheelchair_boarding(row.cell(c.wheelchair_boarding)),
+        stop_access(row.cell(c.stop_access)),
+        level_id(row.cell(c.level_id)),
+        tts_stop_name(row.cell(c.tts_stop_name)),
+        platform_code(row.cell(c.platform_code)),
+        zone_id(row.cell(c.zone_id)),
+        stop_url(row.cell(c.stop_url)) {}
+
+  Cell stop_id, stop_code, location_type, stop_name, stop_desc, stop_lat, stop_lon, stop_timezone,
+      wheelchair_boarding, stop_access, level_id, tts_stop_name, platform_code, zone_id, stop_url;
+};
+
+// The trimmed cell as an owned text; nothing when missing or blank.
+std::optional<std::string> trimmed_nonempty(StopCells::Cell cell) {
+  const auto trimmed = common::trimmed_cell(cell);
+  if (!trimmed || trimmed->empty()) return std::nullopt;
+  return std::string(*trimmed);
+}
+
+// The trimmed cell as an owned text; the empty text when missing.
+std::string trimmed_text(StopCells::Cell cell) {
+  return std::string(common::trimmed_cell(cell).value_or(std::string_view()));
+}
+
+// The cell as written when it is not blank, as an owned text.
+std::optional<std::string> lexical_text(StopCells::Cell cell) {
+  const auto lexical = common::lexical_cell(cell);
+  return lexical ? std::optional<std::string>(std::string(*lexical)) : std::nullopt;
+}
+
 // The state of one run over stops.txt besides records and notices.
 struct StopsRun {
   explicit StopsRun(std::string_view file) : out(file, EntityType::Stop) {}
 
   common::FileFindings out;
+  std::optional<StopColumns> columns;  // looked up at the first row
   // trimmed stop_code -> stop_id text of the first stop with it; looked up only.
   absl::flat_hash_map<std::string, std::string> first_stop_by_code;
   bool any_stop_code = false;
@@ -100,9 +167,10 @@ struct StopsRun {
   HeldBack pending_missing_zone;  // STP_033
 };
 
-// The findings of one row and the row's stop_id text.
+// The findings of one row, its cells and its stop_id text.
 struct StopRow {
   RowFindings findings;
+  const StopCells& cells;
   std::string_view stop_id_text;
 };
 
@@ -129,7 +197,7 @@ void hold(HeldBack& held, const StopRow& s, MakeFinding&& make_finding) {
 }
 
 void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
-  record.stop_code = common::get_trimmed_nonempty(s.findings.row, "stop_code");
+  record.stop_code = trimmed_nonempty(s.cells.stop_code);
   if (!record.stop_code) return;
   const std::string& code = *record.stop_code;
   run.any_stop_code = true;
@@ -144,16 +212,15 @@ void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
                                 it->second, s.stop_id_text),
          .remediation = "Her yolcu-facing stop_code değerini feed içinde benzersiz yapın."});
   }
-  const std::size_t chars = common::char_count(code);
-  if (chars > kMaxStopCodeChars) {
+  if (const auto chars = common::char_count_above(code, kMaxStopCodeChars)) {
     s.findings.report(
         {.code = "STP_028",
          .field = "stop_code",
-         .observed = decimal(chars),
+         .observed = decimal(*chars),
          .expected = "≤50",
          .message = fmt::format("'{}' durağının stop_code değeri {} karakter; 50 karakteri "
                                 "aşıyor.",
-                                s.stop_id_text, chars),
+                                s.stop_id_text, *chars),
          .remediation = "stop_code'u 50 karakterin altında tutun."});
   }
 }
@@ -161,11 +228,12 @@ void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
 void check_location_type(StopRow& s, StopRecord& record) {
   constexpr std::string_view kRemediation =
       "location_type alanını 0, 1, 2, 3 veya 4 olarak ayarlayın.";
-  auto parsed = common::parse_u32(s.findings.row, "location_type");
+  auto parsed =
+      common::parse_u32_cell("location_type", common::lexical_cell(s.cells.location_type));
   if (parsed.error) {
     s.findings.report({.code = "STP_008",
                        .field = "location_type",
-                       .observed = common::get_trimmed_text(s.findings.row, "location_type"),
+                       .observed = trimmed_text(s.cells.location_type),
                        .expected = "0-4",
                        .message = std::move(*parsed.error),
                        .remediation = kRemediation});
@@ -184,7 +252,7 @@ void check_location_type(StopRow& s, StopRecord& record) {
 }
 
 void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) {
-  record.stop_name = common::get_trimmed_nonempty(s.findings.row, "stop_name");
+  record.stop_name = trimmed_nonempty(s.cells.stop_name);
   if (!record.stop_name) {
     if (!location_relaxed) {
       s.findings.report({.code = "STP_003",
@@ -194,19 +262,18 @@ void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) 
                              "'{}' durağı için durak adı (stop_name) zorunludur.", s.stop_id_text),
                          .remediation = "Okunabilir bir stop_name değeri girin."});
     }
-  } else if (const std::size_t chars = common::char_count(*record.stop_name);
-             chars > kMaxStopNameChars) {
+  } else if (const auto chars = common::char_count_above(*record.stop_name, kMaxStopNameChars)) {
     s.findings.report(
         {.code = "STP_019",
          .field = "stop_name",
-         .observed = decimal(chars),
+         .observed = decimal(*chars),
          .expected = "≤100",
          .message = fmt::format("'{}' durağının stop_name değeri {} karakter; 100 karakteri "
                                 "aşıyor.",
-                                s.stop_id_text, chars),
+                                s.stop_id_text, *chars),
          .remediation = "stop_name'i 100 karakterin altında tutun."});
   }
-  const auto desc = common::get_trimmed_field(s.findings.row, "stop_desc");
+  const auto desc = common::trimmed_cell(s.cells.stop_desc);
   if (!record.stop_name || !desc || desc->empty()) return;
   // Each character is lowered on its own, so a final capital sigma gives σ.
   if (gtfs_platform::to_lower_each_char(*record.stop_name) !=
@@ -223,8 +290,8 @@ void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) 
 }
 
 std::optional<double> read_coordinate(StopRow& s, const CoordinateColumn& c,
-                                      bool location_relaxed) {
-  auto parsed = common::parse_finite_f64(s.findings.row, c.column);
+                                      StopCells::Cell cell, bool location_relaxed) {
+  auto parsed = common::parse_finite_f64_cell(c.column, common::lexical_cell(cell));
   if (parsed.is_none()) {
     if (!location_relaxed) {
       s.findings.report({.code = c.missing_code,
@@ -239,7 +306,7 @@ std::optional<double> read_coordinate(StopRow& s, const CoordinateColumn& c,
   if (parsed.error) {
     s.findings.report({.code = c.unparsable_code,
                        .field = std::string(c.column),
-                       .observed = common::get_trimmed_text(s.findings.row, c.column),
+                       .observed = trimmed_text(cell),
                        .expected = std::string(c.expected),
                        .message = std::move(*parsed.error),
                        .remediation = c.missing_remediation});
@@ -262,15 +329,16 @@ std::optional<double> read_coordinate(StopRow& s, const CoordinateColumn& c,
 // value above the maximum with the column's own text; the value is kept.
 template <class RangeMessage>
 std::optional<std::uint32_t> read_small_enum(StopRow& s, std::string_view column,
-                                             std::string_view code, std::uint32_t max,
+                                             StopCells::Cell cell, std::string_view code,
+                                             std::uint32_t max,
                                              std::string_view expected,
                                              RangeMessage&& range_message,
                                              std::string_view remediation) {
-  auto parsed = common::parse_u32(s.findings.row, column);
+  auto parsed = common::parse_u32_cell(column, common::lexical_cell(cell));
   if (parsed.error) {
     s.findings.report({.code = code,
                        .field = std::string(column),
-                       .observed = common::get_trimmed_text(s.findings.row, column),
+                       .observed = trimmed_text(cell),
                        .expected = std::string(expected),
                        .message = std::move(*parsed.error),
                        .remediation = remediation});
@@ -289,12 +357,12 @@ std::optional<std::uint32_t> read_small_enum(StopRow& s, std::string_view column
 
 void check_accessibility(StopRow& s, StopRecord& record) {
   record.wheelchair_boarding = read_small_enum(
-      s, "wheelchair_boarding", "STP_013", kMaxWheelchairBoarding, "0, 1 or 2",
+      s, "wheelchair_boarding", s.cells.wheelchair_boarding, "STP_013", kMaxWheelchairBoarding, "0, 1 or 2",
       [](std::uint32_t) { return std::string("wheelchair_boarding 0, 1 veya 2 olmalıdır."); },
       "wheelchair_boarding alanını 0 (bilgi yok), 1 (erişilebilir) veya 2 (erişilemez) olarak "
       "ayarlayın.");
   record.stop_access = read_small_enum(
-      s, "stop_access", "STP_024", kMaxStopAccess, "0–2",
+      s, "stop_access", s.cells.stop_access, "STP_024", kMaxStopAccess, "0–2",
       [&](std::uint32_t value) {
         return fmt::format("'{}' durağında stop_access '{}' geçersiz.", s.stop_id_text, value);
       },
@@ -302,10 +370,9 @@ void check_accessibility(StopRow& s, StopRecord& record) {
 }
 
 void check_platform_and_speech(StopRow& s, StopRecord& record) {
-  const RowMap& row = s.findings.row;
-  record.level_id = common::get_lexical_text(row, "level_id");
-  record.tts_stop_name = common::get_trimmed_nonempty(row, "tts_stop_name");
-  const auto platform = common::get_trimmed_field(row, "platform_code");
+  record.level_id = lexical_text(s.cells.level_id);
+  record.tts_stop_name = trimmed_nonempty(s.cells.tts_stop_name);
+  const auto platform = common::trimmed_cell(s.cells.platform_code);
   if (platform && !platform->empty() && has_platform_word(*platform)) {
     s.findings.report(
         {.code = "STP_044",
@@ -330,7 +397,7 @@ void check_platform_and_speech(StopRow& s, StopRecord& record) {
 }
 
 void check_url(StopRow& s, StopRecord& record) {
-  record.stop_url = common::get_lexical_text(s.findings.row, "stop_url");
+  record.stop_url = lexical_text(s.cells.stop_url);
   if (record.stop_url && !common::looks_like_url(*record.stop_url)) {
     s.findings.report({.code = "STP_042",
                        .field = "stop_url",
@@ -345,12 +412,14 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
   record.row_map = std::move(row_map);
   record.line = line;
   const RowMap& row = record.row_map;
-  record.stop_id = std::string(common::get_raw_field(row, "stop_id"));
+  if (!run.columns) run.columns.emplace(row);
+  const StopCells cells(*run.columns, row);
+  record.stop_id = std::string(cells.stop_id.value_or(std::string_view()));
   OptText entity_id;
   if (!record.stop_id.empty()) entity_id = record.stop_id;
-  StopRow s{{run.out, row, line, std::move(entity_id)}, record.stop_id};
+  StopRow s{{run.out, row, line, std::move(entity_id)}, cells, record.stop_id};
 
-  const auto trimmed_id = common::get_trimmed_field(row, "stop_id");
+  const auto trimmed_id = common::trimmed_cell(cells.stop_id);
   if (trimmed_id && trimmed_id->empty()) {
     s.findings.report_as(std::nullopt, {.code = "STP_002",
                                         .field = "stop_id",
@@ -377,10 +446,10 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
   }
 
   check_name_and_desc(s, record, location_relaxed);
-  record.stop_lat = read_coordinate(s, kLatitude, location_relaxed);
-  record.stop_lon = read_coordinate(s, kLongitude, location_relaxed);
+  record.stop_lat = read_coordinate(s, kLatitude, cells.stop_lat, location_relaxed);
+  record.stop_lon = read_coordinate(s, kLongitude, cells.stop_lon, location_relaxed);
 
-  record.stop_timezone = common::get_trimmed_nonempty(row, "stop_timezone");
+  record.stop_timezone = trimmed_nonempty(cells.stop_timezone);
   if (record.stop_timezone && !gtfs_platform::is_iana_time_zone_name(*record.stop_timezone)) {
     s.findings.report(
         {.code = "STP_014",
@@ -394,7 +463,7 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
   check_accessibility(s, record);
   check_platform_and_speech(s, record);
 
-  if (zone_expected && !common::get_lexical_field(row, "zone_id")) {
+  if (zone_expected && !common::lexical_cell(cells.zone_id)) {
     hold(run.pending_missing_zone, s, [&] {
       return Finding{.code = "STP_033",
                      .field = "zone_id",
