@@ -21,8 +21,6 @@ namespace {
 constexpr double kKmPerDegree = 111.0;
 constexpr double kMinCosine = 0.001;
 constexpr double kDegenerateSegmentKm2 = 1e-12;
-// Segments on each side of a hinted segment that are searched first.
-constexpr std::size_t kHintReach = 2;
 
 }  // namespace
 
@@ -77,8 +75,9 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   // The segments next to the hint first; searching them again below changes
   // nothing (the same distance on the same segment is no nearer).
   if (hint < segments) {
-    const std::size_t first = hint >= kHintReach ? hint - kHintReach : 0;
-    if (search(first, std::min(segments, hint + kHintReach + 1), best, nearest)) return 0.0;
+    const std::size_t first = hint >= kSegmentHintReach ? hint - kSegmentHintReach : 0;
+    if (search(first, std::min(segments, hint + kSegmentHintReach + 1), best, nearest))
+      return 0.0;
   }
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
     if (search(0, segments, best, nearest)) return 0.0;
