@@ -108,7 +108,8 @@ TEST(TextOrderKey, KeyThenBytesIsTheByteOrder) {
   const std::vector<std::string_view> texts = {
       ""sv,         "\0"sv,        "a"sv,         "a\0"sv,       "a\0b"sv,     "ab"sv,
       "abcdefgh"sv, "abcdefg\0"sv, "abcdefgh\0"sv, "abcdefghi"sv, "abcdefgi"sv, "b"sv,
-      "\x7f"sv,     "\x80"sv,      "\xff"sv,      "a\xff"sv,     "\xff\xff\xff\xff\xff\xff\xff\xffz"sv};
+      "\x7f"sv,     "\x80"sv,      "\xff"sv,      "a\xff"sv,
+      "\xff\xff\xff\xff\xff\xff\xff\xffz"sv};
   for (const auto a : texts)
     for (const auto b : texts) {
       const auto ka = k6_analytics::remaining::leading_bytes_key(a);

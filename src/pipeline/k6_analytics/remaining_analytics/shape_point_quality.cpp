@@ -31,6 +31,8 @@ constexpr std::size_t kMaxCrossingPoints = 301;
 constexpr std::size_t kMaxGroupNotices = 50;
 constexpr std::size_t kFeedExamples = 5;
 constexpr std::size_t kListedMembers = 10;
+// Shapes whose repeated points one task of the pool looks for.
+constexpr std::size_t kShapesPerRun = 64;
 
 using Key = std::pair<std::int64_t, std::int64_t>;
 
@@ -128,6 +130,17 @@ bool segments_cross(const LatLon& a, const LatLon& b, const LatLon& c, const Lat
   return orient(a, c, d) * orient(b, c, d) < 0 && orient(c, a, b) * orient(d, a, b) < 0;
 }
 
+// The first point i with a point j (i + 2 <= j < i + 10) at almost the same place, and j.
+std::optional<std::pair<std::size_t, std::size_t>> first_repeat(const std::vector<LatLon>& p) {
+  const std::size_t n = p.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < std::min(i + kRepeatWindow, n); ++j)
+      if (std::fabs(p[i].first - p[j].first) < kRepeatDegrees &&
+          std::fabs(p[i].second - p[j].second) < kRepeatDegrees)
+        return std::pair{i, j};
+  return std::nullopt;
+}
+
 // The first properly crossing pair (a, b) among the first 301 points.
 std::optional<std::pair<std::size_t, std::size_t>> first_crossing(const std::vector<LatLon>& p) {
   const std::size_t k = std::min(p.size(), kMaxCrossingPoints);
@@ -165,26 +178,31 @@ void check_sparse_shapes(RemainingJob& job) {
 }
 
 void check_repeated_points(RemainingJob& job) {
+  // The first repeat of every shape on the pool; the groups follow in shape order.
+  const auto& order = job.in.shapes.shape_order;
+  std::vector<const std::vector<LatLon>*> points(order.size(), nullptr);
+  std::vector<std::optional<std::pair<std::size_t, std::size_t>>> repeats(order.size());
+  gtfs_platform::worker_pool::for_each_index(
+      (order.size() + kShapesPerRun - 1) / kShapesPerRun, [&](std::size_t r) {
+        const std::size_t last = std::min(order.size(), (r + 1) * kShapesPerRun);
+        for (std::size_t s = r * kShapesPerRun; s < last; ++s) {
+          const auto it = job.in.shapes.shape_points.find(order[s]);
+          if (it == job.in.shapes.shape_points.end()) continue;
+          points[s] = &it->second;
+          repeats[s] = first_repeat(it->second);
+        }
+      });
   absl::btree_map<Key, PositionGroup> groups;
   // Shapes in shapes.txt order, so a group keeps the position of its first shape in the file.
-  for (const auto shape_id : job.in.shapes.shape_order) {
-    const auto it = job.in.shapes.shape_points.find(shape_id);
-    if (it == job.in.shapes.shape_points.end()) continue;
-    const auto& p = it->second;
-    const std::size_t n = p.size();
-    bool found = false;
-    for (std::size_t i = 0; i < n && !found; ++i)
-      for (std::size_t j = i + 2; j < std::min(i + kRepeatWindow, n); ++j) {
-        if (!(std::fabs(p[i].first - p[j].first) < kRepeatDegrees &&
-              std::fabs(p[i].second - p[j].second) < kRepeatDegrees))
-          continue;
-        add_to_group(groups,
-                     Key{coordinate_key(p[i].first, kRepeatKeyScale),
-                         coordinate_key(p[i].second, kRepeatKeyScale)},
-                     shape_id, i, j, p[i].first, p[i].second);
-        found = true;
-        break;
-      }
+  for (std::size_t s = 0; s < order.size(); ++s) {
+    const auto& repeat = repeats[s];
+    if (!repeat) continue;
+    const auto& p = *points[s];
+    const auto [i, j] = *repeat;
+    add_to_group(groups,
+                 Key{coordinate_key(p[i].first, kRepeatKeyScale),
+                     coordinate_key(p[i].second, kRepeatKeyScale)},
+                 order[s], i, j, p[i].first, p[i].second);
   }
   std::vector<gtfs_core::Notice> group_notices;
   for (auto& [key, group] : groups) {
