@@ -1,6 +1,7 @@
 // SHP_015, SHP_020, SHP_009: sparse shapes, points repeated a few points later, and self-crossing
 // shapes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -126,10 +127,6 @@ double orient(const LatLon& p, const LatLon& u, const LatLon& v) {
   return (p.second - u.second) * (v.first - u.first) - (p.first - u.first) * (v.second - u.second);
 }
 
-bool segments_cross(const LatLon& a, const LatLon& b, const LatLon& c, const LatLon& d) {
-  return orient(a, c, d) * orient(b, c, d) < 0 && orient(c, a, b) * orient(d, a, b) < 0;
-}
-
 // The first point i with a point j (i + 2 <= j < i + 10) at almost the same place, and j.
 std::optional<std::pair<std::size_t, std::size_t>> first_repeat(const std::vector<LatLon>& p) {
   const std::size_t n = p.size();
@@ -141,15 +138,22 @@ std::optional<std::pair<std::size_t, std::size_t>> first_repeat(const std::vecto
   return std::nullopt;
 }
 
-// The first properly crossing pair (a, b) among the first 301 points.
+// The first properly crossing pair (a, b) among the first 301 points: the
+// ends of each segment lie strictly on both sides of the other's line. The
+// side of every later point against segment a is worked out once per a.
 std::optional<std::pair<std::size_t, std::size_t>> first_crossing(const std::vector<LatLon>& p) {
   const std::size_t k = std::min(p.size(), kMaxCrossingPoints);
   const std::size_t last = k - 2;  // last examined segment
-  for (std::size_t a = 0; a + 2 <= last; ++a)
+  std::array<double, kMaxCrossingPoints> side{};  // orient(p[j], p[a], p[a + 1])
+  for (std::size_t a = 0; a + 2 <= last; ++a) {
+    for (std::size_t j = a + 2; j <= last + 1; ++j) side[j] = orient(p[j], p[a], p[a + 1]);
     for (std::size_t b = a + 2; b <= last; ++b) {
       if (a == 0 && b == last) continue;
-      if (segments_cross(p[a], p[a + 1], p[b], p[b + 1])) return std::pair{a, b};
+      if (side[b] * side[b + 1] < 0 &&
+          orient(p[a], p[b], p[b + 1]) * orient(p[a + 1], p[b], p[b + 1]) < 0)
+        return std::pair{a, b};
     }
+  }
   return std::nullopt;
 }
 
