@@ -67,9 +67,9 @@ TEST(SegMinDist, NearestPointOfThePolylineOrTheEarlyExit) {
               gtfs_platform::haversine_km(40.001, 30.05, 40.0, 30.05), 1e-9);
 }
 
-// With the segment blocks the answer is the segment-by-segment one, bit for
-// bit: the first nearest point of a shape that doubles back on itself, or 0
-// when any segment comes within the bound.
+// With the segment blocks, and with any segment searched first, the answer is
+// the segment-by-segment one, bit for bit: the first nearest point of a shape
+// that doubles back on itself, or 0 when any segment comes within the bound.
 TEST(SegMinDist, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
   using k6_analytics::seg_min_dist_km;
   std::vector<LatLon> line;
@@ -87,9 +87,17 @@ TEST(SegMinDist, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
     const double lon = trial % 7 == 0 ? line[trial % line.size()].second : uniform(29.9, 30.4);
     const double kx = 111.0 * std::cos(lat * gtfs_platform::kRadiansPerDegree);
     const double e = trial % 3 == 0 ? 0.0 : uniform(0.0, 0.05);
-    EXPECT_EQ(seg_min_dist_km(line, blocks, lat, lon, kx, e),
-              seg_min_dist_km(line, lat, lon, kx, e))
+    const double plain = seg_min_dist_km(line, lat, lon, kx, e);
+    EXPECT_EQ(seg_min_dist_km(line, blocks, lat, lon, kx, e), plain)
         << lat << "," << lon << "," << e;
+    // A segment searched first, wherever it lies, changes nothing either.
+    const std::size_t segments = line.size() - 1;
+    for (const std::size_t hint : {std::size_t{0}, std::size_t{1}, trial % segments,
+                                   segments - 1, segments, k6_analytics::kNoSegmentHint}) {
+      EXPECT_EQ(seg_min_dist_km(line, {}, lat, lon, kx, e, hint), plain) << trial << " " << hint;
+      EXPECT_EQ(seg_min_dist_km(line, blocks, lat, lon, kx, e, hint), plain)
+          << trial << " " << hint;
+    }
   }
 }
 
@@ -100,7 +108,8 @@ TEST(TextOrderKey, KeyThenBytesIsTheByteOrder) {
   const std::vector<std::string_view> texts = {
       ""sv,         "\0"sv,        "a"sv,         "a\0"sv,       "a\0b"sv,     "ab"sv,
       "abcdefgh"sv, "abcdefg\0"sv, "abcdefgh\0"sv, "abcdefghi"sv, "abcdefgi"sv, "b"sv,
-      "\x7f"sv,     "\x80"sv,      "\xff"sv,      "a\xff"sv,     "\xff\xff\xff\xff\xff\xff\xff\xffz"sv};
+      "\x7f"sv,     "\x80"sv,      "\xff"sv,      "a\xff"sv,
+      "\xff\xff\xff\xff\xff\xff\xff\xffz"sv};
   for (const auto a : texts)
     for (const auto b : texts) {
       const auto ka = k6_analytics::remaining::leading_bytes_key(a);

@@ -90,10 +90,15 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
   return result;
 }
 
-double stop_km_along(const MeasuredShape& shape, std::uint32_t slot, const LatLon& at) {
+std::optional<double> listed_stop_km(const MeasuredShape& shape, std::uint32_t slot) {
   const auto it = std::lower_bound(shape.stop_km.begin(), shape.stop_km.end(),
                                    std::pair<std::uint32_t, double>(slot, 0.0), by_slot);
   if (it != shape.stop_km.end() && it->first == slot) return it->second;
+  return std::nullopt;
+}
+
+double stop_km_along(const MeasuredShape& shape, std::uint32_t slot, const LatLon& at) {
+  if (const auto km = listed_stop_km(shape, slot)) return *km;
   return project_arc_km(*shape.points, shape.measures.cum_km, shape.measures.blocks, at.first,
                         at.second);
 }

@@ -44,5 +44,7 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
 // Kilometres along the shape of the stop at `slot`, which lies at `at`: the
 // value listed for it, else projected now.
 double stop_km_along(const MeasuredShape& shape, std::uint32_t slot, const LatLon& at);
+// The value listed for the stop at `slot`, if any.
+std::optional<double> listed_stop_km(const MeasuredShape& shape, std::uint32_t slot);
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -130,6 +130,13 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
   return nearest.km;
 }
 
+std::size_t segment_at_km(std::span<const double> cum_km, double km) {
+  if (cum_km.size() < 2) return 0;
+  const auto after = std::upper_bound(cum_km.begin(), cum_km.end(), km);
+  const auto k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - cum_km.begin(), 1) - 1);
+  return std::min(k, cum_km.size() - 2);
+}
+
 const k5_derived::ShapeSegments* measured_shape(const k5_derived::DerivedData& derived,
                                                 std::string_view shape_id) {
   const auto it = derived.shapes.find(shape_id);

@@ -49,6 +49,13 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
                       std::span<const SegmentBlock> blocks, double lat, double lon);
 
+// The segment k (joining points k and k + 1) whose stretch [cum_km[k],
+// cum_km[k + 1]) holds km: the first for less, the last for more; 0 for
+// fewer than two points. Searches near a stop start there.
+std::size_t segment_at_km(std::span<const double> cum_km, double km);
+// Segments on each side of such a segment that a search takes first.
+inline constexpr std::size_t kSegmentHintReach = 2;
+
 // Calls step(i, km) for every point i >= 1 with its great-circle distance
 // from point i - 1 (haversine_km, bit for bit), each point's cosine of
 // latitude computed once.

@@ -21,9 +21,12 @@ bool is_all_lower(std::string_view text);
 // comes within the early-exit bound e (square kilometres).
 double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, double kx, double e);
 // The same, with the polyline's segment_blocks to pass over the segments that
-// cannot be nearest.
+// cannot be nearest, and the segments next to segment `hint` searched first
+// (none for kNoSegmentHint): the answer does not depend on the hint.
+inline constexpr std::size_t kNoSegmentHint = static_cast<std::size_t>(-1);
 double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBlock> blocks,
-                       double lat, double lon, double kx, double e);
+                       double lat, double lon, double kx, double e,
+                       std::size_t hint = kNoSegmentHint);
 
 }  // namespace gtfs_pipeline::k6_analytics
 

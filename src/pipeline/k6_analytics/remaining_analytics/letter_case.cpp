@@ -204,7 +204,8 @@ void check_letter_case(
       stop_parts + 1 + trip_parts + 1,
       [&](std::size_t part, JobNotices& notices, std::uint32_t& counter) {
         RemainingJob own{job.in, job.maps, notices, counter};
-        if (part < stop_parts) return check_stop_names(own, rule, part_records(records.stops, part));
+        if (part < stop_parts)
+          return check_stop_names(own, rule, part_records(records.stops, part));
         part -= stop_parts;
         if (part == 0) return check_route_texts(own, rule);
         part -= 1;

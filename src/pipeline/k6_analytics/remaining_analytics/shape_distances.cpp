@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 
 namespace gtfs_pipeline::k6_analytics::remaining {
@@ -18,6 +19,8 @@ constexpr double kSameDegrees = 1e-9;
 constexpr double kTinyStepM = 1.1;
 constexpr double kMetresPerKm = 1000.0;
 constexpr std::size_t kSampleTrips = 3;
+// Shapes whose repeated distances one part of the pool checks.
+constexpr std::size_t kShapesPerPart = 64;
 
 constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
   return sequence == k2::shapes::kNoSequence ? 0 : sequence;
@@ -37,13 +40,86 @@ Finding shape_distance_finding(std::string_view code, std::string_view shape_id)
                  .field = "shape_dist_traveled"};
 }
 
+// SHP_023, SHP_028, SHP_029 of one shape: `list` holds the positions of its
+// points, sorted here by sequence.
+void check_distance_steps(RemainingJob& job, std::string_view shape_id,
+                          std::vector<std::uint32_t>& list) {
+  const auto& points = job.in.records.shapes;
+  if (list.size() < 2) return;
+  std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return sort_sequence(points[a].shape_pt_sequence) <
+           sort_sequence(points[b].shape_pt_sequence);
+  });
+  bool same_place = false;
+  bool moved = false;
+  bool tiny = false;
+  for (std::size_t k = 0; k + 1 < list.size() && !(same_place && moved && tiny); ++k) {
+    const auto& a = points[list[k]];
+    const auto& b = points[list[k + 1]];
+    if (std::isnan(a.shape_dist_traveled) || std::isnan(b.shape_dist_traveled) ||
+        !(std::fabs(a.shape_dist_traveled - b.shape_dist_traveled) < kSameDistance))
+      continue;
+    if (std::fabs(a.shape_pt_lat - b.shape_pt_lat) < kSameDegrees &&
+        std::fabs(a.shape_pt_lon - b.shape_pt_lon) < kSameDegrees) {
+      if (same_place) continue;
+      same_place = true;
+      auto f = shape_distance_finding("SHP_023", shape_id);
+      f.observed = fmt::format("dist={:.4f}, ({:.6f},{:.6f})", a.shape_dist_traveled,
+                               a.shape_pt_lat, a.shape_pt_lon);
+      f.message = fmt::format(
+          "{}'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) ve koordinatları "
+          "aynı "
+          "— tekrar eden nokta.",
+          shape_route_prefix(job.maps, shape_id), shape_id, a.shape_dist_traveled);
+      f.remediation = "Yinelenen shape noktasını kaldırın.";
+      job.emit(std::move(f));
+      continue;
+    }
+    const double d =
+        great_circle_km({a.shape_pt_lat, a.shape_pt_lon}, {b.shape_pt_lat, b.shape_pt_lon}) *
+        kMetresPerKm;
+    if (d >= kTinyStepM) {
+      if (moved) continue;
+      moved = true;
+      auto f = shape_distance_finding("SHP_028", shape_id);
+      f.observed =
+          fmt::format("dist={:.4f}, ({:.6f},{:.6f})→({:.6f},{:.6f})", a.shape_dist_traveled,
+                      a.shape_pt_lat, a.shape_pt_lon, b.shape_pt_lat, b.shape_pt_lon);
+      f.expected = "artan dist";
+      f.message = fmt::format(
+          "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı ama "
+          "koordinatları "
+          "farklı — mesafe artmadan konum değişmiş.",
+          shape_id, a.shape_dist_traveled);
+      f.remediation = "Ardışık shape noktalarına artan shape_dist_traveled değerleri atayın.";
+      job.emit(std::move(f));
+    } else {
+      if (tiny) continue;
+      tiny = true;
+      auto f = shape_distance_finding("SHP_029", shape_id);
+      f.observed = fmt::format("dist={:.4f}, Δ≈{:.2f}m", a.shape_dist_traveled, d);
+      f.expected = "artan dist";
+      f.message = fmt::format(
+          "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı, koordinat "
+          "farkı çok "
+          "küçük (eşik altı).",
+          shape_id, a.shape_dist_traveled);
+      f.remediation =
+          "Ardışık shape noktalarına artan shape_dist_traveled değerleri atayın ya da yinelenen "
+          "noktayı kaldırın.";
+      job.emit(std::move(f));
+    }
+  }
+}
+
 }  // namespace
 
 void check_repeated_shape_distances(RemainingJob& job) {
   const auto& records = job.in.records;
   const auto& points = records.shapes;
   // Positions per shape place; shapes in the order of their first usable point.
-  std::vector<std::vector<std::uint32_t>> positions(std::max<std::size_t>(records.shape_ids.size(), 1));
+  std::vector<std::vector<std::uint32_t>> positions(
+      std::max<std::size_t>(records.shape_ids.size(), 1));
   std::vector<std::uint32_t> order;
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (std::isnan(points[i].shape_pt_lat) || std::isnan(points[i].shape_pt_lon)) continue;
@@ -51,75 +127,18 @@ void check_repeated_shape_distances(RemainingJob& job) {
     if (list.empty()) order.push_back(shape_place(records, points[i].shape_index));
     list.push_back(static_cast<std::uint32_t>(i));
   }
-  for (const auto place : order) {
-    const auto shape_id = pool_shape(records, place);
-    auto& list = positions[place];
-    if (list.size() < 2) continue;
-    std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return sort_sequence(points[a].shape_pt_sequence) <
-             sort_sequence(points[b].shape_pt_sequence);
-    });
-    bool same_place = false;
-    bool moved = false;
-    bool tiny = false;
-    for (std::size_t k = 0; k + 1 < list.size() && !(same_place && moved && tiny); ++k) {
-      const auto& a = points[list[k]];
-      const auto& b = points[list[k + 1]];
-      if (std::isnan(a.shape_dist_traveled) || std::isnan(b.shape_dist_traveled) ||
-          !(std::fabs(a.shape_dist_traveled - b.shape_dist_traveled) < kSameDistance))
-        continue;
-      if (std::fabs(a.shape_pt_lat - b.shape_pt_lat) < kSameDegrees &&
-          std::fabs(a.shape_pt_lon - b.shape_pt_lon) < kSameDegrees) {
-        if (same_place) continue;
-        same_place = true;
-        auto f = shape_distance_finding("SHP_023", shape_id);
-        f.observed = fmt::format("dist={:.4f}, ({:.6f},{:.6f})", a.shape_dist_traveled,
-                                 a.shape_pt_lat, a.shape_pt_lon);
-        f.message = fmt::format(
-            "{}'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) ve koordinatları "
-            "aynı "
-            "— tekrar eden nokta.",
-            shape_route_prefix(job.maps, shape_id), shape_id, a.shape_dist_traveled);
-        f.remediation = "Yinelenen shape noktasını kaldırın.";
-        job.emit(std::move(f));
-        continue;
-      }
-      const double d =
-          great_circle_km({a.shape_pt_lat, a.shape_pt_lon}, {b.shape_pt_lat, b.shape_pt_lon}) *
-          kMetresPerKm;
-      if (d >= kTinyStepM) {
-        if (moved) continue;
-        moved = true;
-        auto f = shape_distance_finding("SHP_028", shape_id);
-        f.observed =
-            fmt::format("dist={:.4f}, ({:.6f},{:.6f})→({:.6f},{:.6f})", a.shape_dist_traveled,
-                        a.shape_pt_lat, a.shape_pt_lon, b.shape_pt_lat, b.shape_pt_lon);
-        f.expected = "artan dist";
-        f.message = fmt::format(
-            "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı ama "
-            "koordinatları "
-            "farklı — mesafe artmadan konum değişmiş.",
-            shape_id, a.shape_dist_traveled);
-        f.remediation = "Ardışık shape noktalarına artan shape_dist_traveled değerleri atayın.";
-        job.emit(std::move(f));
-      } else {
-        if (tiny) continue;
-        tiny = true;
-        auto f = shape_distance_finding("SHP_029", shape_id);
-        f.observed = fmt::format("dist={:.4f}, Δ≈{:.2f}m", a.shape_dist_traveled, d);
-        f.expected = "artan dist";
-        f.message = fmt::format(
-            "'{}' şeklinde art arda iki noktanın shape_dist_traveled ({:.4f}) aynı, koordinat "
-            "farkı çok "
-            "küçük (eşik altı).",
-            shape_id, a.shape_dist_traveled);
-        f.remediation =
-            "Ardışık shape noktalarına artan shape_dist_traveled değerleri atayın ya da yinelenen "
-            "noktayı kaldırın.";
-        job.emit(std::move(f));
-      }
-    }
-  }
+  // Runs of shapes are parts of their own on the pool, joined in shape order.
+  const std::size_t parts = (order.size() + kShapesPerPart - 1) / kShapesPerPart;
+  run_parts_in_order(
+      parts,
+      [&](std::size_t part, JobNotices& notices, std::uint32_t& counter) {
+        RemainingJob own{job.in, job.maps, notices, counter};
+        const std::size_t last = std::min(order.size(), (part + 1) * kShapesPerPart);
+        for (std::size_t o = part * kShapesPerPart; o < last; ++o) {
+          check_distance_steps(own, pool_shape(records, order[o]), positions[order[o]]);
+        }
+      },
+      job.notices, job.counter);
 }
 
 void check_missing_stop_time_distances(RemainingJob& job) {

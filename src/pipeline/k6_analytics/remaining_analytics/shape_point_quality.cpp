@@ -1,6 +1,7 @@
 // SHP_015, SHP_020, SHP_009: sparse shapes, points repeated a few points later, and self-crossing
 // shapes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,8 @@ constexpr std::size_t kMaxCrossingPoints = 301;
 constexpr std::size_t kMaxGroupNotices = 50;
 constexpr std::size_t kFeedExamples = 5;
 constexpr std::size_t kListedMembers = 10;
+// Shapes whose repeated points one task of the pool looks for.
+constexpr std::size_t kShapesPerRun = 64;
 
 using Key = std::pair<std::int64_t, std::int64_t>;
 
@@ -124,19 +127,33 @@ double orient(const LatLon& p, const LatLon& u, const LatLon& v) {
   return (p.second - u.second) * (v.first - u.first) - (p.first - u.first) * (v.second - u.second);
 }
 
-bool segments_cross(const LatLon& a, const LatLon& b, const LatLon& c, const LatLon& d) {
-  return orient(a, c, d) * orient(b, c, d) < 0 && orient(c, a, b) * orient(d, a, b) < 0;
+// The first point i with a point j (i + 2 <= j < i + 10) at almost the same place, and j.
+std::optional<std::pair<std::size_t, std::size_t>> first_repeat(const std::vector<LatLon>& p) {
+  const std::size_t n = p.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < std::min(i + kRepeatWindow, n); ++j)
+      if (std::fabs(p[i].first - p[j].first) < kRepeatDegrees &&
+          std::fabs(p[i].second - p[j].second) < kRepeatDegrees)
+        return std::pair{i, j};
+  return std::nullopt;
 }
 
-// The first properly crossing pair (a, b) among the first 301 points.
+// The first properly crossing pair (a, b) among the first 301 points: the
+// ends of each segment lie strictly on both sides of the other's line. The
+// side of every later point against segment a is worked out once per a.
 std::optional<std::pair<std::size_t, std::size_t>> first_crossing(const std::vector<LatLon>& p) {
   const std::size_t k = std::min(p.size(), kMaxCrossingPoints);
   const std::size_t last = k - 2;  // last examined segment
-  for (std::size_t a = 0; a + 2 <= last; ++a)
+  std::array<double, kMaxCrossingPoints> side{};  // orient(p[j], p[a], p[a + 1])
+  for (std::size_t a = 0; a + 2 <= last; ++a) {
+    for (std::size_t j = a + 2; j <= last + 1; ++j) side[j] = orient(p[j], p[a], p[a + 1]);
     for (std::size_t b = a + 2; b <= last; ++b) {
       if (a == 0 && b == last) continue;
-      if (segments_cross(p[a], p[a + 1], p[b], p[b + 1])) return std::pair{a, b};
+      if (side[b] * side[b + 1] < 0 &&
+          orient(p[a], p[b], p[b + 1]) * orient(p[a + 1], p[b], p[b + 1]) < 0)
+        return std::pair{a, b};
     }
+  }
   return std::nullopt;
 }
 
@@ -165,26 +182,31 @@ void check_sparse_shapes(RemainingJob& job) {
 }
 
 void check_repeated_points(RemainingJob& job) {
+  // The first repeat of every shape on the pool; the groups follow in shape order.
+  const auto& order = job.in.shapes.shape_order;
+  std::vector<const std::vector<LatLon>*> points(order.size(), nullptr);
+  std::vector<std::optional<std::pair<std::size_t, std::size_t>>> repeats(order.size());
+  gtfs_platform::worker_pool::for_each_index(
+      (order.size() + kShapesPerRun - 1) / kShapesPerRun, [&](std::size_t r) {
+        const std::size_t last = std::min(order.size(), (r + 1) * kShapesPerRun);
+        for (std::size_t s = r * kShapesPerRun; s < last; ++s) {
+          const auto it = job.in.shapes.shape_points.find(order[s]);
+          if (it == job.in.shapes.shape_points.end()) continue;
+          points[s] = &it->second;
+          repeats[s] = first_repeat(it->second);
+        }
+      });
   absl::btree_map<Key, PositionGroup> groups;
   // Shapes in shapes.txt order, so a group keeps the position of its first shape in the file.
-  for (const auto shape_id : job.in.shapes.shape_order) {
-    const auto it = job.in.shapes.shape_points.find(shape_id);
-    if (it == job.in.shapes.shape_points.end()) continue;
-    const auto& p = it->second;
-    const std::size_t n = p.size();
-    bool found = false;
-    for (std::size_t i = 0; i < n && !found; ++i)
-      for (std::size_t j = i + 2; j < std::min(i + kRepeatWindow, n); ++j) {
-        if (!(std::fabs(p[i].first - p[j].first) < kRepeatDegrees &&
-              std::fabs(p[i].second - p[j].second) < kRepeatDegrees))
-          continue;
-        add_to_group(groups,
-                     Key{coordinate_key(p[i].first, kRepeatKeyScale),
-                         coordinate_key(p[i].second, kRepeatKeyScale)},
-                     shape_id, i, j, p[i].first, p[i].second);
-        found = true;
-        break;
-      }
+  for (std::size_t s = 0; s < order.size(); ++s) {
+    const auto& repeat = repeats[s];
+    if (!repeat) continue;
+    const auto& p = *points[s];
+    const auto [i, j] = *repeat;
+    add_to_group(groups,
+                 Key{coordinate_key(p[i].first, kRepeatKeyScale),
+                     coordinate_key(p[i].second, kRepeatKeyScale)},
+                 order[s], i, j, p[i].first, p[i].second);
   }
   std::vector<gtfs_core::Notice> group_notices;
   for (auto& [key, group] : groups) {

@@ -30,7 +30,7 @@ double seg_min_dist_km(std::span<const LatLon> points, double lat, double lon, d
 }
 
 double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBlock> blocks,
-                       double lat, double lon, double kx, double e) {
+                       double lat, double lon, double kx, double e, std::size_t hint) {
   if (points.empty()) return std::numeric_limits<double>::infinity();
   if (points.size() == 1)
     return gtfs_platform::haversine_km(lat, lon, points[0].first, points[0].second);
@@ -72,6 +72,13 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   const std::size_t segments = points.size() - 1;
   double best = std::numeric_limits<double>::infinity();
   LatLon nearest = points[0];
+  // The segments next to the hint first; searching them again below changes
+  // nothing (the same distance on the same segment is no nearer).
+  if (hint < segments) {
+    const std::size_t first = hint >= kSegmentHintReach ? hint - kSegmentHintReach : 0;
+    if (search(first, std::min(segments, hint + kSegmentHintReach + 1), best, nearest))
+      return 0.0;
+  }
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
     if (search(0, segments, best, nearest)) return 0.0;
   } else {
@@ -198,6 +205,7 @@ struct ShapeCandidate {
 // What the distance of a stop to a shape reads of the shape, looked up once per shape.
 struct ShapeFacts {
   std::span<const LatLon> points;
+  const MeasuredShape* measured = nullptr;
   std::span<const SegmentBlock> blocks;
   const ShapeBox* box = nullptr;
   double threshold = 0;
@@ -211,7 +219,7 @@ TextMap<ShapeFacts> shape_facts(const RemainingJob& job) {
     const auto box = shapes.shape_bbox.find(shape_id);
     const MeasuredShape* measured = job.in.measured_shapes.find(shape_id);
     facts.emplace(shape_id,
-                  ShapeFacts{points,
+                  ShapeFacts{points, measured,
                              measured == nullptr ? std::span<const SegmentBlock>()
                                                  : std::span<const SegmentBlock>(
                                                        measured->measures.blocks),
@@ -247,8 +255,13 @@ void far_shape_candidates(const RemainingJob& job, const TextMap<ShapeFacts>& fa
       distance = gtfs_platform::haversine_km(lat, lon, std::clamp(lat, box->min_lat, box->max_lat),
                                              std::clamp(lon, box->min_lon, box->max_lon));
     } else {
+      // A stop lies mostly within the bound of the segment that it projects onto.
+      std::size_t hint = kNoSegmentHint;
+      if (const MeasuredShape* measured = shape->second.measured)
+        if (const auto km = listed_stop_km(*measured, job.in.measured_shapes.slot_of(stop_idx)))
+          hint = segment_at_km(measured->measures.cum_km, *km);
       distance = seg_min_dist_km(shape->second.points, shape->second.blocks, lat, lon, kx,
-                                 t * t * kEarlyExitShare);
+                                 t * t * kEarlyExitShare, hint);
     }
     candidates.push_back(ShapeCandidate{shape_id, distance, t});
   }

@@ -43,10 +43,13 @@ struct StopPlace {
 };
 
 // Whether a stop lies farther than threshold_m from a shape's line. The
-// line is searched only until a segment within the threshold turns up, and
-// only in the blocks (when the shape has them) whose box comes that near.
+// line is searched only until a segment within the threshold turns up, first
+// next to segment `hint` (when it is one of the line's), then only in the
+// blocks (when the shape has them) whose box comes that near: one segment
+// within settles it wherever it lies.
 bool farther_than(const StopPlace& stop, const Points& points,
-                  std::span<const SegmentBlock> blocks, const ShapeBox* box, double threshold_m) {
+                  std::span<const SegmentBlock> blocks, const ShapeBox* box, double threshold_m,
+                  std::size_t hint) {
   const double lat = stop.lat;
   const double lon = stop.lon;
   const double c = stop.cosine;
@@ -95,6 +98,10 @@ bool farther_than(const StopPlace& stop, const Points& points,
     return false;
   };
   const std::size_t segments = points.size() - 1;
+  if (hint < segments) {
+    const std::size_t first = hint >= kSegmentHintReach ? hint - kSegmentHintReach : 0;
+    if (any_within(first, std::min(segments, hint + kSegmentHintReach + 1))) return false;
+  }
   if (blocks.empty()) return !any_within(0, segments) && best > threshold_m;
   const double kx = std::fabs(c) * kMetresPerDegree;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -158,6 +165,8 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     const MeasuredShape* measured = input.measured_shapes.find(shape.shape_id);
     const std::span<const SegmentBlock> blocks =
         measured == nullptr ? std::span<const SegmentBlock>() : measured->measures.blocks;
+    // Past the last segment: no hint.
+    const std::size_t segments_none = shape.points->size();
     std::vector<std::uint32_t> slots;
     for (const TripRows* rows : shape.trips)
       for (const auto& row : rows->rows) {
@@ -167,9 +176,15 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
       }
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-    for (const auto slot : slots)
-      if (farther_than(*place_by_stop[slot], *shape.points, blocks, box, threshold))
+    for (const auto slot : slots) {
+      // The segment that the measured shape projects the stop onto, if listed.
+      std::size_t hint = segments_none;
+      if (measured != nullptr)
+        if (const auto km = listed_stop_km(*measured, slot))
+          hint = segment_at_km(measured->measures.cum_km, *km);
+      if (farther_than(*place_by_stop[slot], *shape.points, blocks, box, threshold, hint))
         shape.far_stops.push_back(input.stop_times.stop_id_of(slot));
+    }
     std::sort(shape.far_stops.begin(), shape.far_stops.end());
     shape.far_stops.erase(std::unique(shape.far_stops.begin(), shape.far_stops.end()),
                           shape.far_stops.end());
