@@ -64,12 +64,14 @@ StationKeys station_keys(const k2::EntityRecords& records) {
     }
   });
   StationKeys keys;
+  keys.name_keys.reserve(stops.size());
   for (std::size_t i = 0; i < stops.size(); ++i) {
     const std::string_view stop_id = stops[i].stop_id;
     if (found[i].name_key) keys.name_keys.insert_or_assign(stop_id, std::move(*found[i].name_key));
     if (const auto& parent = found[i].parent; parent && !parent->empty())
       keys.parents.insert_or_assign(stop_id, *parent);
   }
+  keys.names.reserve(keys.name_keys.size());
   for (const auto& [stop, key] : keys.name_keys) keys.names.insert(key);
   return keys;
 }
