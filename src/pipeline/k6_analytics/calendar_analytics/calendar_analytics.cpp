@@ -175,14 +175,14 @@ GapGroups judge_services(CalendarContext& ctx) {
   run_parts_in_order(
       blocks,
       [&](std::size_t block, JobNotices& list, std::uint32_t& part_counter) {
-        CalendarContext part{.input = ctx.input,
-                             .notices = list,
-                             .counter = part_counter,
-                             .today = ctx.today,
-                             .today_day = ctx.today_day,
-                             .services = ctx.services,
-                             .trips_per_service = ctx.trips_per_service,
-                             .jp_future_only = ctx.jp_future_only};
+        CalendarContext local{.input = ctx.input,
+                              .notices = list,
+                              .counter = part_counter,
+                              .today = ctx.today,
+                              .today_day = ctx.today_day,
+                              .services = ctx.services,
+                              .trips_per_service = ctx.trips_per_service,
+                              .jp_future_only = ctx.jp_future_only};
         std::vector<std::uint32_t> dates;
         const std::size_t last = std::min(services.size(), (block + 1) * kServicesPerBlock);
         for (std::size_t i = block * kServicesPerBlock; i < last; ++i) {
@@ -192,11 +192,11 @@ GapGroups judge_services(CalendarContext& ctx) {
           dates.clear();
           dates.reserve(service.dates->size());
           for (const auto date : *service.dates) dates.push_back(date);
-          few_active_days(part, service.id, static_cast<std::uint32_t>(dates.size()), span);
+          few_active_days(local, service.id, static_cast<std::uint32_t>(dates.size()), span);
           for (std::size_t k = 0; k + 1 < dates.size(); ++k)
             if (days_strictly_between(dates[k], dates[k + 1]) >= big_gap)
               block_gaps[block][{dates[k], dates[k + 1]}].push_back(service.id);
-          nothing_upcoming(part, service.id, dates);
+          nothing_upcoming(local, service.id, dates);
         }
       },
       ctx.notices, ctx.counter);

@@ -45,8 +45,8 @@ struct StationKeys {
 
 StationKeys station_keys(const k2::EntityRecords& records) {
   const auto& stops = records.stops;
-  // Lowering the names is the costly part: blocks of stops are lowered side
-  // by side, then the maps are filled in stops.txt order.
+  // Lowering the names costs the most: blocks of stops are lowered side by
+  // side, then the maps are filled in stops.txt order.
   struct StopKeys {
     std::optional<std::string> name_key;
     std::optional<std::string_view> parent;
