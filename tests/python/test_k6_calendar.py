@@ -54,6 +54,12 @@ def test_gaps_are_grouped_and_near_term_gaps_told_apart():
     assert one["message"] == "20250301-20250320 arası 18 günlük yakın dönem inaktif aralık 'S' servisinde."
 
 
+def test_a_gap_shared_by_many_services_is_one_finding():
+    services = {f"S{k:03}": [20240101, 20240116] for k in range(300)}
+    [gap] = notices(dates(services), "CAL_007", "CAL_012", drop=("calendar.txt",), today=0)
+    assert gap["details"] == {"services": ",".join(sorted(services))}
+
+
 def test_a_service_spanning_today_without_upcoming_days():
     # WKDY has the sample's three weekday trips; WKND ended yesterday; IDLE has no trip.
     services = {"WKDY": [20250501, 20250701], "WKND": [20250501, 20250531],

@@ -124,8 +124,8 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
       }};
   gtfs_platform::worker_pool::run_all(shape_lookups);
   // Each stop's shapes in one block of `shapes`, found by counting first;
-  // the blocks are sorted side by side, then copied into the map (each pool id
-  // is a distinct text, so no two stops share a key).
+  // the blocks are sorted and copied out side by side, then moved into the map
+  // (each pool id is a distinct text, so no two stops share a key).
   std::vector<std::uint32_t> begin(stop_count + 1, 0);
   for (const auto& entry : stop_shapes) ++begin[entry.first + 1];
   for (std::size_t s = 0; s < stop_count; ++s) begin[s + 1] += begin[s];
@@ -133,24 +133,23 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
   std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
   for (const auto& [stop, shape] : stop_shapes) shapes[end[stop]++] = shape;
   stop_shapes = {};
+  std::vector<std::vector<std::string_view>> lists(stop_count);
   const std::size_t stop_blocks = (stop_count + kStopsPerBlock - 1) / kStopsPerBlock;
   gtfs_platform::worker_pool::for_each_index(stop_blocks, [&](std::size_t block) {
     const std::size_t last = std::min(stop_count, (block + 1) * kStopsPerBlock);
     for (std::size_t s = block * kStopsPerBlock; s < last; ++s) {
       const auto first = shapes.begin() + begin[s];
       std::sort(first, shapes.begin() + end[s]);
-      end[s] = static_cast<std::uint32_t>(std::unique(first, shapes.begin() + end[s]) -
-                                          shapes.begin());
+      lists[s].assign(first, std::unique(first, shapes.begin() + end[s]));
     }
   });
   std::size_t stops_with_shapes = 0;
-  for (std::size_t s = 0; s < stop_count; ++s) stops_with_shapes += end[s] > begin[s] ? 1 : 0;
+  for (const auto& list : lists) stops_with_shapes += list.empty() ? 0 : 1;
   index.stop_shape_ids.reserve(stops_with_shapes);
   for (std::size_t s = 0; s < stop_count; ++s) {
     const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(s));
-    if (end[s] > begin[s] && !stop_id.empty())
-      index.stop_shape_ids.emplace(stop_id, std::vector<std::string_view>(
-                                                shapes.begin() + begin[s], shapes.begin() + end[s]));
+    if (!lists[s].empty() && !stop_id.empty())
+      index.stop_shape_ids.emplace(stop_id, std::move(lists[s]));
   }
   return index;
 }

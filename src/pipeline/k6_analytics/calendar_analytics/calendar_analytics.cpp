@@ -4,6 +4,7 @@
 #include "pipeline/k6_analytics/calendar_analytics/calendar_analytics.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <fmt/ranges.h>
 
 #include "pipeline/k6_analytics/day_numbers.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
@@ -27,6 +29,8 @@ namespace {
 using gtfs_core::EntityType;
 using k5_derived::ServiceDateSet;
 
+// Services judged by one task of the per-service checks.
+constexpr std::size_t kServicesPerBlock = 256;
 // A feed span of this many days or more judges services by their day count.
 constexpr std::uint32_t kLongSpanDays = 30;
 // Below it a service must be active on at least this share of the span.
@@ -48,8 +52,8 @@ struct CalendarContext {
   std::uint32_t& counter;
   std::uint32_t today = 0;
   std::uint64_t today_day = 0;
-  std::vector<Service> services;  // ascending service_id
-  absl::flat_hash_map<std::string_view, std::uint32_t> trips_per_service;
+  const std::vector<Service>& services;  // ascending service_id
+  const absl::flat_hash_map<std::string_view, std::uint32_t>& trips_per_service;
   FutureOnlyDate jp_future_only;  // a GTFS-JP feed published ahead of its first service date
 
   void emit(Finding finding) { notices.push_back(k6_notice(counter, std::move(finding))); }
@@ -163,19 +167,44 @@ GapGroups judge_services(CalendarContext& ctx) {
   }
   const std::uint32_t span = earliest ? days_from(*earliest, *latest) + 1 : 0;
   const std::uint32_t big_gap = ctx.input.config.big_gap_days;
-  std::vector<std::uint32_t> dates;
-  for (const auto& service : ctx.services) {
-    if (service.dates->empty()) continue;
-    // One walk over the set (assign would count it first).
-    dates.clear();
-    dates.reserve(service.dates->size());
-    for (const auto date : *service.dates) dates.push_back(date);
-    few_active_days(ctx, service.id, static_cast<std::uint32_t>(dates.size()), span);
-    for (std::size_t i = 0; i + 1 < dates.size(); ++i)
-      if (days_strictly_between(dates[i], dates[i + 1]) >= big_gap)
-        gaps[{dates[i], dates[i + 1]}].push_back(service.id);
-    nothing_upcoming(ctx, service.id, dates);
-  }
+  // Blocks of services are judged side by side, each with its own gaps; the
+  // notices join in service order, and report_gaps sorts each gap's services.
+  const auto& services = ctx.services;
+  const std::size_t blocks = (services.size() + kServicesPerBlock - 1) / kServicesPerBlock;
+  std::vector<GapGroups> block_gaps(blocks);
+  run_parts_in_order(
+      blocks,
+      [&](std::size_t block, JobNotices& list, std::uint32_t& part_counter) {
+        CalendarContext local{.input = ctx.input,
+                              .notices = list,
+                              .counter = part_counter,
+                              .today = ctx.today,
+                              .today_day = ctx.today_day,
+                              .services = ctx.services,
+                              .trips_per_service = ctx.trips_per_service,
+                              .jp_future_only = ctx.jp_future_only};
+        std::vector<std::uint32_t> dates;
+        const std::size_t last = std::min(services.size(), (block + 1) * kServicesPerBlock);
+        for (std::size_t i = block * kServicesPerBlock; i < last; ++i) {
+          const auto& service = services[i];
+          if (service.dates->empty()) continue;
+          // One walk over the set (assign would count it first).
+          dates.clear();
+          dates.reserve(service.dates->size());
+          for (const auto date : *service.dates) dates.push_back(date);
+          few_active_days(local, service.id, static_cast<std::uint32_t>(dates.size()), span);
+          for (std::size_t k = 0; k + 1 < dates.size(); ++k)
+            if (days_strictly_between(dates[k], dates[k + 1]) >= big_gap)
+              block_gaps[block][{dates[k], dates[k + 1]}].push_back(service.id);
+          nothing_upcoming(local, service.id, dates);
+        }
+      },
+      ctx.notices, ctx.counter);
+  for (auto& found : block_gaps)
+    for (auto& [key, ids] : found) {
+      auto& all = gaps[key];
+      all.insert(all.end(), ids.begin(), ids.end());
+    }
   return gaps;
 }
 
@@ -453,14 +482,16 @@ void judge_against_today(CalendarContext& ctx) {
 }  // namespace
 
 void check_calendar_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  const auto services = services_by_id(input.derived.service_dates);
+  const auto trips_per_service = count_trips_per_service(input.records);
   CalendarContext ctx{
       .input = input,
       .notices = notices,
       .counter = counter,
       .today = input.today,
       .today_day = yyyymmdd_to_day_number(input.today),
-      .services = services_by_id(input.derived.service_dates),
-      .trips_per_service = count_trips_per_service(input.records),
+      .services = services,
+      .trips_per_service = trips_per_service,
       .jp_future_only = gtfs_jp_future_only_date(input.records.is_gtfs_jp.value_or(false),
                                                  input.derived.service_dates, input.today)};
   auto gaps = judge_services(ctx);

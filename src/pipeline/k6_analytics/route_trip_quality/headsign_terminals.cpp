@@ -45,8 +45,8 @@ struct StationKeys {
 
 StationKeys station_keys(const k2::EntityRecords& records) {
   const auto& stops = records.stops;
-  // Lowering the names is the costly part: blocks of stops are lowered side
-  // by side, then the maps are filled in stops.txt order.
+  // Lowering the names costs the most: blocks of stops are lowered side by
+  // side, then the maps are filled in stops.txt order.
   struct StopKeys {
     std::optional<std::string> name_key;
     std::optional<std::string_view> parent;
@@ -64,12 +64,14 @@ StationKeys station_keys(const k2::EntityRecords& records) {
     }
   });
   StationKeys keys;
+  keys.name_keys.reserve(stops.size());
   for (std::size_t i = 0; i < stops.size(); ++i) {
     const std::string_view stop_id = stops[i].stop_id;
     if (found[i].name_key) keys.name_keys.insert_or_assign(stop_id, std::move(*found[i].name_key));
     if (const auto& parent = found[i].parent; parent && !parent->empty())
       keys.parents.insert_or_assign(stop_id, *parent);
   }
+  keys.names.reserve(keys.name_keys.size());
   for (const auto& [stop, key] : keys.name_keys) keys.names.insert(key);
   return keys;
 }

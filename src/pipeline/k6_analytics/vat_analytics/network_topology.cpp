@@ -246,9 +246,9 @@ void report_hubs_without_transfers(NetworkContext& ctx) {
   run_parts_in_order(
       blocks,
       [&](std::size_t block, JobNotices& list, std::uint32_t& part_counter) {
-        NetworkContext part(ctx.input, ctx.maps, list, part_counter);
+        NetworkContext local(ctx.input, ctx.maps, list, part_counter);
         const std::size_t last = std::min(stops.size(), (block + 1) * kHubStopsPerBlock);
-        for (std::size_t i = block * kHubStopsPerBlock; i < last; ++i) judge_hub(part, stops[i]);
+        for (std::size_t i = block * kHubStopsPerBlock; i < last; ++i) judge_hub(local, stops[i]);
       },
       ctx.notices, ctx.counter);
 }

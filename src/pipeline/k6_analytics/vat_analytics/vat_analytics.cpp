@@ -76,6 +76,14 @@ void prepare_routes_and_stops(NetworkContext& ctx) {
   routes_of_stop.assign(stop_count, {});
   std::vector<std::uint32_t> last_route_of_stop(stop_count, kNoRoute);
   ctx.maps.route_of_trip.assign(index.trips.size(), kNoRoute);
+  // Trips and stops gathered by route pool index first; every index outside
+  // the pool reads as the empty route_id and shares the last slot.
+  const std::size_t pool_size = intern.route_id_pool.size();
+  const auto slot_of = [&](std::uint32_t route_idx) {
+    return route_idx < pool_size ? route_idx : pool_size;
+  };
+  std::vector<std::uint32_t> trips_of_slot(pool_size + 1, 0);
+  std::vector<std::vector<std::uint32_t>> stops_of_slot(pool_size + 1);
   // The last trip walked: a repeat of it on the same route meets no new stop.
   const TripRows* previous = nullptr;
   std::uint32_t previous_route = kNoRoute;
@@ -85,22 +93,30 @@ void prepare_routes_and_stops(NetworkContext& ctx) {
     if (found == trip_route_index.end()) continue;
     const std::uint32_t route_idx = found->second;
     ctx.maps.route_of_trip[t] = route_idx;
-    const auto route = pooled(intern.route_id_pool, route_idx);
-    ++ctx.maps.trips_per_route[route];
-    auto& stops = ctx.maps.stops_per_route[route];
+    ++trips_of_slot[slot_of(route_idx)];
     if (previous != nullptr && previous_route == route_idx &&
         same_stop_sequence(previous->rows, trip.rows))
       continue;
     previous = &trip;
     previous_route = route_idx;
+    auto& stops = stops_of_slot[slot_of(route_idx)];
     for (const auto& row : trip.rows) {
       if (row.stop_idx >= stop_count || index.stop_id_of(row.stop_idx).empty()) continue;
       auto& last = last_route_of_stop[row.stop_idx];
       if (last == route_idx) continue;
       last = route_idx;
-      stops.insert(row.stop_idx);
+      stops.push_back(row.stop_idx);
       routes_of_stop[row.stop_idx].push_back(route_idx);
     }
+  }
+  // Then by route_id: equal texts at several pool indexes join.
+  for (std::size_t slot = 0; slot <= pool_size; ++slot) {
+    if (trips_of_slot[slot] == 0) continue;
+    const auto route = pooled(intern.route_id_pool, static_cast<std::uint32_t>(slot));
+    ctx.maps.trips_per_route[route] += trips_of_slot[slot];
+    auto& stops = ctx.maps.stops_per_route[route];
+    stops.reserve(stops.size() + stops_of_slot[slot].size());
+    stops.insert(stops_of_slot[slot].begin(), stops_of_slot[slot].end());
   }
   for (auto& routes : routes_of_stop) {
     std::sort(routes.begin(), routes.end());
