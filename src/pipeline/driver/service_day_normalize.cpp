@@ -57,6 +57,25 @@ bool normalize_trip(std::span<CompactStopTime> rows, std::uint64_t limit) {
   return offset != 0;
 }
 
+// The trips of the index nearly in row order, by a counting sort on the
+// first row (one bucket per trip; a bucket keeps the map's order): cheaper
+// than a full sort, and the walk still reads the rows front to back.
+std::vector<TripSpan> trips_in_row_order(const k2::stop_times::StopTimesIndex& index) {
+  const std::size_t count = index.trip_ranges.size();
+  const std::uint64_t rows = std::max<std::uint64_t>(index.rows.size(), 1);
+  const auto bucket_of = [&](const k2::stop_times::RowRange& range) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(range.first, rows - 1) * count /
+                                    rows);
+  };
+  std::vector<std::size_t> next(count + 1, 0);
+  for (const auto& [trip_id, range] : index.trip_ranges) ++next[bucket_of(range) + 1];
+  for (std::size_t b = 1; b <= count; ++b) next[b] += next[b - 1];
+  std::vector<TripSpan> trips(count);
+  for (const auto& [trip_id, range] : index.trip_ranges)
+    trips[next[bucket_of(range)]++] = TripSpan{range, trip_id};
+  return trips;
+}
+
 }  // namespace
 
 void normalize_service_day(k2::stop_times::StopTimesIndex& index, std::uint32_t start_hour) {
@@ -64,10 +83,8 @@ void normalize_service_day(k2::stop_times::StopTimesIndex& index, std::uint32_t 
   const std::uint64_t limit = std::uint64_t{start_hour} * kSecondsPerHour;
   // Trips do not influence one another and their row ranges are disjoint, so
   // the map's order does not matter (only the count of shifted trips is kept)
-  // and blocks of trips run on the pool without sorting them first.
-  std::vector<TripSpan> trips;
-  trips.reserve(index.trip_ranges.size());
-  for (const auto& [trip_id, range] : index.trip_ranges) trips.push_back(TripSpan{range, trip_id});
+  // and blocks of trips run on the pool, each block walking its rows front to back.
+  const std::vector<TripSpan> trips = trips_in_row_order(index);
   const std::size_t blocks = (trips.size() + kTripsPerBlock - 1) / kTripsPerBlock;
   std::vector<std::uint64_t> shifted_per_block(blocks, 0);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {

@@ -1,8 +1,11 @@
 #include "pipeline/k3_entity_graph/shape_points.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k3_entity_graph {
 
@@ -32,9 +35,12 @@ ShapePointTable build_shapes(std::span<const k2::shapes::ShapePointRecord> point
   const auto by_sequence = [&](std::uint32_t a, std::uint32_t b) {
     return points[a].shape_pt_sequence < points[b].shape_pt_sequence;
   };
-  for (auto& shape : table.shapes)
-    if (!std::is_sorted(shape.rows.begin(), shape.rows.end(), by_sequence))
-      std::stable_sort(shape.rows.begin(), shape.rows.end(), by_sequence);
+  // Each shape is put in order on its own, so the shapes go on the pool.
+  gtfs_platform::worker_pool::for_each_index(table.shapes.size(), [&](std::size_t s) {
+    auto& rows = table.shapes[s].rows;
+    if (!std::is_sorted(rows.begin(), rows.end(), by_sequence))
+      std::stable_sort(rows.begin(), rows.end(), by_sequence);
+  });
   return table;
 }
 

@@ -1,5 +1,6 @@
 // STM_001, STM_002, XFL_024, XFL_025
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "core/kept_text.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -30,6 +32,9 @@ constexpr std::string_view kLocationSubStep = "K4::stop_times::geojson_location_
 
 using FirstLines = absl::flat_hash_map<std::string_view, std::uint64_t>;
 
+// Identifiers one job of the worker pool looks up.
+constexpr std::size_t kIdsPerJob = 16384;
+
 // An undeclared identifier with the line of its first stop_times record.
 struct Missing {
   std::string_view id;
@@ -42,13 +47,23 @@ struct Missing {
 template <class Declared>
 std::vector<Missing> undeclared(const absl::flat_hash_set<std::string_view>& used,
                                 const Declared& declared, const FirstLines& first_lines) {
+  // The ids are listed first so that blocks of them are looked up on the
+  // pool; the result is sorted below, whatever order the set gives.
+  const std::vector<std::string_view> ids(used.begin(), used.end());
+  const std::size_t jobs = (ids.size() + kIdsPerJob - 1) / kIdsPerJob;
+  std::vector<std::vector<Missing>> found(jobs);
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(ids.size(), (job + 1) * kIdsPerJob);
+    for (std::size_t i = job * kIdsPerJob; i < end; ++i) {
+      if (declared.contains(ids[i])) continue;
+      const auto line = first_lines.find(ids[i]);
+      found[job].push_back({ids[i], line == first_lines.end()
+                                        ? std::nullopt
+                                        : std::optional<std::uint64_t>(line->second)});
+    }
+  });
   std::vector<Missing> missing;
-  for (const auto& id : used) {
-    if (declared.contains(id)) continue;
-    const auto line = first_lines.find(id);
-    missing.push_back({id, line == first_lines.end() ? std::nullopt
-                                                     : std::optional<std::uint64_t>(line->second)});
-  }
+  for (const auto& block : found) missing.insert(missing.end(), block.begin(), block.end());
   std::sort(missing.begin(), missing.end(), [](const Missing& a, const Missing& b) {
     const auto la = a.line.value_or(std::numeric_limits<std::uint64_t>::max());
     const auto lb = b.line.value_or(std::numeric_limits<std::uint64_t>::max());
