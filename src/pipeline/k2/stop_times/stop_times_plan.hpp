@@ -15,7 +15,7 @@ namespace gtfs_pipeline::k2::stop_times {
 // A chunk takes at least chunk_min_bytes of data before it is cut (where the
 // trip changes): about a kChunksPerEntry-th of the entry, so that a mid-size
 // file is spread over the pool as well, but within these bounds.
-inline constexpr std::uint64_t kChunkMinBytesFloor = 262'144;  // 256 KiB
+inline constexpr std::uint64_t kChunkMinBytesFloor = 262'144;      // 256 KiB
 inline constexpr std::uint64_t kChunkMinBytesCeiling = 4'194'304;  // 4 MiB
 inline constexpr std::uint64_t kChunksPerEntry = 16;
 

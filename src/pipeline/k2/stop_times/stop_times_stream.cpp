@@ -50,7 +50,8 @@ bool quotes_pair_up_as_fields(std::string_view have, std::size_t from, std::size
   std::size_t base = from;
   for (; base + kBlock <= end; base += kBlock) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(have.data() + base));
-    auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kQuote))));
+    const __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8(kQuote));
+    auto quotes = static_cast<unsigned>(_mm_movemask_epi8(hits));
     for (; quotes != 0; quotes &= quotes - 1)
       if (!at_quote(base + static_cast<std::size_t>(__builtin_ctz(quotes)))) return false;
   }
