@@ -104,7 +104,10 @@ class Chunker {
         cursor_.advance(r);
         continue;
       }
-      if (at - chunk_start_ >= min_bytes_ && prev_start_ < at &&
+      // The text read so far counts as well, so that a claim far below the
+      // real size does not cut the whole entry into the smallest chunks.
+      const std::uint64_t min_bytes = std::max(min_bytes_, chunk_min_bytes(at));
+      if (at - chunk_start_ >= min_bytes && prev_start_ < at &&
           raw_field(have.substr(prev_start_, at - prev_start_), *in_.columns.trip_id) !=
               raw_field(have.substr(at, r.next - at), *in_.columns.trip_id)) {
         submit(at);
