@@ -15,15 +15,15 @@ namespace gtfs_pipeline::k2::stop_times {
 // A chunk takes at least chunk_min_bytes of data before it is cut (where the
 // trip changes): about a kChunksPerEntry-th of the entry, so that a mid-size
 // file is spread over the pool as well, but within these bounds.
-inline constexpr std::uint64_t kChunkMinBytesFloor = 262'144;  // 256 KiB
+inline constexpr std::uint64_t kChunkMinBytesFloor = 262'144;      // 256 KiB
 inline constexpr std::uint64_t kChunkMinBytesCeiling = 4'194'304;  // 4 MiB
 inline constexpr std::uint64_t kChunksPerEntry = 16;
 
-// The least data of a chunk for an entry the archive claims to be
-// `claimed_size` bytes long (a claim only: the cut follows it, the output
-// does not depend on it).
-constexpr std::uint64_t chunk_min_bytes(std::uint64_t claimed_size) {
-  const std::uint64_t share = claimed_size / kChunksPerEntry;
+// The least data of a chunk for an entry of `entry_bytes` bytes: as the
+// archive claims, or as read so far (only the cuts follow it, never the
+// output).
+constexpr std::uint64_t chunk_min_bytes(std::uint64_t entry_bytes) {
+  const std::uint64_t share = entry_bytes / kChunksPerEntry;
   return share < kChunkMinBytesFloor     ? kChunkMinBytesFloor
          : share > kChunkMinBytesCeiling ? kChunkMinBytesCeiling
                                          : share;

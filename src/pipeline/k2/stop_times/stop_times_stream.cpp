@@ -50,7 +50,8 @@ bool quotes_pair_up_as_fields(std::string_view have, std::size_t from, std::size
   std::size_t base = from;
   for (; base + kBlock <= end; base += kBlock) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(have.data() + base));
-    auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kQuote))));
+    const __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8(kQuote));
+    auto quotes = static_cast<unsigned>(_mm_movemask_epi8(hits));
     for (; quotes != 0; quotes &= quotes - 1)
       if (!at_quote(base + static_cast<std::size_t>(__builtin_ctz(quotes)))) return false;
   }
@@ -103,7 +104,10 @@ class Chunker {
         cursor_.advance(r);
         continue;
       }
-      if (at - chunk_start_ >= min_bytes_ && prev_start_ < at &&
+      // The text read so far counts as well, so that a claim far below the
+      // real size does not cut the whole entry into the smallest chunks.
+      const std::uint64_t min_bytes = std::max(min_bytes_, chunk_min_bytes(at));
+      if (at - chunk_start_ >= min_bytes && prev_start_ < at &&
           raw_field(have.substr(prev_start_, at - prev_start_), *in_.columns.trip_id) !=
               raw_field(have.substr(at, r.next - at), *in_.columns.trip_id)) {
         submit(at);

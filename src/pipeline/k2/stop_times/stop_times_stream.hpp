@@ -18,7 +18,8 @@
 namespace gtfs_pipeline::k2::stop_times {
 
 // Finds the bounds of records in text that arrives in pieces, with the
-// dialect of scan_record; lines without quotes or lone CRs take a fast path.
+// dialect of scan_record; lines without lone CRs whose quotes, if any, only
+// wrap whole fields take a fast path.
 class RecordCursor {
  public:
   explicit RecordCursor(std::size_t start = 0) : pos_(start) {}
