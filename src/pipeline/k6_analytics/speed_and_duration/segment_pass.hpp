@@ -43,8 +43,8 @@ struct SegmentEvent {
   double value = 0;
 };
 
-// The fastest segment between two rows timed to the second and reached in no
-// time: the farthest such segment is reported once.
+// A segment between two rows timed to the second and covered in no time; the
+// farthest of a trip, the first among equals, is reported once (STM_020).
 struct ZeroTimeCandidate {
   std::string_view stop_a;
   std::string_view stop_b;
