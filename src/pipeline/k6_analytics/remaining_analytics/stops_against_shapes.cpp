@@ -182,12 +182,27 @@ void check_critical_shape_jumps(RemainingJob& job) {
 
 ShapeUsage build_shape_usage(const RemainingJob& job) {
   const auto& records = job.in.records;
-  ShapeUsage usage;
+  const auto& shapes = records.trip_intern.shape_id_pool;
+  const auto& routes = records.trip_intern.route_id_pool;
+  // By the places of the trips' pools, which hold each text once (the empty
+  // route_id at 0, where a place outside the pool reads too).
+  std::vector<std::vector<std::string_view>> trips(shapes.size());
+  std::vector<std::vector<std::uint32_t>> route_places(shapes.size());
   for (const auto& trip : records.trips) {
-    const auto shape_id = trip_shape_id(records, trip);
-    if (shape_id.empty()) continue;
-    usage.routes[shape_id].insert(trip_route_id(records, trip));
-    usage.trips[shape_id].push_back(trip.trip_id);
+    if (trip.shape_id_idx == 0 || trip.shape_id_idx >= shapes.size()) continue;
+    trips[trip.shape_id_idx].push_back(trip.trip_id);
+    route_places[trip.shape_id_idx].push_back(trip.route_id_idx < routes.size() ? trip.route_id_idx
+                                                                                : 0);
+  }
+  ShapeUsage usage;
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    if (trips[s].empty()) continue;
+    auto& places = route_places[s];
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    auto& shape_routes = usage.routes[shapes[s]];
+    for (const auto place : places) shape_routes.insert(routes[place]);
+    usage.trips.emplace(shapes[s], std::move(trips[s]));
   }
   return usage;
 }
