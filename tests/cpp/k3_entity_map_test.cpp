@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -255,6 +256,29 @@ TEST(EntityMap, ShapePointsInSequenceOrderAndShapesInFileOrder) {
   EXPECT_EQ(*table.find("A"), (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(table.find("GHOST"), nullptr);
   EXPECT_FALSE(table.contains(""));
+}
+
+TEST(EntityMap, ShapePointsOfALargeFileKeepTheirOrderAcrossBlocks) {
+  // Enough points to be counted in several blocks, with every shape spread
+  // over all of them: the rows must come out as one pass would group them.
+  EntityRecords records;
+  records.shape_ids = {"", "UP", "DOWN", "FLAT"};
+  constexpr std::uint32_t kPoints = 200'000;
+  std::vector<std::vector<std::uint32_t>> expected(4);
+  for (std::uint32_t row = 0; row < kPoints; ++row) {
+    const std::uint32_t shape = row % 5 == 4 ? 0 : 1 + row % 3;  // every fifth without a shape
+    // UP in file order, DOWN reversed, FLAT all equal (file order kept).
+    const std::uint32_t sequence = shape == 1 ? row : shape == 2 ? kPoints - row : 7;
+    records.shapes.push_back({.shape_index = shape, .shape_pt_sequence = sequence, .line = row});
+    if (shape != 0) expected[shape].push_back(row);
+  }
+  std::reverse(expected[2].begin(), expected[2].end());
+  const auto& table = build(records).entity_map.shape_points;
+  ASSERT_EQ(table.size(), 3u);
+  for (std::uint32_t shape = 1; shape <= 3; ++shape) {
+    EXPECT_EQ(table.shapes[shape - 1].shape_id, records.shape_ids[shape]);
+    EXPECT_EQ(table.shapes[shape - 1].rows, expected[shape]) << records.shape_ids[shape];
+  }
 }
 
 TEST(EntityMap, EmptyRecordsGiveEmptyTables) {
