@@ -204,6 +204,11 @@ inline std::optional<std::string_view> lexical_cell(std::optional<std::string_vi
   return cell;
 }
 
+// The trimmed cell as an owned text; the empty text when the column is absent.
+inline std::string trimmed_cell_text(std::optional<std::string_view> cell) {
+  return std::string(trimmed_cell(cell).value_or(std::string_view()));
+}
+
 // Absent when the column is not in the map, else the cell without Unicode
 // white space at both ends (possibly empty). Views the map's text.
 std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string_view column);

@@ -35,18 +35,44 @@ constexpr std::string_view kHeadwayRemediation = "headway_secs pozitif bir tam s
 constexpr std::string_view kExactTimesRemediation =
     "exact_times değerini 0 (frekans bazlı) veya 1 (tarifeli) olarak ayarlayın.";
 
+using Cell = std::optional<std::string_view>;
+
+// The columns frequencies.txt is read by, looked up once for the file.
+struct FrequencyColumns {
+  explicit FrequencyColumns(const common::RowMap& row)
+      : trip_id(row.column_slot(kTripId)),
+        start_time(row.column_slot(kStartTime)),
+        end_time(row.column_slot(kEndTime)),
+        headway_secs(row.column_slot(kHeadwaySecs)),
+        exact_times(row.column_slot(kExactTimes)) {}
+
+  common::ColumnSlot trip_id, start_time, end_time, headway_secs, exact_times;
+};
+
+// One row's cells of those columns; none where the file lacks the column.
+struct FrequencyCells {
+  FrequencyCells(const FrequencyColumns& c, const common::RowMap& row)
+      : trip_id(row.cell(c.trip_id)),
+        start_time(row.cell(c.start_time)),
+        end_time(row.cell(c.end_time)),
+        headway_secs(row.cell(c.headway_secs)),
+        exact_times(row.cell(c.exact_times)) {}
+
+  Cell trip_id, start_time, end_time, headway_secs, exact_times;
+};
+
 // FRQ_002 / FRQ_003: the time, or nothing after reporting a bad or blank cell.
-std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view column,
+std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view column, Cell cell,
                                           std::string_view code, std::string_view remediation) {
-  auto parsed = common::parse_gtfs_time(out.row, column);
+  auto parsed = common::parse_gtfs_time_cell(column, common::lexical_cell(cell));
   if (parsed.error) {
     out.report({.code = code,
                 .field = std::string(column),
-                .observed = common::get_trimmed_text(out.row, column),
+                .observed = common::trimmed_cell_text(cell),
                 .expected = std::string(kTimeExpected),
                 .message = std::move(*parsed.error),
                 .remediation = remediation});
-  } else if (!parsed.value && out.row.contains(column)) {
+  } else if (!parsed.value && cell) {
     out.report({.code = code,
                 .field = std::string(column),
                 .observed = std::string(),
@@ -57,17 +83,17 @@ std::optional<common::GtfsTime> read_time(RowFindings& out, std::string_view col
   return parsed.value;
 }
 
-std::optional<std::uint32_t> read_headway(RowFindings& out) {
-  auto parsed = common::parse_u32(out.row, kHeadwaySecs);
+std::optional<std::uint32_t> read_headway(RowFindings& out, Cell cell) {
+  auto parsed = common::parse_u32_cell(kHeadwaySecs, common::lexical_cell(cell));
   if (parsed.error) {
     out.report({.code = "FRQ_004",
                 .field = std::string(kHeadwaySecs),
-                .observed = common::get_trimmed_text(out.row, kHeadwaySecs),
+                .observed = common::trimmed_cell_text(cell),
                 .expected = std::string(kHeadwayExpected),
                 .message = std::move(*parsed.error),
                 .remediation = kHeadwayRemediation});
   } else if (!parsed.value) {
-    if (out.row.contains(kHeadwaySecs)) {
+    if (cell) {
       out.report({.code = "FRQ_004",
                   .field = std::string(kHeadwaySecs),
                   .observed = std::string(),
@@ -96,11 +122,11 @@ std::optional<std::uint32_t> read_headway(RowFindings& out) {
 }
 
 // FRQ_005 and FRQ_012. Seconds are 64-bit, so huge hour values do not wrap.
-void check_period(RowFindings& out, const FrequencyRecord& record) {
+void check_period(RowFindings& out, const FrequencyCells& cells, const FrequencyRecord& record) {
   if (!record.start_time || !record.end_time) return;
   const std::uint64_t start = common::to_seconds(*record.start_time);
   const std::uint64_t end = common::to_seconds(*record.end_time);
-  const std::string end_cell = common::get_trimmed_text(out.row, kEndTime);
+  const std::string end_cell = common::trimmed_cell_text(cells.end_time);
   if (end <= start) {
     out.report({.code = "FRQ_005",
                 .field = std::string(kEndTime),
@@ -113,7 +139,7 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
   // The exact_times cell itself decides: "01" parses as 1 but is not the
   // scheduled marker here.
   const auto headway = record.headway_secs.value_or(0);
-  if (headway == 0 || common::get_trimmed_text(out.row, kExactTimes) != kExactTimesScheduled)
+  if (headway == 0 || common::trimmed_cell_text(cells.exact_times) != kExactTimesScheduled)
     return;
   if ((end - start) % headway != 0) return;
   out.report({.code = "FRQ_012",
@@ -129,12 +155,12 @@ void check_period(RowFindings& out, const FrequencyRecord& record) {
                   "ayarlayın."});
 }
 
-std::optional<std::uint32_t> read_exact_times(RowFindings& out) {
-  auto parsed = common::parse_u32(out.row, kExactTimes);
+std::optional<std::uint32_t> read_exact_times(RowFindings& out, Cell cell) {
+  auto parsed = common::parse_u32_cell(kExactTimes, common::lexical_cell(cell));
   if (parsed.error) {
     out.report({.code = "FRQ_007",
                 .field = std::string(kExactTimes),
-                .observed = common::get_trimmed_text(out.row, kExactTimes),
+                .observed = common::trimmed_cell_text(cell),
                 .expected = std::string(kExactTimesExpected),
                 .message = std::move(*parsed.error),
                 .remediation = kExactTimesRemediation});
@@ -149,28 +175,32 @@ std::optional<std::uint32_t> read_exact_times(RowFindings& out) {
   return parsed.value;
 }
 
-FrequencyRecord validate_row(common::FileFindings& findings, common::RowMap row,
+FrequencyRecord validate_row(common::FileFindings& findings,
+                             std::optional<FrequencyColumns>& columns, common::RowMap row,
                              std::uint64_t line) {
   FrequencyRecord record;
   record.row_map = std::move(row);
   record.line = line;
-  record.trip_id = common::get_raw_field(record.row_map, kTripId);
+  if (!columns) columns.emplace(record.row_map);
+  const FrequencyCells cells(*columns, record.row_map);
+  record.trip_id = cells.trip_id.value_or(std::string_view());
   OptText trip_entity_id = record.trip_id.empty() ? std::nullopt : OptText(record.trip_id);
   RowFindings out{findings, record.row_map, line, std::move(trip_entity_id)};
 
-  if (const auto cell = common::get_trimmed_field(record.row_map, kTripId); cell && cell->empty()) {
+  if (const auto cell = common::trimmed_cell(cells.trip_id); cell && cell->empty()) {
     out.report_as(std::nullopt, {.code = "FRQ_001",
                                  .field = std::string(kTripId),
                                  .observed = std::string(),
                                  .message = "trip_id zorunludur.",
                                  .remediation = "trip_id alanını doldurun."});
   }
-  record.start_time =
-      read_time(out, kStartTime, "FRQ_002", "HH:MM:SS formatında start_time girin.");
-  record.end_time = read_time(out, kEndTime, "FRQ_003", "HH:MM:SS formatında end_time girin.");
-  record.headway_secs = read_headway(out);
-  check_period(out, record);
-  record.exact_times = read_exact_times(out);
+  record.start_time = read_time(out, kStartTime, cells.start_time, "FRQ_002",
+                                "HH:MM:SS formatında start_time girin.");
+  record.end_time =
+      read_time(out, kEndTime, cells.end_time, "FRQ_003", "HH:MM:SS formatında end_time girin.");
+  record.headway_secs = read_headway(out, cells.headway_secs);
+  check_period(out, cells, record);
+  record.exact_times = read_exact_times(out, cells.exact_times);
   return record;
 }
 
@@ -227,9 +257,10 @@ void report_overlaps(common::FileFindings& findings, const std::vector<Frequency
 TableResult<FrequencyRecord> validate_frequencies(const k1_parse::RawFile& file) {
   common::FileFindings findings{file.name, gtfs_core::EntityType::Trip};
   TableResult<FrequencyRecord> result;
+  std::optional<FrequencyColumns> columns;  // looked up at the first row
   result.records =
       common::collect_rows<FrequencyRecord>(file, [&](common::RowMap row, std::uint64_t line) {
-        return validate_row(findings, std::move(row), line);
+        return validate_row(findings, columns, std::move(row), line);
       });
   report_overlaps(findings, result.records);
   result.notices = std::move(findings.notices);

@@ -143,11 +143,6 @@ std::optional<std::string> trimmed_nonempty(StopCells::Cell cell) {
   return std::string(*trimmed);
 }
 
-// The trimmed cell as an owned text; the empty text when missing.
-std::string trimmed_text(StopCells::Cell cell) {
-  return std::string(common::trimmed_cell(cell).value_or(std::string_view()));
-}
-
 // The cell as written when it is not blank, as an owned text.
 std::optional<std::string> lexical_text(StopCells::Cell cell) {
   const auto lexical = common::lexical_cell(cell);
@@ -233,7 +228,7 @@ void check_location_type(StopRow& s, StopRecord& record) {
   if (parsed.error) {
     s.findings.report({.code = "STP_008",
                        .field = "location_type",
-                       .observed = trimmed_text(s.cells.location_type),
+                       .observed = common::trimmed_cell_text(s.cells.location_type),
                        .expected = "0-4",
                        .message = std::move(*parsed.error),
                        .remediation = kRemediation});
@@ -306,7 +301,7 @@ std::optional<double> read_coordinate(StopRow& s, const CoordinateColumn& c,
   if (parsed.error) {
     s.findings.report({.code = c.unparsable_code,
                        .field = std::string(c.column),
-                       .observed = trimmed_text(cell),
+                       .observed = common::trimmed_cell_text(cell),
                        .expected = std::string(c.expected),
                        .message = std::move(*parsed.error),
                        .remediation = c.missing_remediation});
@@ -338,7 +333,7 @@ std::optional<std::uint32_t> read_small_enum(StopRow& s, std::string_view column
   if (parsed.error) {
     s.findings.report({.code = code,
                        .field = std::string(column),
-                       .observed = trimmed_text(cell),
+                       .observed = common::trimmed_cell_text(cell),
                        .expected = std::string(expected),
                        .message = std::move(*parsed.error),
                        .remediation = remediation});
