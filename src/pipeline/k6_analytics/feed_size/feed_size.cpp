@@ -53,11 +53,12 @@ void degenerate_shapes(const JobInput& input, JobNotices& notices, std::uint32_t
     double lon = 0;
     bool moved = false;
   };
-  std::vector<ShapeStart> starts(records.shape_ids.size());  // by shape index
+  std::uint32_t slots = 0;
+  for (const auto& point : records.shapes) slots = std::max(slots, point.shape_index + 1);
+  std::vector<ShapeStart> starts(slots);
   std::vector<std::uint32_t> order;  // shapes in order of their first usable point
   for (const auto& point : records.shapes) {
     if (std::isnan(point.shape_pt_lat) || std::isnan(point.shape_pt_lon)) continue;
-    if (point.shape_index >= starts.size()) starts.resize(point.shape_index + 1);
     auto& start = starts[point.shape_index];
     if (start.count++ == 0) {
       start.lat = point.shape_pt_lat;

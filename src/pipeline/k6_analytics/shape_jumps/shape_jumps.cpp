@@ -1,5 +1,6 @@
 #include "pipeline/k6_analytics/shape_jumps/shape_jumps.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,9 +56,10 @@ void report_jumps(const JobInput& input, JobNotices& notices, std::uint32_t& cou
 void report_null_island_points(const JobInput& input, JobNotices& notices,
                                std::uint32_t& counter) {
   const auto& records = input.records;
-  std::vector<bool> reported(records.shape_ids.size(), false);  // by shape index
+  std::uint32_t slots = 0;
+  for (const auto& point : records.shapes) slots = std::max(slots, point.shape_index + 1);
+  std::vector<bool> reported(slots, false);
   for (const auto& point : records.shapes) {
-    if (point.shape_index >= reported.size()) reported.resize(point.shape_index + 1, false);
     if (reported[point.shape_index]) continue;
     const double lat = point.shape_pt_lat;
     const double lon = point.shape_pt_lon;
