@@ -60,11 +60,11 @@ void report_null_island_points(const JobInput& input, JobNotices& notices,
   for (const auto& point : records.shapes) slots = std::max(slots, point.shape_index + 1);
   std::vector<bool> reported(slots, false);
   for (const auto& point : records.shapes) {
-    if (reported[point.shape_index]) continue;
     const double lat = point.shape_pt_lat;
     const double lon = point.shape_pt_lon;
-    if (std::isnan(lat) || std::isnan(lon)) continue;
+    // Also false for a NaN coordinate; the rare point near zero is tested last.
     if (!(std::fabs(lon) < kNullIslandDegrees && std::fabs(lat) < kNullIslandDegrees)) continue;
+    if (reported[point.shape_index]) continue;
     reported[point.shape_index] = true;
     const std::string shape_id = point.shape_index < records.shape_ids.size()
                                      ? records.shape_ids[point.shape_index]
