@@ -110,6 +110,21 @@ def test_departure_beyond_the_service_day_window(hour, departure, expected):
     assert got == ([("STM_045", "T1-WD-0700-OUT", 2, departure, expected)] if expected else [])
 
 
+@pytest.mark.parametrize("rail_hours, expected", [
+    (24, [("STM_045", "RAIL", 2, "25:00:00", "≤24:00:00")]),
+    (48, [])])
+def test_rail_trips_have_their_own_service_day_window(rail_hours, expected):
+    # Each trip has a row past one window only and a later row past both.
+    files = sample_files()
+    files["routes.txt"] += "R,KBT,R,Rail line,2,,\n"
+    files["trips.txt"] += "R,WKDY,RAIL,Somewhere,0\n"
+    files["stop_times.txt"] = STOP_TIMES_HEADER + "".join(
+        f"{trip},{t},{t},{stop},{seq}\n" for trip in ("RAIL", "T1-WD-0700-OUT")
+        for t, stop, seq in (("25:00:00", "HARB", 1), ("30:00:00", "MRKT", 2)))
+    got = findings(files, "STM_045", config={"service_day_window_hours_rail": rail_hours})
+    assert got == expected + [("STM_045", "T1-WD-0700-OUT", 5, "30:00:00", "≤27:00:00")]
+
+
 def test_trip_and_shape_size_limits():
     stops = ["HARB", "MRKT", "LIBR", "HILL"]
     stop_times = STOP_TIMES_HEADER + "".join(

@@ -82,33 +82,44 @@ struct Candidate {
 
 void check_shp022(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   const auto& records = input.records;
-  absl::flat_hash_map<std::string_view, LatLon> positions;
-  for (const auto& stop : records.stops)
-    if (const auto position = recoverable_stop_coord(stop))
-      positions.insert_or_assign(stop.stop_id, *position);
-  absl::flat_hash_map<std::string_view, std::string_view> names;
-  for (const auto& stop : records.stops)
-    if (stop.stop_name) names.insert_or_assign(stop.stop_id, *stop.stop_name);
+  const auto body = timing::Timer::start("K6::shp022::body");
+  // Only trips without distances whose stop order does not follow from
+  // stop_sequence are examined; most feeds have none, and then the lookups
+  // below are never built.
+  const auto& without_distance = input.stop_times.trip_first_row_without_distance;
+  std::vector<const TripRows*> examined_trips;
+  for (const auto& trip : input.stop_times.trips)
+    if (!trip.rows.empty() && !strictly_increasing_sequences(trip.rows) &&
+        without_distance.contains(trip.trip_id))
+      examined_trips.push_back(&trip);
+  if (examined_trips.empty()) return;
+
   absl::flat_hash_map<std::string_view, std::string_view> trip_shapes;
   const auto& pool = records.trip_intern.shape_id_pool;
   for (const auto& trip : records.trips)
     if (trip.shape_id_idx != 0 && trip.shape_id_idx < pool.size())
       trip_shapes.insert_or_assign(trip.trip_id, pool[trip.shape_id_idx]);
+  absl::flat_hash_map<std::string_view, std::string_view> names;  // filled at the first finding
+  const auto name_of = [&](std::string_view stop_id) {
+    if (names.empty())
+      for (const auto& stop : records.stops)
+        if (stop.stop_name) names.insert_or_assign(stop.stop_id, *stop.stop_name);
+    const auto name = names.find(stop_id);
+    return name == names.end() ? stop_id : name->second;
+  };
+  const auto& measured = input.measured_shapes;
 
-  const auto body = timing::Timer::start("K6::shp022::body");
-  const auto& without_distance = input.stop_times.trip_first_row_without_distance;
   absl::flat_hash_map<std::string_view, std::vector<double>> cum_cache;
   absl::flat_hash_set<StopShape> examined;
   absl::flat_hash_set<StopShape> ambiguous;
   absl::btree_map<std::string_view, Candidate> best;  // emitted in stop_id order
-  for (const auto& trip : input.stop_times.trips) {
-    if (!without_distance.contains(trip.trip_id)) continue;
+  for (const TripRows* examined_trip : examined_trips) {
+    const TripRows& trip = *examined_trip;
     const auto shape_it = trip_shapes.find(trip.trip_id);
     if (shape_it == trip_shapes.end()) continue;
     const std::string_view shape_id = shape_it->second;
     const auto points_it = input.shapes.shape_points.find(shape_id);
     if (points_it == input.shapes.shape_points.end() || points_it->second.size() < 2) continue;
-    if (trip.rows.empty() || strictly_increasing_sequences(trip.rows)) continue;
     const Points& points = points_it->second;
     auto cum_it = cum_cache.find(shape_id);
     if (cum_it == cum_cache.end())
@@ -122,9 +133,9 @@ void check_shp022(const JobInput& input, JobNotices& notices, std::uint32_t& cou
       const std::string_view stop_id = input.stop_times.stop_id_of(row.stop_idx);
       const StopShape pair{shape_id, stop_id};
       if (ambiguous.contains(pair) || !examined.insert(pair).second) continue;
-      const auto position = positions.find(stop_id);
-      if (position == positions.end()) continue;
-      const auto [lat, lon] = position->second;
+      const auto& position = measured.stop_coords[measured.slot_of(row.stop_idx)];
+      if (!position) continue;
+      const auto [lat, lon] = *position;
       if (box_it != input.shapes.shape_bbox.end()) {
         const auto& box = box_it->second;
         if (lat > box.max_lat + kLatMargin || lon > box.max_lon + lon_margin ||
@@ -139,7 +150,6 @@ void check_shp022(const JobInput& input, JobNotices& notices, std::uint32_t& cou
                                     std::pair(held->second.row, held->second.shape_id))
         continue;
       const std::string id(stop_id);
-      const auto name = names.find(stop_id);
       Finding f{.code = "SHP_022",
                 .entity_type = gtfs_core::EntityType::Stop,
                 .entity_id = id,
@@ -151,7 +161,7 @@ void check_shp022(const JobInput& input, JobNotices& notices, std::uint32_t& cou
       f.message = fmt::format(
           "'{}' (kod: '{}') durağı '{}' güzergah şeklinin {} ayrı bölümüne yakın — "
           "shape_dist_traveled eksikken hangi bölümle eşleşeceği belirsiz.",
-          name == names.end() ? stop_id : name->second, stop_id, shape_id, stretches);
+          name_of(stop_id), stop_id, shape_id, stretches);
       f.remediation =
           "stop_times'a shape_dist_traveled ekleyerek durağın şekil üzerindeki konumunu "
           "açıkça belirtin.";

@@ -1,8 +1,10 @@
 #include "pipeline/k6_analytics/feed_size/feed_size.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/kept_text.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 
@@ -50,14 +53,14 @@ void degenerate_shapes(const JobInput& input, JobNotices& notices, std::uint32_t
     double lon = 0;
     bool moved = false;
   };
-  absl::flat_hash_map<std::uint32_t, ShapeStart> starts;
+  std::uint32_t slots = 0;
+  for (const auto& point : records.shapes) slots = std::max(slots, point.shape_index + 1);
+  std::vector<ShapeStart> starts(slots);
   std::vector<std::uint32_t> order;  // shapes in order of their first usable point
   for (const auto& point : records.shapes) {
     if (std::isnan(point.shape_pt_lat) || std::isnan(point.shape_pt_lon)) continue;
-    auto [it, inserted] = starts.try_emplace(point.shape_index);
-    auto& start = it->second;
-    ++start.count;
-    if (inserted) {
+    auto& start = starts[point.shape_index];
+    if (start.count++ == 0) {
       start.lat = point.shape_pt_lat;
       start.lon = point.shape_pt_lon;
       order.push_back(point.shape_index);
@@ -94,6 +97,7 @@ void degenerate_shapes(const JobInput& input, JobNotices& notices, std::uint32_t
 
 void shared_stop_positions(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   absl::flat_hash_map<std::pair<std::int64_t, std::int64_t>, std::uint64_t> per_position;
+  per_position.reserve(input.records.stops.size());
   std::uint64_t total = 0;
   for (const auto& stop : input.records.stops) {
     if (!stop.stop_lat || !stop.stop_lon) continue;
@@ -136,45 +140,53 @@ void late_departures(const JobInput& input, JobNotices& notices, std::uint32_t& 
   const std::uint32_t start_hour = input.config.service_day_start_hour;
   const std::uint64_t usual_window =
       start_hour != 0 ? std::uint64_t{kHoursPerDay} + start_hour : kNoStartHourWindow;
+  const std::uint64_t rail_window = input.config.service_day_window_hours_rail;
+  const std::uint64_t lowest_limit = std::min(usual_window, rail_window) * kSecondsPerHour;
+  const auto beyond = [](std::span<const CompactStopTime> rows, std::uint64_t limit) {
+    return std::find_if(rows.begin(), rows.end(), [&](const CompactStopTime& row) {
+      return k2::stop_times::usable_time(row.departure) && row.departure > limit;
+    });
+  };
   for (const auto& trip : input.stop_times.trips) {
-    const std::uint64_t window = input.rail.trip_ids.contains(trip.trip_id)
-                                     ? input.config.service_day_window_hours_rail
-                                     : usual_window;
-    for (const auto& row : trip.rows) {
-      if (!k2::stop_times::usable_time(row.departure)) continue;
-      if (row.departure <= window * kSecondsPerHour) continue;
-      const std::uint32_t h = row.departure / kSecondsPerHour;
-      const std::uint32_t m = row.departure % kSecondsPerHour / kSecondsPerMinute;
-      const std::uint32_t s = row.departure % kSecondsPerMinute;
-      const std::string trip_id(gtfs_core::notice::kept_text(trip.trip_id));
-      Finding f{.code = "STM_045",
-                .entity_type = EntityType::Trip,
-                .entity_id = trip_id,
-                .scope_key = trip_id,
-                .file = "stop_times.txt",
-                .line = row.row,
-                .field = "departure_time"};
-      f.observed = clock_hms(row.departure);
-      f.expected = fmt::format("≤{}:00:00", window);
-      f.message = fmt::format(
-          "'{}' seferinde {:02}:{:02}:{:02} kalkış saati — servis günü penceresini ({} saat) "
-          "aşıyor.",
-          trip_id, h, m, s, window);
-      f.remediation =
-          "departure_time ve service_day_start_hour ayarını kontrol edin; bu pencereyi aşan "
-          "değerler genellikle veri hatasıdır.";
-      notices.push_back(k6_notice(counter, std::move(f)));
-      break;
-    }
+    // Most trips end before either window does: those need no rail lookup.
+    if (beyond(trip.rows, lowest_limit) == trip.rows.end()) continue;
+    const std::uint64_t window =
+        input.rail.trip_ids.contains(trip.trip_id) ? rail_window : usual_window;
+    const auto late = beyond(trip.rows, window * kSecondsPerHour);
+    if (late == trip.rows.end()) continue;
+    const auto& row = *late;
+    const std::uint32_t h = row.departure / kSecondsPerHour;
+    const std::uint32_t m = row.departure % kSecondsPerHour / kSecondsPerMinute;
+    const std::uint32_t s = row.departure % kSecondsPerMinute;
+    const std::string trip_id(gtfs_core::notice::kept_text(trip.trip_id));
+    Finding f{.code = "STM_045",
+              .entity_type = EntityType::Trip,
+              .entity_id = trip_id,
+              .scope_key = trip_id,
+              .file = "stop_times.txt",
+              .line = row.row,
+              .field = "departure_time"};
+    f.observed = clock_hms(row.departure);
+    f.expected = fmt::format("≤{}:00:00", window);
+    f.message = fmt::format(
+        "'{}' seferinde {:02}:{:02}:{:02} kalkış saati — servis günü penceresini ({} saat) "
+        "aşıyor.",
+        trip_id, h, m, s, window);
+    f.remediation =
+        "departure_time ve service_day_start_hour ayarını kontrol edin; bu pencereyi aşan "
+        "değerler genellikle veri hatasıdır.";
+    notices.push_back(k6_notice(counter, std::move(f)));
   }
 }
 
 void long_trips(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  absl::flat_hash_set<std::string_view> listed;
-  for (const auto& trip : input.records.trips) listed.insert(trip.trip_id);
+  absl::flat_hash_set<std::string_view> listed;  // filled when the first long trip shows up
   for (const auto& trip : input.stop_times.trips) {
     const std::uint64_t count = trip.rows.size();
-    if (count <= input.config.max_stops_per_trip || !listed.contains(trip.trip_id)) continue;
+    if (count <= input.config.max_stops_per_trip) continue;
+    if (listed.empty())
+      for (const auto& record : input.records.trips) listed.insert(record.trip_id);
+    if (!listed.contains(trip.trip_id)) continue;
     const std::string trip_id(gtfs_core::notice::kept_text(trip.trip_id));
     Finding f{.code = "STM_043",
               .entity_type = EntityType::Trip,
@@ -195,18 +207,20 @@ void long_trips(const JobInput& input, JobNotices& notices, std::uint32_t& count
 void oversized_shapes(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   const auto& records = input.records;
   // Point counts per shape, every point counted, in order of first appearance.
-  absl::flat_hash_map<std::string_view, std::uint64_t> counts;
-  std::vector<std::string_view> order;
+  // Indexes past the pool name the empty shape_id, as index 0 does.
+  const auto pool_slot = [&](std::uint32_t shape) {
+    return shape < records.shape_ids.size() ? shape : 0;
+  };
+  std::vector<std::uint64_t> counts(std::max<std::size_t>(records.shape_ids.size(), 1), 0);
+  std::vector<std::uint32_t> order;
   for (const auto& point : records.shapes) {
-    const auto shape_id = shape_id_at(records, point.shape_index);
-    auto [it, inserted] = counts.try_emplace(shape_id, 0);
-    if (inserted) order.push_back(shape_id);
-    ++it->second;
+    const std::uint32_t slot = pool_slot(point.shape_index);
+    if (counts[slot]++ == 0) order.push_back(slot);
   }
-  for (const auto shape_id : order) {
-    const std::uint64_t count = counts[shape_id];
+  for (const auto slot : order) {
+    const std::uint64_t count = counts[slot];
     if (count <= input.config.max_shape_points) continue;
-    const std::string id(shape_id);
+    const std::string id(shape_id_at(records, slot));
     Finding f{.code = "SHP_026",
               .entity_type = EntityType::Shape,
               .entity_id = id,
@@ -225,12 +239,18 @@ void oversized_shapes(const JobInput& input, JobNotices& notices, std::uint32_t&
 
 void check_geo_shape_trip_analytics(const JobInput& input, JobNotices& notices,
                                     std::uint32_t& counter) {
-  degenerate_shapes(input, notices, counter);
-  shared_stop_positions(input, notices, counter);
-  oversized_feed(input, notices, counter);
-  late_departures(input, notices, counter);
-  long_trips(input, notices, counter);
-  oversized_shapes(input, notices, counter);
+  // Independent checks over different files: they run side by side and their
+  // notices join in this order.
+  using Check = void (*)(const JobInput&, JobNotices&, std::uint32_t&);
+  constexpr std::array<Check, 6> kChecks = {degenerate_shapes, shared_stop_positions,
+                                            oversized_feed,    late_departures,
+                                            long_trips,        oversized_shapes};
+  run_parts_in_order(
+      kChecks.size(),
+      [&](std::size_t part, JobNotices& list, std::uint32_t& numbered) {
+        kChecks[part](input, list, numbered);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

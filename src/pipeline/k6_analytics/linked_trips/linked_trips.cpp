@@ -120,6 +120,13 @@ void report(const Continuations& continuations, const RuleTexts& texts,
 void check_linked_trip_continuations(const JobInput& input, JobNotices& notices,
                                      std::uint32_t& counter) {
   const auto& records = input.records;
+  const auto continuation = [](const k2::transfers::TransferRecord& transfer) {
+    return (transfer.transfer_type == kInSeat || transfer.transfer_type == kReBoard) &&
+           transfer.from_trip_id && transfer.to_trip_id &&
+           *transfer.from_trip_id != *transfer.to_trip_id;
+  };
+  // Most feeds link no trips: their trips need no service lookup.
+  if (std::none_of(records.transfers.begin(), records.transfers.end(), continuation)) return;
   TripServices services;
   const auto& pool = records.trip_intern.service_id_pool;
   for (const auto& trip : records.trips)
@@ -130,11 +137,10 @@ void check_linked_trip_continuations(const JobInput& input, JobNotices& notices,
   Continuations by_from;
   Continuations by_to;
   for (const auto& transfer : records.transfers) {
-    if (transfer.transfer_type != kInSeat && transfer.transfer_type != kReBoard) continue;
-    if (!transfer.from_trip_id || !transfer.to_trip_id) continue;
+    if (!continuation(transfer)) continue;
     const std::string_view from = *transfer.from_trip_id;
     const std::string_view to = *transfer.to_trip_id;
-    if (from == to || !services.contains(from) || !services.contains(to)) continue;
+    if (!services.contains(from) || !services.contains(to)) continue;
     by_from[from].emplace_back(to, transfer.line);
     by_to[to].emplace_back(from, transfer.line);
   }

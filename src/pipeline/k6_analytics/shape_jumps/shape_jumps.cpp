@@ -1,12 +1,14 @@
 #include "pipeline/k6_analytics/shape_jumps/shape_jumps.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
+#include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "platform/float_format.hpp"
 
@@ -51,19 +53,19 @@ void report_jumps(const JobInput& input, JobNotices& notices, std::uint32_t& cou
   }
 }
 
-}  // namespace
-
-void check_shape_jumps(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  report_jumps(input, notices, counter);
+void report_null_island_points(const JobInput& input, JobNotices& notices,
+                               std::uint32_t& counter) {
   const auto& records = input.records;
-  absl::flat_hash_set<std::uint32_t> reported;
+  std::uint32_t slots = 0;
+  for (const auto& point : records.shapes) slots = std::max(slots, point.shape_index + 1);
+  std::vector<bool> reported(slots, false);
   for (const auto& point : records.shapes) {
-    if (reported.contains(point.shape_index)) continue;
     const double lat = point.shape_pt_lat;
     const double lon = point.shape_pt_lon;
-    if (std::isnan(lat) || std::isnan(lon)) continue;
+    // Also false for a NaN coordinate; the rare point near zero is tested last.
     if (!(std::fabs(lon) < kNullIslandDegrees && std::fabs(lat) < kNullIslandDegrees)) continue;
-    reported.insert(point.shape_index);
+    if (reported[point.shape_index]) continue;
+    reported[point.shape_index] = true;
     const std::string shape_id = point.shape_index < records.shape_ids.size()
                                      ? records.shape_ids[point.shape_index]
                                      : std::string();
@@ -77,6 +79,21 @@ void check_shape_jumps(const JobInput& input, JobNotices& notices, std::uint32_t
     f.remediation = "shapes.txt'deki sıfır değerli koordinatları kontrol edin.";
     notices.push_back(k6_notice(counter, std::move(f)));
   }
+}
+
+}  // namespace
+
+void check_shape_jumps(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  // The two scans read different data: they run side by side, jumps listed first.
+  run_parts_in_order(
+      2,
+      [&](std::size_t part, JobNotices& list, std::uint32_t& numbered) {
+        if (part == 0)
+          report_jumps(input, list, numbered);
+        else
+          report_null_island_points(input, list, numbered);
+      },
+      notices, counter);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics
