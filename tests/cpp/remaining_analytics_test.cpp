@@ -13,7 +13,7 @@
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/remaining_analytics.hpp"
-#include "pipeline/k6_analytics/remaining_analytics/text_order_key.hpp"
+#include "platform/text_order_key.hpp"
 #include "pipeline/k6_analytics/shape_measures.hpp"
 #include "platform/haversine.hpp"
 
@@ -112,8 +112,8 @@ TEST(TextOrderKey, KeyThenBytesIsTheByteOrder) {
       "\xff\xff\xff\xff\xff\xff\xff\xffz"sv};
   for (const auto a : texts)
     for (const auto b : texts) {
-      const auto ka = k6_analytics::remaining::leading_bytes_key(a);
-      const auto kb = k6_analytics::remaining::leading_bytes_key(b);
+      const auto ka = gtfs_platform::leading_bytes_key(a);
+      const auto kb = gtfs_platform::leading_bytes_key(b);
       EXPECT_EQ(ka != kb ? ka < kb : a < b, a < b) << testing::PrintToString(std::string(a))
                                                    << " " << testing::PrintToString(std::string(b));
     }

@@ -1,11 +1,11 @@
 #include "pipeline/k7_reporting/text_ranks.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
+
+#include "platform/text_order_key.hpp"
 
 namespace gtfs_pipeline::dedup {
 namespace {
@@ -13,16 +13,6 @@ namespace {
 constexpr std::size_t kPrefixBytes = sizeof(std::uint64_t);
 // Length field of a text longer than its prefix.
 constexpr std::uint64_t kLongText = kPrefixBytes + 1;
-
-// The first 8 bytes as one big-endian number, zero-padded: a different prefix
-// orders two texts as their bytes do (a text that ends inside the prefix
-// reads as zeros there, below any byte of the other one that differs).
-std::uint64_t text_prefix(std::string_view text) {
-  static_assert(std::endian::native == std::endian::little, "prefixes load little-endian words");
-  std::uint64_t p = 0;
-  if (!text.empty()) std::memcpy(&p, text.data(), std::min(text.size(), kPrefixBytes));
-  return __builtin_bswap64(p);
-}
 
 struct Distinct {
   std::uint64_t prefix;
@@ -61,7 +51,8 @@ void rank_long_texts(const std::vector<gtfs_core::Notice>& notices, TextOf text_
   std::vector<Distinct> order;
   order.reserve(distinct.size());
   for (std::uint32_t id = 0; id < distinct.size(); ++id)
-    order.push_back({.prefix = text_prefix(distinct[id]), .text = distinct[id], .id = id});
+    order.push_back(
+        {.prefix = gtfs_platform::leading_bytes_key(distinct[id]), .text = distinct[id], .id = id});
   std::sort(order.begin(), order.end(), before);
   std::vector<std::uint32_t> rank_of_id(distinct.size());
   for (std::uint32_t k = 0; k < order.size(); ++k) rank_of_id[order[k].id] = k;
@@ -83,7 +74,7 @@ std::vector<std::vector<std::uint64_t>> text_order(const std::vector<gtfs_core::
   bool any_long = false;
   for (const auto& n : notices) {
     const std::string_view text = text_of(n).value_or("");
-    prefix.push_back(text_prefix(text));
+    prefix.push_back(gtfs_platform::leading_bytes_key(text));
     // Two texts with one prefix that both end inside it differ by trailing
     // NULs only: the shorter comes first, and before any longer text.
     const bool long_text = text.size() > kPrefixBytes;

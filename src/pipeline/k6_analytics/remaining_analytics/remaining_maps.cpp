@@ -8,7 +8,7 @@
 
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
-#include "pipeline/k6_analytics/remaining_analytics/text_order_key.hpp"
+#include "platform/text_order_key.hpp"
 #include "platform/haversine.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -216,7 +216,7 @@ void build_trips_by_id(const JobInput& input, RemainingMaps& maps) {
   std::vector<std::pair<std::uint64_t, const TripRows*>> keyed;
   keyed.reserve(input.stop_times.trips.size());
   for (const auto& trip : input.stop_times.trips)
-    keyed.emplace_back(leading_bytes_key(trip.trip_id), &trip);
+    keyed.emplace_back(gtfs_platform::leading_bytes_key(trip.trip_id), &trip);
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second->trip_id < b.second->trip_id;
   });

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace gtfs_pipeline::k6_analytics::remaining {
+namespace gtfs_platform {
 
 // The first 8 bytes as one big-endian number, zero-padded: a text that ends
 // inside them reads as zeros there, below any byte of the other text that
@@ -19,4 +19,4 @@ inline std::uint64_t leading_bytes_key(std::string_view text) {
   return __builtin_bswap64(word);
 }
 
-}  // namespace gtfs_pipeline::k6_analytics::remaining
+}  // namespace gtfs_platform
