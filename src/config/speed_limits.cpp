@@ -7,10 +7,6 @@ bool in(std::uint32_t v, std::uint32_t low, std::uint32_t high) { return v >= lo
 
 }  // namespace
 
-bool is_rail_route_type(std::uint32_t route_type) {
-  return route_type == 2 || route_type == 12 || in(route_type, 100, 117);
-}
-
 double max_speed_kmh(std::uint32_t t, const ValidatorConfig& config) {
   if (t == 0 || in(t, 900, 906)) return config.max_speed_tram_kmh;
   if (t == 1 || in(t, 400, 405)) return config.max_speed_metro_kmh;

@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "config/speed_limits.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
 
@@ -19,10 +20,7 @@ inline constexpr std::uint32_t kSecondsPerMinute = 60;
 inline constexpr std::uint32_t kSecondsPerHour = 3600;
 inline constexpr double kSecondsPerHourF = 3600.0;
 
-// Rail route types: 2, 12 and 100..117; they select the rail settings.
-constexpr bool is_rail_route_type(std::uint32_t route_type) {
-  return route_type == 2 || route_type == 12 || (route_type >= 100 && route_type <= 117);
-}
+using gtfs_config::is_rail_route_type;
 
 // The parsed position of a stop, else both columns read again from its raw
 // row (trimmed, finite decimals only).

@@ -27,8 +27,7 @@ using TextMap = absl::flat_hash_map<std::string_view, Value>;
 // Route type given to trips whose route is unknown (bus).
 inline constexpr std::uint32_t kDefaultRouteType = 3;
 
-// Speed limit in km/h of a route type.
-double max_speed_kmh(std::uint32_t route_type, const gtfs_config::ValidatorConfig& config);
+using gtfs_config::max_speed_kmh;
 
 // A trip whose route type was found only after trimming white space, and the
 // file whose identifier carried it.

@@ -14,10 +14,6 @@ namespace {
 
 using k2::trips::pooled;
 
-bool in(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
-  return value >= low && value <= high;
-}
-
 // Route type and whether the routes.txt route_id had surrounding white space.
 using TrimmedRouteTypes = TextMap<std::pair<std::uint32_t, bool>>;
 
@@ -127,15 +123,6 @@ void fill_trip_tables(const JobInput& input, SpeedTables& tables) {
 }
 
 }  // namespace
-
-double max_speed_kmh(std::uint32_t t, const gtfs_config::ValidatorConfig& config) {
-  if (t == 0 || in(t, 900, 906)) return config.max_speed_tram_kmh;
-  if (t == 1 || in(t, 400, 405)) return config.max_speed_metro_kmh;
-  if (is_rail_route_type(t)) return config.max_speed_rail_kmh;
-  if (t == 4 || in(t, 1000, 1021) || t == 1200) return config.max_speed_ferry_kmh;
-  if (in(t, 5, 7) || in(t, 1300, 1307) || t == 1400) return config.max_speed_cablecar_kmh;
-  return config.max_speed_bus_kmh;
-}
 
 const std::optional<LatLon>& SpeedTables::coords_of(std::uint32_t stop_idx) const {
   return stop_idx < coords_by_stop_index.size() ? coords_by_stop_index[stop_idx]
