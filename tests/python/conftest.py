@@ -102,3 +102,18 @@ def run_python(code, *, env_update=None, env_remove=()):
         env.pop(name, None)
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
                           timeout=300)
+
+
+def validate_on_one_and_all_cpus(path, arguments=""):
+    """Validates the archive at path in two fresh interpreters, one pinned to a
+    single processor and one on all; both must succeed with the same text,
+    which is returned. `arguments` follows the date in the call, as ", lang='tr'"."""
+    code = ("import os, sys, tramwise\n"
+            "{pin}\n"
+            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601"
+            f"{arguments}))\n")
+    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
+    every = run_python(code.format(pin=""))
+    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
+    assert one.stdout == every.stdout
+    return every.stdout

@@ -8,7 +8,7 @@ import random
 import pytest
 
 from analytics_support import STOP_TIMES_HEADER, run, stage_notices
-from conftest import make_feed, run_python, sample_files
+from conftest import make_feed, sample_files, validate_on_one_and_all_cpus
 
 KM_PER_DEGREE = 12742.0 / 2 * 3.141592653589793 / 180  # along a meridian
 
@@ -209,16 +209,10 @@ def test_findings_gathered_across_many_trips_do_not_depend_on_the_processor_coun
     feed_files.update(speed_feed({"A": 0, "A2": 0, "A3": 0, "B": 10, "C": 20}, rows))
     path = tmp_path / "feed.zip"
     path.write_bytes(make_feed(feed_files))
-    code = ("import os, sys, tramwise\n"
-            "{pin}\n"
-            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601, lang='tr'))\n")
-    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
-    every = run_python(code.format(pin=""))
-    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
-    assert one.stdout == every.stdout
+    text = validate_on_one_and_all_cpus(path, ", lang='tr'")
 
     got = {(n["rule_id"], n["entity_id"]): n
-           for n in stage_notices(json.loads(every.stdout)["Ok"], "k6",
+           for n in stage_notices(json.loads(text)["Ok"], "k6",
                                   "STM_014", "STM_061", "STM_053", "STM_007")}
     assert sorted(got) == [("STM_007", "T0002"), ("STM_007", "T2197"), ("STM_014", "R:1:A→B"),
                            ("STM_014", "R:1:B→C"), ("STM_053", "R"), ("STM_061", "R:1:A→C")]
@@ -258,15 +252,9 @@ def test_a_long_trip_judged_in_parts_matches_one_processor(tmp_path):
     feed_files.update(speed_feed({"P": 0, "Q": 0.3, "Z": 1.0, "F": 30.0}, "".join(rows)))
     path = tmp_path / "feed.zip"
     path.write_bytes(make_feed(feed_files))
-    code = ("import os, sys, tramwise\n"
-            "{pin}\n"
-            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601, lang='tr'))\n")
-    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
-    every = run_python(code.format(pin=""))
-    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
-    assert one.stdout == every.stdout
+    text = validate_on_one_and_all_cpus(path, ", lang='tr'")
 
-    got = stage_notices(json.loads(every.stdout)["Ok"], "k6",
+    got = stage_notices(json.loads(text)["Ok"], "k6",
                         "STM_025", "OPR_008", "STM_020", "STM_061")
     lines = {rule: [n["line"] for n in got if n["rule_id"] == rule]
              for rule in ("STM_025", "OPR_008", "STM_020", "STM_061")}

@@ -6,7 +6,7 @@ import os
 import pytest
 
 from analytics_support import run
-from conftest import make_feed, run_python, sample_files
+from conftest import make_feed, run_python, sample_files, validate_on_one_and_all_cpus
 
 ABSENT_FILE_DQ_021 = [f"K6::DQ_021::{name}" for name in (
     "attributions.txt", "route_networks.txt", "fare_leg_rules.txt", "fare_leg_join_rules.txt",
@@ -84,14 +84,8 @@ def test_one_processor_and_all_give_the_same_bytes(tmp_path):
         pytest.skip("needs two processors")
     path = tmp_path / "feed.zip"
     path.write_bytes(busy_feed())
-    code = ("import os, sys, tramwise\n"
-            "{pin}\n"
-            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601))\n")
-    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
-    every = run_python(code.format(pin=""))
-    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
-    assert one.stdout == every.stdout
-    notices = json.loads(one.stdout)["Ok"]["notices"]
+    text = validate_on_one_and_all_cpus(path)
+    notices = json.loads(text)["Ok"]["notices"]
     assert {"FRQ_006", "FRQ_010", "STM_015"} <= {n["rule_id"] for n in notices}
 
 

@@ -7,7 +7,7 @@ import os
 import pytest
 
 from analytics_support import findings, run, stage_notices
-from conftest import make_feed, run_python, sample_files
+from conftest import make_feed, sample_files, validate_on_one_and_all_cpus
 
 HEADER = "stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n"
 # Degrees of latitude per metre on the 12742 km sphere.
@@ -153,15 +153,9 @@ def test_large_feed_read_and_swept_in_parts_matches_one_processor(tmp_path):
     feed_files.update(stops(*rows))
     path = tmp_path / "feed.zip"
     path.write_bytes(make_feed(feed_files))
-    code = ("import os, sys, tramwise\n"
-            "{pin}\n"
-            f"sys.stdout.write(tramwise.validate(open({str(path)!r}, 'rb').read(), 20250601))\n")
-    one = run_python(code.format(pin="os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})"))
-    every = run_python(code.format(pin=""))
-    assert one.returncode == 0 and every.returncode == 0, one.stderr + every.stderr
-    assert one.stdout == every.stdout
+    text = validate_on_one_and_all_cpus(path)
 
-    got = stage_notices(json.loads(every.stdout)["Ok"], "k6", "STP_016", "STP_017", "GEO_002")
+    got = stage_notices(json.loads(text)["Ok"], "k6", "STP_016", "STP_017", "GEO_002")
     counts = {rule: sum(n["rule_id"] == rule for n in got)
               for rule in ("STP_016", "STP_017", "GEO_002")}
     assert counts == {"STP_016": 2858, "STP_017": 17142, "GEO_002": 1}
