@@ -1,9 +1,7 @@
 #include "platform/unicode.hpp"
 
-#include <unicode/ucasemap.h>
+#include <unicode/casemap.h>
 #include <unicode/uchar.h>
-
-#include <memory>
 
 #include "platform/ascii.hpp"
 
@@ -108,6 +106,11 @@ bool is_alphanumeric(char32_t c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
+namespace {
+// The empty locale name is ICU's root locale: no language-specific mappings.
+constexpr const char* kRootLocale = "";
+}  // namespace
+
 std::string to_lower_full(std::string_view s) {
   // ASCII lower-cases to ASCII, one byte each; only other texts need ICU.
   bool ascii = true;
@@ -117,18 +120,19 @@ std::string to_lower_full(std::string_view s) {
     for (char& c : out) c = ascii_lower(c);
     return out;
   }
+  // The static ICU call opens no case map: the root locale is resolved from
+  // its empty name on each call, which costs next to nothing.
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                           &ucasemap_close);
-  if (U_FAILURE(status)) return std::string(s);
   std::string out(s.size(), '\0');
   const auto length = static_cast<int32_t>(s.size());
-  int32_t needed = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
-                                        s.data(), length, &status);
+  int32_t needed =
+      icu::CaseMap::utf8ToLower(kRootLocale, 0, s.data(), length, out.data(),
+                                static_cast<int32_t>(out.size()), nullptr, status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
     out.assign(static_cast<std::size_t>(needed), '\0');
-    needed = ucasemap_utf8ToLower(map.get(), out.data(), needed, s.data(), length, &status);
+    needed = icu::CaseMap::utf8ToLower(kRootLocale, 0, s.data(), length, out.data(), needed,
+                                       nullptr, status);
   }
   if (U_FAILURE(status)) return std::string(s);
   out.resize(static_cast<std::size_t>(needed));
