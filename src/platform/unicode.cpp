@@ -7,7 +7,8 @@
 
 namespace gtfs_platform {
 
-char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
+char32_t unicode_detail::decode_utf8_sequence(std::string_view s, std::size_t i,
+                                              std::size_t& len) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   len = 1;
   if (b0 < 0x80) return b0;
@@ -37,6 +38,24 @@ char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
   len = n;
   return cp;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 std::size_t char_count(std::string_view s) {
@@ -88,40 +107,34 @@ std::string_view unicode_detail::trim_white_space_at_ends(std::string_view s) {
 
 namespace gtfs_platform {
 
-bool is_alphabetic(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+bool unicode_detail::has_alphabetic_property(char32_t c) {
+  return u_isUAlphabetic(static_cast<UChar32>(c)) != 0;
 }
 
-bool is_uppercase(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+bool unicode_detail::has_uppercase_property(char32_t c) {
+  return u_isUUppercase(static_cast<UChar32>(c)) != 0;
 }
 
-bool is_lowercase(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
+bool unicode_detail::has_lowercase_property(char32_t c) {
+  return u_isULowercase(static_cast<UChar32>(c)) != 0;
 }
 
-bool is_alphanumeric(char32_t c) {
-  if (is_alphabetic(c)) return true;
+bool unicode_detail::has_alphanumeric_property(char32_t c) {
+  if (has_alphabetic_property(c)) return true;
   const auto type = u_charType(static_cast<UChar32>(c));
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 namespace {
+
 // The empty locale name is ICU's root locale: no language-specific mappings.
 constexpr const char* kRootLocale = "";
-}  // namespace
+// The two characters whose full lower case is not their simple one: the
+// capital sigma becomes a final ς by its neighbours, İ becomes i and U+0307.
+constexpr char32_t kCapitalSigma = 0x03A3;
+constexpr char32_t kCapitalIWithDotAbove = 0x0130;
 
-std::string to_lower_full(std::string_view s) {
-  // ASCII lower-cases to ASCII, one byte each; only other texts need ICU.
-  bool ascii = true;
-  for (const char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    std::string out(s);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
-  }
-  // The static ICU call opens no case map: the root locale is resolved from
-  // its empty name on each call, which costs next to nothing.
+std::string icu_to_lower(std::string_view s) {
   UErrorCode status = U_ZERO_ERROR;
   std::string out(s.size(), '\0');
   const auto length = static_cast<int32_t>(s.size());
@@ -136,6 +149,39 @@ std::string to_lower_full(std::string_view s) {
   }
   if (U_FAILURE(status)) return std::string(s);
   out.resize(static_cast<std::size_t>(needed));
+  return out;
+}
+
+}  // namespace
+
+std::string to_lower_full(std::string_view s) {
+  // ASCII lower-cases to ASCII, one byte each.
+  bool ascii = true;
+  for (const char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::string out(s);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+  }
+  // In the root locale every other character's full lower case is its simple
+  // one, whatever its neighbours: a per-character lookup, no text-wide ICU
+  // call. Bytes that start no valid sequence stay as they are, as in ICU.
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = decode_utf8(s, i, len);
+    if (c < 0x80) {
+      out += ascii_lower(s[i]);
+    } else if (c == kCapitalSigma || c == kCapitalIWithDotAbove) {
+      return icu_to_lower(s);
+    } else if (len == 1) {
+      out += s[i];
+    } else {
+      append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+    }
+    i += len;
+  }
   return out;
 }
 

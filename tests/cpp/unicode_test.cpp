@@ -1,6 +1,8 @@
 #include "platform/unicode.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
 
 #include <string>
 
@@ -33,25 +35,70 @@ TEST(Unicode, FullLowerCasingOfScriptsAndBadBytes) {
   const Case cases[] = {
       {"ABC-xyz 09", "abc-xyz 09"},
       {"", ""},
-      {"\xC3\x80\xC3\x89\xC3\x96 \xC3\x9F \xC5\xB8", "\xC3\xA0\xC3\xA9\xC3\xB6 \xC3\x9F \xC3\xBF"},  // ÀÉÖ ß Ÿ
-      {"\xC4\xB0zmir", "i\xCC\x87zmir"},  // İ lower-cases to two characters
-      {"I\xC4\xB1 \xC3\x89", "i\xC4\xB1 \xC3\xA9"},  // root locale: I to i, dotless ı kept
-      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // final sigma
-      {"\xCE\xA3\xCE\x91\xCE\xA3 \xCE\xA3\xCE\xA4\xCE\x9F", "\xCF\x83\xCE\xB1\xCF\x82 \xCF\x83\xcf\x84\xce\xbf"},
-      {"\xE6\x9D\xB1\xE4\xBA\xAC\xEF\xBC\xA1\xEF\xBC\xA2", "\xE6\x9D\xB1\xE4\xBA\xAC\xEF\xBD\x81\xEF\xBD\x82"},  // 東京ＡＢ
+      {"ÀÉÖ ß Ÿ", "àéö ß ÿ"},
+      {"İzmir", "i\xCC\x87zmir"},  // İ lower-cases to two characters
+      {"Iı É", "iı é"},             // root locale: I to i, dotless ı kept
+      {"ΟΔΟΣ", "οδος"},             // final sigma
+      {"ΣΑΣ ΣΤΟ", "σας στο"},
+      {"ΑΣ.Β", "ασ.β"},  // a sigma before a case-ignorable and a letter is not final
+      {"東京ＡＢ", "東京ａｂ"},
       {"A\xFF\xC3\x89\xE6\x9DZ", "a\xFF\xC3\xA9\xE6\x9Dz"},  // ill-formed bytes pass through
-      {"\xC8\xBA\xC8\xBA\xC8\xBA", "\xE2\xB1\xA5\xE2\xB1\xA5\xE2\xB1\xA5"},  // Ⱥ grows to three bytes
+      {"ȺȺȺ", "ⱥⱥⱥ"},                                         // grows to three bytes each
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower_full(c.in), c.out) << c.in;
 }
 
-// Pure ASCII texts take a path of their own; a non-ASCII tail sends the same
-// character through ICU, and both must agree on every ASCII byte.
-TEST(Unicode, FullLowerCasingAsciiFastPathAgreesWithIcu) {
+namespace {
+
+std::string icu_lower(const std::string& s) {
+  std::string out(s.size() * 3 + 8, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = icu::CaseMap::utf8ToLower("", 0, s.data(), static_cast<int32_t>(s.size()),
+                                              out.data(), static_cast<int32_t>(out.size()),
+                                              nullptr, status);
+  EXPECT_TRUE(U_SUCCESS(status));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string utf8(char32_t c) {
+  std::string out;
+  gtfs_platform::append_utf8(out, c);
+  return out;
+}
+
+bool is_scalar(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
+
+}  // namespace
+
+// ASCII texts and texts of other characters take paths of their own beside
+// ICU's text-wide mapping; every character, alone and after a letter, must
+// come out as ICU lowers it.
+TEST(Unicode, FullLowerCasingAgreesWithIcuOnEveryCharacter) {
   using gtfs_platform::to_lower_full;
-  for (int b = 0; b < 0x80; ++b) {
-    const std::string ascii(1, static_cast<char>(b));
-    EXPECT_EQ(to_lower_full(ascii + "\xC3\x89"), to_lower_full(ascii) + "\xC3\xA9") << b;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (!is_scalar(c)) continue;
+    const std::string alone = utf8(c);
+    const std::string after_letter = "\xC3\x89" + alone;
+    const auto code = static_cast<unsigned>(c);
+    ASSERT_EQ(to_lower_full(alone), icu_lower(alone)) << std::hex << code;
+    ASSERT_EQ(to_lower_full(after_letter), icu_lower(after_letter)) << std::hex << code;
+  }
+}
+
+// ASCII answers without ICU; the rest must match ICU's properties.
+TEST(Unicode, CharacterPropertiesAgreeWithIcuOnEveryCharacter) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const auto u = static_cast<UChar32>(c);
+    const auto code = static_cast<unsigned>(c);
+    const auto type = u_charType(u);
+    const bool number =
+        type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+    const bool alphabetic = u_hasBinaryProperty(u, UCHAR_ALPHABETIC) != 0;
+    ASSERT_EQ(gtfs_platform::is_alphabetic(c), alphabetic) << code;
+    ASSERT_EQ(gtfs_platform::is_uppercase(c), u_hasBinaryProperty(u, UCHAR_UPPERCASE) != 0) << code;
+    ASSERT_EQ(gtfs_platform::is_lowercase(c), u_hasBinaryProperty(u, UCHAR_LOWERCASE) != 0) << code;
+    ASSERT_EQ(gtfs_platform::is_alphanumeric(c), alphabetic || number) << code;
   }
 }
 
