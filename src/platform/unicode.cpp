@@ -134,6 +134,22 @@ constexpr const char* kRootLocale = "";
 constexpr char32_t kCapitalSigma = 0x03A3;
 constexpr char32_t kCapitalIWithDotAbove = 0x0130;
 
+// End of the run of ASCII bytes that starts at s[from].
+std::size_t ascii_run_end(std::string_view s, std::size_t from) {
+  while (from < s.size() && static_cast<unsigned char>(s[from]) < 0x80) ++from;
+  return from;
+}
+
+void append_ascii_lower(std::string& out, std::string_view ascii) {
+  const std::size_t from = out.size();
+  out.append(ascii);
+  // Through a local pointer and count: a char store may alias the string's
+  // own fields, which would be reloaded on every byte.
+  char* const bytes = out.data() + from;
+  const std::size_t count = ascii.size();
+  for (std::size_t k = 0; k < count; ++k) bytes[k] = ascii_lower(bytes[k]);
+}
+
 std::string icu_to_lower(std::string_view s) {
   UErrorCode status = U_ZERO_ERROR;
   std::string out(s.size(), '\0');
@@ -155,27 +171,21 @@ std::string icu_to_lower(std::string_view s) {
 }  // namespace
 
 std::string to_lower_full(std::string_view s) {
-  // ASCII lower-cases to ASCII, one byte each.
-  bool ascii = true;
-  for (const char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    std::string out(s);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
-  }
-  // In the root locale every other character's full lower case is its simple
-  // one, whatever its neighbours: a per-character lookup, no text-wide ICU
-  // call. Bytes that start no valid sequence stay as they are, as in ICU.
+  // ASCII lower-cases to ASCII, one byte each. In the root locale every other
+  // character's full lower case is its simple one, whatever its neighbours: a
+  // per-character lookup, no text-wide ICU call. Bytes that start no valid
+  // sequence stay as they are, as in ICU.
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    const std::size_t run_end = ascii_run_end(s, i);
+    append_ascii_lower(out, s.substr(i, run_end - i));
+    i = run_end;
+    if (i == s.size()) break;
     std::size_t len = 0;
     const char32_t c = decode_utf8(s, i, len);
-    if (c < 0x80) {
-      out += ascii_lower(s[i]);
-    } else if (c == kCapitalSigma || c == kCapitalIWithDotAbove) {
-      return icu_to_lower(s);
-    } else if (len == 1) {
+    if (c == kCapitalSigma || c == kCapitalIWithDotAbove) return icu_to_lower(s);
+    if (len == 1) {
       out += s[i];
     } else {
       append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
