@@ -41,21 +41,25 @@ char32_t unicode_detail::decode_utf8_sequence(std::string_view s, std::size_t i,
 }
 
 void append_utf8(std::string& out, char32_t c) {
+  // Encoded into a local buffer first, so that the string grows once.
+  char bytes[4];
+  std::size_t n = 0;
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    bytes[n++] = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
   }
+  out.append(bytes, n);
 }
 
 std::size_t char_count(std::string_view s) {
@@ -185,10 +189,14 @@ std::string to_lower_full(std::string_view s) {
     std::size_t len = 0;
     const char32_t c = decode_utf8(s, i, len);
     if (c == kCapitalSigma || c == kCapitalIWithDotAbove) return icu_to_lower(s);
-    if (len == 1) {
-      out += s[i];
+    // Ill-formed bytes, and characters that are their own lower case (most
+    // of them), are copied as they stand.
+    const auto lower =
+        len == 1 ? c : static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+    if (lower == c) {
+      out.append(s.substr(i, len));
     } else {
-      append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+      append_utf8(out, lower);
     }
     i += len;
   }
