@@ -74,6 +74,14 @@ std::size_t char_count(std::string_view s) {
 
 namespace {
 
+// Whether a byte can start a white-space scalar: ASCII, or the lead byte of
+// U+0085 and U+00A0 (C2), U+1680 (E1), U+2000-U+205F (E2) or U+3000 (E3).
+// Other texts, Japanese and most accented ones, then need no decoding.
+bool can_lead_white_space(char b) {
+  const auto u = static_cast<unsigned char>(b);
+  return u < 0x80 || u == 0xC2 || u == 0xE1 || u == 0xE2 || u == 0xE3;
+}
+
 // Byte length of the white-space scalar that ends at s[end-1], or 0.
 std::size_t trailing_space_len(std::string_view s, std::size_t end) {
   std::size_t start = end;
@@ -82,6 +90,7 @@ std::size_t trailing_space_len(std::string_view s, std::size_t end) {
     --start;
     if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
   }
+  if (!can_lead_white_space(s[start])) return 0;
   std::size_t len = 0;
   const char32_t c = decode_utf8(s, start, len);
   if (start + len != end) return 0;
@@ -92,7 +101,7 @@ std::size_t trailing_space_len(std::string_view s, std::size_t end) {
 
 std::string_view unicode_detail::trim_white_space_at_ends(std::string_view s) {
   std::size_t b = 0;
-  while (b < s.size()) {
+  while (b < s.size() && can_lead_white_space(s[b])) {
     std::size_t len = 0;
     const char32_t c = decode_utf8(s, b, len);
     if (!is_white_space(c)) break;

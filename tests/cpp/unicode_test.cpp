@@ -71,6 +71,17 @@ bool is_scalar(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
 
 }  // namespace
 
+// Trimming decodes only bytes that can start white space; every character at
+// either end must still be trimmed exactly when it is white space.
+TEST(Unicode, TrimAgreesWithTheWhiteSpacePropertyOnEveryCharacter) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (!is_scalar(c)) continue;
+    const std::string text = utf8(c) + "x" + utf8(c);
+    const std::string expected = gtfs_platform::is_white_space(c) ? "x" : text;
+    ASSERT_EQ(trim_white_space(text), expected) << std::hex << static_cast<unsigned>(c);
+  }
+}
+
 // ASCII texts and texts of other characters take paths of their own beside
 // ICU's text-wide mapping; every character, alone and after a letter, must
 // come out as ICU lowers it.
