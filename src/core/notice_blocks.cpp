@@ -18,23 +18,23 @@ using gtfs_platform::JsonWriter;
 // Notices per block: enough blocks for the pool to share out evenly, few
 // enough that each is worth a job.
 constexpr std::size_t kBlockNotices = 1 << 13;
-// Text a block's writer buffers before keeping it as a piece, and the room
+// Text a block's writer buffers before keeping it as a chunk, and the room
 // reserved for it (a value that crosses it grows the buffer).
-constexpr std::size_t kPieceBytes = 1 << 20;
-constexpr std::size_t kPieceRoom = kPieceBytes + (64 << 10);
+constexpr std::size_t kChunkBytes = 1 << 20;
+constexpr std::size_t kChunkRoom = kChunkBytes + (64 << 10);
 // Text written between two hand-backs of freed notice memory.
 constexpr std::size_t kReleaseEveryBytes = 64 << 20;
 
 // Writes the block as array elements (a comma first unless it is the first
-// block) into pieces; with a translation, each notice is translated just
+// block) into chunks; with a translation, each notice is translated just
 // before it is written. Gives the bytes written.
 std::size_t write_block(std::vector<Notice>& block, bool first,
-                        i18n::NoticeTranslation* translation, text_pieces::Pieces& pieces) {
+                        i18n::NoticeTranslation* translation, text_chunks::Chunks& chunks) {
   std::string buffer;
-  buffer.reserve(kPieceRoom);
-  const JsonWriter::Sink sink = [&](std::string_view part) { text_pieces::add(pieces, part); };
+  buffer.reserve(kChunkRoom);
+  const JsonWriter::Sink sink = [&](std::string_view part) { text_chunks::add(chunks, part); };
   JsonWriter w(buffer);
-  w.hand_parts_to(sink, kPieceBytes);
+  w.hand_parts_to(sink, kChunkBytes);
   if (!first) buffer += ',';
   for (auto& n : block) {
     if (translation != nullptr) translation->translate(n);
@@ -62,8 +62,8 @@ Blocks take_in_blocks(std::vector<Notice>& notices) {
 }
 
 void write_and_free(Blocks& blocks, const i18n::Translator* translator,
-                    text_pieces::Pieces& pieces) {
-  std::vector<text_pieces::Pieces> written(blocks.size());
+                    text_chunks::Chunks& chunks) {
+  std::vector<text_chunks::Chunks> written(blocks.size());
   std::atomic<std::size_t> written_bytes = 0;
   gtfs_platform::worker_pool::for_each_index(blocks.size(), [&](std::size_t b) {
     std::optional<i18n::NoticeTranslation> translation;
@@ -78,7 +78,7 @@ void write_and_free(Blocks& blocks, const i18n::Translator* translator,
       gtfs_platform::release_free_memory();
   });
   for (auto& block : written)
-    for (auto& piece : block) pieces.push_back(std::move(piece));
+    for (auto& chunk : block) chunks.push_back(std::move(chunk));
 }
 
 }  // namespace gtfs_core::notice_blocks

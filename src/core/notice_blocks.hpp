@@ -7,7 +7,7 @@
 
 #include "core/i18n/translator.hpp"
 #include "core/notice.hpp"
-#include "core/text_pieces.hpp"
+#include "core/text_chunks.hpp"
 
 namespace gtfs_core::notice_blocks {
 
@@ -16,10 +16,10 @@ using Blocks = std::vector<std::vector<Notice>>;
 // The list moved into blocks (the list is left empty), in list order.
 Blocks take_in_blocks(std::vector<Notice>& notices);
 
-// Writes every block as array elements, appending their text to `pieces` in
+// Writes every block as array elements, appending their text to `chunks` in
 // list order; with a translator, each notice's title, message and remediation
 // are rewritten first. The blocks are left empty.
 void write_and_free(Blocks& blocks, const i18n::Translator* translator,
-                    text_pieces::Pieces& pieces);
+                    text_chunks::Chunks& chunks);
 
 }  // namespace gtfs_core::notice_blocks

@@ -24,7 +24,7 @@ void optional_string(std::string& out, std::optional<std::string_view> s) {
 }  // namespace
 
 // A notice has a fixed shape: its text is appended member by member, each
-// member name with the separator before it as one fixed piece, instead of
+// member name with the separator before it as one fixed chunk, instead of
 // through the writer's per-token bookkeeping. The writer only opens and
 // closes the object, so it separates it from its neighbours as usual.
 void write_notice(gtfs_platform::JsonWriter& w, const Notice& n) {

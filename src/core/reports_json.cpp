@@ -47,7 +47,7 @@ void write_item_list(JsonWriter& w, const ReportItemList& r, IdWriter& ids) {
   w.begin_object();
   w.member("items").begin_array();
   // Millions of items of one shape: each member name with the separator
-  // before it is appended as one fixed piece.
+  // before it is appended as one fixed chunk.
   for (const auto& item : r.items) {
     w.begin_object();
     std::string& out = w.buffer();

@@ -20,9 +20,9 @@
 #include "core/i18n/translator.hpp"
 #include "core/internal_error.hpp"
 #include "core/result.hpp"
-#include "core/result_pieces.hpp"
+#include "core/result_chunks.hpp"
 #include "core/result_text.hpp"
-#include "core/text_pieces.hpp"
+#include "core/text_chunks.hpp"
 #include "pipeline/driver/driver.hpp"
 #include "platform/memory_release.hpp"
 
@@ -218,19 +218,19 @@ struct StringFill {
   }
 };
 
-// The outcome's text as one Python string: written once as measured pieces
+// The outcome's text as one Python string: written once as measured chunks
 // (the notices a block at a time on the worker pool, translated as they go,
-// each block freed once written), then the pieces are placed into a string
+// each block freed once written), then the chunks are placed into a string
 // of their joined length and width, each freed once placed.
 PyObject* outcome_to_python(ValidateResult& outcome,
                             const gtfs_core::i18n::Translator* translator) {
   namespace text = gtfs_core::result_text;
-  namespace pieces_of = gtfs_core::text_pieces;
+  namespace chunks_of = gtfs_core::text_chunks;
   if (auto* fatal = std::get_if<gtfs_core::result::FatalError>(&outcome); fatal && translator)
     translator->translate_fatal(*fatal);
 
-  pieces_of::Pieces pieces = gtfs_core::result::outcome_pieces(outcome, translator);
-  const text::TextShape shape = pieces_of::total(pieces);
+  chunks_of::Chunks chunks = gtfs_core::result::outcome_chunks(outcome, translator);
+  const text::TextShape shape = chunks_of::total(chunks);
   PyObject* made = PyUnicode_New(static_cast<Py_ssize_t>(shape.length),
                                  static_cast<Py_UCS4>(text::max_char_of(shape.widest_lead)));
   if (made == nullptr) return nullptr;
@@ -243,7 +243,7 @@ PyObject* outcome_to_python(ValidateResult& outcome,
   };
   bool whole = false;
   try {
-    whole = pieces_of::place_and_free(pieces, place);
+    whole = chunks_of::place_and_free(chunks, place);
   } catch (...) {
     Py_DECREF(made);
     throw;

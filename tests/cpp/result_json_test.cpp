@@ -13,9 +13,9 @@
 
 #include "core/notice_json.hpp"
 #include "core/reports_json.hpp"
-#include "core/result_pieces.hpp"
+#include "core/result_chunks.hpp"
 #include "core/result_text.hpp"
-#include "core/text_pieces.hpp"
+#include "core/text_chunks.hpp"
 
 using namespace gtfs_core;
 using namespace gtfs_core::result;
@@ -239,9 +239,9 @@ TEST(ResultJson, CappedTotalsAndNoticesInResult) {
   EXPECT_NE(out.find(R"("capped_totals":{"a":1,"b":2},)"), std::string::npos);
 }
 
-TEST(ResultJson, OutcomePiecesPlacedAtTheirOffsetsMakeTheWholeText) {
+TEST(ResultJson, OutcomeChunksPlacedAtTheirOffsetsMakeTheWholeText) {
   ValidationResult many;
-  // More than one block of notices, and text enough to make several pieces.
+  // More than one block of notices, and text enough to make several chunks.
   for (int i = 0; i < 20000; ++i) many.notices.push_back(sample_notice());
   many.notices.back().message = "last \xf0\x9f\x98\x80";
   const std::vector<ValidateResult> cases = {ValidateResult(ValidationResult{}),
@@ -250,10 +250,10 @@ TEST(ResultJson, OutcomePiecesPlacedAtTheirOffsetsMakeTheWholeText) {
   for (const auto& c : cases) {
     const std::string whole = write_validate_result(c);
     ValidateResult r = c;
-    text_pieces::Pieces pieces = outcome_pieces(r, nullptr);
+    text_chunks::Chunks chunks = outcome_chunks(r, nullptr);
     result_text::TextShape expected;
     result_text::measure(whole, expected);
-    const result_text::TextShape shape = text_pieces::total(pieces);
+    const result_text::TextShape shape = text_chunks::total(chunks);
     EXPECT_EQ(shape.length, expected.length);
     EXPECT_EQ(shape.widest_lead, expected.widest_lead);
 
@@ -268,29 +268,29 @@ TEST(ResultJson, OutcomePiecesPlacedAtTheirOffsetsMakeTheWholeText) {
       placed.emplace(offset, part);
       return std::optional<std::size_t>(s.length);
     };
-    EXPECT_TRUE(text_pieces::place_and_free(pieces, place));
+    EXPECT_TRUE(text_chunks::place_and_free(chunks, place));
     std::string joined;
     for (const auto& [offset, part] : placed) joined += part;
     EXPECT_EQ(joined, whole);
-    // The notices are taken out of the outcome, each piece freed once placed.
+    // The notices are taken out of the outcome, each chunk freed once placed.
     if (const auto* ok = std::get_if<ValidationResult>(&r)) {
       EXPECT_TRUE(ok->notices.empty());
     }
-    for (const auto& p : pieces) EXPECT_TRUE(p.text.empty());
+    for (const auto& p : chunks) EXPECT_TRUE(p.text.empty());
   }
 }
 
-TEST(ResultJson, PieceThatDoesNotTakeItsLengthIsReported) {
-  text_pieces::Pieces pieces;
-  text_pieces::add(pieces, "abc");
-  text_pieces::add(pieces, "def");
+TEST(ResultJson, ChunkThatDoesNotTakeItsLengthIsReported) {
+  text_chunks::Chunks chunks;
+  text_chunks::add(chunks, "abc");
+  text_chunks::add(chunks, "def");
   const auto short_by_one = [](std::size_t, std::size_t room, std::string_view) {
     return std::optional<std::size_t>(room - 1);
   };
-  EXPECT_FALSE(text_pieces::place_and_free(pieces, short_by_one));
-  text_pieces::add(pieces, "x");
+  EXPECT_FALSE(text_chunks::place_and_free(chunks, short_by_one));
+  text_chunks::add(chunks, "x");
   const auto refused = [](std::size_t, std::size_t, std::string_view) {
     return std::optional<std::size_t>();
   };
-  EXPECT_FALSE(text_pieces::place_and_free(pieces, refused));
+  EXPECT_FALSE(text_chunks::place_and_free(chunks, refused));
 }

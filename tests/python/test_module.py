@@ -280,7 +280,7 @@ def test_a_character_wider_than_the_rest_only_near_the_end_of_the_text():
     assert json.loads(out)["Ok"]["feed_summary"]["feed_info"]["feed_version"] == "2025.1\U0001F600"
 
 
-def test_a_result_larger_than_one_written_piece_is_whole():
+def test_a_result_larger_than_one_written_chunk_is_whole():
     # About 40 MB of JSON: the text crosses the size at which the writer cuts it.
     names = [f"c{i}_東" for i in range(80_000)]
     result = json.loads(tramwise.validate(with_unknown_columns(names), 20250601))["Ok"]

@@ -1,6 +1,6 @@
 #pragma once
-// A text held as pieces in order, each measured when it is added, then placed
-// side by side at the character offsets their lengths give, each piece freed
+// A text held as chunks in order, each measured when it is added, then placed
+// side by side at the character offsets their lengths give, each chunk freed
 // once placed.
 #include <cstddef>
 #include <optional>
@@ -12,19 +12,19 @@
 
 #include "core/result_text.hpp"
 
-namespace gtfs_core::text_pieces {
+namespace gtfs_core::text_chunks {
 
-struct Piece {
+struct Chunk {
   std::string text;
   result_text::TextShape shape;
 };
-using Pieces = std::vector<Piece>;
+using Chunks = std::vector<Chunk>;
 
-// Appends a copy of `part` as a piece, measured.
-void add(Pieces& pieces, std::string_view part);
+// Appends a copy of `part` as a chunk, measured.
+void add(Chunks& chunks, std::string_view part);
 
-// The shape of all the pieces joined.
-result_text::TextShape total(const Pieces& pieces);
+// The shape of all the chunks joined.
+result_text::TextShape total(const Chunks& chunks);
 
 // Places a part of the text at a character offset, at most `room` characters;
 // gives the characters placed, or nothing when the part does not fit. Called
@@ -32,9 +32,9 @@ result_text::TextShape total(const Pieces& pieces);
 using Place = absl::FunctionRef<std::optional<std::size_t>(std::size_t offset, std::size_t room,
                                                            std::string_view part)>;
 
-// Places every piece at the sum of the lengths before it, on the worker pool,
-// and frees it (the pieces are left empty). False when a piece did not take
+// Places every chunk at the sum of the lengths before it, on the worker pool,
+// and frees it (the chunks are left empty). False when a chunk did not take
 // exactly its measured length.
-bool place_and_free(Pieces& pieces, Place place);
+bool place_and_free(Chunks& chunks, Place place);
 
-}  // namespace gtfs_core::text_pieces
+}  // namespace gtfs_core::text_chunks
