@@ -257,10 +257,9 @@ PyObject* outcome_to_python(ValidateResult& outcome,
 
 PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::string_view config_json,
               bool include_name_index, std::string_view lang) {
-  // The dictionaries of the output language are parsed by the first call
-  // that asks for them and kept, looked up before the settings are merged;
-  // "tr" needs none.
-  const auto& loaded = gtfs_core::i18n::shared_translator(lang);
+  // The dictionaries of the output language are parsed anew on every call,
+  // before the settings are merged; "tr" needs none.
+  const auto loaded = gtfs_core::i18n::load_translator(lang);
   if (const auto* error = std::get_if<std::string>(&loaded)) {
     PyErr_SetString(PyExc_RuntimeError, error->c_str());
     return nullptr;

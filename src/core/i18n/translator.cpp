@@ -1,9 +1,5 @@
 #include "core/i18n/translator.hpp"
 
-#include <functional>
-#include <map>
-#include <mutex>
-
 #include "core/embedded_files.hpp"
 #include "core/i18n/template_fill.hpp"
 #include "core/kept_text.hpp"
@@ -100,16 +96,6 @@ LoadedTranslator load_translator(std::string_view lang) {
     if (!t.fallback) return error;
   }
   return std::optional<Translator>(std::move(t));
-}
-
-const LoadedTranslator& shared_translator(std::string_view lang) {
-  static std::mutex guard;
-  // A node map: an outcome handed out stays where it is as others are added.
-  static std::map<std::string, LoadedTranslator, std::less<>> loaded;
-  const std::lock_guard lock(guard);
-  auto it = loaded.find(lang);
-  if (it == loaded.end()) it = loaded.emplace(std::string(lang), load_translator(lang)).first;
-  return it->second;
 }
 
 void NoticeTranslation::translate(Notice& n) {

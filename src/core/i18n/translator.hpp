@@ -26,11 +26,6 @@ struct Translator {
 using LoadedTranslator = std::variant<std::optional<Translator>, std::string>;
 LoadedTranslator load_translator(std::string_view lang);
 
-// load_translator's outcome for the language, made on the first request and
-// kept for the process: the embedded documents never change, so neither
-// does the outcome. Safe to call from several threads.
-const LoadedTranslator& shared_translator(std::string_view lang);
-
 // Rewrites title, message and remediation of notices one at a time. Notices
 // of one rule come in runs: the texts of a run are looked up once.
 class NoticeTranslation {
