@@ -209,6 +209,20 @@ inline std::string trimmed_cell_text(std::optional<std::string_view> cell) {
   return std::string(trimmed_cell(cell).value_or(std::string_view()));
 }
 
+// The trimmed cell as an owned text; nothing when the column is absent or
+// the cell blank.
+inline std::optional<std::string> trimmed_nonempty_text(std::optional<std::string_view> cell) {
+  const auto trimmed = trimmed_cell(cell);
+  if (!trimmed || trimmed->empty()) return std::nullopt;
+  return std::string(*trimmed);
+}
+
+// The cell as lexical_cell reads it, as an owned text.
+inline std::optional<std::string> lexical_cell_text(std::optional<std::string_view> cell) {
+  const auto lexical = lexical_cell(cell);
+  return lexical ? std::optional<std::string>(std::string(*lexical)) : std::nullopt;
+}
+
 // Absent when the column is not in the map, else the cell without Unicode
 // white space at both ends (possibly empty). Views the map's text.
 std::optional<std::string_view> get_trimmed_field(const RowMap& row, std::string_view column);

@@ -136,19 +136,6 @@ struct StopCells {
       wheelchair_boarding, stop_access, level_id, tts_stop_name, platform_code, zone_id, stop_url;
 };
 
-// The trimmed cell as an owned text; nothing when missing or blank.
-std::optional<std::string> trimmed_nonempty(StopCells::Cell cell) {
-  const auto trimmed = common::trimmed_cell(cell);
-  if (!trimmed || trimmed->empty()) return std::nullopt;
-  return std::string(*trimmed);
-}
-
-// The cell as written when it is not blank, as an owned text.
-std::optional<std::string> lexical_text(StopCells::Cell cell) {
-  const auto lexical = common::lexical_cell(cell);
-  return lexical ? std::optional<std::string>(std::string(*lexical)) : std::nullopt;
-}
-
 // The state of one run over stops.txt besides records and notices.
 struct StopsRun {
   explicit StopsRun(std::string_view file) : out(file, EntityType::Stop) {}
@@ -192,7 +179,7 @@ void hold(HeldBack& held, const StopRow& s, MakeFinding&& make_finding) {
 }
 
 void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
-  record.stop_code = trimmed_nonempty(s.cells.stop_code);
+  record.stop_code = common::trimmed_nonempty_text(s.cells.stop_code);
   if (!record.stop_code) return;
   const std::string& code = *record.stop_code;
   run.any_stop_code = true;
@@ -247,7 +234,7 @@ void check_location_type(StopRow& s, StopRecord& record) {
 }
 
 void check_name_and_desc(StopRow& s, StopRecord& record, bool location_relaxed) {
-  record.stop_name = trimmed_nonempty(s.cells.stop_name);
+  record.stop_name = common::trimmed_nonempty_text(s.cells.stop_name);
   if (!record.stop_name) {
     if (!location_relaxed) {
       s.findings.report({.code = "STP_003",
@@ -365,8 +352,8 @@ void check_accessibility(StopRow& s, StopRecord& record) {
 }
 
 void check_platform_and_speech(StopRow& s, StopRecord& record) {
-  record.level_id = lexical_text(s.cells.level_id);
-  record.tts_stop_name = trimmed_nonempty(s.cells.tts_stop_name);
+  record.level_id = common::lexical_cell_text(s.cells.level_id);
+  record.tts_stop_name = common::trimmed_nonempty_text(s.cells.tts_stop_name);
   const auto platform = common::trimmed_cell(s.cells.platform_code);
   if (platform && !platform->empty() && has_platform_word(*platform)) {
     s.findings.report(
@@ -392,7 +379,7 @@ void check_platform_and_speech(StopRow& s, StopRecord& record) {
 }
 
 void check_url(StopRow& s, StopRecord& record) {
-  record.stop_url = lexical_text(s.cells.stop_url);
+  record.stop_url = common::lexical_cell_text(s.cells.stop_url);
   if (record.stop_url && !common::looks_like_url(*record.stop_url)) {
     s.findings.report({.code = "STP_042",
                        .field = "stop_url",
@@ -444,7 +431,7 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
   record.stop_lat = read_coordinate(s, kLatitude, cells.stop_lat, location_relaxed);
   record.stop_lon = read_coordinate(s, kLongitude, cells.stop_lon, location_relaxed);
 
-  record.stop_timezone = trimmed_nonempty(cells.stop_timezone);
+  record.stop_timezone = common::trimmed_nonempty_text(cells.stop_timezone);
   if (record.stop_timezone && !gtfs_platform::is_iana_time_zone_name(*record.stop_timezone)) {
     s.findings.report(
         {.code = "STP_014",
