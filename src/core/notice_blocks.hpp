@@ -1,8 +1,9 @@
 #pragma once
-// The notice list cut into blocks that the worker pool writes as the
-// elements of the result's notice array, each notice translated in place just
-// before it is written and each block freed once written, so that the notices
-// and their text are never held in full at once.
+// The notice list written by the worker pool as the elements of the result's
+// notice array, a block of consecutive notices per job, each notice
+// translated in place just before it is written and freed once written, so
+// that the notices' texts and the result's text are never held in full at
+// once.
 #include <vector>
 
 #include "core/i18n/translator.hpp"
@@ -11,15 +12,10 @@
 
 namespace gtfs_core::notice_blocks {
 
-using Blocks = std::vector<std::vector<Notice>>;
-
-// The list moved into blocks (the list is left empty), in list order.
-Blocks take_in_blocks(std::vector<Notice>& notices);
-
-// Writes every block as array elements, appending their text to `chunks` in
-// list order; with a translator, each notice's title, message and remediation
-// are rewritten first. The blocks are left empty.
-void write_and_free(Blocks& blocks, const i18n::Translator* translator,
+// Writes every notice as an array element, appending the text to `chunks`
+// in list order; with a translator, each notice's title, message and
+// remediation are rewritten first. The list is left empty, its room freed.
+void write_and_free(std::vector<Notice>& notices, const i18n::Translator* translator,
                     text_chunks::Chunks& chunks);
 
 }  // namespace gtfs_core::notice_blocks

@@ -10,8 +10,7 @@ text_chunks::Chunks outcome_chunks(ValidateResult& outcome, const i18n::Translat
   write_validate_result_parts(
       outcome,
       [&](std::vector<Notice>& notices) {
-        notice_blocks::Blocks blocks = notice_blocks::take_in_blocks(notices);
-        notice_blocks::write_and_free(blocks, translator, chunks);
+        notice_blocks::write_and_free(notices, translator, chunks);
       },
       [&](std::string_view part) { text_chunks::add(chunks, part); });
   return chunks;
