@@ -112,14 +112,14 @@ std::vector<std::uint32_t> sort_order(std::array<Part, kKeyParts> parts) {
   return sorted_positions(std::move(fields));
 }
 
-// Per notice, the hash of its key text, made in one pass in list order; the
+// Per notice, the hash of its key text, made a block of notices per job; the
 // set of keys met holds notice positions and reads a notice's text only when
 // two hashes are equal.
 struct KeyDigests {
   const std::vector<Notice>& notices;
   const RuleRanks& rules;
   std::vector<std::uint64_t> digest;
-  std::vector<bool> aggregated;  // stands for a group made by aggregation
+  std::vector<std::uint8_t> aggregated;  // stands for a group made by aggregation
 
   std::uint8_t mode(std::uint32_t i) const { return rules.mode[rules.rank_of[i]]; }
 };
@@ -140,14 +140,21 @@ struct KeyEq {
   }
 };
 
+// Notices a job hashes.
+constexpr std::size_t kDigestBlock = 1 << 13;
+
 KeyDigests key_digests(const std::vector<Notice>& notices, const RuleRanks& rules) {
   KeyDigests keys{.notices = notices, .rules = rules, .digest = {}, .aggregated = {}};
-  keys.digest.reserve(notices.size());
-  keys.aggregated.reserve(notices.size());
-  for (std::uint32_t i = 0; i < notices.size(); ++i) {
-    keys.digest.push_back(key_hash(KeyPieces(notices[i], keys.mode(i))));
-    keys.aggregated.push_back(notices[i].agency_counts.has_value());
-  }
+  keys.digest.resize(notices.size());
+  keys.aggregated.resize(notices.size());
+  const std::size_t blocks = (notices.size() + kDigestBlock - 1) / kDigestBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(notices.size(), (b + 1) * kDigestBlock);
+    for (auto i = static_cast<std::uint32_t>(b * kDigestBlock); i < end; ++i) {
+      keys.digest[i] = key_hash(KeyPieces(notices[i], keys.mode(i)));
+      keys.aggregated[i] = notices[i].agency_counts.has_value();
+    }
+  });
   return keys;
 }
 
