@@ -49,30 +49,26 @@ std::size_t write_block(std::span<Notice> block, bool first, i18n::NoticeTransla
 
 }  // namespace
 
-// The notices are written where they lie, a block per job; the list's own
-// room, which the emptied notices still fill, goes once all are written.
-void write_and_free(std::vector<Notice>& notices, const i18n::Translator* translator,
-                    text_chunks::Chunks& chunks) {
+// The notices are written where they lie, a block per job.
+void submit_writes(std::vector<Notice>& notices, const i18n::Translator* translator,
+                   const gtfs_platform::worker_pool::JobSink& jobs, Written& written) {
   const std::size_t block_count = (notices.size() + kBlockNotices - 1) / kBlockNotices;
-  std::vector<text_chunks::Chunks> written(block_count);
-  std::atomic<std::size_t> written_bytes = 0;
-  gtfs_platform::worker_pool::for_each_index(block_count, [&](std::size_t b) {
-    std::optional<i18n::NoticeTranslation> translation;
-    if (translator != nullptr) translation.emplace(*translator);
-    const std::size_t from = b * kBlockNotices;
-    const std::span<Notice> block(notices.data() + from,
-                                  std::min(kBlockNotices, notices.size() - from));
-    const std::size_t bytes =
-        write_block(block, b == 0, translation ? &*translation : nullptr, written[b]);
-    // The freed texts are scattered over the heap: hand their pages back now
-    // and then, as the text grows by as much.
-    const std::size_t before = written_bytes.fetch_add(bytes);
-    if (before / kReleaseEveryBytes != (before + bytes) / kReleaseEveryBytes)
-      gtfs_platform::release_free_memory();
-  });
-  std::vector<Notice>().swap(notices);
-  for (auto& block : written)
-    for (auto& chunk : block) chunks.push_back(std::move(chunk));
+  written.blocks.resize(block_count);
+  for (std::size_t b = 0; b < block_count; ++b)
+    jobs.submit([&notices, translator, &written, b] {
+      std::optional<i18n::NoticeTranslation> translation;
+      if (translator != nullptr) translation.emplace(*translator);
+      const std::size_t from = b * kBlockNotices;
+      const std::span<Notice> block(notices.data() + from,
+                                    std::min(kBlockNotices, notices.size() - from));
+      const std::size_t bytes =
+          write_block(block, b == 0, translation ? &*translation : nullptr, written.blocks[b]);
+      // The freed texts are scattered over the heap: hand their pages back
+      // now and then, as the text grows by as much.
+      const std::size_t before = written.bytes.fetch_add(bytes);
+      if (before / kReleaseEveryBytes != (before + bytes) / kReleaseEveryBytes)
+        gtfs_platform::release_free_memory();
+    });
 }
 
 }  // namespace gtfs_core::notice_blocks
