@@ -12,6 +12,7 @@
 #include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/measured_shapes.hpp"
 #include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
@@ -166,7 +167,8 @@ k2::EntityRecords records_with_trips() {
 
 TEST(AnalyticsIndexes, TripViewsInRowOrderWithTheirLookups) {
   const auto records = records_with_trips();
-  const auto index = k6_analytics::build_stop_times_index(records);
+  auto index = k6_analytics::build_stop_times_index(records);
+  k6_analytics::add_shape_lookups(index);
   std::vector<std::string_view> order;
   for (const auto& trip : index.trips) order.push_back(trip.trip_id);
   EXPECT_EQ(order, (std::vector<std::string_view>{"T1", "T2", "T3", "T4"}));
@@ -187,6 +189,30 @@ TEST(AnalyticsIndexes, TripViewsInRowOrderWithTheirLookups) {
   auto broken = records_with_trips();
   broken.stop_times_index.trip_ranges["T9"] = {5, 9};
   EXPECT_THROW(k6_analytics::build_stop_times_index(broken), gtfs_platform::InternalError);
+}
+
+TEST(AnalyticsIndexes, StopSlotPositionsTakeTheLastRecordWithAPosition) {
+  k2::EntityRecords r;
+  auto& index = r.stop_times_index;
+  index.stop_intern = {"S1", "S2", ""};
+  for (std::uint32_t i = 0; i < index.stop_intern.size(); ++i)
+    index.stop_index.emplace(index.stop_intern[i], i);
+  const auto stop = [](std::string id, std::optional<double> lat) {
+    k2::stops::StopRecord s;
+    s.stop_id = std::move(id);
+    s.stop_lat = lat;
+    s.stop_lon = lat;
+    return s;
+  };
+  r.stops = {stop("S1", 1.0), stop("S2", 3.0), stop("", 5.0), stop("S9", 7.0),
+             stop("S2", std::nullopt)};
+  // Enough records of S1 to span several lookup blocks: the last one wins.
+  for (int i = 0; i < 40'000; ++i) r.stops.push_back(stop("S1", 10.0 + i));
+  const auto positions = k6_analytics::stop_slot_positions(r);
+  // S1, S2, the empty id in the pool, then the slot of rows outside it.
+  EXPECT_EQ(positions, (std::vector<std::optional<LatLon>>{
+                           LatLon{40'009.0, 40'009.0}, LatLon{3.0, 3.0}, LatLon{5.0, 5.0},
+                           LatLon{5.0, 5.0}}));
 }
 
 TEST(AnalyticsIndexes, ShapePointsSkipMissingCoordinates) {

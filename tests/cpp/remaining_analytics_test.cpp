@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/shared_indexes.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/remaining_analytics.hpp"
 #include "platform/text_order_key.hpp"
@@ -155,13 +155,16 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   const gtfs_config::ValidatorConfig config;
   const std::vector<std::string> unavailable;
   const recovery::FileAvailability availability{unavailable, nullptr};
-  const auto stop_times = k6_analytics::build_stop_times_index(records);
-  const auto shapes = k6_analytics::build_shape_index(records);
-  const auto rail = k6_analytics::build_rail_index(records);
-  const auto measured_shapes =
-      k6_analytics::build_measured_shapes(records, derived, stop_times, shapes);
-  const k6_analytics::JobInput input{records,    derived, config, 0,     availability,
-                                     stop_times, shapes,  rail,   measured_shapes};
+  const auto indexes = k6_analytics::build_shared_indexes(records, derived);
+  const k6_analytics::JobInput input{records,
+                                     derived,
+                                     config,
+                                     0,
+                                     availability,
+                                     indexes.stop_times,
+                                     indexes.shapes,
+                                     indexes.rail,
+                                     indexes.measured_shapes};
   k6_analytics::JobNotices notices;
   std::uint32_t counter = 0;
   k6_analytics::check_remaining_analytics(input, notices, counter);

@@ -58,7 +58,8 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
     index.trips.push_back(TripRows{trip_id, k2::stop_times::trip_rows(source, range, trip_id)});
 
   // The lookups below only read `trips`, so they are built side by side.
-  std::vector<std::optional<std::string_view>> shape_of_trip(index.trips.size());
+  auto& shape_of_trip = index.trip_shapes;
+  shape_of_trip.assign(index.trips.size(), std::nullopt);
   const std::function<void()> lookups[] = {
       [&] {
         index.trip_positions.reserve(index.trips.size());
@@ -78,7 +79,12 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
             shape_of_trip[i] = shape->second;
       }};
   gtfs_platform::worker_pool::run_all(lookups);
+  return index;
+}
 
+void add_shape_lookups(StopTimesIndex& index) {
+  const auto& source = *index.source;
+  const auto& shape_of_trip = index.trip_shapes;
   // (stop, shape) pairs of the rows of trips with a shape; a shape already
   // last noted at a stop is not noted again (trips of one shape tend to follow
   // each other). Shapes are views of the trips' shape pool and compared by
@@ -151,7 +157,6 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
     if (!lists[s].empty() && !stop_id.empty())
       index.stop_shape_ids.emplace(stop_id, std::move(lists[s]));
   }
-  return index;
 }
 
 ShapeIndex build_shape_index(const k2::EntityRecords& records) {

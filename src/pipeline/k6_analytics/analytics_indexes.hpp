@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,9 @@ struct StopTimesIndex {
   std::vector<TripRows> trips;
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_positions;  // into trips
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_first_departure;
+  // By position in `trips`: the shape_id that trips.txt gives the trip, if any.
+  std::vector<std::optional<std::string_view>> trip_shapes;
+  // Filled by add_shape_lookups:
   // stop_id -> shapes of the trips calling there, sorted, without repeats.
   absl::flat_hash_map<std::string_view, std::vector<std::string_view>> stop_shape_ids;
   // Trips with a shape -> record number of their first row without distance.
@@ -86,7 +90,11 @@ inline bool same_stop_sequence(std::span<const CompactStopTime> a,
          });
 }
 
+// Everything but the lookups add_shape_lookups fills.
 StopTimesIndex build_stop_times_index(const k2::EntityRecords& records);
+// Fills stop_shape_ids and trip_first_row_without_distance from `trips` and
+// `trip_shapes`; it writes no other member, so others may read those meanwhile.
+void add_shape_lookups(StopTimesIndex& index);
 ShapeIndex build_shape_index(const k2::EntityRecords& records);
 RailIndex build_rail_index(const k2::EntityRecords& records);
 

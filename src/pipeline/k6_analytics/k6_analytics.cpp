@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
-#include "pipeline/k6_analytics/analytics_indexes.hpp"
 #include "pipeline/k6_analytics/job_table.hpp"
+#include "pipeline/k6_analytics/shared_indexes.hpp"
 #include "pipeline/k6_analytics/skip_marks.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -22,27 +22,11 @@ using timing::Timer;
 constexpr std::uint64_t kLargeFeedRows = 15'000'000;
 constexpr std::size_t kLargeFeedBatch = 3;
 
-template <typename Build>
-auto timed(const char* label, Build&& build) {
-  const auto timer = Timer::start(label);
-  return build();
-}
-
 }  // namespace
 
 K6Result run_analytics(const AnalyticsInput& stage_input) {
   const auto& [records, derived, config, today, availability] = stage_input;
-  // The shared indexes only read the records: they are built side by side.
-  StopTimesIndex stop_times;
-  ShapeIndex shapes;
-  RailIndex rail;
-  const std::function<void()> index_builds[] = {
-      [&] { stop_times = timed("K6::idx::build", [&] { return build_stop_times_index(records); }); },
-      [&] { shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); }); },
-      [&] { rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); }};
-  gtfs_platform::worker_pool::run_all(index_builds);
-  const MeasuredShapes measured_shapes =
-      build_measured_shapes(records, derived, stop_times, shapes);
+  const SharedIndexes indexes = build_shared_indexes(records, derived);
 
   K6Result result;
   mark_skipped_single_checks(
@@ -64,10 +48,10 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .config = config,
                        .today = today,
                        .availability = availability,
-                       .stop_times = stop_times,
-                       .shapes = shapes,
-                       .rail = rail,
-                       .measured_shapes = measured_shapes};
+                       .stop_times = indexes.stop_times,
+                       .shapes = indexes.shapes,
+                       .rail = indexes.rail,
+                       .measured_shapes = indexes.measured_shapes};
   std::vector<JobNotices> slots(queued.size());
   std::vector<std::function<void()>> tasks;
   tasks.reserve(queued.size());

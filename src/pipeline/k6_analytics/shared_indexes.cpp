@@ -1,0 +1,45 @@
+#include "pipeline/k6_analytics/shared_indexes.hpp"
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "pipeline/common/timing.hpp"
+#include "platform/worker_pool.hpp"
+
+namespace gtfs_pipeline::k6_analytics {
+namespace {
+
+template <typename Build>
+auto timed(const char* label, Build&& build) {
+  const auto timer = timing::Timer::start(label);
+  return build();
+}
+
+}  // namespace
+
+SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
+                                   const k5_derived::DerivedData& derived) {
+  SharedIndexes built;
+  std::vector<std::optional<LatLon>> stop_positions;
+  const std::function<void()> record_reads[] = {
+      [&] {
+        built.stop_times =
+            timed("K6::idx::build", [&] { return build_stop_times_index(records); });
+      },
+      [&] { built.shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); }); },
+      [&] { built.rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); },
+      [&] { stop_positions = stop_slot_positions(records); }};
+  gtfs_platform::worker_pool::run_all(record_reads);
+  const std::function<void()> index_reads[] = {
+      [&] {
+        built.measured_shapes = build_measured_shapes(records, derived, built.stop_times,
+                                                      built.shapes, std::move(stop_positions));
+      },
+      [&] { add_shape_lookups(built.stop_times); }};
+  gtfs_platform::worker_pool::run_all(index_reads);
+  return built;
+}
+
+}  // namespace gtfs_pipeline::k6_analytics
