@@ -1,8 +1,11 @@
 #pragma once
 // The analytics jobs in their fixed order: label, files whose unavailability
-// keeps a job out of the queue, and the job itself.
+// keeps a job out of the queue, the job itself and its rough cost.
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/common/recovery.hpp"
 #include "pipeline/k6_analytics/job_inputs.hpp"
@@ -16,9 +19,15 @@ struct AnalyticsJob {
   // Queued only when trips.txt and a calendar file are present and usable.
   bool needs_calendar = false;
   JobFunction run = nullptr;
+  // Milliseconds of work on one thread for a national-scale feed, roughly:
+  // the costliest jobs start first, so that none of them starts last.
+  std::uint32_t cost_ms = 0;
 };
 
 std::span<const AnalyticsJob> analytics_jobs();
+
+// Positions into `jobs`, the costliest first (ties in table order).
+std::vector<std::size_t> start_order(std::span<const AnalyticsJob* const> jobs);
 
 // Whether the job goes into the queue for this run.
 bool job_queued(const AnalyticsJob& job, const recovery::FileAvailability& availability);

@@ -52,10 +52,11 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .shapes = indexes.shapes,
                        .rail = indexes.rail,
                        .measured_shapes = indexes.measured_shapes};
+  // Tasks start costliest first; each fills the slot of its place in the queue.
   std::vector<JobNotices> slots(queued.size());
   std::vector<std::function<void()>> tasks;
   tasks.reserve(queued.size());
-  for (std::size_t i = 0; i < queued.size(); ++i)
+  for (const std::size_t i : start_order(queued))
     tasks.emplace_back([&, i] {
       const auto timer = Timer::start(std::string(queued[i]->label));
       std::uint32_t counter = 0;
