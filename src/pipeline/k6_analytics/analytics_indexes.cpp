@@ -39,6 +39,12 @@ const TripRows* StopTimesIndex::find(std::string_view trip_id) const {
   return it == trip_positions.end() ? nullptr : &trips[it->second];
 }
 
+std::span<const std::string_view> StopTimesIndex::shapes_at(std::uint32_t stop_idx) const {
+  if (stop_idx >= stop_shape_end.size() || stop_id_of(stop_idx).empty()) return {};
+  return std::span(stop_shape_pool).subspan(stop_shape_begin[stop_idx],
+                                            stop_shape_end[stop_idx] - stop_shape_begin[stop_idx]);
+}
+
 StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
   const auto& source = records.stop_times_index;
   StopTimesIndex index;
@@ -129,34 +135,28 @@ void add_shape_lookups(StopTimesIndex& index) {
         }
       }};
   gtfs_platform::worker_pool::run_all(shape_lookups);
-  // Each stop's shapes in one block of `shapes`, found by counting first;
-  // the blocks are sorted and copied out side by side, then moved into the map
-  // (each pool id is a distinct text, so no two stops share a key).
-  std::vector<std::uint32_t> begin(stop_count + 1, 0);
+  // Each stop's shapes in one block of the pool, found by counting first;
+  // the blocks are sorted and their repeats dropped side by side.
+  auto& begin = index.stop_shape_begin;
+  auto& end = index.stop_shape_end;
+  auto& shapes = index.stop_shape_pool;
+  begin.assign(stop_count + 1, 0);
   for (const auto& entry : stop_shapes) ++begin[entry.first + 1];
   for (std::size_t s = 0; s < stop_count; ++s) begin[s + 1] += begin[s];
-  std::vector<std::string_view> shapes(stop_shapes.size());
-  std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
+  shapes.resize(stop_shapes.size());
+  end.assign(begin.begin(), begin.end() - 1);
   for (const auto& [stop, shape] : stop_shapes) shapes[end[stop]++] = shape;
   stop_shapes = {};
-  std::vector<std::vector<std::string_view>> lists(stop_count);
   const std::size_t stop_blocks = (stop_count + kStopsPerBlock - 1) / kStopsPerBlock;
   gtfs_platform::worker_pool::for_each_index(stop_blocks, [&](std::size_t block) {
     const std::size_t last = std::min(stop_count, (block + 1) * kStopsPerBlock);
     for (std::size_t s = block * kStopsPerBlock; s < last; ++s) {
       const auto first = shapes.begin() + begin[s];
       std::sort(first, shapes.begin() + end[s]);
-      lists[s].assign(first, std::unique(first, shapes.begin() + end[s]));
+      end[s] = static_cast<std::uint32_t>(std::unique(first, shapes.begin() + end[s]) -
+                                          shapes.begin());
     }
   });
-  std::size_t stops_with_shapes = 0;
-  for (const auto& list : lists) stops_with_shapes += list.empty() ? 0 : 1;
-  index.stop_shape_ids.reserve(stops_with_shapes);
-  for (std::size_t s = 0; s < stop_count; ++s) {
-    const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(s));
-    if (!lists[s].empty() && !stop_id.empty())
-      index.stop_shape_ids.emplace(stop_id, std::move(lists[s]));
-  }
 }
 
 ShapeIndex build_shape_index(const k2::EntityRecords& records) {

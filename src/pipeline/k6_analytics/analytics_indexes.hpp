@@ -36,8 +36,11 @@ struct StopTimesIndex {
   // By position in `trips`: the shape_id that trips.txt gives the trip, if any.
   std::vector<std::optional<std::string_view>> trip_shapes;
   // Filled by add_shape_lookups:
-  // stop_id -> shapes of the trips calling there, sorted, without repeats.
-  absl::flat_hash_map<std::string_view, std::vector<std::string_view>> stop_shape_ids;
+  // The shapes of the trips calling at stop index s, sorted and without
+  // repeats, are stop_shape_pool[stop_shape_begin[s], stop_shape_end[s]).
+  std::vector<std::string_view> stop_shape_pool;
+  std::vector<std::uint32_t> stop_shape_begin;
+  std::vector<std::uint32_t> stop_shape_end;
   // Trips with a shape -> record number of their first row without distance.
   absl::flat_hash_map<std::string_view, std::uint64_t> trip_first_row_without_distance;
   const std::vector<k2::stop_times::UnsortedSequence>* row_order_findings = nullptr;
@@ -56,6 +59,8 @@ struct StopTimesIndex {
     const auto it = source->stop_index.find(stop_id);
     return it == source->stop_index.end() ? k2::stop_times::kNoStop : it->second;
   }
+  // The shapes at a stop index; none for an index without a stop_id.
+  std::span<const std::string_view> shapes_at(std::uint32_t stop_idx) const;
   // The trip's rows, or nullptr when stop_times has none for it.
   const TripRows* find(std::string_view trip_id) const;
 };
@@ -92,7 +97,7 @@ inline bool same_stop_sequence(std::span<const CompactStopTime> a,
 
 // Everything but the lookups add_shape_lookups fills.
 StopTimesIndex build_stop_times_index(const k2::EntityRecords& records);
-// Fills stop_shape_ids and trip_first_row_without_distance from `trips` and
+// Fills the stop shapes and trip_first_row_without_distance from `trips` and
 // `trip_shapes`; it writes no other member, so others may read those meanwhile.
 void add_shape_lookups(StopTimesIndex& index);
 ShapeIndex build_shape_index(const k2::EntityRecords& records);

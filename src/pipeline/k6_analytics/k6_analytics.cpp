@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/job_table.hpp"
+#include "pipeline/k6_analytics/notice_join.hpp"
 #include "pipeline/k6_analytics/shared_indexes.hpp"
 #include "pipeline/k6_analytics/skip_marks.hpp"
 #include "platform/worker_pool.hpp"
@@ -26,7 +26,7 @@ constexpr std::size_t kLargeFeedBatch = 3;
 
 K6Result run_analytics(const AnalyticsInput& stage_input) {
   const auto& [records, derived, config, today, availability] = stage_input;
-  const SharedIndexes indexes = build_shared_indexes(records, derived);
+  SharedIndexes indexes = build_shared_indexes(records, derived);
 
   K6Result result;
   mark_skipped_single_checks(
@@ -71,16 +71,14 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
     gtfs_platform::worker_pool::run_all(std::span(tasks).subspan(start, size));
   }
 
-  // Join in job order and number the whole list from 1.
-  std::size_t total = 0;
-  for (const auto& slot : slots) total += slot.size();
-  result.notices.reserve(total);
-  std::uint64_t number = 0;
-  for (auto& slot : slots)
-    for (auto& notice : slot) {
-      notice.id = fmt::format("k6/{}#{}", notice.rule_id, ++number);
-      result.notices.push_back(std::move(notice));
-    }
+  // The shared indexes are freed beside the join: both take a while on a
+  // large feed.
+  const std::function<void()> finish[] = {
+      [&] { result.notices = join_numbered(std::move(slots)); },
+      [&] { const StopTimesIndex freed = std::move(indexes.stop_times); },
+      [&] { const ShapeIndex freed = std::move(indexes.shapes); },
+      [&] { const MeasuredShapes freed = std::move(indexes.measured_shapes); }};
+  gtfs_platform::worker_pool::run_all(finish);
   return result;
 }
 
