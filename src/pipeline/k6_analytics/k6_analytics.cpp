@@ -1,6 +1,7 @@
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -52,24 +53,25 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .shapes = indexes.shapes,
                        .rail = indexes.rail,
                        .measured_shapes = indexes.measured_shapes};
-  // Tasks start costliest first; each fills the slot of its place in the queue.
   std::vector<JobNotices> slots(queued.size());
-  std::vector<std::function<void()>> tasks;
-  tasks.reserve(queued.size());
-  for (const std::size_t i : start_order(queued))
-    tasks.emplace_back([&, i] {
-      const auto timer = Timer::start(std::string(queued[i]->label));
+  const std::vector<std::size_t> order = start_order(queued);
+  // Each runner takes the costliest job not yet taken until none is left, so
+  // every thread that frees up starts the next costliest job. A job fills the
+  // slot of its place in the queue. Jobs wait for their own parts in isolation
+  // and so never take up a runner meanwhile.
+  std::atomic<std::size_t> next{0};
+  const std::function<void()> runner = [&] {
+    for (std::size_t taken = next++; taken < order.size(); taken = next++) {
+      const AnalyticsJob& job = *queued[order[taken]];
+      const auto timer = Timer::start(std::string(job.label));
       std::uint32_t counter = 0;
-      queued[i]->run(input, slots[i], counter);
-    });
-
-  const std::size_t batch = records.stop_times_index.record_count > kLargeFeedRows
-                                ? kLargeFeedBatch
-                                : std::max<std::size_t>(tasks.size(), 1);
-  for (std::size_t start = 0; start < tasks.size(); start += batch) {
-    const std::size_t size = std::min(batch, tasks.size() - start);
-    gtfs_platform::worker_pool::run_all(std::span(tasks).subspan(start, size));
-  }
+      job.run(input, slots[order[taken]], counter);
+    }
+  };
+  const std::size_t runners = records.stop_times_index.record_count > kLargeFeedRows
+                                  ? std::min(kLargeFeedBatch, queued.size())
+                                  : queued.size();
+  gtfs_platform::worker_pool::run_all(std::vector<std::function<void()>>(runners, runner));
 
   // The shared indexes are freed beside the join: both take a while on a
   // large feed.

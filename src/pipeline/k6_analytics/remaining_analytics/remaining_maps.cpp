@@ -237,7 +237,7 @@ RemainingMaps build_maps(const JobInput& input) {
       [&] { build_shape_directions(input, maps); },
       [&] { build_shape_route_labels(input, maps); },
       [&] { build_trip_shapes(input, maps); }, [&] { build_trips_by_id(input, maps); }};
-  gtfs_platform::worker_pool::run_all(parts);
+  gtfs_platform::worker_pool::for_each_index(std::size(parts), [&](std::size_t i) { parts[i](); });
   return maps;
 }
 
