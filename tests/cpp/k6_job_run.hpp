@@ -21,7 +21,7 @@ struct JobRun {
 
   k6_analytics::JobNotices run(k6_analytics::JobFunction job) const {
     const recovery::FileAvailability files{.unavailable = unavailable};
-    const auto indexes = k6_analytics::build_shared_indexes(records, derived);
+    const auto indexes = k6_analytics::build_shared_indexes(records, derived, config);
     const k6_analytics::JobInput input{.records = records,
                                        .derived = derived,
                                        .config = config,
@@ -30,7 +30,8 @@ struct JobRun {
                                        .stop_times = indexes.stop_times,
                                        .shapes = indexes.shapes,
                                        .rail = indexes.rail,
-                                       .measured_shapes = indexes.measured_shapes};
+                                       .measured_shapes = indexes.measured_shapes,
+                                       .network = &indexes.network};
     k6_analytics::JobNotices notices;
     std::uint32_t counter = 0;
     job(input, notices, counter);

@@ -155,7 +155,7 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   const gtfs_config::ValidatorConfig config;
   const std::vector<std::string> unavailable;
   const recovery::FileAvailability availability{unavailable, nullptr};
-  const auto indexes = k6_analytics::build_shared_indexes(records, derived);
+  const auto indexes = k6_analytics::build_shared_indexes(records, derived, config);
   const k6_analytics::JobInput input{records,
                                      derived,
                                      config,

@@ -14,6 +14,8 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
+struct NetworkMaps;
+
 struct JobInput {
   const k2::EntityRecords& records;
   const k5_derived::DerivedData& derived;
@@ -24,6 +26,8 @@ struct JobInput {
   const ShapeIndex& shapes;
   const RailIndex& rail;
   const MeasuredShapes& measured_shapes;
+  // The network job's maps when the stage prepared them beforehand.
+  const NetworkMaps* network = nullptr;
 };
 
 using JobNotices = std::vector<gtfs_core::Notice>;

@@ -27,7 +27,7 @@ constexpr std::size_t kLargeFeedBatch = 3;
 
 K6Result run_analytics(const AnalyticsInput& stage_input) {
   const auto& [records, derived, config, today, availability] = stage_input;
-  SharedIndexes indexes = build_shared_indexes(records, derived);
+  SharedIndexes indexes = build_shared_indexes(records, derived, config);
 
   K6Result result;
   mark_skipped_single_checks(
@@ -52,7 +52,8 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .stop_times = indexes.stop_times,
                        .shapes = indexes.shapes,
                        .rail = indexes.rail,
-                       .measured_shapes = indexes.measured_shapes};
+                       .measured_shapes = indexes.measured_shapes,
+                       .network = &indexes.network};
   std::vector<JobNotices> slots(queued.size());
   const std::vector<std::size_t> order = start_order(queued);
   // Each runner takes the costliest job not yet taken until none is left, so
@@ -79,7 +80,8 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
       [&] { result.notices = join_numbered(std::move(slots)); },
       [&] { const StopTimesIndex freed = std::move(indexes.stop_times); },
       [&] { const ShapeIndex freed = std::move(indexes.shapes); },
-      [&] { const MeasuredShapes freed = std::move(indexes.measured_shapes); }};
+      [&] { const MeasuredShapes freed = std::move(indexes.measured_shapes); },
+      [&] { const NetworkMaps freed = std::move(indexes.network); }};
   gtfs_platform::worker_pool::run_all(finish);
   return result;
 }

@@ -20,7 +20,8 @@ auto timed(const char* label, Build&& build) {
 }  // namespace
 
 SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
-                                   const k5_derived::DerivedData& derived) {
+                                   const k5_derived::DerivedData& derived,
+                                   const gtfs_config::ValidatorConfig& config) {
   SharedIndexes built;
   std::vector<std::optional<LatLon>> stop_positions;
   const std::function<void()> record_reads[] = {
@@ -32,12 +33,16 @@ SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
       [&] { built.rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); },
       [&] { stop_positions = stop_slot_positions(records); }};
   gtfs_platform::worker_pool::run_all(record_reads);
-  const std::function<void()> index_reads[] = {
-      [&] {
-        built.measured_shapes = build_measured_shapes(records, derived, built.stop_times,
-                                                      built.shapes, std::move(stop_positions));
-      },
-      [&] { add_shape_lookups(built.stop_times); }};
+  // The network maps read only the members of the stop-times index that
+  // add_shape_lookups leaves alone.
+  const NetworkSources network_sources{records, config, built.stop_times};
+  std::vector<std::function<void()>> index_reads =
+      network_map_parts(network_sources, built.network);
+  index_reads.emplace_back([&] {
+    built.measured_shapes = build_measured_shapes(records, derived, built.stop_times,
+                                                  built.shapes, std::move(stop_positions));
+  });
+  index_reads.emplace_back([&] { add_shape_lookups(built.stop_times); });
   gtfs_platform::worker_pool::run_all(index_reads);
   return built;
 }
