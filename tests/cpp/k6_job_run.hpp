@@ -31,7 +31,8 @@ struct JobRun {
                                        .shapes = indexes.shapes,
                                        .rail = indexes.rail,
                                        .measured_shapes = indexes.measured_shapes,
-                                       .network = &indexes.network};
+                                       .network = &indexes.network,
+                                       .remaining = &indexes.remaining};
     k6_analytics::JobNotices notices;
     std::uint32_t counter = 0;
     job(input, notices, counter);

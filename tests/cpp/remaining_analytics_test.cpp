@@ -164,7 +164,9 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
                                      indexes.stop_times,
                                      indexes.shapes,
                                      indexes.rail,
-                                     indexes.measured_shapes};
+                                     indexes.measured_shapes,
+                                     &indexes.network,
+                                     &indexes.remaining};
   k6_analytics::JobNotices notices;
   std::uint32_t counter = 0;
   k6_analytics::check_remaining_analytics(input, notices, counter);

@@ -15,6 +15,9 @@
 namespace gtfs_pipeline::k6_analytics {
 
 struct NetworkMaps;
+namespace remaining {
+struct RemainingMaps;
+}
 
 struct JobInput {
   const k2::EntityRecords& records;
@@ -28,6 +31,8 @@ struct JobInput {
   const MeasuredShapes& measured_shapes;
   // The network job's maps when the stage prepared them beforehand.
   const NetworkMaps* network = nullptr;
+  // The remaining analytics job's maps, likewise.
+  const remaining::RemainingMaps* remaining = nullptr;
 };
 
 using JobNotices = std::vector<gtfs_core::Notice>;

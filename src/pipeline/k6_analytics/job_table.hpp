@@ -12,6 +12,9 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
+// Maps of a job that the stage builds before the jobs start.
+enum class JobMaps { kNone, kNetwork, kRemaining };
+
 struct AnalyticsJob {
   std::string_view label;
   // Queued unless one of these files is unavailable.
@@ -22,6 +25,7 @@ struct AnalyticsJob {
   // Milliseconds of work on one thread for a national-scale feed, roughly:
   // the costliest jobs start first, so that none of them starts last.
   std::uint32_t cost_ms = 0;
+  JobMaps maps = JobMaps::kNone;
 };
 
 std::span<const AnalyticsJob> analytics_jobs();

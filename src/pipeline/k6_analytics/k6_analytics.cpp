@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,12 +24,16 @@ using timing::Timer;
 constexpr std::uint64_t kLargeFeedRows = 15'000'000;
 constexpr std::size_t kLargeFeedBatch = 3;
 
+// Whether a queued job reads these maps.
+bool any_wants(std::span<const AnalyticsJob* const> queued, JobMaps maps) {
+  return std::any_of(queued.begin(), queued.end(),
+                     [&](const AnalyticsJob* job) { return job->maps == maps; });
+}
+
 }  // namespace
 
 K6Result run_analytics(const AnalyticsInput& stage_input) {
   const auto& [records, derived, config, today, availability] = stage_input;
-  SharedIndexes indexes = build_shared_indexes(records, derived, config);
-
   K6Result result;
   mark_skipped_single_checks(
       SkipMarkInput{.availability = availability,
@@ -44,6 +49,10 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
       result.skipped_checks.emplace_back(job.label);
   }
 
+  SharedIndexes indexes = build_shared_indexes(
+      records, derived, config,
+      {.network = any_wants(queued, JobMaps::kNetwork),
+       .remaining = any_wants(queued, JobMaps::kRemaining)});
   const JobInput input{.records = records,
                        .derived = derived,
                        .config = config,
@@ -53,7 +62,8 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .shapes = indexes.shapes,
                        .rail = indexes.rail,
                        .measured_shapes = indexes.measured_shapes,
-                       .network = &indexes.network};
+                       .network = &indexes.network,
+                       .remaining = &indexes.remaining};
   std::vector<JobNotices> slots(queued.size());
   const std::vector<std::size_t> order = start_order(queued);
   // Each runner takes the costliest job not yet taken until none is left, so
@@ -81,7 +91,8 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
       [&] { const StopTimesIndex freed = std::move(indexes.stop_times); },
       [&] { const ShapeIndex freed = std::move(indexes.shapes); },
       [&] { const MeasuredShapes freed = std::move(indexes.measured_shapes); },
-      [&] { const NetworkMaps freed = std::move(indexes.network); }};
+      [&] { const NetworkMaps freed = std::move(indexes.network); },
+      [&] { const remaining::RemainingMaps freed = std::move(indexes.remaining); }};
   gtfs_platform::worker_pool::run_all(finish);
   return result;
 }

@@ -21,7 +21,8 @@ auto timed(const char* label, Build&& build) {
 
 SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
                                    const k5_derived::DerivedData& derived,
-                                   const gtfs_config::ValidatorConfig& config) {
+                                   const gtfs_config::ValidatorConfig& config,
+                                   const JobMapsWanted& wanted) {
   SharedIndexes built;
   std::vector<std::optional<LatLon>> stop_positions;
   const std::function<void()> record_reads[] = {
@@ -33,17 +34,24 @@ SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
       [&] { built.rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); },
       [&] { stop_positions = stop_slot_positions(records); }};
   gtfs_platform::worker_pool::run_all(record_reads);
-  // The network maps read only the members of the stop-times index that
+  // The jobs' maps read only the members of the stop-times index that
   // add_shape_lookups leaves alone.
   const NetworkSources network_sources{records, config, built.stop_times};
-  std::vector<std::function<void()>> index_reads =
-      network_map_parts(network_sources, built.network);
+  std::vector<std::function<void()>> index_reads;
+  if (wanted.network) index_reads = network_map_parts(network_sources, built.network);
+  if (wanted.remaining)
+    index_reads.emplace_back([&] {
+      built.remaining = timed("K6::rem::build_maps", [&] {
+        return remaining::build_maps({.records = records, .stop_times = built.stop_times});
+      });
+    });
   index_reads.emplace_back([&] {
     built.measured_shapes = build_measured_shapes(records, derived, built.stop_times,
                                                   built.shapes, std::move(stop_positions));
   });
   index_reads.emplace_back([&] { add_shape_lookups(built.stop_times); });
   gtfs_platform::worker_pool::run_all(index_reads);
+  built.remaining.stop_coords = &built.measured_shapes.stop_coords;
   return built;
 }
 

@@ -7,6 +7,7 @@
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
+#include "platform/internal_error.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
@@ -95,8 +96,10 @@ std::vector<GroupTask> group_tasks() {
 
 void check_remaining_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   using namespace remaining;
-  RemainingMaps maps;
-  timed("build_maps", [&] { maps = build_maps(input); });
+  // The stage builds the maps before the jobs start.
+  if (input.remaining == nullptr)
+    throw gtfs_platform::InternalError("k6: kalan analiz haritaları hazırlanmadan iş çalıştı");
+  const RemainingMaps& maps = *input.remaining;
 
   // Each task appends to its own list; the lists join in task order, so the
   // notices come out as if the groups had run one after another.
