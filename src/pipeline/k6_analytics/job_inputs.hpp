@@ -38,4 +38,12 @@ struct JobInput {
 using JobNotices = std::vector<gtfs_core::Notice>;
 using JobFunction = void (*)(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
 
+// A part of a job that the stage may run on its own: the parts' lists join
+// in their order. The cost is rough milliseconds on one thread for a
+// national-scale feed.
+struct JobPart {
+  std::uint32_t cost_ms = 0;
+  JobFunction run = nullptr;
+};
+
 }  // namespace gtfs_pipeline::k6_analytics

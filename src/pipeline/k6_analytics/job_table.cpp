@@ -57,12 +57,13 @@ const std::array<AnalyticsJob, 18> kJobs = {{
     {"K6::route_trip_quality", kRouteTrips, false, check_route_trip_quality, 120},
     {"K6::data_quality", kNothing, false, check_data_quality, 100},
     {"K6::remaining_analytics", kStopTrips, false, check_remaining_analytics, 680,
-     JobMaps::kRemaining},
+     JobMaps::kRemaining, remaining_analytics_parts},
     {"K6::shp012", kStopTrips, false, check_shp012, 180},
     {"K6::shp022", kStopShapes, false, check_shp022, 10},
     {"K6::pathway_analytics", kPathways, false, check_pathway_analytics, 0},
     {"K6::calendar_override", kNothing, true, check_calendar_override_analytics, 150},
-    {"K6::vat_analytics", kVat, false, check_vat_analytics, 190, JobMaps::kNetwork},
+    {"K6::vat_analytics", kVat, false, check_vat_analytics, 190, JobMaps::kNetwork,
+     vat_analytics_parts},
     {"K6::linked_trips", kLinked, false, check_linked_trip_continuations, 0},
 }};
 
@@ -70,12 +71,11 @@ const std::array<AnalyticsJob, 18> kJobs = {{
 
 std::span<const AnalyticsJob> analytics_jobs() { return kJobs; }
 
-std::vector<std::size_t> start_order(std::span<const AnalyticsJob* const> jobs) {
-  std::vector<std::size_t> order(jobs.size());
+std::vector<std::size_t> start_order(std::span<const std::uint32_t> costs) {
+  std::vector<std::size_t> order(costs.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return jobs[a]->cost_ms > jobs[b]->cost_ms;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
   return order;
 }
 

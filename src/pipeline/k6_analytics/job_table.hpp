@@ -26,12 +26,14 @@ struct AnalyticsJob {
   // the costliest jobs start first, so that none of them starts last.
   std::uint32_t cost_ms = 0;
   JobMaps maps = JobMaps::kNone;
+  // Set for a job whose parts the stage runs on their own instead of `run`.
+  std::span<const JobPart> (*parts)() = nullptr;
 };
 
 std::span<const AnalyticsJob> analytics_jobs();
 
-// Positions into `jobs`, the costliest first (ties in table order).
-std::vector<std::size_t> start_order(std::span<const AnalyticsJob* const> jobs);
+// Positions into `costs`, the costliest first (ties in their order).
+std::vector<std::size_t> start_order(std::span<const std::uint32_t> costs);
 
 // Whether the job goes into the queue for this run.
 bool job_queued(const AnalyticsJob& job, const recovery::FileAvailability& availability);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -23,6 +25,20 @@ using timing::Timer;
 // Above this many stop_times rows at most kLargeFeedBatch jobs run at a time.
 constexpr std::uint64_t kLargeFeedRows = 15'000'000;
 constexpr std::size_t kLargeFeedBatch = 3;
+
+// A job, or a part of one, as the runners take it.
+struct QueueItem {
+  std::size_t job = 0;  // into the queued jobs
+  JobFunction run = nullptr;
+  std::uint32_t cost_ms = 0;
+};
+
+// The timer of a job whose items may run on several threads.
+struct JobClock {
+  std::once_flag started;
+  std::optional<Timer> timer;
+  std::atomic<std::size_t> items_left{0};
+};
 
 // Whether a queued job reads these maps.
 bool any_wants(std::span<const AnalyticsJob* const> queued, JobMaps maps) {
@@ -64,30 +80,48 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .measured_shapes = indexes.measured_shapes,
                        .network = &indexes.network,
                        .remaining = &indexes.remaining};
-  std::vector<JobNotices> slots(queued.size());
-  const std::vector<std::size_t> order = start_order(queued);
-  // Each runner takes the costliest job not yet taken until none is left, so
-  // every thread that frees up starts the next costliest job. A job fills the
-  // slot of its place in the queue. Jobs wait for their own parts in isolation
-  // and so never take up a runner meanwhile.
+  // The queue: each job, or each part of a job that has parts, in the order
+  // their notices take.
+  std::vector<QueueItem> items;
+  for (std::size_t j = 0; j < queued.size(); ++j) {
+    if (queued[j]->parts == nullptr) {
+      items.push_back({j, queued[j]->run, queued[j]->cost_ms});
+      continue;
+    }
+    for (const JobPart& part : queued[j]->parts()) items.push_back({j, part.run, part.cost_ms});
+  }
+  std::vector<std::uint32_t> costs;
+  for (const auto& item : items) costs.push_back(item.cost_ms);
+  const std::vector<std::size_t> order = start_order(costs);
+  // A job's timer runs from the start of its first item to the end of its last.
+  std::vector<JobClock> clocks(queued.size());
+  for (const auto& item : items) ++clocks[item.job].items_left;
+
+  // Each runner takes the costliest item not yet taken until none is left, so
+  // every thread that frees up starts the next costliest one. Jobs wait for
+  // their own parts in isolation and so never take up a runner meanwhile.
+  std::vector<JobNotices> lists(items.size());
   std::atomic<std::size_t> next{0};
   const std::function<void()> runner = [&] {
     for (std::size_t taken = next++; taken < order.size(); taken = next++) {
-      const AnalyticsJob& job = *queued[order[taken]];
-      const auto timer = Timer::start(std::string(job.label));
+      const QueueItem& item = items[order[taken]];
+      JobClock& clock = clocks[item.job];
+      std::call_once(clock.started,
+                     [&] { clock.timer.emplace(Timer::start(std::string(queued[item.job]->label))); });
       std::uint32_t counter = 0;
-      job.run(input, slots[order[taken]], counter);
+      item.run(input, lists[order[taken]], counter);
+      if (--clock.items_left == 0) clock.timer.reset();
     }
   };
   const std::size_t runners = records.stop_times_index.record_count > kLargeFeedRows
-                                  ? std::min(kLargeFeedBatch, queued.size())
-                                  : queued.size();
+                                  ? std::min(kLargeFeedBatch, items.size())
+                                  : items.size();
   gtfs_platform::worker_pool::run_all(std::vector<std::function<void()>>(runners, runner));
 
   // The shared indexes are freed beside the join: both take a while on a
   // large feed.
   const std::function<void()> finish[] = {
-      [&] { result.notices = join_numbered(std::move(slots)); },
+      [&] { result.notices = join_numbered(std::move(lists)); },
       [&] { const StopTimesIndex freed = std::move(indexes.stop_times); },
       [&] { const ShapeIndex freed = std::move(indexes.shapes); },
       [&] { const MeasuredShapes freed = std::move(indexes.measured_shapes); },

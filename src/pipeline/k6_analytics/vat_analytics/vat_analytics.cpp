@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -145,28 +146,45 @@ std::vector<std::function<void()>> network_map_parts(const NetworkSources& sourc
   return parts;
 }
 
-void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+namespace {
+
+// The context of a rule group: the input, the maps the stage prepared, the
+// group's list and counter.
+NetworkContext context_of(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   // The stage prepares the maps before the jobs start.
   if (input.network == nullptr)
     throw gtfs_platform::InternalError("k6: ağ haritaları hazırlanmadan ağ işi çalıştı");
-  const NetworkMaps& maps = *input.network;
-  // The rule groups only read the maps: they run side by side, each into its
-  // own list, and the lists join in this order.
-  using Group = void (*)(NetworkContext&);
-  static constexpr Group kGroups[] = {report_near_copy_routes,
-                                      report_hubs_without_transfers,
-                                      report_duration_outliers,
-                                      report_isolated_clusters,
-                                      report_dominant_routes,
-                                      report_termini_without_transfers,
-                                      report_crowded_service_calendars,
-                                      report_short_average_trips,
-                                      report_shared_shapes};
+  return NetworkContext(input, *input.network, notices, counter);
+}
+
+template <void (*Group)(NetworkContext&)>
+void run_group(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  NetworkContext ctx = context_of(input, notices, counter);
+  Group(ctx);
+}
+
+// The rule groups only read the maps: each appends to its own list, and the
+// lists join in this order. Costs are rough milliseconds on one thread for a
+// national-scale feed.
+constexpr JobPart kGroups[] = {{1, run_group<report_near_copy_routes>},
+                               {72, run_group<report_hubs_without_transfers>},
+                               {35, run_group<report_duration_outliers>},
+                               {19, run_group<report_isolated_clusters>},
+                               {1, run_group<report_dominant_routes>},
+                               {18, run_group<report_termini_without_transfers>},
+                               {8, run_group<report_crowded_service_calendars>},
+                               {30, run_group<report_short_average_trips>},
+                               {7, run_group<report_shared_shapes>}};
+
+}  // namespace
+
+std::span<const JobPart> vat_analytics_parts() { return kGroups; }
+
+void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   run_parts_in_order(
       std::size(kGroups),
       [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
-        NetworkContext ctx(input, maps, list, part_counter);
-        kGroups[i](ctx);
+        kGroups[i].run(input, list, part_counter);
       },
       notices, counter);
 }
