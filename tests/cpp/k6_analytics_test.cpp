@@ -215,7 +215,8 @@ TEST(AnalyticsIndexes, StopSlotPositionsTakeTheLastRecordWithAPosition) {
              stop("S2", std::nullopt)};
   // Enough records of S1 to span several lookup blocks: the last one wins.
   for (int i = 0; i < 40'000; ++i) r.stops.push_back(stop("S1", 10.0 + i));
-  const auto positions = k6_analytics::stop_slot_positions(r);
+  const auto positions =
+      k6_analytics::stop_slot_positions(r, k6_analytics::build_stop_times_index(r));
   // S1, S2, the empty id in the pool, then the slot of rows outside it.
   EXPECT_EQ(positions, (std::vector<std::optional<LatLon>>{
                            LatLon{40'009.0, 40'009.0}, LatLon{3.0, 3.0}, LatLon{5.0, 5.0},

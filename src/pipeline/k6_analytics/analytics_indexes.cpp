@@ -16,6 +16,8 @@ namespace {
 
 // Stops whose shape lists one task sorts.
 constexpr std::size_t kStopsPerBlock = 4096;
+// stops.txt records whose stop index one task looks up.
+constexpr std::size_t kRecordsPerBlock = 16384;
 
 // Sorts of shape points count the missing sequence marker as 0.
 constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
@@ -76,6 +78,16 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
         for (const auto& trip : index.trips)
           if (!trip.rows.empty() && k2::stop_times::usable_time(trip.rows.front().departure))
             index.trip_first_departure.emplace(trip.trip_id, trip.rows.front().departure);
+      },
+      [&] {
+        const auto& stops = records.stops;
+        index.stop_of_record.assign(stops.size(), k2::stop_times::kNoStop);
+        const std::size_t blocks = (stops.size() + kRecordsPerBlock - 1) / kRecordsPerBlock;
+        gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+          const std::size_t end = std::min(stops.size(), (block + 1) * kRecordsPerBlock);
+          for (std::size_t i = block * kRecordsPerBlock; i < end; ++i)
+            index.stop_of_record[i] = index.stop_idx_of(stops[i].stop_id);
+        });
       },
       [&] {
         const auto shapes = trip_shapes(records);

@@ -33,6 +33,9 @@ struct StopTimesIndex {
   std::vector<TripRows> trips;
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_positions;  // into trips
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_first_departure;
+  // By stops.txt record: the stop index of its stop_id, or kNoStop when no
+  // row names it.
+  std::vector<std::uint32_t> stop_of_record;
   // By position in `trips`: the shape_id that trips.txt gives the trip, if any.
   std::vector<std::optional<std::string_view>> trip_shapes;
   // Filled by add_shape_lookups:

@@ -10,27 +10,17 @@
 namespace gtfs_pipeline::k6_analytics {
 namespace {
 
-// Records whose stop slots one task looks up.
-constexpr std::size_t kStopsPerBlock = 16384;
-
 bool by_slot(const std::pair<std::uint32_t, double>& a, const std::pair<std::uint32_t, double>& b) {
   return a.first < b.first;
 }
 
 }  // namespace
 
-std::vector<std::optional<LatLon>> stop_slot_positions(const k2::EntityRecords& records) {
+std::vector<std::optional<LatLon>> stop_slot_positions(const k2::EntityRecords& records,
+                                                       const StopTimesIndex& stop_times) {
   const auto& source = records.stop_times_index;
   const auto& stops = records.stops;
-  // The stop index of every record, looked up side by side.
-  std::vector<std::uint32_t> stop_idx(stops.size(), k2::stop_times::kNoStop);
-  const std::size_t blocks = (stops.size() + kStopsPerBlock - 1) / kStopsPerBlock;
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
-    const std::size_t end = std::min(stops.size(), (block + 1) * kStopsPerBlock);
-    for (std::size_t i = block * kStopsPerBlock; i < end; ++i)
-      if (const auto it = source.stop_index.find(stops[i].stop_id); it != source.stop_index.end())
-        stop_idx[i] = it->second;
-  });
+  const auto& stop_idx = stop_times.stop_of_record;
   // Then placed in record order, so a later record of a stop_id wins.
   const std::size_t last_slot = source.stop_intern.size();
   std::vector<std::optional<LatLon>> positions(last_slot + 1);

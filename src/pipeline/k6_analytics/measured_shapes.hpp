@@ -39,7 +39,8 @@ struct MeasuredShapes {
 
 // The position of every stop slot: that of the last stops.txt record of its
 // stop_id with a position (the last slot: of the empty stop_id), if any.
-std::vector<std::optional<LatLon>> stop_slot_positions(const k2::EntityRecords& records);
+std::vector<std::optional<LatLon>> stop_slot_positions(const k2::EntityRecords& records,
+                                                       const StopTimesIndex& stop_times);
 
 MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
                                      const k5_derived::DerivedData& derived,

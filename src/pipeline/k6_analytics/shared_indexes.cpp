@@ -24,15 +24,13 @@ SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
                                    const gtfs_config::ValidatorConfig& config,
                                    const JobMapsWanted& wanted) {
   SharedIndexes built;
-  std::vector<std::optional<LatLon>> stop_positions;
   const std::function<void()> record_reads[] = {
       [&] {
         built.stop_times =
             timed("K6::idx::build", [&] { return build_stop_times_index(records); });
       },
       [&] { built.shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); }); },
-      [&] { built.rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); },
-      [&] { stop_positions = stop_slot_positions(records); }};
+      [&] { built.rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); }};
   gtfs_platform::worker_pool::run_all(record_reads);
   // The jobs' maps read only the members of the stop-times index that
   // add_shape_lookups leaves alone.
@@ -46,8 +44,9 @@ SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
       });
     });
   index_reads.emplace_back([&] {
-    built.measured_shapes = build_measured_shapes(records, derived, built.stop_times,
-                                                  built.shapes, std::move(stop_positions));
+    built.measured_shapes =
+        build_measured_shapes(records, derived, built.stop_times, built.shapes,
+                              stop_slot_positions(records, built.stop_times));
   });
   index_reads.emplace_back([&] { add_shape_lookups(built.stop_times); });
   gtfs_platform::worker_pool::run_all(index_reads);

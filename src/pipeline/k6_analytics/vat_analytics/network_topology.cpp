@@ -210,10 +210,11 @@ void prepare_transfer_lookups(NetworkPrep& ctx) {
   ctx.maps.partner_points.reserve(stops.size());
   ctx.maps.stop_position.assign(stop_count, std::nullopt);
   ctx.maps.transfer_origin.assign(stop_count, std::nullopt);
-  for (const auto& stop : stops) {
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const auto& stop = stops[i];
     const auto coordinate = recoverable_stop_coord(stop);
     if (!coordinate) continue;
-    const std::uint32_t stop_idx = ctx.input.stop_times.stop_idx_of(stop.stop_id);
+    const std::uint32_t stop_idx = ctx.input.stop_times.stop_of_record[i];
     coordinates.push_back(
         StopCoordinate{coordinate->first, coordinate->second, stop.stop_id, stop_idx});
     ctx.maps.partner_points.push_back(
