@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kStopsPerBlock = 4096;
 // stops.txt records whose stop index one task looks up.
 constexpr std::size_t kRecordsPerBlock = 16384;
+// Shapes whose points one task sorts.
+constexpr std::size_t kShapesPerBlock = 256;
 
 // Sorts of shape points count the missing sequence marker as 0.
 constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
@@ -184,33 +186,44 @@ ShapeIndex build_shape_index(const k2::EntityRecords& records) {
     if (lists[shape].empty()) first_seen.push_back(shape);
     lists[shape].push_back(static_cast<std::uint32_t>(i));
   }
+  // Each shape's points are sorted and boxed side by side, then moved into
+  // the maps in order of first appearance.
+  std::vector<std::vector<std::pair<double, double>>> points(first_seen.size());
+  std::vector<ShapeBox> boxes(first_seen.size());
+  const std::size_t blocks = (first_seen.size() + kShapesPerBlock - 1) / kShapesPerBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+    const std::size_t end = std::min(first_seen.size(), (block + 1) * kShapesPerBlock);
+    for (std::size_t k = block * kShapesPerBlock; k < end; ++k) {
+      auto& list = lists[first_seen[k]];
+      std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sort_sequence(records.shapes[a].shape_pt_sequence) <
+               sort_sequence(records.shapes[b].shape_pt_sequence);
+      });
+      auto& box = boxes[k];
+      box = ShapeBox{.min_lat = records.shapes[list[0]].shape_pt_lat,
+                     .max_lat = records.shapes[list[0]].shape_pt_lat,
+                     .min_lon = records.shapes[list[0]].shape_pt_lon,
+                     .max_lon = records.shapes[list[0]].shape_pt_lon};
+      points[k].reserve(list.size());
+      for (const auto position : list) {
+        const auto& point = records.shapes[position];
+        points[k].emplace_back(point.shape_pt_lat, point.shape_pt_lon);
+        if (point.shape_pt_lat < box.min_lat) box.min_lat = point.shape_pt_lat;
+        if (point.shape_pt_lat > box.max_lat) box.max_lat = point.shape_pt_lat;
+        if (point.shape_pt_lon < box.min_lon) box.min_lon = point.shape_pt_lon;
+        if (point.shape_pt_lon > box.max_lon) box.max_lon = point.shape_pt_lon;
+      }
+    }
+  });
   index.shape_order.reserve(first_seen.size());
-  for (const auto shape : first_seen) {
-    auto& list = lists[shape];
-    std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return sort_sequence(records.shapes[a].shape_pt_sequence) <
-             sort_sequence(records.shapes[b].shape_pt_sequence);
-    });
+  for (std::size_t k = 0; k < first_seen.size(); ++k) {
+    const std::uint32_t shape = first_seen[k];
     const std::string_view shape_id = shape < records.shape_ids.size()
                                           ? std::string_view(records.shape_ids[shape])
                                           : std::string_view();
-    std::vector<std::pair<double, double>> points;
-    points.reserve(list.size());
-    ShapeBox box{.min_lat = records.shapes[list[0]].shape_pt_lat,
-                 .max_lat = records.shapes[list[0]].shape_pt_lat,
-                 .min_lon = records.shapes[list[0]].shape_pt_lon,
-                 .max_lon = records.shapes[list[0]].shape_pt_lon};
-    for (const auto position : list) {
-      const auto& point = records.shapes[position];
-      points.emplace_back(point.shape_pt_lat, point.shape_pt_lon);
-      if (point.shape_pt_lat < box.min_lat) box.min_lat = point.shape_pt_lat;
-      if (point.shape_pt_lat > box.max_lat) box.max_lat = point.shape_pt_lat;
-      if (point.shape_pt_lon < box.min_lon) box.min_lon = point.shape_pt_lon;
-      if (point.shape_pt_lon > box.max_lon) box.max_lon = point.shape_pt_lon;
-    }
     index.shape_order.push_back(shape_id);
-    index.shape_points.emplace(shape_id, std::move(points));
-    index.shape_bbox.emplace(shape_id, box);
+    index.shape_points.emplace(shape_id, std::move(points[k]));
+    index.shape_bbox.emplace(shape_id, boxes[k]);
   }
   return index;
 }
