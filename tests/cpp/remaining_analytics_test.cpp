@@ -181,8 +181,8 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
                                            "k6/DQ_020#4", "k6/OPR_009#5", "k6/OPR_014#6"}));
   EXPECT_EQ(counter, 6u);
 
-  // The stage runs the groups of some jobs as parts of their own: its list
-  // still holds every queued job's notices, each job run whole, in job order.
+  // The stage runs the groups of some jobs on their own: its list still
+  // holds every queued job's notices, each job run whole, in job order.
   std::vector<std::string> whole;
   for (const auto& job : k6_analytics::analytics_jobs()) {
     if (!k6_analytics::job_queued(job, availability)) continue;

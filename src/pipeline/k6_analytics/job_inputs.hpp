@@ -38,10 +38,10 @@ struct JobInput {
 using JobNotices = std::vector<gtfs_core::Notice>;
 using JobFunction = void (*)(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
 
-// A part of a job that the stage may run on its own: the parts' lists join
-// in their order. The cost is rough milliseconds on one thread for a
-// national-scale feed.
-struct JobPart {
+// A group of a job's checks that the stage may run on its own: the groups'
+// lists join in their order. The cost is rough milliseconds on one thread
+// for a national-scale feed.
+struct JobGroup {
   std::uint32_t cost_ms = 0;
   JobFunction run = nullptr;
 };

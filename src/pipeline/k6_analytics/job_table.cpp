@@ -57,13 +57,13 @@ const std::array<AnalyticsJob, 18> kJobs = {{
     {"K6::route_trip_quality", kRouteTrips, false, check_route_trip_quality, 120},
     {"K6::data_quality", kNothing, false, check_data_quality, 100},
     {"K6::remaining_analytics", kStopTrips, false, check_remaining_analytics, 680,
-     JobMaps::kRemaining, remaining_analytics_parts},
+     JobMaps::kRemaining, remaining_analytics_groups},
     {"K6::shp012", kStopTrips, false, check_shp012, 180},
     {"K6::shp022", kStopShapes, false, check_shp022, 10},
     {"K6::pathway_analytics", kPathways, false, check_pathway_analytics, 0},
     {"K6::calendar_override", kNothing, true, check_calendar_override_analytics, 150},
     {"K6::vat_analytics", kVat, false, check_vat_analytics, 190, JobMaps::kNetwork,
-     vat_analytics_parts},
+     vat_analytics_groups},
     {"K6::linked_trips", kLinked, false, check_linked_trip_continuations, 0},
 }};
 

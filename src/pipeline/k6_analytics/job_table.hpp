@@ -23,11 +23,12 @@ struct AnalyticsJob {
   bool needs_calendar = false;
   JobFunction run = nullptr;
   // Milliseconds of work on one thread for a national-scale feed, roughly:
-  // the costliest jobs start first, so that none of them starts last.
+  // the costliest jobs start first, so that none of them starts last. A job
+  // with groups starts them by their own costs instead.
   std::uint32_t cost_ms = 0;
   JobMaps maps = JobMaps::kNone;
-  // Set for a job whose parts the stage runs on their own instead of `run`.
-  std::span<const JobPart> (*parts)() = nullptr;
+  // Set for a job whose groups the stage runs on their own instead of `run`.
+  std::span<const JobGroup> (*groups)() = nullptr;
 };
 
 std::span<const AnalyticsJob> analytics_jobs();

@@ -26,7 +26,7 @@ using timing::Timer;
 constexpr std::uint64_t kLargeFeedRows = 15'000'000;
 constexpr std::size_t kLargeFeedBatch = 3;
 
-// A job, or a part of one, as the runners take it.
+// A job, or a group of one, as the runners take it.
 struct QueueItem {
   std::size_t job = 0;  // into the queued jobs
   JobFunction run = nullptr;
@@ -80,15 +80,15 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
                        .measured_shapes = indexes.measured_shapes,
                        .network = &indexes.network,
                        .remaining = &indexes.remaining};
-  // The queue: each job, or each part of a job that has parts, in the order
+  // The queue: each job, or each group of a job that has groups, in the order
   // their notices take.
   std::vector<QueueItem> items;
   for (std::size_t j = 0; j < queued.size(); ++j) {
-    if (queued[j]->parts == nullptr) {
+    if (queued[j]->groups == nullptr) {
       items.push_back({j, queued[j]->run, queued[j]->cost_ms});
       continue;
     }
-    for (const JobPart& part : queued[j]->parts()) items.push_back({j, part.run, part.cost_ms});
+    for (const JobGroup& group : queued[j]->groups()) items.push_back({j, group.run, group.cost_ms});
   }
   std::vector<std::uint32_t> costs;
   for (const auto& item : items) costs.push_back(item.cost_ms);

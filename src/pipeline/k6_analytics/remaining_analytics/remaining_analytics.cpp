@@ -36,8 +36,8 @@ using namespace remaining;
 
 // The groups in the order their notices take, with their rough costs in
 // milliseconds on one thread for a national-scale feed. Groups only read the
-// input and the maps; groups that hand values to one another share a part.
-const JobPart kGroups[] = {
+// input and the maps; groups that hand values to one another are one group.
+const JobGroup kGroups[] = {
     {24, [](const JobInput& in, JobNotices& notices, std::uint32_t& counter) {
        RemainingJob job = job_of(in, notices, counter);
        timed("shp_023", [&] { check_repeated_shape_distances(job); });
@@ -138,7 +138,7 @@ const JobPart kGroups[] = {
 
 }  // namespace
 
-std::span<const JobPart> remaining_analytics_parts() { return kGroups; }
+std::span<const JobGroup> remaining_analytics_groups() { return kGroups; }
 
 void check_remaining_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   run_parts_in_order(

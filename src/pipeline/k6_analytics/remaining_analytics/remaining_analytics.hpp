@@ -9,8 +9,8 @@
 namespace gtfs_pipeline::k6_analytics {
 
 // The job's groups, in the order their notices take; the stage may run them
-// as parts of their own.
-std::span<const JobPart> remaining_analytics_parts();
+// on their own.
+std::span<const JobGroup> remaining_analytics_groups();
 
 // Every group, side by side, their lists joined in order.
 void check_remaining_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter);

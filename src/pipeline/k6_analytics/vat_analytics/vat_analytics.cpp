@@ -166,7 +166,7 @@ void run_group(const JobInput& input, JobNotices& notices, std::uint32_t& counte
 // The rule groups only read the maps: each appends to its own list, and the
 // lists join in this order. Costs are rough milliseconds on one thread for a
 // national-scale feed.
-constexpr JobPart kGroups[] = {{1, run_group<report_near_copy_routes>},
+constexpr JobGroup kGroups[] = {{1, run_group<report_near_copy_routes>},
                                {72, run_group<report_hubs_without_transfers>},
                                {35, run_group<report_duration_outliers>},
                                {19, run_group<report_isolated_clusters>},
@@ -178,7 +178,7 @@ constexpr JobPart kGroups[] = {{1, run_group<report_near_copy_routes>},
 
 }  // namespace
 
-std::span<const JobPart> vat_analytics_parts() { return kGroups; }
+std::span<const JobGroup> vat_analytics_groups() { return kGroups; }
 
 void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   run_parts_in_order(

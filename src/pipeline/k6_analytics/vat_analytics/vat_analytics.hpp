@@ -9,8 +9,8 @@
 namespace gtfs_pipeline::k6_analytics {
 
 // The job's rule groups, in the order their notices take; the stage may run
-// them as parts of their own.
-std::span<const JobPart> vat_analytics_parts();
+// them on their own.
+std::span<const JobGroup> vat_analytics_groups();
 
 // Every rule group, side by side, their lists joined in order.
 void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
