@@ -251,6 +251,58 @@ TEST(SharedEntityIndex, StopsCollectAgenciesThroughStopTimesGroupsAndParents) {
   EXPECT_EQ(owner("G1"), unattributed(UnattributedReason::UnknownStop));
 }
 
+TEST(SharedEntityIndex, StopsKeepEveryAgencyOfTheLastTripOfAnIdAndOfUndeclaredStops) {
+  Feed f = three_agencies();
+  agency(f, "A3");
+  route(f, "R3", "A3");
+  f.trip("T0", "R0");
+  f.trip("T1", "R1");
+  f.trip("T2", "R2");
+  f.trip("T3", "R9");  // no agency: the first T3 below speaks for the id
+  f.trip("DUP", "R1");
+  f.trip("DUP", "R3");  // the last trip of an id with an agency
+  f.trip("DUP", "R9");
+  // FOUR is called at by every agency; GHOST, by two, is in no stops.txt
+  // record but its set is numbered all the same.
+  serve(f, "T0", {"FOUR", "GHOST"}, 2);
+  serve(f, "T1", {"FOUR", "FOUR", "GHOST"}, 10);
+  serve(f, "T2", {"FOUR"}, 20);
+  serve(f, "DUP", {"FOUR", "ONE"}, 30);
+  stop(f, "FOUR");
+  stop(f, "ONE");
+  const AgencyResolver resolver(f.records);
+  EXPECT_EQ(resolver.shared(SharedKind::Stop).sets,
+            (std::vector<std::vector<std::uint32_t>>{{0, 1}, {0, 1, 2, 3}}));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "FOUR"),
+            AgencyAttribution::shared(SharedKind::Stop, 1));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "ONE"),
+            AgencyAttribution::derived(3, kExact));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "GHOST"),
+            unattributed(UnattributedReason::UnknownStop));
+}
+
+TEST(SharedEntityIndex, StopsJoinAgenciesOfTripsReadInSeparateParts) {
+  // Trips long enough to be read in parts of their own where several
+  // processors are at hand; each part meets the shared stop once.
+  constexpr std::size_t kRows = 1 << 16;
+  Feed f = three_agencies();
+  for (int t = 0; t < 3; ++t) {
+    const std::string trip = "T" + std::to_string(t);
+    f.trip(trip, "R" + std::to_string(t));
+    std::vector<std::string> stops(kRows, "OWN" + std::to_string(t));
+    stops.back() = "SHARED";
+    serve(f, trip, stops, static_cast<std::uint32_t>(t * kRows));
+  }
+  for (const char* id : {"OWN0", "OWN1", "OWN2", "SHARED"}) stop(f, id);
+  const AgencyResolver resolver(f.records);
+  EXPECT_EQ(resolver.shared(SharedKind::Stop).sets,
+            (std::vector<std::vector<std::uint32_t>>{{0, 1, 2}}));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "SHARED"),
+            AgencyAttribution::shared(SharedKind::Stop, 0));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "OWN2"),
+            AgencyAttribution::derived(2, kExact));
+}
+
 TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   Feed f = three_agencies();
   f.trip("T0", "R0", "WK", "SH1");

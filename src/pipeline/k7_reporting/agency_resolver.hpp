@@ -59,6 +59,11 @@ class IdIndex {
     return fresh ? &it->second : nullptr;
   }
   void reserve(std::size_t keys) { exact_.reserve(keys); }
+  // Changes every value in place, in no particular order.
+  template <typename Change>
+  void for_each_value(Change&& change) {
+    for (auto& [key, value] : exact_) change(value);
+  }
   bool contains(std::string_view key) const { return exact_.contains(key); }
   const absl::flat_hash_map<std::string_view, T>& exact() const { return exact_; }
 
