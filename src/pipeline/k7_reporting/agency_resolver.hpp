@@ -65,6 +65,9 @@ class IdIndex {
     for (auto& [key, value] : exact_) change(value);
   }
   bool contains(std::string_view key) const { return exact_.contains(key); }
+  // Indexes the trimmed forms now rather than on the first miss, so that
+  // lookups from several threads only read.
+  void build_trimmed() const { padded(); }
   const absl::flat_hash_map<std::string_view, T>& exact() const { return exact_; }
 
   Lookup<T> get(std::string_view id) const {
@@ -155,8 +158,10 @@ class AgencyResolver {
   const IdIndex<std::string_view>& trips() const;
   // Built on first call for the kind, then kept.
   const SharedIndex& shared(SharedKind kind) const;
-  // Builds the shared indexes of every kind not built yet, side by side on the pool.
-  void build_shared_indexes() const;
+  // Builds every index a lookup may use that is not built yet (the trips,
+  // the shared indexes, the trimmed forms), side by side on the pool; lookups
+  // from several threads then only read.
+  void build_indexes() const;
   // The agencies of a shared attribution's set; empty beyond the list.
   std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
   // The same set viewed in place.
