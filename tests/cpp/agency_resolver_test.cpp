@@ -303,6 +303,31 @@ TEST(SharedEntityIndex, StopsJoinAgenciesOfTripsReadInSeparateParts) {
             AgencyAttribution::derived(2, kExact));
 }
 
+TEST(SharedEntityIndex, PaddedIdentifiersAreFoundByTheirTrimmedForm) {
+  Feed f = three_agencies();
+  f.trip("T0", "R0", " WK");
+  f.trip("T1", "R1", "SA ");
+  f.trip("T2", "R2", " SA");
+  serve(f, "T0", {" P "}, 2);
+  serve(f, "T1", {"Q "}, 10);
+  stop(f, " P ");
+  stop(f, "Q ");
+  stop(f, " Q");
+  const AgencyResolver resolver(f.records);
+  resolver.build_indexes();
+  auto stop_owner = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Stop, "stop_id", id);
+  };
+  auto service = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Service, "service_id", id);
+  };
+  EXPECT_EQ(stop_owner("P"), AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(stop_owner("Q "), AgencyAttribution::derived(1, kExact));
+  EXPECT_EQ(stop_owner("Q"), unattributed(UnattributedReason::AmbiguousPaddedId));
+  EXPECT_EQ(service("WK"), AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(service("SA"), unattributed(UnattributedReason::AmbiguousPaddedId));
+}
+
 TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   Feed f = three_agencies();
   f.trip("T0", "R0", "WK", "SH1");

@@ -68,6 +68,14 @@ class IdIndex {
   // Indexes the trimmed forms now rather than on the first miss, so that
   // lookups from several threads only read.
   void build_trimmed() const { padded(); }
+  // The same from `changed`, which holds every key that trimming changes (a
+  // builder that sees each key anyway spares the walk over all of them).
+  void build_trimmed(std::span<const std::string_view> changed) const {
+    if (padded_) return;
+    padded_ = std::make_unique<absl::flat_hash_map<std::string_view, std::optional<T>>>();
+    for (const auto key : changed)
+      if (const auto it = exact_.find(key); it != exact_.end()) add_padded(it->first, it->second);
+  }
   const absl::flat_hash_map<std::string_view, T>& exact() const { return exact_; }
 
   Lookup<T> get(std::string_view id) const {
@@ -93,14 +101,15 @@ class IdIndex {
   const absl::flat_hash_map<std::string_view, std::optional<T>>& padded() const {
     if (!padded_) {
       padded_ = std::make_unique<absl::flat_hash_map<std::string_view, std::optional<T>>>();
-      for (const auto& [key, value] : exact_) {
-        const std::string_view trimmed = gtfs_platform::trim_white_space(key);
-        if (trimmed.size() == key.size()) continue;
-        const auto [it, fresh] = padded_->try_emplace(trimmed, value);
-        if (!fresh) it->second.reset();
-      }
+      for (const auto& [key, value] : exact_) add_padded(key, value);
     }
     return *padded_;
+  }
+  void add_padded(std::string_view key, const T& value) const {
+    const std::string_view trimmed = gtfs_platform::trim_white_space(key);
+    if (trimmed.size() == key.size()) return;
+    const auto [it, fresh] = padded_->try_emplace(trimmed, value);
+    if (!fresh) it->second.reset();
   }
 
   absl::flat_hash_map<std::string_view, T> exact_;

@@ -69,6 +69,7 @@ class Slots {
     if (id.empty()) return other(id);
     if (Owner* const fresh = owners_.insert_new(id)) {
       fresh->value = next();
+      if (gtfs_platform::has_outer_white_space(id)) padded_keys_.push_back(id);
       return fresh->value;
     }
     return owners_.exact().find(id)->second.value;
@@ -90,8 +91,9 @@ class Slots {
   }
   AgencySet& operator[](std::uint32_t slot) { return sets_[slot]; }
 
-  // Numbers the sets of two or more agencies and gives every owner key its
-  // owner. A text no trip reached is Unused, or the one agency's.
+  // Numbers the sets of two or more agencies, gives every owner key its
+  // owner and indexes the keys' trimmed forms. A text no trip reached is
+  // Unused, or the one agency's.
   std::vector<std::vector<std::uint32_t>> finish(bool one_agency) {
     std::vector<std::vector<std::uint32_t>> sets;
     for (const auto& set : sets_)
@@ -111,6 +113,7 @@ class Slots {
         owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
       }
     });
+    owners_.build_trimmed(padded_keys_);
     return sets;
   }
 
@@ -123,6 +126,7 @@ class Slots {
   IdIndex<Owner>& owners_;
   absl::flat_hash_map<std::string_view, std::uint32_t> others_;
   std::vector<AgencySet> sets_;
+  std::vector<std::string_view> padded_keys_;  // owner keys that trimming changes
 };
 
 // The rows of one trip and the agency of that trip.
@@ -209,15 +213,25 @@ void gather_stops(Slots& slots, const k2::EntityRecords& records,
   const auto& stops = records.stops;
   const auto& index = records.stop_times_index;
 
-  // The owner keys (and each record's slot) beside the stop times' rows.
+  // The owner keys (and each record's slot) beside the stop times' rows and
+  // the stops' parent_station cells.
   std::vector<std::uint32_t> record_slot(stops.size());
   std::vector<StopAgencies> parts;
+  std::vector<std::optional<std::string_view>> parents(stops.size());
   const std::function<void()> jobs[] = {
       [&] {
         for (std::size_t i = 0; i < stops.size(); ++i)
           record_slot[i] = slots.owned(stops[i].stop_id);
       },
       [&] { parts = stop_agencies(index, trip_rows(records, trip_agencies)); },
+      [&] {
+        const std::size_t count = part_count(stops.size(), kStopsPerPart);
+        gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
+          const auto [begin, end] = part_range(stops.size(), count, part);
+          for (std::size_t i = begin; i < end; ++i)
+            parents[i] = k2::common::get_lexical_field(stops[i].row_map, "parent_station");
+        });
+      },
   };
   gtfs_platform::worker_pool::run_all(jobs);
   // The empty text is no owner key, though a record may have it as its identifier.
@@ -242,7 +256,7 @@ void gather_stops(Slots& slots, const k2::EntityRecords& records,
     }
     const auto [first_stop, end_stop] = part_range(stops.size(), stop_parts, part);
     for (std::size_t i = first_stop; i < end_stop; ++i) {
-      const auto parent = k2::common::get_lexical_field(stops[i].row_map, "parent_station");
+      const auto& parent = parents[i];
       if (!parent) continue;
       if (parent->empty()) {
         // A stop only when some record has the empty identifier, known below.
