@@ -328,6 +328,31 @@ TEST(SharedEntityIndex, PaddedIdentifiersAreFoundByTheirTrimmedForm) {
   EXPECT_EQ(service("SA"), unattributed(UnattributedReason::AmbiguousPaddedId));
 }
 
+TEST(SharedEntityIndex, ManyStopsAreFoundWhicheverShardHoldsThem) {
+  // Enough stop records for the owner keys to be split into shards where
+  // several processors are at hand.
+  constexpr int kStops = 40000;
+  Feed f = three_agencies();
+  f.trip("T0", "R0");
+  f.trip("T1", "R1");
+  serve(f, "T0", {"S7", " PAD "}, 2);
+  serve(f, "T1", {"S7", "S39998"}, 10);
+  for (int i = 0; i < kStops; ++i) stop(f, "S" + std::to_string(i));
+  stop(f, " PAD ");
+  stop(f, "S39998");  // a repeated record shares the first one's owner
+  const AgencyResolver resolver(f.records);
+  resolver.build_indexes();
+  auto owner = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Stop, "stop_id", id);
+  };
+  EXPECT_EQ(owner("S7"), AgencyAttribution::shared(SharedKind::Stop, 0));
+  EXPECT_EQ(owner("S39998"), AgencyAttribution::derived(1, kExact));
+  EXPECT_EQ(owner(" S39998"), AgencyAttribution::derived(1, kTrimmed));
+  EXPECT_EQ(owner("PAD"), AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(owner("S39999"), unattributed(UnattributedReason::UnusedEntity));
+  EXPECT_EQ(owner("S40000"), unattributed(UnattributedReason::UnknownStop));
+}
+
 TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   Feed f = three_agencies();
   f.trip("T0", "R0", "WK", "SH1");

@@ -28,9 +28,13 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // its station through its platform.
 constexpr int kParentStationPasses = 2;
 
-// Stop time rows, and stops, one part of the work side by side takes at least.
+// Stop time rows, stops and trips one part of the work side by side takes at least.
 constexpr std::size_t kRowsPerPart = 1 << 16;
 constexpr std::size_t kStopsPerPart = 1 << 14;
+constexpr std::size_t kTripsPerPart = 1 << 13;
+// Room a shard of the stops' owner keys is given beyond its even share, as a
+// fraction of it (1/8): hashing spreads the keys about evenly.
+constexpr std::size_t kShardSlack = 8;
 
 void add(AgencySet& set, std::uint32_t agency) {
   const auto it = std::lower_bound(set.begin(), set.end(), agency);
@@ -72,7 +76,39 @@ class Slots {
       if (gtfs_platform::has_outer_white_space(id)) padded_keys_.push_back(id);
       return fresh->value;
     }
-    return owners_.exact().find(id)->second.value;
+    return owners_.find(id)->value;
+  }
+  // Every stop record's identifier as an owner key, called before any other
+  // slot is made. The keys' shards are filled side by side; a key's slot is
+  // the position of its first record. Gives each record's slot.
+  std::vector<std::uint32_t> own_stops(const std::vector<k2::stops::StopRecord>& stops) {
+    sets_.resize(stops.size());
+    const std::size_t count = part_count(stops.size(), kStopsPerPart);
+    owners_.split(count);
+    std::vector<std::uint32_t> shard(stops.size());
+    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
+      const auto [begin, end] = part_range(stops.size(), count, part);
+      for (std::size_t i = begin; i < end; ++i)
+        shard[i] = static_cast<std::uint32_t>(owners_.shard_of(stops[i].stop_id));
+    });
+    std::vector<std::uint32_t> slot_of_record(stops.size(), kNone);
+    std::vector<std::vector<std::string_view>> padded(count);
+    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t s) {
+      auto& map = owners_.shard_map(s);
+      map.reserve(stops.size() / count + stops.size() / count / kShardSlack);
+      for (std::uint32_t i = 0; i < stops.size(); ++i) {
+        const std::string_view id = stops[i].stop_id;
+        if (shard[i] != s || id.empty()) continue;
+        const auto [it, fresh] = map.try_emplace(id, Owner{Owner::Tag::Unused, i});
+        slot_of_record[i] = it->second.value;
+        if (fresh && gtfs_platform::has_outer_white_space(id)) padded[s].push_back(id);
+      }
+    });
+    for (const auto& keys : padded) padded_keys_.insert(padded_keys_.end(), keys.begin(), keys.end());
+    const std::uint32_t empty = other(std::string_view());
+    for (auto& slot : slot_of_record)
+      if (slot == kNone) slot = empty;
+    return slot_of_record;
   }
   // The slot of a text; an owner key keeps its own, any other text gets one
   // without becoming an owner key.
@@ -85,9 +121,9 @@ class Slots {
   // Reads only: the slot of an owner key.
   std::optional<std::uint32_t> owned_slot(std::string_view id) const {
     if (id.empty()) return std::nullopt;
-    const auto it = owners_.exact().find(id);
-    if (it == owners_.exact().end()) return std::nullopt;
-    return it->second.value;
+    const Owner* const owner = owners_.find(id);
+    if (owner == nullptr) return std::nullopt;
+    return owner->value;
   }
   AgencySet& operator[](std::uint32_t slot) { return sets_[slot]; }
 
@@ -161,20 +197,31 @@ struct StopAgencies {
 std::vector<TripRows> trip_rows(const k2::EntityRecords& records,
                                 const AgencyResolver::TripAgencies& trip_agencies) {
   const auto& index = records.stop_times_index;
+  const auto& all = records.trips;
+  // Each trip's rows and agency, looked up in parts side by side; a trip
+  // without either keeps an empty range.
+  std::vector<TripRows> found(all.size());
+  const std::size_t parts = part_count(all.size(), kTripsPerPart);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    const auto [begin, end] = part_range(all.size(), parts, part);
+    for (std::size_t t = begin; t < end; ++t) {
+      const auto agency = trip_agencies.of(all[t]);
+      if (!agency) continue;
+      const auto range = index.trip_ranges.find(all[t].trip_id);
+      if (range == index.trip_ranges.end()) continue;
+      found[t] = {range->second.first,
+                  static_cast<std::uint32_t>(
+                      std::min<std::size_t>(range->second.second, index.rows.size())),
+                  *agency};
+    }
+  });
   std::vector<bool> taken(index.rows.size(), false);
   std::vector<TripRows> trips;
-  trips.reserve(records.trips.size());
-  for (auto trip = records.trips.rbegin(); trip != records.trips.rend(); ++trip) {
-    const auto agency = trip_agencies.of(*trip);
-    if (!agency) continue;
-    const auto range = index.trip_ranges.find(trip->trip_id);
-    if (range == index.trip_ranges.end()) continue;
-    const std::uint32_t first = range->second.first;
-    const auto end = static_cast<std::uint32_t>(
-        std::min<std::size_t>(range->second.second, index.rows.size()));
-    if (first >= end || taken[first]) continue;
-    taken[first] = true;
-    trips.push_back({first, end, *agency});
+  trips.reserve(all.size());
+  for (auto trip = found.rbegin(); trip != found.rend(); ++trip) {
+    if (trip->first >= trip->end || taken[trip->first]) continue;
+    taken[trip->first] = true;
+    trips.push_back(*trip);
   }
   return trips;
 }
@@ -215,14 +262,11 @@ void gather_stops(Slots& slots, const k2::EntityRecords& records,
 
   // The owner keys (and each record's slot) beside the stop times' rows and
   // the stops' parent_station cells.
-  std::vector<std::uint32_t> record_slot(stops.size());
+  std::vector<std::uint32_t> record_slot;
   std::vector<StopAgencies> parts;
   std::vector<std::optional<std::string_view>> parents(stops.size());
   const std::function<void()> jobs[] = {
-      [&] {
-        for (std::size_t i = 0; i < stops.size(); ++i)
-          record_slot[i] = slots.owned(stops[i].stop_id);
-      },
+      [&] { record_slot = slots.own_stops(stops); },
       [&] { parts = stop_agencies(index, trip_rows(records, trip_agencies)); },
       [&] {
         const std::size_t count = part_count(stops.size(), kStopsPerPart);
@@ -311,11 +355,10 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
   SharedIndex index;
   Slots slots(index.owners);
   if (kind == SharedKind::Stop) {
-    index.owners.reserve(records.stops.size());
     // With one agency every stop is its own whatever uses it, so the stop
     // times need not be read.
     if (one_agency) {
-      for (const auto& stop : records.stops) slots.owned(stop.stop_id);
+      slots.own_stops(records.stops);
     } else {
       gather_stops(slots, records, trip_agencies);
     }
