@@ -359,6 +359,7 @@ TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   f.trip("T2", "R2", "WK", "SH1");
   f.trip("T1", "R1", "SA", "SH2");
   f.trip("T1b", "R1", "SU");
+  f.trip("TX", "R9", "ORPHAN", "SH9");  // of no agency: its texts name nothing
   f.records.shape_ids = {"", "SH1", "SH3"};
   f.records.calendar.push_back({.service_id = "SA"});
   f.records.calendar_dates.removed_dates["XM"] = {20250101};
@@ -378,6 +379,8 @@ TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   EXPECT_EQ(service(" SA"), AgencyAttribution::derived(1, kTrimmed));
   EXPECT_EQ(service("XM"), unattributed(UnattributedReason::UnusedEntity));
   EXPECT_EQ(service("NONE"), unattributed(UnattributedReason::UnknownService));
+  EXPECT_EQ(service("ORPHAN"), unattributed(UnattributedReason::UnknownService));
+  EXPECT_EQ(shape("SH9"), unattributed(UnattributedReason::UnknownShape));
   EXPECT_EQ(resolver.shared_agencies(SharedKind::Shape, 0), (std::vector<std::uint32_t>{0, 2}));
   EXPECT_TRUE(resolver.shared_agencies(SharedKind::Shape, 1).empty());
 }

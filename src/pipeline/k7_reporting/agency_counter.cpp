@@ -55,11 +55,16 @@ constexpr std::size_t kNoticesPerPart = 1 << 12;
 // a default one), worked out in parts side by side.
 std::vector<AgencyAttribution> attribute_all(const std::vector<gtfs_core::Notice>& notices,
                                              const AgencyResolver& resolver) {
-  resolver.build_indexes();
-  std::vector<AgencyAttribution> out(notices.size());
   const std::size_t parts =
       std::clamp<std::size_t>(notices.size() / kNoticesPerPart, 1,
                               gtfs_platform::worker_pool::available_processors());
+  // One part alone may leave the lookups' other indexes to be built on first use.
+  if (parts > 1) {
+    resolver.build_indexes();
+  } else {
+    resolver.build_shared_indexes();
+  }
+  std::vector<AgencyAttribution> out(notices.size());
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
     RuleRun run;
     const std::size_t end = notices.size() * (part + 1) / parts;

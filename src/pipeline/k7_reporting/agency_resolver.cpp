@@ -118,25 +118,26 @@ const SharedIndex& AgencyResolver::shared(SharedKind kind) const {
   return *slot;
 }
 
-void AgencyResolver::build_indexes() const {
+void AgencyResolver::build_shared_indexes() const { build_side_by_side(false); }
+
+void AgencyResolver::build_indexes() const { build_side_by_side(true); }
+
+void AgencyResolver::build_side_by_side(bool every_lookup) const {
   // Every shared build resolves the routes' agencies: their trimmed forms are
   // indexed before the builds run side by side.
-  agencies_.build_trimmed();
   routes_.build_trimmed();
-  fares_.build_trimmed();
   std::vector<std::function<void()>> builds;
   for (std::size_t k = 0; k < std::size(shared_); ++k)
     if (!shared_[k])
       builds.emplace_back([this, k] {
-        auto built = std::make_unique<SharedIndex>(build_shared(static_cast<SharedKind>(k)));
-        built->owners.build_trimmed();
-        shared_[k] = std::move(built);
+        shared_[k] = std::make_unique<SharedIndex>(build_shared(static_cast<SharedKind>(k)));
       });
-  if (!trips_) builds.emplace_back([this] { trips().build_trimmed(); });
+  if (every_lookup) {
+    agencies_.build_trimmed();
+    fares_.build_trimmed();
+    builds.emplace_back([this] { trips().build_trimmed(); });
+  }
   gtfs_platform::worker_pool::run_all(builds);
-  // Indexes built before this call may not have their trimmed forms yet.
-  for (const auto& built : shared_) built->owners.build_trimmed();
-  trips().build_trimmed();
 }
 
 std::vector<std::uint32_t> AgencyResolver::shared_agencies(SharedKind kind,

@@ -58,11 +58,10 @@ class IdIndex {
 
   // Keeps the first value of a repeated key.
   void insert(std::string_view key, T value) { shard(key).try_emplace(key, std::move(value)); }
-  // The value of a key just added (default made), or nullptr when the key is
-  // held already.
-  T* insert_new(std::string_view key) {
+  // The value of a key, default made when the key is new, and whether it is.
+  std::pair<T&, bool> emplace(std::string_view key) {
     const auto [it, fresh] = shard(key).try_emplace(key);
-    return fresh ? &it->second : nullptr;
+    return {it->second, fresh};
   }
   void reserve(std::size_t keys) {
     for (auto& map : shards_) map.reserve(keys / shards_.size() + 1);
@@ -193,9 +192,11 @@ class AgencyResolver {
   const IdIndex<std::string_view>& trips() const;
   // Built on first call for the kind, then kept.
   const SharedIndex& shared(SharedKind kind) const;
-  // Builds every index a lookup may use that is not built yet (the trips,
-  // the shared indexes, the trimmed forms), side by side on the pool; lookups
-  // from several threads then only read.
+  // Builds the shared indexes of every kind not built yet (with their
+  // trimmed forms), side by side on the pool.
+  void build_shared_indexes() const;
+  // The same, and every other index a lookup may use (the trips, the trimmed
+  // forms): lookups from several threads then only read.
   void build_indexes() const;
   // The agencies of a shared attribution's set; empty beyond the list.
   std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
@@ -206,6 +207,7 @@ class AgencyResolver {
   AgencyOutcome outcome_of(std::optional<std::string_view> agency_id,
                            UnattributedReason without_agency) const;
   SharedIndex build_shared(SharedKind kind) const;
+  void build_side_by_side(bool every_lookup) const;
 
   std::vector<std::string_view> agency_ids_;
   const k2::EntityRecords& records_;

@@ -71,12 +71,12 @@ class Slots {
   // The slot of a text; a non-empty text becomes an owner key.
   std::uint32_t owned(std::string_view id) {
     if (id.empty()) return other(id);
-    if (Owner* const fresh = owners_.insert_new(id)) {
-      fresh->value = next();
+    const auto [owner, fresh] = owners_.emplace(id);
+    if (fresh) {
+      owner.value = next();
       if (gtfs_platform::has_outer_white_space(id)) padded_keys_.push_back(id);
-      return fresh->value;
     }
-    return owners_.find(id)->value;
+    return owner.value;
   }
   // Every stop record's identifier as an owner key, called before any other
   // slot is made. The keys' shards are filled side by side; a key's slot is
@@ -163,6 +163,25 @@ class Slots {
   absl::flat_hash_map<std::string_view, std::uint32_t> others_;
   std::vector<AgencySet> sets_;
   std::vector<std::string_view> padded_keys_;  // owner keys that trimming changes
+};
+
+// The agency set of each text of a trips' pool, its slot made when a trip of
+// an agency first uses it: only then does the text become an owner key. An
+// index beyond the pool reads as the empty text.
+class PoolSlots {
+ public:
+  PoolSlots(Slots& slots, const k2::trips::StringPool& pool)
+      : slots_(slots), pool_(pool), slot_(pool.size() + 1, kNone) {}
+  AgencySet& operator[](std::uint32_t idx) {
+    auto& slot = slot_[std::min<std::size_t>(idx, pool_.size())];
+    if (slot == kNone) slot = slots_.owned(k2::trips::pooled(pool_, idx));
+    return slots_[slot];
+  }
+
+ private:
+  Slots& slots_;
+  const k2::trips::StringPool& pool_;
+  std::vector<std::uint32_t> slot_;
 };
 
 // The rows of one trip and the agency of that trip.
@@ -364,10 +383,10 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
     }
   } else if (kind == SharedKind::Shape) {
     for (std::size_t i = 1; i < records.shape_ids.size(); ++i) slots.owned(records.shape_ids[i]);
+    PoolSlots shapes(slots, intern.shape_id_pool);
     for (const auto& trip : records.trips) {
       if (trip.shape_id_idx == 0 || trip.shape_id_idx >= intern.shape_id_pool.size()) continue;
-      if (const auto agency = trip_agencies.of(trip))
-        add(slots[slots.owned(intern.shape_id_pool[trip.shape_id_idx])], *agency);
+      if (const auto agency = trip_agencies.of(trip)) add(shapes[trip.shape_id_idx], *agency);
     }
   } else {
     for (const auto& service : records.calendar) slots.owned(service.service_id);
@@ -375,10 +394,9 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
       slots.owned(service_id);
     for (const auto& [service_id, dates] : records.calendar_dates.removed_dates)
       slots.owned(service_id);
+    PoolSlots services(slots, intern.service_id_pool);
     for (const auto& trip : records.trips)
-      if (const auto agency = trip_agencies.of(trip))
-        add(slots[slots.owned(k2::trips::pooled(intern.service_id_pool, trip.service_id_idx))],
-            *agency);
+      if (const auto agency = trip_agencies.of(trip)) add(services[trip.service_id_idx], *agency);
   }
   index.sets = slots.finish(one_agency);
   return index;
