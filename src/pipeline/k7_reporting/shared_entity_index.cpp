@@ -288,11 +288,14 @@ void gather_stops(Slots& slots, const k2::EntityRecords& records,
       [&] { record_slot = slots.own_stops(stops); },
       [&] { parts = stop_agencies(index, trip_rows(records, trip_agencies)); },
       [&] {
+        if (stops.empty()) return;
+        // Looked up once in the rows of stops.txt, not by name in every row.
+        const auto column = stops.front().row_map.column_slot("parent_station");
         const std::size_t count = part_count(stops.size(), kStopsPerPart);
         gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
           const auto [begin, end] = part_range(stops.size(), count, part);
           for (std::size_t i = begin; i < end; ++i)
-            parents[i] = k2::common::get_lexical_field(stops[i].row_map, "parent_station");
+            parents[i] = k2::common::lexical_cell(stops[i].row_map.cell(column));
         });
       },
   };
