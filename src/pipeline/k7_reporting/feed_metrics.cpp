@@ -94,8 +94,9 @@ TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDate
     entry.counted = true;
     const std::uint64_t factor = std::max<std::uint64_t>(entry.frequency_trips, 1);
     totals.trips = saturating_add(totals.trips, factor);
-    const auto days =
-        t.service_id_idx < days_by_service.size() ? days_by_service[t.service_id_idx] : days_outside;
+    const auto days = t.service_id_idx < days_by_service.size()
+                          ? days_by_service[t.service_id_idx]
+                          : days_outside;
     if (days) totals.trip_days = saturating_add(totals.trip_days, saturating_mul(*days, factor));
   }
   return totals;

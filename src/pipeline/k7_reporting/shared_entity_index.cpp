@@ -104,7 +104,8 @@ class Slots {
         if (fresh && gtfs_platform::has_outer_white_space(id)) padded[s].push_back(id);
       }
     });
-    for (const auto& keys : padded) padded_keys_.insert(padded_keys_.end(), keys.begin(), keys.end());
+    for (const auto& keys : padded)
+      padded_keys_.insert(padded_keys_.end(), keys.begin(), keys.end());
     const std::uint32_t empty = other(std::string_view());
     for (auto& slot : slot_of_record)
       if (slot == kNone) slot = empty;
@@ -308,7 +309,8 @@ void gather_stops(Slots& slots, const k2::EntityRecords& records,
   std::vector<std::uint32_t> stop_slot(index.stop_intern.size(), kNone);
   // Per stop record, its parent's slot when parent_station names a stop.
   std::vector<std::uint32_t> parent_slot(stops.size(), kNone);
-  const std::size_t stop_parts = part_count(std::max(stop_slot.size(), stops.size()), kStopsPerPart);
+  const std::size_t stop_parts =
+      part_count(std::max(stop_slot.size(), stops.size()), kStopsPerPart);
   gtfs_platform::worker_pool::for_each_index(stop_parts, [&](std::size_t part) {
     const auto [begin, end] = part_range(stop_slot.size(), stop_parts, part);
     for (std::size_t s = begin; s < end; ++s) {
