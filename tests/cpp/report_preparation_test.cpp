@@ -390,3 +390,16 @@ TEST(ReportPreparation, FeedMetricsFromRecords) {
   EXPECT_FALSE(
       prepare({}, true, records, kNoDerived, {{.name = "routes_jp.txt"}}).metrics.is_gtfs_jp);
 }
+
+TEST(ReportPreparation, ShapesAreCountedOnceAcrossPartsOfManyPoints) {
+  // Enough points to be read in parts where several processors are at hand:
+  // S1 throughout, S2 only in the last point, S3 in the first and the last.
+  gtfs_pipeline::k2::EntityRecords records;
+  records.shape_ids = {"", "S1", "S2", "S3", "S4"};
+  records.shapes.resize(3 * (1 << 16));
+  for (auto& p : records.shapes) p.shape_index = 1;
+  records.shapes.front().shape_index = 3;
+  records.shapes.back().shape_index = 2;
+  records.shapes[records.shapes.size() - 2].shape_index = 3;
+  EXPECT_EQ(prepare({}, false, records).metrics.shape_count, 3u);
+}
