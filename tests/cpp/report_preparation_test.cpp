@@ -354,8 +354,7 @@ TEST(ReportPreparation, TripAndServiceMetrics) {
 }
 
 TEST(ReportPreparation, TripMetricsOfManyTripsCountEachIdOnce) {
-  // Enough trip ids to be counted in shards where several processors are at
-  // hand; a repeated id and the frequencies of an id meet in one shard.
+  // Many trips, one id repeated and one expanded by two frequency records.
   using gtfs_pipeline::k2::common::GtfsTime;
   constexpr std::uint32_t kTrips = 20000;
   gtfs_pipeline::k2::EntityRecords records;

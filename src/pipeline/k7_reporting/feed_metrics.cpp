@@ -21,10 +21,8 @@ namespace {
 using gtfs_core::RuleClass;
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
-// Shape points one part of the count side by side takes at least, and trip
-// and frequency records one shard of the trip ids holds at least.
+// Shape points one part of the count side by side takes at least.
 constexpr std::size_t kPointsPerPart = 1 << 16;
-constexpr std::size_t kTripIdsPerShard = 1 << 13;
 constexpr std::array<std::string_view, 4> kGtfsJpFiles = {"agency_jp.txt", "office_jp.txt",
                                                           "routes_jp.txt", "pattern_jp.txt"};
 
@@ -74,6 +72,17 @@ struct TripEntry {
 };
 
 TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDates& dates) {
+  // One entry per trip id: the first trip record of an id counts, later ones do not.
+  absl::flat_hash_map<std::string_view, TripEntry> by_trip;
+  by_trip.reserve(r.trips.size());
+  for (const auto& f : r.frequencies) {
+    // A trip whose records add nothing still counts once, as one without any.
+    const std::uint64_t trips = frequency_trips(f);
+    if (f.trip_id.empty() || trips == 0) continue;
+    auto& count = by_trip[f.trip_id].frequency_trips;
+    count = saturating_add(count, trips);
+  }
+
   // Active days per service of the trips' pool, looked up once per service;
   // an index outside the pool reads as the empty service.
   const auto& pool = r.trip_intern.service_id_pool;
@@ -87,42 +96,18 @@ TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDate
   for (const auto& service : pool) days_by_service.push_back(days_of(service));
   const auto days_outside = days_of(std::string_view());
 
-  // Trip ids are split by hash into shards counted side by side: every
-  // record of an id falls in one shard, and saturating sums do not depend
-  // on the order they are taken in.
-  const std::size_t shards = part_count(r.trips.size() + r.frequencies.size(), kTripIdsPerShard);
-  auto shard_of = [&](std::string_view trip_id) { return text_shard(trip_id, shards); };
-  std::vector<TripTotals> partial(shards);
-  gtfs_platform::worker_pool::for_each_index(shards, [&](std::size_t shard) {
-    // One entry per trip id: the first trip record of an id counts, later ones do not.
-    absl::flat_hash_map<std::string_view, TripEntry> by_trip;
-    by_trip.reserve(r.trips.size() / shards);
-    for (const auto& f : r.frequencies) {
-      // A trip whose records add nothing still counts once, as one without any.
-      if (f.trip_id.empty() || shard_of(f.trip_id) != shard) continue;
-      const std::uint64_t trips = frequency_trips(f);
-      if (trips == 0) continue;
-      auto& count = by_trip[f.trip_id].frequency_trips;
-      count = saturating_add(count, trips);
-    }
-    auto& totals = partial[shard];
-    for (const auto& t : r.trips) {
-      if (t.trip_id.empty() || shard_of(t.trip_id) != shard) continue;
-      auto& entry = by_trip[t.trip_id];
-      if (entry.counted) continue;
-      entry.counted = true;
-      const std::uint64_t factor = std::max<std::uint64_t>(entry.frequency_trips, 1);
-      totals.trips = saturating_add(totals.trips, factor);
-      const auto days = t.service_id_idx < days_by_service.size()
-                            ? days_by_service[t.service_id_idx]
-                            : days_outside;
-      if (days) totals.trip_days = saturating_add(totals.trip_days, saturating_mul(*days, factor));
-    }
-  });
   TripTotals totals;
-  for (const auto& part : partial) {
-    totals.trips = saturating_add(totals.trips, part.trips);
-    totals.trip_days = saturating_add(totals.trip_days, part.trip_days);
+  for (const auto& t : r.trips) {
+    if (t.trip_id.empty()) continue;
+    auto& entry = by_trip[t.trip_id];
+    if (entry.counted) continue;
+    entry.counted = true;
+    const std::uint64_t factor = std::max<std::uint64_t>(entry.frequency_trips, 1);
+    totals.trips = saturating_add(totals.trips, factor);
+    const auto days = t.service_id_idx < days_by_service.size()
+                          ? days_by_service[t.service_id_idx]
+                          : days_outside;
+    if (days) totals.trip_days = saturating_add(totals.trip_days, saturating_mul(*days, factor));
   }
   return totals;
 }
