@@ -149,7 +149,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
       [&] { unsorted = check_sequence_order(acc, file); },
       [&] {
         offsets = trip_offsets(acc.row_trips, acc.trips.size());
-        const auto timer = Timer::start("K2::st::fin::sort");
+        const auto timer = Timer::start("K2::st::fin::sort", in.held_lines);
         targets = sorted_targets(acc.rows, acc.row_trips, offsets);
       },
   };
@@ -172,7 +172,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
                        "tekrarlanıyor.");
 
   {
-    const auto timer = Timer::start("K2::st::fin::permute");
+    const auto timer = Timer::start("K2::st::fin::permute", in.held_lines);
     permute_rows(acc.rows, std::move(targets));
   }
   index.rows = std::move(acc.rows);
@@ -196,7 +196,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   // are independent of each other: each job reads the sorted rows and fills
   // its own part.
   const auto report_trips = [&] {
-    const auto timer = Timer::start("K2::st::fin::stm032");
+    const auto timer = Timer::start("K2::st::fin::stm032", in.held_lines);
     PairFindings held = check_sequences_and_distances(sorted, file, counter);
     finalize_stm_pending(held.stm032, notices, counter, file, "STM_032", "stop_sequence",
                          "Her (trip_id, stop_sequence) çifti stop_times.txt'te benzersiz "
@@ -217,12 +217,12 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
       [&] { fill_trip_sets(index, trip_ids, acc.trips); },
       [&] { fill_trip_first_lines(index, trip_ids, acc.trips); },
       [&] {
-        const auto timer = Timer::start("K2::st::fin::trip_stop_set");
+        const auto timer = Timer::start("K2::st::fin::trip_stop_set", in.held_lines);
         fill_trip_stop_sets(index, trip_ids, offsets);
       },
   };
   {
-    const auto timer = Timer::start("K2::st::fin::maps");
+    const auto timer = Timer::start("K2::st::fin::maps", in.held_lines);
     gtfs_platform::worker_pool::run_all(jobs);
   }
   return out;
