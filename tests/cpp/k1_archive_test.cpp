@@ -372,8 +372,11 @@ TEST(K1Archive, EntriesReadSideBySideAreTakenInArchiveOrder) {
   EXPECT_EQ(std::get<gtfs_core::result::FatalError>(out).params.at("file"), "agency.txt");
 
   // A repeated name: both entries are reported in turn, numbered as one pass
-  // over the archive, and the later entry's table is kept.
-  const std::string more_stops = "stop_id,stop_name\ns2,Two\ns3,Three\n";
+  // over the archive, and the later entry's table is kept. Its many notices
+  // (unknown columns) join the list made so far, whichever has room.
+  std::string more_stops = "stop_id,stop_name";
+  for (int i = 0; i < 100; ++i) more_stops += ",extra_" + std::to_string(i);
+  more_stops += "\ns2,Two\ns3,Three\n";
   auto entries = feed();
   entries.push_back(stored("stops.txt", more_stops));
   const K1Result r = parse_ok(entries);
@@ -385,6 +388,9 @@ TEST(K1Archive, EntriesReadSideBySideAreTakenInArchiveOrder) {
   for (std::size_t i = 0; i < r.notices.size(); ++i)
     EXPECT_EQ(r.notices[i].id, "k1/" + r.notices[i].rule_id + "#" + std::to_string(i + 1));
   EXPECT_EQ(r.files.at("stops.txt").rows.size(), 2u);
+  EXPECT_EQ(std::count_if(r.notices.begin(), r.notices.end(),
+                          [](const Notice& n) { return n.rule_id == "ARC_017"; }),
+            100);
 }
 
 TEST(K1Archive, UsableLocationsExemptStops) {
