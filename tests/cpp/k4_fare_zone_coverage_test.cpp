@@ -94,6 +94,13 @@ TEST(K4FareZoneCoverage, CasesThatChangeWhatIsServedOrCovered) {
       {"containment rule without route", [](auto& r) { rule(r, "A", {}, {}, {}, "Z1"); }, "none"},
       {"containment rule on the route", [](auto& r) { rule(r, "A", "R1", {}, {}, "Z1"); }, "none"},
       {"origin-only rule on every route", [](auto& r) { rule(r, "A", {}, "Z2"); }, "1: " + z13},
+      {"pair rule on every route", [](auto& r) { rule(r, "A", {}, "Z1", "Z3"); }, "1: " + z23},
+      {"pair rule of another route covers nothing",
+       [](auto& r) {
+         route(r, "R2");
+         rule(r, "A", "R2", "Z1", "Z3");
+       },
+       "2: " + z13 + "; " + z23},
       {"padded origin covers nothing", [](auto& r) { rule(r, "A", {}, " Z2"); },
        "2: " + z13 + "; " + z23},
       {"stop without zone makes the route zone-less",

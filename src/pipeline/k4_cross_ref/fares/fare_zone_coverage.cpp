@@ -1,10 +1,12 @@
 // FRL_009
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -32,6 +34,10 @@ using ZoneSequence = std::vector<std::uint64_t>;
 // Zone of each stop of the stop-times pool, resolved once.
 constexpr std::int64_t kUnresolved = -2;
 constexpr std::int64_t kNoZone = -1;
+
+// Sets the rule tuples are split into, by destination id.
+constexpr std::size_t kTupleShards = 16;
+std::size_t shard_of(std::uint32_t destination) { return destination % kTupleShards; }
 
 using RuleTuple =
     std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // route, origin, destination
@@ -76,28 +82,75 @@ unsigned tuple_shape(std::uint32_t route, std::uint32_t origin, std::uint32_t de
          (destination == kAnyText ? 1u : 0u);
 }
 
+// The (origin, destination) pairs of the rules that name a route, an origin
+// and a destination, grouped by route id: those of route r are
+// pairs[starts[r]] up to pairs[starts[r + 1]]. Grouped by counting, they are
+// looked up a route at a time, on the pool, instead of all in one set.
+struct ExactRules {
+  std::vector<std::size_t> starts;
+  std::vector<std::uint64_t> pairs;
+
+  std::span<const std::uint64_t> of(std::uint32_t route) const {
+    if (std::size_t{route} + 1 >= starts.size()) return {};
+    return {pairs.data() + starts[route], pairs.data() + starts[route + 1]};
+  }
+};
+
+// A zone pair packs the origin's interned id above the destination's.
+std::uint64_t zone_pair(std::uint32_t origin, std::uint32_t destination) {
+  return (std::uint64_t{origin} << 32) | destination;
+}
+std::uint32_t origin_of(std::uint64_t pair) { return static_cast<std::uint32_t>(pair >> 32); }
+std::uint32_t destination_of(std::uint64_t pair) {
+  return static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
+}
+
+bool is_exact(const FareRuleRow& r) {
+  return r.route != kAnyText && r.origin != kAnyText && r.destination != kAnyText;
+}
+
+ExactRules group_exact_rules(std::span<const FareRuleRow* const> priced_rules,
+                             std::size_t route_ids) {
+  ExactRules exact;
+  exact.starts.assign(route_ids + 1, 0);
+  for (const auto* r : priced_rules)
+    if (r->contains == kAnyText && is_exact(*r)) ++exact.starts[r->route + 1];
+  for (std::size_t i = 1; i < exact.starts.size(); ++i) exact.starts[i] += exact.starts[i - 1];
+  exact.pairs.resize(exact.starts.back());
+  std::vector<std::size_t> next(exact.starts.begin(), exact.starts.end() - 1);
+  for (const auto* r : priced_rules)
+    if (r->contains == kAnyText && is_exact(*r))
+      exact.pairs[next[r->route]++] = zone_pair(r->origin, r->destination);
+  return exact;
+}
+
 struct RuleSets {
-  absl::flat_hash_set<RuleTuple> tuples;
+  ExactRules exact;
+  // The rules with an empty selector, split by destination id into sets
+  // that are filled side by side on the pool.
+  std::array<absl::flat_hash_set<RuleTuple>, kTupleShards> tuples;
   std::bitset<8> shapes;  // the tuple shapes present, so absent ones are not looked up
-  absl::flat_hash_set<std::uint32_t> contains_routes;
-  absl::flat_hash_set<std::uint32_t> od_routes;
+  // By route id: the routes some rule names with a contains_id, and those
+  // some rule names with an origin or a destination.
+  std::vector<bool> contains_routes;
+  std::vector<bool> od_routes;
   bool all_routes = false;
 };
+
+// Whether the id is marked; ids past the marks (texts interned since) are not.
+bool marked(const std::vector<bool>& marks, std::uint32_t id) {
+  return id < marks.size() && marks[id];
+}
 
 bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
              std::uint32_t destination) {
   for (const auto r : {route, kAnyText})
     for (const auto o : {origin, kAnyText})
       for (const auto d : {destination, kAnyText})
-        if (rules.shapes[tuple_shape(r, o, d)] && rules.tuples.contains(RuleTuple{r, o, d}))
+        if (rules.shapes[tuple_shape(r, o, d)] &&
+            rules.tuples[shard_of(d)].contains(RuleTuple{r, o, d}))
           return true;
   return false;
-}
-
-// A zone pair packs the origin's interned id above the destination's.
-std::uint32_t origin_of(std::uint64_t pair) { return static_cast<std::uint32_t>(pair >> 32); }
-std::uint32_t destination_of(std::uint64_t pair) {
-  return static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
 }
 
 // The place of every interned text in text order: distinct texts, so pairs
@@ -143,21 +196,29 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
     priced_rules.push_back(&r);
   }
 
-  RuleSets rules;
-  rules.tuples.reserve(priced_rules.size());
-  for (const auto* r : priced_rules)
-    if (r->contains == kAnyText) {
-      rules.tuples.insert({r->route, r->origin, r->destination});
-      rules.shapes.set(tuple_shape(r->route, r->origin, r->destination));
-    }
   for (const auto* r : priced_rules)
     if (r->contains != kAnyText && r->route == kAnyText)
       return;  // zone containment valid on every route
+
+  RuleSets rules;
+  rules.exact = group_exact_rules(priced_rules, rule_ids.texts.size());
+  const auto with_empty_selector = [](const FareRuleRow& r) {
+    return r.contains == kAnyText && !is_exact(r);
+  };
+  for (const auto* r : priced_rules)
+    if (with_empty_selector(*r)) rules.shapes.set(tuple_shape(r->route, r->origin, r->destination));
+  gtfs_platform::worker_pool::for_each_index(kTupleShards, [&](std::size_t shard) {
+    for (const auto* r : priced_rules)
+      if (with_empty_selector(*r) && shard_of(r->destination) == shard)
+        rules.tuples[shard].insert({r->route, r->origin, r->destination});
+  });
+  rules.contains_routes.resize(rule_ids.texts.size());
+  rules.od_routes.resize(rule_ids.texts.size());
   for (const auto* r : priced_rules) {
     const bool od = r->origin != kAnyText || r->destination != kAnyText;
-    if (r->contains != kAnyText && r->route != kAnyText) rules.contains_routes.insert(r->route);
+    if (r->contains != kAnyText && r->route != kAnyText) rules.contains_routes[r->route] = true;
     if (r->route == kAnyText && od) rules.all_routes = true;
-    if (r->route != kAnyText && od) rules.od_routes.insert(r->route);
+    if (r->route != kAnyText && od) rules.od_routes[r->route] = true;
   }
 
   const auto& index = rec.stop_times_index;
@@ -171,8 +232,8 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
     const auto route = k2::trips::pooled(rec.trip_intern.route_id_pool, trip.route_id_idx);
     if (!map.route_ids.contains(route)) continue;
     const auto route_id = texts.find(route);
-    if (rules.contains_routes.contains(route_id)) continue;
-    if (!rules.all_routes && !rules.od_routes.contains(route_id)) continue;
+    if (marked(rules.contains_routes, route_id)) continue;
+    if (!rules.all_routes && !marked(rules.od_routes, route_id)) continue;
     if (zoneless_routes.contains(route)) continue;
     const auto range = index.trip_ranges.find(trip.trip_id);
     if (range == index.trip_ranges.end()) continue;
@@ -222,8 +283,10 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
         if (s[i] & k2::stop_times::kNoPickup) continue;
         for (std::size_t j = i + 1; j < s.size(); ++j)
           if (!(s[j] & k2::stop_times::kNoDropOff))
-            pairs.insert(((s[i] >> kFlagBits) << 32) | (s[j] >> kFlagBits));
+            pairs.insert(zone_pair(static_cast<std::uint32_t>(s[i] >> kFlagBits),
+                                   static_cast<std::uint32_t>(s[j] >> kFlagBits)));
       }
+    for (const auto pair : rules.exact.of(judged[r].route_id)) pairs.erase(pair);
     auto& uncovered = uncovered_pairs[r];
     for (const auto pair : pairs)
       if (!covered(rules, judged[r].route_id, origin_of(pair), destination_of(pair)))
