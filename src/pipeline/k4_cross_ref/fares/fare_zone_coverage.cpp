@@ -205,12 +205,16 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   const auto with_empty_selector = [](const FareRuleRow& r) {
     return r.contains == kAnyText && !is_exact(r);
   };
+  std::array<std::vector<const FareRuleRow*>, kTupleShards> by_shard;
   for (const auto* r : priced_rules)
-    if (with_empty_selector(*r)) rules.shapes.set(tuple_shape(r->route, r->origin, r->destination));
+    if (with_empty_selector(*r)) {
+      rules.shapes.set(tuple_shape(r->route, r->origin, r->destination));
+      by_shard[shard_of(r->destination)].push_back(r);
+    }
   gtfs_platform::worker_pool::for_each_index(kTupleShards, [&](std::size_t shard) {
-    for (const auto* r : priced_rules)
-      if (with_empty_selector(*r) && shard_of(r->destination) == shard)
-        rules.tuples[shard].insert({r->route, r->origin, r->destination});
+    auto& tuples = rules.tuples[shard];
+    tuples.reserve(by_shard[shard].size());
+    for (const auto* r : by_shard[shard]) tuples.insert({r->route, r->origin, r->destination});
   });
   rules.contains_routes.resize(rule_ids.texts.size());
   rules.od_routes.resize(rule_ids.texts.size());
