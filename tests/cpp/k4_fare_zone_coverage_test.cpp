@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "k4_records_support.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
@@ -164,4 +168,43 @@ TEST(K4FareZoneCoverage, ExamplesFollowZoneTextsNotTheOrderZonesAreMet) {
             "3: route_id=R1, origin_id=Z10, destination_id=Y; "
             "route_id=R1, origin_id=Z9, destination_id=Y; "
             "route_id=R1, origin_id=Z9, destination_id=Z10");
+}
+
+// A route through few zones marks its pairs in a table of its zones, one
+// through many gathers them in a hash set: both give the pairs counted here
+// one by one, with stops closed to boarding or alighting and zones met twice.
+TEST(K4FareZoneCoverage, FewAndManyZonesServeTheSamePairs) {
+  for (const int zone_count : {30, 1100}) {
+    k2::EntityRecords r;
+    fare(r, "A", 1.0);
+    route(r, "R1");
+    rule(r, "A", "R1", "Q");
+    std::vector<Call> long_trip;
+    for (int i = 0; i < zone_count; ++i) {
+      const std::string id = std::to_string(i);
+      stop(r, "S" + id, "Z" + id);
+      long_trip.push_back({"S" + id, i == 1, i == 2});
+    }
+    long_trip.push_back({"S0"});
+    std::vector<Call> short_trip = {{"S3"}, {"S4", false, true}, {"S3", true}, {"S5"}};
+    trip(r, "T1", "R1");
+    stop_times(r, "T1", long_trip);
+    trip(r, "T2", "R1");
+    stop_times(r, "T2", short_trip);
+
+    std::set<std::pair<std::string, std::string>> served;
+    for (const auto* calls : {&long_trip, &short_trip})
+      for (std::size_t i = 0; i < calls->size(); ++i)
+        for (std::size_t j = i + 1; j < calls->size(); ++j)
+          if (!(*calls)[i].no_pickup && !(*calls)[j].no_drop_off)
+            served.emplace("Z" + (*calls)[i].stop_id.substr(1), "Z" + (*calls)[j].stop_id.substr(1));
+    std::string examples;
+    int shown = 0;
+    for (const auto& [origin, destination] : served) {
+      if (shown++ == 5) break;
+      if (!examples.empty()) examples += "; ";
+      examples += "route_id=R1, origin_id=" + origin + ", destination_id=" + destination;
+    }
+    EXPECT_EQ(missing(run(r)), std::to_string(served.size()) + ": " + examples) << zone_count;
+  }
 }

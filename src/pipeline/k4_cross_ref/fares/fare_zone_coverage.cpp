@@ -1,6 +1,7 @@
 // FRL_009
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,11 @@ using ZoneSequence = std::vector<std::uint64_t>;
 // Zone of each stop of the stop-times pool, resolved once.
 constexpr std::int64_t kUnresolved = -2;
 constexpr std::int64_t kNoZone = -1;
+
+// Zones of a route up to which its served pairs are marked in a table of
+// zones by zones (at most 128 KiB) rather than gathered in a hash set.
+constexpr std::size_t kMaxTableZones = 1 << 10;
+constexpr std::size_t kWordBits = 64;
 
 // Sets the rule tuples are split into, by destination id.
 constexpr std::size_t kTupleShards = 16;
@@ -151,6 +157,64 @@ bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
             rules.tuples[shard_of(d)].contains(RuleTuple{r, o, d}))
           return true;
   return false;
+}
+
+// The zone of a sequence entry.
+std::uint32_t entry_zone(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> kFlagBits); }
+
+// Calls pair(i, j) for every i < j of a sequence where one may board at i
+// and alight at j.
+template <typename Pair>
+void for_each_ride(const ZoneSequence& s, Pair pair) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] & k2::stop_times::kNoPickup) continue;
+    for (std::size_t j = i + 1; j < s.size(); ++j)
+      if (!(s[j] & k2::stop_times::kNoDropOff)) pair(i, j);
+  }
+}
+
+// The distinct (origin, destination) zone pairs a route's sequences serve,
+// in no set order. A route through few zones marks them in a square bit
+// table of its zones, a row at a time; a route through more gathers them in
+// a hash set, a pair at a time.
+std::vector<std::uint64_t> served_pairs(const absl::flat_hash_set<ZoneSequence>& sequences) {
+  std::vector<std::uint32_t> zones;
+  for (const auto& s : sequences)
+    for (const auto entry : s) zones.push_back(entry_zone(entry));
+  std::sort(zones.begin(), zones.end());
+  zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+  std::vector<std::uint64_t> pairs;
+  if (zones.size() > kMaxTableZones) {
+    absl::flat_hash_set<std::uint64_t> seen;
+    for (const auto& s : sequences)
+      for_each_ride(s, [&](std::size_t i, std::size_t j) {
+        seen.insert(zone_pair(entry_zone(s[i]), entry_zone(s[j])));
+      });
+    pairs.assign(seen.begin(), seen.end());
+    return pairs;
+  }
+  // Row a holds the zones one can ride to from zone a; a sequence is read
+  // backwards with the zones one may alight at further on.
+  const std::size_t k = zones.size();
+  const std::size_t words = (k + kWordBits - 1) / kWordBits;
+  std::vector<std::uint64_t> table(k * words);
+  std::vector<std::uint64_t> further(words);
+  for (const auto& s : sequences) {
+    std::fill(further.begin(), further.end(), 0);
+    for (std::size_t i = s.size(); i-- > 0;) {
+      const auto zone = static_cast<std::size_t>(
+          std::lower_bound(zones.begin(), zones.end(), entry_zone(s[i])) - zones.begin());
+      if (!(s[i] & k2::stop_times::kNoPickup))
+        for (std::size_t w = 0; w < words; ++w) table[zone * words + w] |= further[w];
+      if (!(s[i] & k2::stop_times::kNoDropOff))
+        further[zone / kWordBits] |= std::uint64_t{1} << (zone % kWordBits);
+    }
+  }
+  for (std::size_t a = 0; a < k; ++a)
+    for (std::size_t w = 0; w < words; ++w)
+      for (auto bits = table[a * words + w]; bits != 0; bits &= bits - 1)
+        pairs.push_back(zone_pair(zones[a], zones[w * kWordBits + std::countr_zero(bits)]));
+  return pairs;
 }
 
 // The place of every interned text in text order: distinct texts, so pairs
@@ -281,19 +345,12 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   const auto ranks = text_ranks(texts);
   std::vector<std::vector<std::uint64_t>> uncovered_pairs(judged.size());
   gtfs_platform::worker_pool::for_each_index(judged.size(), [&](std::size_t r) {
-    absl::flat_hash_set<std::uint64_t> pairs;
-    for (const auto& s : *judged[r].sequences)
-      for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] & k2::stop_times::kNoPickup) continue;
-        for (std::size_t j = i + 1; j < s.size(); ++j)
-          if (!(s[j] & k2::stop_times::kNoDropOff))
-            pairs.insert(zone_pair(static_cast<std::uint32_t>(s[i] >> kFlagBits),
-                                   static_cast<std::uint32_t>(s[j] >> kFlagBits)));
-      }
-    for (const auto pair : rules.exact.of(judged[r].route_id)) pairs.erase(pair);
+    const auto exact_span = rules.exact.of(judged[r].route_id);
+    const absl::flat_hash_set<std::uint64_t> exact(exact_span.begin(), exact_span.end());
     auto& uncovered = uncovered_pairs[r];
-    for (const auto pair : pairs)
-      if (!covered(rules, judged[r].route_id, origin_of(pair), destination_of(pair)))
+    for (const auto pair : served_pairs(*judged[r].sequences))
+      if (!exact.contains(pair) &&
+          !covered(rules, judged[r].route_id, origin_of(pair), destination_of(pair)))
         uncovered.push_back(pair);
     const auto ranked = [&](std::uint64_t pair) {
       return std::pair(ranks[origin_of(pair)], ranks[destination_of(pair)]);
