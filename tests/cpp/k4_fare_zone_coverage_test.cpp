@@ -208,3 +208,19 @@ TEST(K4FareZoneCoverage, FewAndManyZonesServeTheSamePairs) {
     EXPECT_EQ(missing(run(r)), std::to_string(served.size()) + ": " + examples) << zone_count;
   }
 }
+
+// The coverage finding is made beside the rule references but numbered and
+// placed after them, as if made once they were done.
+TEST(K4FareZoneCoverage, FollowsTheRuleReferencesInOrderAndNumber) {
+  auto r = base_feed();
+  rule(r, "A", "R9", "Z1", "Z2");  // a route routes.txt does not declare
+  r.fare_rule_texts = k2::fare_rules::intern_fare_rule_texts(r.fare_rules);
+  const auto map = entity_map_for(r);
+  Notices out;
+  std::uint32_t counter = 10;
+  gtfs_pipeline::k4_cross_ref::check_fare_rules(FaresInput{r, map, availability}, out, counter);
+  std::vector<std::string> ids;
+  for (const auto& n : out) ids.push_back(n.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"k4/FRL_002#11", "k4/FRL_009#12"}));
+  EXPECT_EQ(counter, 12u);
+}
