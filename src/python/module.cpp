@@ -25,7 +25,6 @@
 #include "core/text_chunks.hpp"
 #include "pipeline/driver/driver.hpp"
 #include "platform/memory_release.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace tramwise {
 namespace {
@@ -258,26 +257,16 @@ PyObject* outcome_to_python(ValidateResult& outcome,
 
 PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::string_view config_json,
               bool include_name_index, std::string_view lang) {
-  // The dictionaries of the output language are parsed anew on every call
-  // ("tr" needs none), on the pool while the settings are merged and the
-  // feed is validated. An unreadable dictionary is reported before a
-  // settings error, and the run's outcome is then dropped.
-  gtfs_core::i18n::LoadedTranslator loaded;
-  gtfs_config::MergeResult merged;
-  ValidateResult outcome;
-  gtfs_platform::worker_pool::run_producer([&](const gtfs_platform::worker_pool::JobSink& jobs) {
-    jobs.submit([&] { loaded = gtfs_core::i18n::load_translator(lang); });
-    merged = gtfs_config::merge_delta(gtfs_config::ValidatorConfig{}, config_json);
-    // Without include_name_index the driver leaves the name index empty.
-    if (const auto* config = std::get_if<gtfs_config::ValidatorConfig>(&merged))
-      outcome = gtfs_pipeline::validate_bytes_inspected(feed, *config, today, include_name_index);
-  });
+  // The dictionaries of the output language are parsed anew on every call,
+  // before the settings are merged; "tr" needs none.
+  const auto loaded = gtfs_core::i18n::load_translator(lang);
   if (const auto* error = std::get_if<std::string>(&loaded)) {
     PyErr_SetString(PyExc_RuntimeError, error->c_str());
     return nullptr;
   }
   const auto& translator = std::get<std::optional<gtfs_core::i18n::Translator>>(loaded);
 
+  auto merged = gtfs_config::merge_delta(gtfs_config::ValidatorConfig{}, config_json);
   if (auto* error = std::get_if<std::string>(&merged)) {
     PyObject* message =
         PyUnicode_DecodeUTF8(error->data(), static_cast<Py_ssize_t>(error->size()), "replace");
@@ -287,6 +276,11 @@ PyObject* run(std::span<const std::uint8_t> feed, std::uint32_t today, std::stri
     }
     return nullptr;
   }
+  const auto& config = std::get<gtfs_config::ValidatorConfig>(merged);
+
+  // Without include_name_index the driver leaves the name index empty.
+  ValidateResult outcome =
+      gtfs_pipeline::validate_bytes_inspected(feed, config, today, include_name_index);
 
   // Notices are translated as they are written, so their translated texts
   // replace the built-in ones instead of being held beside them.
