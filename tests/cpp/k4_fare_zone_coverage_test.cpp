@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "k4_records_support.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
@@ -94,6 +98,13 @@ TEST(K4FareZoneCoverage, CasesThatChangeWhatIsServedOrCovered) {
       {"containment rule without route", [](auto& r) { rule(r, "A", {}, {}, {}, "Z1"); }, "none"},
       {"containment rule on the route", [](auto& r) { rule(r, "A", "R1", {}, {}, "Z1"); }, "none"},
       {"origin-only rule on every route", [](auto& r) { rule(r, "A", {}, "Z2"); }, "1: " + z13},
+      {"pair rule on every route", [](auto& r) { rule(r, "A", {}, "Z1", "Z3"); }, "1: " + z23},
+      {"pair rule of another route covers nothing",
+       [](auto& r) {
+         route(r, "R2");
+         rule(r, "A", "R2", "Z1", "Z3");
+       },
+       "2: " + z13 + "; " + z23},
       {"padded origin covers nothing", [](auto& r) { rule(r, "A", {}, " Z2"); },
        "2: " + z13 + "; " + z23},
       {"stop without zone makes the route zone-less",
@@ -139,4 +150,77 @@ TEST(K4FareZoneCoverage, SameZoneTwiceIsAPairAndExamplesAreTheFiveSmallest) {
       "route_id=R1, origin_id=Z1, destination_id=Z1; route_id=R2, origin_id=Z1, destination_id=Z2; "
       "route_id=R2, origin_id=Z1, destination_id=Z3; route_id=R2, origin_id=Z2, destination_id=Z1; "
       "route_id=R2, origin_id=Z2, destination_id=Z3");
+}
+
+// Zones met first on a trip get the lower ids; the examples still follow the
+// zones' texts.
+TEST(K4FareZoneCoverage, ExamplesFollowZoneTextsNotTheOrderZonesAreMet) {
+  k2::EntityRecords r;
+  fare(r, "A", 1.0);
+  route(r, "R1");
+  stop(r, "S1", "Z9");
+  stop(r, "S2", "Z10");
+  stop(r, "S3", "Y");
+  rule(r, "A", "R1", "Q");
+  trip(r, "T1", "R1");
+  stop_times(r, "T1", {{"S1"}, {"S2"}, {"S3"}});
+  EXPECT_EQ(missing(run(r)),
+            "3: route_id=R1, origin_id=Z10, destination_id=Y; "
+            "route_id=R1, origin_id=Z9, destination_id=Y; "
+            "route_id=R1, origin_id=Z9, destination_id=Z10");
+}
+
+// A route through few zones marks its pairs in a table of its zones, one
+// through many gathers them in a hash set: both give the pairs counted here
+// one by one, with stops closed to boarding or alighting and zones met twice.
+TEST(K4FareZoneCoverage, FewAndManyZonesServeTheSamePairs) {
+  for (const int zone_count : {30, 1100}) {
+    k2::EntityRecords r;
+    fare(r, "A", 1.0);
+    route(r, "R1");
+    rule(r, "A", "R1", "Q");
+    std::vector<Call> long_trip;
+    for (int i = 0; i < zone_count; ++i) {
+      const std::string id = std::to_string(i);
+      stop(r, "S" + id, "Z" + id);
+      long_trip.push_back({"S" + id, i == 1, i == 2});
+    }
+    long_trip.push_back({"S0"});
+    std::vector<Call> short_trip = {{"S3"}, {"S4", false, true}, {"S3", true}, {"S5"}};
+    trip(r, "T1", "R1");
+    stop_times(r, "T1", long_trip);
+    trip(r, "T2", "R1");
+    stop_times(r, "T2", short_trip);
+
+    std::set<std::pair<std::string, std::string>> served;
+    for (const auto* calls : {&long_trip, &short_trip})
+      for (std::size_t i = 0; i < calls->size(); ++i)
+        for (std::size_t j = i + 1; j < calls->size(); ++j)
+          if (!(*calls)[i].no_pickup && !(*calls)[j].no_drop_off)
+            served.emplace("Z" + (*calls)[i].stop_id.substr(1), "Z" + (*calls)[j].stop_id.substr(1));
+    std::string examples;
+    int shown = 0;
+    for (const auto& [origin, destination] : served) {
+      if (shown++ == 5) break;
+      if (!examples.empty()) examples += "; ";
+      examples += "route_id=R1, origin_id=" + origin + ", destination_id=" + destination;
+    }
+    EXPECT_EQ(missing(run(r)), std::to_string(served.size()) + ": " + examples) << zone_count;
+  }
+}
+
+// The coverage finding is made beside the rule references but numbered and
+// placed after them, as if made once they were done.
+TEST(K4FareZoneCoverage, FollowsTheRuleReferencesInOrderAndNumber) {
+  auto r = base_feed();
+  rule(r, "A", "R9", "Z1", "Z2");  // a route routes.txt does not declare
+  r.fare_rule_texts = k2::fare_rules::intern_fare_rule_texts(r.fare_rules);
+  const auto map = entity_map_for(r);
+  Notices out;
+  std::uint32_t counter = 10;
+  gtfs_pipeline::k4_cross_ref::check_fare_rules(FaresInput{r, map, availability}, out, counter);
+  std::vector<std::string> ids;
+  for (const auto& n : out) ids.push_back(n.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"k4/FRL_002#11", "k4/FRL_009#12"}));
+  EXPECT_EQ(counter, 12u);
 }

@@ -244,13 +244,16 @@ TEST(ResultJson, OutcomeChunksPlacedAtTheirOffsetsMakeTheWholeText) {
   // More than one block of notices, and text enough to make several chunks.
   for (int i = 0; i < 20000; ++i) many.notices.push_back(sample_notice());
   many.notices.back().message = "last \xf0\x9f\x98\x80";
+  // A short list is still shared out as a few small blocks.
+  ValidationResult few;
+  for (int i = 0; i < 100; ++i) few.notices.push_back(sample_notice());
   const std::vector<ValidateResult> cases = {ValidateResult(ValidationResult{}),
                                              ValidateResult(FatalError(FatalCode::ZipUnreadable, "x")),
-                                             ValidateResult(many)};
+                                             ValidateResult(few), ValidateResult(many)};
   for (const auto& c : cases) {
     const std::string whole = write_validate_result(c);
     ValidateResult r = c;
-    text_chunks::Chunks chunks = outcome_chunks(r, nullptr);
+    auto [chunks, spent] = outcome_chunks(r, nullptr);
     result_text::TextShape expected;
     result_text::measure(whole, expected);
     const result_text::TextShape shape = text_chunks::total(chunks);
@@ -273,8 +276,10 @@ TEST(ResultJson, OutcomeChunksPlacedAtTheirOffsetsMakeTheWholeText) {
     for (const auto& [offset, part] : placed) joined += part;
     EXPECT_EQ(joined, whole);
     // The notices are taken out of the outcome, each chunk freed once placed.
+    // The list's room is handed over with them.
     if (const auto* ok = std::get_if<ValidationResult>(&r)) {
       EXPECT_TRUE(ok->notices.empty());
+      EXPECT_EQ(spent.size(), std::get<ValidationResult>(c).notices.size());
     }
     for (const auto& p : chunks) EXPECT_TRUE(p.text.empty());
   }

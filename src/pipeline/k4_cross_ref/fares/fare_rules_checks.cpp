@@ -298,13 +298,21 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   if (ids.rows.size() != rules.size())
     throw gtfs_core::InternalError("K4: fare_rules without their interned ids");
   // The rows that repeat another fare's selectors are found on the pool while
-  // the other checks run; they are reported last.
+  // the other checks run; they are reported last. The zone pair coverage runs
+  // on the pool too, numbered from a counter of its own, and follows the
+  // rule references once they are done.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts;
+  std::vector<gtfs_core::Notice> coverage;
+  std::uint32_t coverage_counter = 0;
   gtfs_platform::worker_pool::run_producer([&](const gtfs_platform::worker_pool::JobSink& sink) {
+    sink.submit([&] { check_fare_origin_destination_coverage(input, coverage, coverage_counter); });
     sink.submit([&] { conflicts = conflicting_rows(rules, ids.rows); });
     check_rule_references(input, notices, counter);
-    check_fare_origin_destination_coverage(input, notices, counter);
   });
+  shift_notice_numbers(coverage, counter);
+  counter += coverage_counter;
+  notices.insert(notices.end(), std::make_move_iterator(coverage.begin()),
+                 std::make_move_iterator(coverage.end()));
 
   for (const auto& [i, first] : conflicts) {
     const auto& r = rules[i];
