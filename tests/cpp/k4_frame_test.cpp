@@ -105,7 +105,8 @@ TEST(K4Frame, ShiftedNumbersMatchNumberingAfterTheOthers) {
       expected.push_back(
           gtfs_pipeline::k4_cross_ref::notice(shared, {.code = code, .message = "m"}));
     }
-    gtfs_pipeline::k4_cross_ref::shift_notice_numbers(shifted, c.base);
+    gtfs_pipeline::notice_factory::shift_numbers(gtfs_pipeline::k4_cross_ref::kK4Stage, shifted,
+                                                 c.base);
     for (std::size_t i = 0; i < shifted.size(); ++i)
       EXPECT_EQ(shifted[i].id, expected[i].id) << c.base << " " << c.own;
   }

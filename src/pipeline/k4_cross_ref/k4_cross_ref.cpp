@@ -137,7 +137,7 @@ K4Result check_cross_references(const K4Input& in) {
     });
     run_steps_before_gtfs_jp(in, tables, state);
   });
-  shift_notice_numbers(jp_notices, state.counter);
+  notice_factory::shift_numbers(kK4Stage, jp_notices, state.counter);
   state.counter += jp_counter;
   state.notices.insert(state.notices.end(), std::make_move_iterator(jp_notices.begin()),
                        std::make_move_iterator(jp_notices.end()));

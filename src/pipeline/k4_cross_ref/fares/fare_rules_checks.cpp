@@ -309,7 +309,7 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
     sink.submit([&] { conflicts = conflicting_rows(rules, ids.rows); });
     check_rule_references(input, notices, counter);
   });
-  shift_notice_numbers(coverage, counter);
+  notice_factory::shift_numbers(kK4Stage, coverage, counter);
   counter += coverage_counter;
   notices.insert(notices.end(), std::make_move_iterator(coverage.begin()),
                  std::make_move_iterator(coverage.end()));
