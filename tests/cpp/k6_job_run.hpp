@@ -22,17 +22,8 @@ struct JobRun {
   k6_analytics::JobNotices run(k6_analytics::JobFunction job) const {
     const recovery::FileAvailability files{.unavailable = unavailable};
     const auto indexes = k6_analytics::build_shared_indexes(records, derived, config);
-    const k6_analytics::JobInput input{.records = records,
-                                       .derived = derived,
-                                       .config = config,
-                                       .today = today,
-                                       .availability = files,
-                                       .stop_times = indexes.stop_times,
-                                       .shapes = indexes.shapes,
-                                       .rail = indexes.rail,
-                                       .measured_shapes = indexes.measured_shapes,
-                                       .network = &indexes.network,
-                                       .remaining = &indexes.remaining};
+    const k6_analytics::JobInput input =
+        k6_analytics::job_input(records, derived, config, today, files, indexes);
     k6_analytics::JobNotices notices;
     std::uint32_t counter = 0;
     job(input, notices, counter);

@@ -69,17 +69,7 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
       records, derived, config,
       {.network = any_wants(queued, JobMaps::kNetwork),
        .remaining = any_wants(queued, JobMaps::kRemaining)});
-  const JobInput input{.records = records,
-                       .derived = derived,
-                       .config = config,
-                       .today = today,
-                       .availability = availability,
-                       .stop_times = indexes.stop_times,
-                       .shapes = indexes.shapes,
-                       .rail = indexes.rail,
-                       .measured_shapes = indexes.measured_shapes,
-                       .network = &indexes.network,
-                       .remaining = &indexes.remaining};
+  const JobInput input = job_input(records, derived, config, today, availability, indexes);
   // The queue: each job, or each group of a job that has groups, in the order
   // their notices take.
   std::vector<QueueItem> items;

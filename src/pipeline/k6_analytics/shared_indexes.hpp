@@ -6,6 +6,7 @@
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k5_derived/derived_data.hpp"
 #include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/job_inputs.hpp"
 #include "pipeline/k6_analytics/measured_shapes.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/remaining_maps.hpp"
 #include "pipeline/k6_analytics/vat_analytics/network_maps.hpp"
@@ -31,5 +32,23 @@ SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
                                    const k5_derived::DerivedData& derived,
                                    const gtfs_config::ValidatorConfig& config,
                                    const JobMapsWanted& wanted = {});
+
+// What every job reads: the stage's inputs and the shared indexes.
+inline JobInput job_input(const k2::EntityRecords& records, const k5_derived::DerivedData& derived,
+                          const gtfs_config::ValidatorConfig& config, std::uint32_t today,
+                          const recovery::FileAvailability& availability,
+                          const SharedIndexes& indexes) {
+  return {.records = records,
+          .derived = derived,
+          .config = config,
+          .today = today,
+          .availability = availability,
+          .stop_times = indexes.stop_times,
+          .shapes = indexes.shapes,
+          .rail = indexes.rail,
+          .measured_shapes = indexes.measured_shapes,
+          .network = &indexes.network,
+          .remaining = &indexes.remaining};
+}
 
 }  // namespace gtfs_pipeline::k6_analytics
