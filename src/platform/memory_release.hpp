@@ -19,6 +19,12 @@ void release_free_memory_above(std::size_t kept_bytes);
 // range must hold no live object; its pages read as zero when touched again.
 void release_pages(void* begin, std::size_t bytes);
 
+// Takes the whole pages inside [begin, begin + bytes) from the kernel now,
+// zeroed, without changing what they hold, so that writing them later takes
+// no page faults; several threads may do this for parts of one range at once.
+// Advice only: a kernel that cannot leaves the pages to be faulted in.
+void prefault_pages(void* begin, std::size_t bytes);
+
 // Hands back the pages of a vector's room past its last element, so that a
 // list that shrank in place costs what it holds without being copied into a
 // smaller buffer.

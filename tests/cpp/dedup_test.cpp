@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rules/registry.hpp"
@@ -271,4 +273,51 @@ TEST(Dedup, ManyNoticesKeepOnePerKeyInSortOrder) {
   const auto kept = dedup_notices(std::move(in));
   ASSERT_EQ(kept.size(), 1000u);
   for (const auto& n : kept) EXPECT_EQ(n.entity_id, "e0") << n.id;
+}
+
+TEST(Dedup, WidestKeysSortAsAStableSortOfTheWholeKeyWould) {
+  // Every key part as wide as it gets: more distinct long texts than a
+  // dictionary takes, prefixes over every byte value, lines over 64 bits.
+  // A quarter of the notices tie on rule, type, entity and (no) line and take their
+  // file and field from a few texts, so that every part decides somewhere;
+  // without a line each is keyed by its id and kept. The order must be that
+  // of a stable sort by the whole key.
+  const std::vector<std::string> rules = {rule_with_mode(3), "AAA_000", "ZZZ_999"};
+  const EntityType types[] = {EntityType::Stop, EntityType::Trip, EntityType::Feed,
+                              EntityType::Row};
+  std::uint64_t state = 88172645463325252ULL;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto text = [&](std::size_t length) {
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += static_cast<char>(next() % 4 == 0 ? 0 : next());
+    return s;
+  };
+  const std::vector<std::string> few = {"shared-prefix-a", "shared-prefix-b", "shared-pre"};
+  std::vector<Notice> in;
+  const std::size_t count = 100'000;
+  for (std::size_t i = 0; i < count; ++i) {
+    Notice n = i % 4 != 0 ? make(rules[next() % rules.size()], std::to_string(i),
+                                 types[next() % 4], text(9 + next() % 4), text(9 + next() % 4),
+                                 next(), text(9 + next() % 4))
+                          : make(rules[0], std::to_string(i), EntityType::Trip, "tied-entity-id",
+                                 few[next() % 2], std::nullopt, few[next() % few.size()]);
+    n.scope_key = text(next() % 12);
+    in.push_back(std::move(n));
+  }
+  auto key = [](const Notice& n) {
+    return std::make_tuple(n.rule_id, gtfs_pipeline::dedup::entity_type_key(n.entity_type),
+                           *n.entity_id, n.line.value_or(0), *n.file, *n.field, *n.scope_key);
+  };
+  std::vector<const Notice*> expected;
+  for (const auto& n : in) expected.push_back(&n);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](const Notice* a, const Notice* b) { return key(*a) < key(*b); });
+  std::vector<std::string> want;
+  for (const auto* n : expected) want.push_back(n->id);
+  EXPECT_EQ(ids(dedup_notices(in)), want);
 }

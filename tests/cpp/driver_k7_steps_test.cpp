@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pipeline/common/whitespace_flags.hpp"
@@ -53,6 +54,31 @@ TEST(ServiceIdFill, TripNoticesGetTheServiceOfTheirTrip) {
   ASSERT_EQ(notices.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(notices[i].service_id, expected[i]) << "notice " << i;
+}
+
+TEST(ServiceIdFill, LongRunsOfTripsAreFilledWhereverTheListIsCut) {
+  // Runs longer than the blocks the list is filled in, broken by a trip
+  // without a service and by one of another service.
+  TripInternTable intern;
+  intern.service_id_pool = {"", "WEEK", "SUN"};
+  const std::vector<TripRecord> trips = {trip("T1", 1), trip("T2", 2)};
+  std::vector<Notice> notices;
+  std::vector<std::optional<std::string>> expected;
+  for (const auto& [id, service, count] :
+       {std::tuple<std::string, std::optional<std::string>, int>{"T1", "WEEK", 9'000},
+        {"T9", std::nullopt, 1},
+        {"T1", "WEEK", 9'000},
+        {"T2", "SUN", 1},
+        {"T1", "WEEK", 3}})
+    for (int i = 0; i < count; ++i) {
+      notices.push_back(about(EntityType::Trip, id));
+      expected.push_back(service);
+    }
+  gtfs_pipeline::service_id_fill::fill_service_ids(notices, trips, intern);
+  std::vector<std::optional<std::string>> got;
+  for (const auto& n : notices)
+    got.push_back(n.service_id ? std::optional<std::string>(*n.service_id) : std::nullopt);
+  EXPECT_EQ(got, expected);
 }
 
 TEST(WhitespaceFlags, SetFlagsBecomeDetailEntries) {

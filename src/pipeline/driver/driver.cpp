@@ -1,7 +1,6 @@
 #include "pipeline/driver/driver.hpp"
 
 #include <array>
-#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "pipeline/driver/feed_summary_build.hpp"
 #include "pipeline/driver/file_stats.hpp"
 #include "pipeline/driver/service_day_normalize.hpp"
+#include "pipeline/driver/stage_notices_join.hpp"
 #include "pipeline/k1_parse/k1_parse.hpp"
 #include "pipeline/k2/k2.hpp"
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
@@ -51,40 +51,6 @@ bool gtfs_jp_signal(const recovery::FileNameSet& present) {
   for (const auto file : kGtfsJpFiles)
     if (present.contains(file)) return true;
   return false;
-}
-
-// The stages' notices in stage order, each moved once. The largest list is
-// kept as the buffer when it has room for the others (a stage that made a
-// million findings leaves room to spare), so that its notices are not copied
-// into a second buffer of the same size while the first is still held.
-std::vector<Notice> join_stage_notices(std::span<std::vector<Notice>* const> stages) {
-  std::size_t total = 0;
-  std::size_t largest = 0;
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    total += stages[i]->size();
-    if (stages[i]->size() > stages[largest]->size()) largest = i;
-  }
-  std::vector<Notice> joined;
-  if (stages[largest]->capacity() >= total) {
-    joined = std::move(*stages[largest]);
-    std::size_t before = 0;
-    for (std::size_t i = 0; i < largest; ++i) before += stages[i]->size();
-    // Room for the earlier stages' notices at the front, then filled in order.
-    joined.insert(joined.begin(), before, Notice{});
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < largest; ++i)
-      for (auto& n : *stages[i]) joined[at++] = std::move(n);
-    for (std::size_t i = largest + 1; i < stages.size(); ++i)
-      joined.insert(joined.end(), std::make_move_iterator(stages[i]->begin()),
-                    std::make_move_iterator(stages[i]->end()));
-  } else {
-    joined.reserve(total);
-    for (auto* stage : stages)
-      joined.insert(joined.end(), std::make_move_iterator(stage->begin()),
-                    std::make_move_iterator(stage->end()));
-  }
-  for (auto* stage : stages) std::vector<Notice>().swap(*stage);
-  return joined;
 }
 
 }  // namespace
@@ -178,7 +144,7 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
 
   const std::array stage_notices = {&k1.notices, &k2.notices, &k3.notices,
                                     &k4.notices, &k5.notices, &k6.notices};
-  std::vector<Notice> notices = join_stage_notices(stage_notices);
+  std::vector<Notice> notices = stage_notices_join::join_stage_notices(stage_notices);
 
   auto whitespace = std::move(k2.whitespace);
   whitespace.merge(std::move(k4.whitespace));

@@ -14,6 +14,7 @@
 
 #include "core/internal_error.hpp"
 #include "platform/memory_release.hpp"
+#include "platform/worker_pool.hpp"
 #include "pipeline/k7_reporting/notice_order.hpp"
 #include "pipeline/k7_reporting/radix_sort.hpp"
 #include "pipeline/k7_reporting/text_ranks.hpp"
@@ -75,62 +76,50 @@ RuleRanks rank_rules(const std::vector<Notice>& notices) {
 
 constexpr unsigned kTypeBits = 8;
 
-// Positions of the notices in sort order: by rule, entity type name,
-// entity_id, line, file, field and scope key, every text by fields that order
-// it as its bytes do; ties keep list order. The key is sorted a part at a
-// time, the least significant first: stable sorts by each part in turn give
-// the order by the whole key, and only one part's fields are held at once.
-std::vector<std::uint32_t> sort_order(const std::vector<Notice>& notices, const RuleRanks& rules) {
+// The sort key's parts, the most significant first: rule and entity type
+// name, entity_id, line, file, field and scope key; each part as its fields.
+constexpr std::size_t kKeyParts = 6;
+using Part = std::vector<std::vector<std::uint64_t>>;
+
+Part rule_and_type_part(const std::vector<Notice>& notices, const RuleRanks& rules) {
   static const auto type_ranks = entity_type_ranks();
-  std::vector<std::uint32_t> order(notices.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto sort_by = [&](std::vector<std::vector<std::uint64_t>> part) {
-    // A field equal in every notice orders nothing.
-    std::erase_if(part, [](const std::vector<std::uint64_t>& f) {
-      return std::adjacent_find(f.begin(), f.end(), std::not_equal_to<>()) == f.end();
-    });
-    if (part.empty()) return;
-    std::vector<std::uint64_t> moved(order.size());
-    for (auto& f : part) {
-      for (std::size_t k = 0; k < order.size(); ++k) moved[k] = f[order[k]];
-      f.swap(moved);
-    }
-    std::vector<std::uint64_t>().swap(moved);
-    const std::vector<std::uint32_t> positions = sorted_positions(std::move(part));
-    std::vector<std::uint32_t> next(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) next[k] = order[positions[k]];
-    order.swap(next);
-  };
-  using gtfs_core::notice::text_view;
-  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.scope_key); }));
-  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.field); }));
-  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.file); }));
-  {
-    std::vector<std::vector<std::uint64_t>> line(1);
-    line[0].reserve(notices.size());
-    for (const Notice& n : notices) line[0].push_back(n.line.value_or(0));
-    sort_by(std::move(line));
-  }
-  sort_by(text_order(notices, [](const Notice& n) { return text_view(n.entity_id); }));
-  std::vector<std::vector<std::uint64_t>> rule_and_type(1);
-  rule_and_type[0].reserve(notices.size());
+  Part part(1);
+  part[0].reserve(notices.size());
   for (std::uint32_t i = 0; i < notices.size(); ++i) {
     const auto type = static_cast<std::size_t>(notices[i].entity_type);
     if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
-    rule_and_type[0].push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
+    part[0].push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
   }
-  sort_by(std::move(rule_and_type));
-  return order;
+  return part;
 }
 
-// Per notice, the hash of its key text, made in one pass in list order; the
+Part line_part(const std::vector<Notice>& notices) {
+  Part part(1);
+  part[0].reserve(notices.size());
+  for (const Notice& n : notices) part[0].push_back(n.line.value_or(0));
+  return part;
+}
+
+// Positions of the notices in sort order: by rule, entity type name,
+// entity_id, line, file, field and scope key, every text by fields that order
+// it as its bytes do; ties keep list order. The parts' fields make one key:
+// packed, even the widest parts fit (each text at most 100 bits, the line 64,
+// the rule and type 40).
+std::vector<std::uint32_t> sort_order(std::array<Part, kKeyParts> parts) {
+  Part fields;
+  for (auto& part : parts)
+    for (auto& f : part) fields.push_back(std::move(f));
+  return sorted_positions(std::move(fields));
+}
+
+// Per notice, the hash of its key text, made a block of notices per job; the
 // set of keys met holds notice positions and reads a notice's text only when
 // two hashes are equal.
 struct KeyDigests {
   const std::vector<Notice>& notices;
   const RuleRanks& rules;
   std::vector<std::uint64_t> digest;
-  std::vector<bool> aggregated;  // stands for a group made by aggregation
+  std::vector<std::uint8_t> aggregated;  // stands for a group made by aggregation
 
   std::uint8_t mode(std::uint32_t i) const { return rules.mode[rules.rank_of[i]]; }
 };
@@ -151,14 +140,21 @@ struct KeyEq {
   }
 };
 
+// Notices a job hashes.
+constexpr std::size_t kDigestBlock = 1 << 13;
+
 KeyDigests key_digests(const std::vector<Notice>& notices, const RuleRanks& rules) {
   KeyDigests keys{.notices = notices, .rules = rules, .digest = {}, .aggregated = {}};
-  keys.digest.reserve(notices.size());
-  keys.aggregated.reserve(notices.size());
-  for (std::uint32_t i = 0; i < notices.size(); ++i) {
-    keys.digest.push_back(key_hash(KeyPieces(notices[i], keys.mode(i))));
-    keys.aggregated.push_back(notices[i].agency_counts.has_value());
-  }
+  keys.digest.resize(notices.size());
+  keys.aggregated.resize(notices.size());
+  const std::size_t blocks = (notices.size() + kDigestBlock - 1) / kDigestBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(notices.size(), (b + 1) * kDigestBlock);
+    for (auto i = static_cast<std::uint32_t>(b * kDigestBlock); i < end; ++i) {
+      keys.digest[i] = key_hash(KeyPieces(notices[i], keys.mode(i)));
+      keys.aggregated[i] = notices[i].agency_counts.has_value();
+    }
+  });
   return keys;
 }
 
@@ -168,18 +164,39 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
   if (notices.size() >= std::numeric_limits<std::uint32_t>::max())
     throw gtfs_core::InternalError("dedup: notice list too long");
   const RuleRanks rules = rank_rules(notices);
-  const std::vector<std::uint32_t> order = sort_order(notices, rules);
 
-  const KeyDigests keys = key_digests(notices, rules);
-  absl::flat_hash_set<std::uint32_t, DigestHash, KeyEq> seen(0, DigestHash{&keys}, KeyEq{&keys});
+  // The key parts and the key digests read the list only: made side by side.
+  using gtfs_core::notice::text_view;
+  std::array<Part, kKeyParts> parts;
+  std::optional<KeyDigests> keys;
+  const std::array<std::function<void()>, kKeyParts + 1> jobs = {
+      [&] { parts[0] = rule_and_type_part(notices, rules); },
+      [&] {
+        parts[1] = text_order(notices, [](const Notice& n) { return text_view(n.entity_id); });
+      },
+      [&] { parts[2] = line_part(notices); },
+      [&] { parts[3] = text_order(notices, [](const Notice& n) { return text_view(n.file); }); },
+      [&] { parts[4] = text_order(notices, [](const Notice& n) { return text_view(n.field); }); },
+      [&] {
+        parts[5] = text_order(notices, [](const Notice& n) { return text_view(n.scope_key); });
+      },
+      [&] { keys.emplace(key_digests(notices, rules)); },
+  };
+  gtfs_platform::worker_pool::run_all(jobs);
+  const std::vector<std::uint32_t> order = sort_order(std::move(parts));
+
+  absl::flat_hash_set<std::uint32_t, DigestHash, KeyEq> seen(0, DigestHash{&*keys},
+                                                             KeyEq{&*keys});
   seen.reserve(order.size());
   std::vector<std::uint32_t> kept;
   kept.reserve(order.size());
   for (const std::uint32_t i : order) {
     const bool fresh = seen.insert(i).second;
     // Aggregation already made exactly one notice per group.
-    if (fresh || keys.aggregated[i]) kept.push_back(i);
+    if (fresh || keys->aggregated[i]) kept.push_back(i);
   }
+  seen = {};
+  keys.reset();
   std::vector<Notice> out = notice_order::apply_order(std::move(notices), std::move(kept));
   // Give back the room of the dropped notices without copying what is kept.
   gtfs_platform::release_unused_capacity(out);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -77,12 +78,20 @@ AggregationOutput aggregate_feed_level_notices(AggregationInput input) {
   WorkList list{.slots = std::move(input.notices)};
   list.step_of.resize(list.slots.size(), kNoStep);
   list.members_of_step.resize(steps.size(), 0);
+  // Runs of one rule are common: the last code's role is reused.
+  std::string_view last_code;
+  const CodeRole* role = nullptr;
   for (std::size_t s = 0; s < list.slots.size(); ++s) {
-    const auto it = roles.find(list.slots[s].rule_id);
-    if (it == roles.end()) continue;
-    if (it->second.join) mark_join_whitespace(list.slots[s], input.joins);
-    list.step_of[s] = it->second.step;
-    if (it->second.step != kNoStep) ++list.members_of_step[it->second.step];
+    const std::string_view code = list.slots[s].rule_id;
+    if (s == 0 || code != last_code) {
+      const auto it = roles.find(code);
+      role = it == roles.end() ? nullptr : &it->second;
+      last_code = code;
+    }
+    if (role == nullptr) continue;
+    if (role->join) mark_join_whitespace(list.slots[s], input.joins);
+    list.step_of[s] = role->step;
+    if (role->step != kNoStep) ++list.members_of_step[role->step];
   }
   list.order.resize(list.slots.size());
   std::iota(list.order.begin(), list.order.end(), 0U);

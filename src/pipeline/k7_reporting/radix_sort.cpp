@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "core/internal_error.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::dedup {
 namespace {
@@ -22,6 +23,8 @@ constexpr std::size_t kBytesPerWord = sizeof(std::uint64_t);
 constexpr std::size_t kMaxWords = 8;
 // A counting pass costs about as much as half a level of comparisons.
 constexpr std::size_t kPassesPerComparisonLevel = 2;
+// Records a job packs, counts or places in one pass.
+constexpr std::size_t kBlockRecords = 1 << 15;
 
 // A packed key, least significant word first, and the record's position.
 template <std::size_t W>
@@ -79,28 +82,39 @@ std::vector<std::uint32_t> sort_packed(std::vector<std::vector<std::uint64_t>>& 
                                        std::span<const unsigned> widths, std::size_t bits) {
   const std::size_t n = fields.front().size();
   constexpr std::size_t key_bytes = W * kBytesPerWord;
+  const std::size_t blocks = (n + kBlockRecords - 1) / kBlockRecords;
+  const auto block_end = [&](std::size_t b) { return std::min(n, (b + 1) * kBlockRecords); };
   std::vector<Record<W>> records(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    auto& r = records[i];
-    r.index = static_cast<std::uint32_t>(i);
-    // The last field is the least significant; the key ends at the top of
-    // the last word, so that the last word holds the most significant bits.
-    auto bit = static_cast<unsigned>(W * kWordBits - bits);
-    for (std::size_t f = fields.size(); f-- > 0;) {
-      const unsigned width = widths[f];
-      if (width == 0) continue;
-      const std::uint64_t v = fields[f][i] - lows[f];
-      const unsigned word = bit / kWordBits, offset = bit % kWordBits;
-      r.words[word] |= v << offset;
-      if (offset != 0 && offset + width > kWordBits) r.words[word + 1] |= v >> (kWordBits - offset);
-      bit += width;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlockRecords; i < block_end(b); ++i) {
+      auto& r = records[i];
+      r.index = static_cast<std::uint32_t>(i);
+      // The last field is the least significant; the key ends at the top of
+      // the last word, so that the last word holds the most significant bits.
+      auto bit = static_cast<unsigned>(W * kWordBits - bits);
+      for (std::size_t f = fields.size(); f-- > 0;) {
+        const unsigned width = widths[f];
+        if (width == 0) continue;
+        const std::uint64_t v = fields[f][i] - lows[f];
+        const unsigned word = bit / kWordBits, offset = bit % kWordBits;
+        r.words[word] |= v << offset;
+        if (offset != 0 && offset + width > kWordBits)
+          r.words[word + 1] |= v >> (kWordBits - offset);
+        bit += width;
+      }
     }
-  }
+  });
   std::vector<std::vector<std::uint64_t>>().swap(fields);
   // The key bytes that differ between some records: the others need no pass.
+  std::vector<std::array<std::uint64_t, W>> block_differs(blocks);
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlockRecords; i < block_end(b); ++i)
+      for (std::size_t w = 0; w < W; ++w)
+        block_differs[b][w] |= records[i].words[w] ^ records.front().words[w];
+  });
   std::array<std::uint64_t, W> differs{};
-  for (const auto& r : records)
-    for (std::size_t w = 0; w < W; ++w) differs[w] |= r.words[w] ^ records.front().words[w];
+  for (const auto& d : block_differs)
+    for (std::size_t w = 0; w < W; ++w) differs[w] |= d[w];
   std::vector<std::size_t> varying;
   for (std::size_t b = 0; b < key_bytes; ++b)
     if ((differs[b / kBytesPerWord] >> (kBitsPerByte * (b % kBytesPerWord))) & (kBuckets - 1))
@@ -109,20 +123,32 @@ std::vector<std::uint32_t> sort_packed(std::vector<std::vector<std::uint64_t>>& 
   // than a pass per byte.
   if (varying.size() * kPassesPerComparisonLevel > static_cast<std::size_t>(std::bit_width(n)))
     return compare_sorted(records);
-  std::vector<std::array<std::size_t, kBuckets>> counts(varying.size());
-  for (const auto& r : records)
-    for (std::size_t v = 0; v < varying.size(); ++v) ++counts[v][key_byte(r, varying[v])];
+  // Each pass counts every block's bytes, then places every block's records
+  // after those of smaller bytes and, among equal bytes, after the blocks
+  // before it: blocks in order keep the pass stable.
   std::vector<Record<W>> spare(n);
-  for (std::size_t v = 0; v < varying.size(); ++v) {
-    auto& count = counts[v];
+  std::vector<std::array<std::size_t, kBuckets>> starts(blocks);
+  for (const std::size_t byte : varying) {
+    gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+      auto& count = starts[b];
+      count.fill(0);
+      for (std::size_t i = b * kBlockRecords; i < block_end(b); ++i)
+        ++count[key_byte(records[i], byte)];
+    });
     std::size_t start = 0;
-    for (auto& c : count) start += std::exchange(c, start);
-    for (const auto& r : records) spare[count[key_byte(r, varying[v])]++] = r;
+    for (std::size_t c = 0; c < kBuckets; ++c)
+      for (auto& block : starts) start += std::exchange(block[c], start);
+    gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+      auto& next = starts[b];
+      for (std::size_t i = b * kBlockRecords; i < block_end(b); ++i)
+        spare[next[key_byte(records[i], byte)]++] = records[i];
+    });
     records.swap(spare);
   }
-  std::vector<std::uint32_t> order;
-  order.reserve(n);
-  for (const auto& r : records) order.push_back(r.index);
+  std::vector<std::uint32_t> order(n);
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlockRecords; i < block_end(b); ++i) order[i] = records[i].index;
+  });
   return order;
 }
 
@@ -169,18 +195,20 @@ std::vector<std::uint32_t> sorted_positions(std::vector<std::vector<std::uint64_
   const std::size_t n = fields.front().size();
   // A field packs as its distance from its smallest value, so a field that
   // is equal in every record takes no bits.
-  std::vector<std::uint64_t> lows;
-  std::vector<unsigned> widths;
-  std::size_t bits = 0;
-  for (auto& f : fields) {
+  for (const auto& f : fields)
     if (f.size() != n) throw gtfs_core::InternalError("sort: fields of different lengths");
+  std::vector<std::uint64_t> lows(fields.size());
+  std::vector<unsigned> widths(fields.size());
+  gtfs_platform::worker_pool::for_each_index(fields.size(), [&](std::size_t i) {
+    auto& f = fields[i];
     auto [low, high] = std::minmax_element(f.begin(), f.end());
     if (std::bit_width(*high - *low) > kDictionaryAbove && replace_by_ranks(f))
       std::tie(low, high) = std::minmax_element(f.begin(), f.end());
-    lows.push_back(*low);
-    widths.push_back(static_cast<unsigned>(std::bit_width(*high - *low)));
-    bits += widths.back();
-  }
+    lows[i] = *low;
+    widths[i] = static_cast<unsigned>(std::bit_width(*high - *low));
+  });
+  std::size_t bits = 0;
+  for (const unsigned width : widths) bits += width;
   if (bits > kMaxWords * kWordBits) throw gtfs_core::InternalError("sort: key too wide");
   switch ((bits + kWordBits - 1) / kWordBits) {
     case 0:

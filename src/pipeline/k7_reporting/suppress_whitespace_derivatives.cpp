@@ -91,9 +91,17 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
   auto& notices = input.notices;
   Roots roots;
   bool any_join_rule = false;
-  for (const auto& n : notices) {
-    if (n.rule_id == kPaddingRule && n.file) roots.insert(*n.file);
-    any_join_rule = any_join_rule || is_join_rule(n.rule_id);
+  // Runs of one rule are common: the last code's answer is reused.
+  std::string_view last_code;
+  bool padding = false;
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    const Notice& n = notices[i];
+    if (i == 0 || n.rule_id != last_code) {
+      last_code = n.rule_id;
+      padding = last_code == kPaddingRule;
+      any_join_rule = any_join_rule || is_join_rule(last_code);
+    }
+    if (padding && n.file) roots.insert(*n.file);
   }
   // Without a padded file nothing is dropped and nothing annotated.
   if (roots.empty()) return {std::move(notices)};

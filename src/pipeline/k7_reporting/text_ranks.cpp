@@ -25,29 +25,10 @@ bool before(const Distinct& a, const Distinct& b) {
   return a.text.compare(b.text) < 0;
 }
 
-// Ranks in byte order of the texts longer than their prefix, numbered by
-// first sight; other notices keep rank 0.
-void rank_long_texts(const std::vector<gtfs_core::Notice>& notices, TextOf text_of,
-                     std::vector<std::uint64_t>& ranks) {
-  std::vector<std::string_view> distinct;
-  absl::flat_hash_map<std::string_view, std::uint32_t> seen;
-  // Runs of one text skip the lookup.
-  std::string_view last;
-  std::uint32_t last_id = 0;
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    const auto s = text_of(notices[i]);
-    if (!s || s->size() <= kPrefixBytes) continue;
-    const std::string_view text = *s;
-    if (distinct.empty() || text != last) {
-      const auto [it, fresh] = seen.try_emplace(text, static_cast<std::uint32_t>(distinct.size()));
-      if (fresh) distinct.push_back(text);
-      last = text;
-      last_id = it->second;
-    }
-    ranks[i] = last_id;
-  }
-  if (distinct.size() <= 1) return;
-  seen = {};
+// Turns the first-sight numbers of the longer texts (where `length` marks a
+// longer text) into their ranks in byte order.
+void rank_long_texts(const std::vector<std::string_view>& distinct,
+                     const std::vector<std::uint64_t>& length, std::vector<std::uint64_t>& ranks) {
   std::vector<Distinct> order;
   order.reserve(distinct.size());
   for (std::uint32_t id = 0; id < distinct.size(); ++id)
@@ -56,37 +37,54 @@ void rank_long_texts(const std::vector<gtfs_core::Notice>& notices, TextOf text_
   std::sort(order.begin(), order.end(), before);
   std::vector<std::uint32_t> rank_of_id(distinct.size());
   for (std::uint32_t k = 0; k < order.size(); ++k) rank_of_id[order[k].id] = k;
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    const auto s = text_of(notices[i]);
-    if (s && s->size() > kPrefixBytes) ranks[i] = rank_of_id[ranks[i]];
-  }
+  for (std::size_t i = 0; i < ranks.size(); ++i)
+    if (length[i] == kLongText) ranks[i] = rank_of_id[ranks[i]];
 }
 
 }  // namespace
 
+// One pass over the list: the longer texts are numbered by first sight as
+// they are met (runs of one text skip the lookup); the numbers become ranks
+// without reading the list again.
 std::vector<std::vector<std::uint64_t>> text_order(const std::vector<gtfs_core::Notice>& notices,
                                                    TextOf text_of) {
   std::vector<std::vector<std::uint64_t>> fields(3);
   auto& prefix = fields[0];
   auto& length = fields[1];
+  auto& rank = fields[2];
   prefix.reserve(notices.size());
   length.reserve(notices.size());
-  bool any_long = false;
+  rank.reserve(notices.size());
+  std::vector<std::string_view> distinct;
+  absl::flat_hash_map<std::string_view, std::uint32_t> seen;
+  std::string_view last;
+  std::uint32_t last_id = 0;
   for (const auto& n : notices) {
     const std::string_view text = text_of(n).value_or("");
     prefix.push_back(gtfs_platform::leading_bytes_key(text));
     // Two texts with one prefix that both end inside it differ by trailing
     // NULs only: the shorter comes first, and before any longer text.
-    const bool long_text = text.size() > kPrefixBytes;
-    length.push_back(long_text ? kLongText : text.size());
-    any_long = any_long || long_text;
+    if (text.size() <= kPrefixBytes) {
+      length.push_back(text.size());
+      rank.push_back(0);
+      continue;
+    }
+    length.push_back(kLongText);
+    if (distinct.empty() || text != last) {
+      const auto [it, fresh] = seen.try_emplace(text, static_cast<std::uint32_t>(distinct.size()));
+      if (fresh) distinct.push_back(text);
+      last = text;
+      last_id = it->second;
+    }
+    rank.push_back(last_id);
   }
-  if (!any_long) {
+  if (distinct.empty()) {
     fields.pop_back();
     return fields;
   }
-  fields[2].assign(notices.size(), 0);
-  rank_long_texts(notices, text_of, fields[2]);
+  seen = {};
+  // A single longer text keeps rank 0, its first-sight number.
+  if (distinct.size() > 1) rank_long_texts(distinct, length, rank);
   return fields;
 }
 

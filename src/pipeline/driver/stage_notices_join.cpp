@@ -1,0 +1,105 @@
+#include "pipeline/driver/stage_notices_join.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
+#include "platform/memory_release.hpp"
+#include "platform/worker_pool.hpp"
+
+namespace gtfs_pipeline::stage_notices_join {
+namespace {
+
+using gtfs_core::Notice;
+
+// Notices a job moves.
+constexpr std::size_t kMoveBlock = 1 << 13;
+
+// Moves list[0, count) to list[by, by + count) (the list holds at least
+// count + by notices), a block per job. Each block writes over the first
+// `by` notices of the next, so those are held aside before any job starts;
+// a shift wider than a block is done as one block.
+void shift_back(std::vector<Notice>& list, std::size_t count, std::size_t by) {
+  if (count == 0 || by == 0) return;
+  const std::size_t block = by <= kMoveBlock ? kMoveBlock : count;
+  const std::size_t blocks = (count + block - 1) / block;
+  const auto head_of = [&](std::size_t b) { return std::min(by, count - b * block); };
+  std::vector<Notice> heads;
+  heads.reserve((blocks - 1) * by);
+  for (std::size_t b = 1; b < blocks; ++b) {
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(b * block);
+    heads.insert(heads.end(), std::make_move_iterator(from),
+                 std::make_move_iterator(from + static_cast<std::ptrdiff_t>(head_of(b))));
+  }
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t start = b * block;
+    const std::size_t end = std::min(count, start + block);
+    const std::size_t held = b == 0 ? 0 : head_of(b);
+    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(start + held),
+                       list.begin() + static_cast<std::ptrdiff_t>(end),
+                       list.begin() + static_cast<std::ptrdiff_t>(end + by));
+    for (std::size_t k = 0; k < held; ++k)
+      list[start + by + k] = std::move(heads[(b - 1) * by + k]);
+  });
+}
+
+// A new list of every stage's notices in stage order. Its pages are taken
+// from the kernel a part per job first: faulted in one at a time while the
+// list is built they would cost more than building it.
+std::vector<Notice> move_into_new(std::span<std::vector<Notice>* const> stages,
+                                  std::size_t total) {
+  std::vector<Notice> joined;
+  joined.reserve(total);
+  const std::size_t blocks = (total + kMoveBlock - 1) / kMoveBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t count = std::min(kMoveBlock, total - b * kMoveBlock);
+    gtfs_platform::prefault_pages(joined.data() + b * kMoveBlock, count * sizeof(Notice));
+  });
+  joined.resize(total);
+  std::vector<std::size_t> starts;  // of each stage in the new list, and the end
+  starts.push_back(0);
+  for (const auto* stage : stages) starts.push_back(starts.back() + stage->size());
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(total, (b + 1) * kMoveBlock);
+    std::size_t s = 0;
+    for (std::size_t at = b * kMoveBlock; at < end; ++at) {
+      while (at >= starts[s + 1]) ++s;
+      joined[at] = std::move((*stages[s])[at - starts[s]]);
+    }
+  });
+  return joined;
+}
+
+}  // namespace
+
+std::vector<Notice> join_stage_notices(std::span<std::vector<Notice>* const> stages) {
+  std::size_t total = 0;
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    total += stages[i]->size();
+    if (stages[i]->size() > stages[largest]->size()) largest = i;
+  }
+  std::vector<Notice> joined;
+  if (!stages.empty() && stages[largest]->capacity() >= total) {
+    joined = std::move(*stages[largest]);
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < largest; ++i) before += stages[i]->size();
+    // Room for the earlier stages' notices at the front, then filled in order.
+    const std::size_t kept = joined.size();
+    joined.resize(kept + before);
+    shift_back(joined, kept, before);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < largest; ++i)
+      for (auto& n : *stages[i]) joined[at++] = std::move(n);
+    for (std::size_t i = largest + 1; i < stages.size(); ++i)
+      joined.insert(joined.end(), std::make_move_iterator(stages[i]->begin()),
+                    std::make_move_iterator(stages[i]->end()));
+  } else {
+    joined = move_into_new(stages, total);
+  }
+  for (auto* stage : stages) std::vector<Notice>().swap(*stage);
+  return joined;
+}
+
+}  // namespace gtfs_pipeline::stage_notices_join
