@@ -12,6 +12,8 @@
 #include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/k6_analytics.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
+#include "pipeline/k6_analytics/measured_shapes.hpp"
+#include "pipeline/k6_analytics/notice_join.hpp"
 #include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
@@ -166,7 +168,8 @@ k2::EntityRecords records_with_trips() {
 
 TEST(AnalyticsIndexes, TripViewsInRowOrderWithTheirLookups) {
   const auto records = records_with_trips();
-  const auto index = k6_analytics::build_stop_times_index(records);
+  auto index = k6_analytics::build_stop_times_index(records);
+  k6_analytics::add_shape_lookups(index);
   std::vector<std::string_view> order;
   for (const auto& trip : index.trips) order.push_back(trip.trip_id);
   EXPECT_EQ(order, (std::vector<std::string_view>{"T1", "T2", "T3", "T4"}));
@@ -177,9 +180,15 @@ TEST(AnalyticsIndexes, TripViewsInRowOrderWithTheirLookups) {
   EXPECT_EQ(index.trip_first_row_without_distance.at("T1"), 3u);
   EXPECT_FALSE(index.trip_first_row_without_distance.contains("T2"));
   EXPECT_EQ(index.trip_first_row_without_distance.at("T3"), 7u);
-  EXPECT_EQ(index.stop_shape_ids.at("S1"), (std::vector<std::string_view>{"A", "B"}));
-  EXPECT_EQ(index.stop_shape_ids.at("S2"), (std::vector<std::string_view>{"A"}));
-  EXPECT_EQ(index.stop_shape_ids.size(), 2u);
+  const auto shapes_at = [&](std::uint32_t stop_idx) {
+    const auto shapes = index.shapes_at(stop_idx);
+    return std::vector<std::string_view>(shapes.begin(), shapes.end());
+  };
+  EXPECT_EQ(shapes_at(0), (std::vector<std::string_view>{"A", "B"}));
+  EXPECT_EQ(shapes_at(1), (std::vector<std::string_view>{"A"}));
+  // The empty stop_id of the pool, and no stop at all.
+  EXPECT_TRUE(shapes_at(2).empty());
+  EXPECT_TRUE(shapes_at(kNoStop).empty());
   EXPECT_EQ(index.stop_id_of(kNoStop), "");
   EXPECT_EQ(index.stop_id_of(3), "");
   EXPECT_EQ(index.stop_id_of(1), "S2");
@@ -187,6 +196,31 @@ TEST(AnalyticsIndexes, TripViewsInRowOrderWithTheirLookups) {
   auto broken = records_with_trips();
   broken.stop_times_index.trip_ranges["T9"] = {5, 9};
   EXPECT_THROW(k6_analytics::build_stop_times_index(broken), gtfs_platform::InternalError);
+}
+
+TEST(AnalyticsIndexes, StopSlotPositionsTakeTheLastRecordWithAPosition) {
+  k2::EntityRecords r;
+  auto& index = r.stop_times_index;
+  index.stop_intern = {"S1", "S2", ""};
+  for (std::uint32_t i = 0; i < index.stop_intern.size(); ++i)
+    index.stop_index.emplace(index.stop_intern[i], i);
+  const auto stop = [](std::string id, std::optional<double> lat) {
+    k2::stops::StopRecord s;
+    s.stop_id = std::move(id);
+    s.stop_lat = lat;
+    s.stop_lon = lat;
+    return s;
+  };
+  r.stops = {stop("S1", 1.0), stop("S2", 3.0), stop("", 5.0), stop("S9", 7.0),
+             stop("S2", std::nullopt)};
+  // Enough records of S1 to span several lookup blocks: the last one wins.
+  for (int i = 0; i < 40'000; ++i) r.stops.push_back(stop("S1", 10.0 + i));
+  const auto positions =
+      k6_analytics::stop_slot_positions(r, k6_analytics::build_stop_times_index(r));
+  // S1, S2, the empty id in the pool, then the slot of rows outside it.
+  EXPECT_EQ(positions, (std::vector<std::optional<LatLon>>{
+                           LatLon{40'009.0, 40'009.0}, LatLon{3.0, 3.0}, LatLon{5.0, 5.0},
+                           LatLon{5.0, 5.0}}));
 }
 
 TEST(AnalyticsIndexes, ShapePointsSkipMissingCoordinates) {
@@ -262,6 +296,31 @@ TEST(AnalyticsStage, JoinedNoticesAreNumberedFromOneInJobOrder) {
   for (std::size_t i = 0; i < result.notices.size(); ++i)
     EXPECT_TRUE(result.notices[i].id.ends_with("#" + std::to_string(i + 1)))
         << result.notices[i].id;
+}
+
+TEST(AnalyticsStage, JoinKeepsListOrderAcrossBlocksAndEmptyLists) {
+  // Lists of several blocks' length, with empty lists first, between and last.
+  const std::vector<std::pair<std::string, std::size_t>> sizes = {
+      {"A", 0}, {"B", 5000}, {"C", 0}, {"D", 3}, {"E", 8200}, {"F", 0}};
+  std::vector<k6_analytics::JobNotices> lists;
+  for (const auto& [rule, size] : sizes) {
+    auto& list = lists.emplace_back();
+    for (std::size_t i = 0; i < size; ++i) {
+      auto& notice = list.emplace_back();
+      notice.rule_id = rule;
+      notice.id = "k6/" + rule + "#7";
+      notice.message = std::to_string(i);
+    }
+  }
+  const auto joined = k6_analytics::join_numbered(std::move(lists));
+  ASSERT_EQ(joined.size(), 13'203u);
+  std::size_t n = 0;
+  for (const auto& [rule, size] : sizes)
+    for (std::size_t i = 0; i < size; ++i, ++n) {
+      ASSERT_EQ(joined[n].id, "k6/" + rule + "#" + std::to_string(n + 1));
+      ASSERT_EQ(joined[n].message, std::to_string(i));
+    }
+  EXPECT_TRUE(k6_analytics::join_numbered({}).empty());
 }
 
 TEST(AnalyticsStage, BatchesOfThreeJobsGiveTheSameJoinedList) {

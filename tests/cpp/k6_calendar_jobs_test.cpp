@@ -59,7 +59,7 @@ struct CalendarRun {
 
   // The notices of the given rules, in emission order.
   JobNotices run(std::uint32_t today, const std::vector<std::string>& rules) {
-    const auto measured_shapes = build_measured_shapes(records, derived, stop_times, shapes);
+    const MeasuredShapes measured_shapes;
     const JobInput input{records,    derived, config, today, availability,
                          stop_times, shapes,  rail,   measured_shapes};
     JobNotices notices;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/shared_indexes.hpp"
 #include "pipeline/k6_analytics/job_inputs.hpp"
 
 namespace k6_test {
@@ -21,20 +21,18 @@ struct JobRun {
 
   k6_analytics::JobNotices run(k6_analytics::JobFunction job) const {
     const recovery::FileAvailability files{.unavailable = unavailable};
-    const auto stop_times = k6_analytics::build_stop_times_index(records);
-    const auto shapes = k6_analytics::build_shape_index(records);
-    const auto rail = k6_analytics::build_rail_index(records);
-    const auto measured_shapes =
-        k6_analytics::build_measured_shapes(records, derived, stop_times, shapes);
+    const auto indexes = k6_analytics::build_shared_indexes(records, derived, config);
     const k6_analytics::JobInput input{.records = records,
                                        .derived = derived,
                                        .config = config,
                                        .today = today,
                                        .availability = files,
-                                       .stop_times = stop_times,
-                                       .shapes = shapes,
-                                       .rail = rail,
-                                       .measured_shapes = measured_shapes};
+                                       .stop_times = indexes.stop_times,
+                                       .shapes = indexes.shapes,
+                                       .rail = indexes.rail,
+                                       .measured_shapes = indexes.measured_shapes,
+                                       .network = &indexes.network,
+                                       .remaining = &indexes.remaining};
     k6_analytics::JobNotices notices;
     std::uint32_t counter = 0;
     job(input, notices, counter);

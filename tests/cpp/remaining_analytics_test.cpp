@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pipeline/k6_analytics/analytics_indexes.hpp"
+#include "pipeline/k6_analytics/job_table.hpp"
+#include "pipeline/k6_analytics/k6_analytics.hpp"
+#include "pipeline/k6_analytics/shared_indexes.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/groups.hpp"
 #include "pipeline/k6_analytics/remaining_analytics/remaining_analytics.hpp"
 #include "platform/text_order_key.hpp"
@@ -155,13 +157,18 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   const gtfs_config::ValidatorConfig config;
   const std::vector<std::string> unavailable;
   const recovery::FileAvailability availability{unavailable, nullptr};
-  const auto stop_times = k6_analytics::build_stop_times_index(records);
-  const auto shapes = k6_analytics::build_shape_index(records);
-  const auto rail = k6_analytics::build_rail_index(records);
-  const auto measured_shapes =
-      k6_analytics::build_measured_shapes(records, derived, stop_times, shapes);
-  const k6_analytics::JobInput input{records,    derived, config, 0,     availability,
-                                     stop_times, shapes,  rail,   measured_shapes};
+  const auto indexes = k6_analytics::build_shared_indexes(records, derived, config);
+  const k6_analytics::JobInput input{records,
+                                     derived,
+                                     config,
+                                     0,
+                                     availability,
+                                     indexes.stop_times,
+                                     indexes.shapes,
+                                     indexes.rail,
+                                     indexes.measured_shapes,
+                                     &indexes.network,
+                                     &indexes.remaining};
   k6_analytics::JobNotices notices;
   std::uint32_t counter = 0;
   k6_analytics::check_remaining_analytics(input, notices, counter);
@@ -173,6 +180,26 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
   EXPECT_EQ(ids, (std::vector<std::string>{"k6/GEO_013#1", "k6/RTS_017#2", "k6/STP_020#3",
                                            "k6/DQ_020#4", "k6/OPR_009#5", "k6/OPR_014#6"}));
   EXPECT_EQ(counter, 6u);
+
+  // The stage runs the groups of some jobs on their own: its list still
+  // holds every queued job's notices, each job run whole, in job order.
+  std::vector<std::string> whole;
+  for (const auto& job : k6_analytics::analytics_jobs()) {
+    if (!k6_analytics::job_queued(job, availability)) continue;
+    k6_analytics::JobNotices own;
+    std::uint32_t own_counter = 0;
+    job.run(input, own, own_counter);
+    for (const auto& n : own) whole.push_back(n.rule_id + " " + n.message);
+  }
+  std::vector<std::string> staged;
+  for (const auto& n : k6_analytics::run_analytics({.records = records,
+                                                    .derived = derived,
+                                                    .config = config,
+                                                    .availability = availability})
+                           .notices)
+    staged.push_back(n.rule_id + " " + n.message);
+  EXPECT_EQ(staged, whole);
+  EXPECT_GT(staged.size(), 6u);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace {
 
 // Stops whose shape lists one task sorts.
 constexpr std::size_t kStopsPerBlock = 4096;
+// stops.txt records whose stop index one task looks up.
+constexpr std::size_t kRecordsPerBlock = 16384;
+// Shapes whose points one task sorts.
+constexpr std::size_t kShapesPerBlock = 256;
 
 // Sorts of shape points count the missing sequence marker as 0.
 constexpr std::uint32_t sort_sequence(std::uint32_t sequence) {
@@ -39,6 +43,12 @@ const TripRows* StopTimesIndex::find(std::string_view trip_id) const {
   return it == trip_positions.end() ? nullptr : &trips[it->second];
 }
 
+std::span<const std::string_view> StopTimesIndex::shapes_at(std::uint32_t stop_idx) const {
+  if (stop_idx >= stop_shape_end.size() || stop_id_of(stop_idx).empty()) return {};
+  return std::span(stop_shape_pool).subspan(stop_shape_begin[stop_idx],
+                                            stop_shape_end[stop_idx] - stop_shape_begin[stop_idx]);
+}
+
 StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
   const auto& source = records.stop_times_index;
   StopTimesIndex index;
@@ -58,7 +68,8 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
     index.trips.push_back(TripRows{trip_id, k2::stop_times::trip_rows(source, range, trip_id)});
 
   // The lookups below only read `trips`, so they are built side by side.
-  std::vector<std::optional<std::string_view>> shape_of_trip(index.trips.size());
+  auto& shape_of_trip = index.trip_shapes;
+  shape_of_trip.assign(index.trips.size(), std::nullopt);
   const std::function<void()> lookups[] = {
       [&] {
         index.trip_positions.reserve(index.trips.size());
@@ -71,6 +82,16 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
             index.trip_first_departure.emplace(trip.trip_id, trip.rows.front().departure);
       },
       [&] {
+        const auto& stops = records.stops;
+        index.stop_of_record.assign(stops.size(), k2::stop_times::kNoStop);
+        const std::size_t blocks = (stops.size() + kRecordsPerBlock - 1) / kRecordsPerBlock;
+        gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+          const std::size_t end = std::min(stops.size(), (block + 1) * kRecordsPerBlock);
+          for (std::size_t i = block * kRecordsPerBlock; i < end; ++i)
+            index.stop_of_record[i] = index.stop_idx_of(stops[i].stop_id);
+        });
+      },
+      [&] {
         const auto shapes = trip_shapes(records);
         if (shapes.empty()) return;
         for (std::size_t i = 0; i < index.trips.size(); ++i)
@@ -78,7 +99,12 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
             shape_of_trip[i] = shape->second;
       }};
   gtfs_platform::worker_pool::run_all(lookups);
+  return index;
+}
 
+void add_shape_lookups(StopTimesIndex& index) {
+  const auto& source = *index.source;
+  const auto& shape_of_trip = index.trip_shapes;
   // (stop, shape) pairs of the rows of trips with a shape; a shape already
   // last noted at a stop is not noted again (trips of one shape tend to follow
   // each other). Shapes are views of the trips' shape pool and compared by
@@ -123,35 +149,28 @@ StopTimesIndex build_stop_times_index(const k2::EntityRecords& records) {
         }
       }};
   gtfs_platform::worker_pool::run_all(shape_lookups);
-  // Each stop's shapes in one block of `shapes`, found by counting first;
-  // the blocks are sorted and copied out side by side, then moved into the map
-  // (each pool id is a distinct text, so no two stops share a key).
-  std::vector<std::uint32_t> begin(stop_count + 1, 0);
+  // Each stop's shapes in one block of the pool, found by counting first;
+  // the blocks are sorted and their repeats dropped side by side.
+  auto& begin = index.stop_shape_begin;
+  auto& end = index.stop_shape_end;
+  auto& shapes = index.stop_shape_pool;
+  begin.assign(stop_count + 1, 0);
   for (const auto& entry : stop_shapes) ++begin[entry.first + 1];
   for (std::size_t s = 0; s < stop_count; ++s) begin[s + 1] += begin[s];
-  std::vector<std::string_view> shapes(stop_shapes.size());
-  std::vector<std::uint32_t> end(begin.begin(), begin.end() - 1);
+  shapes.resize(stop_shapes.size());
+  end.assign(begin.begin(), begin.end() - 1);
   for (const auto& [stop, shape] : stop_shapes) shapes[end[stop]++] = shape;
   stop_shapes = {};
-  std::vector<std::vector<std::string_view>> lists(stop_count);
   const std::size_t stop_blocks = (stop_count + kStopsPerBlock - 1) / kStopsPerBlock;
   gtfs_platform::worker_pool::for_each_index(stop_blocks, [&](std::size_t block) {
     const std::size_t last = std::min(stop_count, (block + 1) * kStopsPerBlock);
     for (std::size_t s = block * kStopsPerBlock; s < last; ++s) {
       const auto first = shapes.begin() + begin[s];
       std::sort(first, shapes.begin() + end[s]);
-      lists[s].assign(first, std::unique(first, shapes.begin() + end[s]));
+      end[s] = static_cast<std::uint32_t>(std::unique(first, shapes.begin() + end[s]) -
+                                          shapes.begin());
     }
   });
-  std::size_t stops_with_shapes = 0;
-  for (const auto& list : lists) stops_with_shapes += list.empty() ? 0 : 1;
-  index.stop_shape_ids.reserve(stops_with_shapes);
-  for (std::size_t s = 0; s < stop_count; ++s) {
-    const auto stop_id = index.stop_id_of(static_cast<std::uint32_t>(s));
-    if (!lists[s].empty() && !stop_id.empty())
-      index.stop_shape_ids.emplace(stop_id, std::move(lists[s]));
-  }
-  return index;
 }
 
 ShapeIndex build_shape_index(const k2::EntityRecords& records) {
@@ -167,33 +186,44 @@ ShapeIndex build_shape_index(const k2::EntityRecords& records) {
     if (lists[shape].empty()) first_seen.push_back(shape);
     lists[shape].push_back(static_cast<std::uint32_t>(i));
   }
+  // Each shape's points are sorted and boxed side by side, then moved into
+  // the maps in order of first appearance.
+  std::vector<std::vector<std::pair<double, double>>> points(first_seen.size());
+  std::vector<ShapeBox> boxes(first_seen.size());
+  const std::size_t blocks = (first_seen.size() + kShapesPerBlock - 1) / kShapesPerBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+    const std::size_t end = std::min(first_seen.size(), (block + 1) * kShapesPerBlock);
+    for (std::size_t k = block * kShapesPerBlock; k < end; ++k) {
+      auto& list = lists[first_seen[k]];
+      std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sort_sequence(records.shapes[a].shape_pt_sequence) <
+               sort_sequence(records.shapes[b].shape_pt_sequence);
+      });
+      auto& box = boxes[k];
+      box = ShapeBox{.min_lat = records.shapes[list[0]].shape_pt_lat,
+                     .max_lat = records.shapes[list[0]].shape_pt_lat,
+                     .min_lon = records.shapes[list[0]].shape_pt_lon,
+                     .max_lon = records.shapes[list[0]].shape_pt_lon};
+      points[k].reserve(list.size());
+      for (const auto position : list) {
+        const auto& point = records.shapes[position];
+        points[k].emplace_back(point.shape_pt_lat, point.shape_pt_lon);
+        if (point.shape_pt_lat < box.min_lat) box.min_lat = point.shape_pt_lat;
+        if (point.shape_pt_lat > box.max_lat) box.max_lat = point.shape_pt_lat;
+        if (point.shape_pt_lon < box.min_lon) box.min_lon = point.shape_pt_lon;
+        if (point.shape_pt_lon > box.max_lon) box.max_lon = point.shape_pt_lon;
+      }
+    }
+  });
   index.shape_order.reserve(first_seen.size());
-  for (const auto shape : first_seen) {
-    auto& list = lists[shape];
-    std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return sort_sequence(records.shapes[a].shape_pt_sequence) <
-             sort_sequence(records.shapes[b].shape_pt_sequence);
-    });
+  for (std::size_t k = 0; k < first_seen.size(); ++k) {
+    const std::uint32_t shape = first_seen[k];
     const std::string_view shape_id = shape < records.shape_ids.size()
                                           ? std::string_view(records.shape_ids[shape])
                                           : std::string_view();
-    std::vector<std::pair<double, double>> points;
-    points.reserve(list.size());
-    ShapeBox box{.min_lat = records.shapes[list[0]].shape_pt_lat,
-                 .max_lat = records.shapes[list[0]].shape_pt_lat,
-                 .min_lon = records.shapes[list[0]].shape_pt_lon,
-                 .max_lon = records.shapes[list[0]].shape_pt_lon};
-    for (const auto position : list) {
-      const auto& point = records.shapes[position];
-      points.emplace_back(point.shape_pt_lat, point.shape_pt_lon);
-      if (point.shape_pt_lat < box.min_lat) box.min_lat = point.shape_pt_lat;
-      if (point.shape_pt_lat > box.max_lat) box.max_lat = point.shape_pt_lat;
-      if (point.shape_pt_lon < box.min_lon) box.min_lon = point.shape_pt_lon;
-      if (point.shape_pt_lon > box.max_lon) box.max_lon = point.shape_pt_lon;
-    }
     index.shape_order.push_back(shape_id);
-    index.shape_points.emplace(shape_id, std::move(points));
-    index.shape_bbox.emplace(shape_id, box);
+    index.shape_points.emplace(shape_id, std::move(points[k]));
+    index.shape_bbox.emplace(shape_id, boxes[k]);
   }
   return index;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -32,8 +33,17 @@ struct StopTimesIndex {
   std::vector<TripRows> trips;
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_positions;  // into trips
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_first_departure;
-  // stop_id -> shapes of the trips calling there, sorted, without repeats.
-  absl::flat_hash_map<std::string_view, std::vector<std::string_view>> stop_shape_ids;
+  // By stops.txt record: the stop index of its stop_id, or kNoStop when no
+  // row names it.
+  std::vector<std::uint32_t> stop_of_record;
+  // By position in `trips`: the shape_id that trips.txt gives the trip, if any.
+  std::vector<std::optional<std::string_view>> trip_shapes;
+  // Filled by add_shape_lookups:
+  // The shapes of the trips calling at stop index s, sorted and without
+  // repeats, are stop_shape_pool[stop_shape_begin[s], stop_shape_end[s]).
+  std::vector<std::string_view> stop_shape_pool;
+  std::vector<std::uint32_t> stop_shape_begin;
+  std::vector<std::uint32_t> stop_shape_end;
   // Trips with a shape -> record number of their first row without distance.
   absl::flat_hash_map<std::string_view, std::uint64_t> trip_first_row_without_distance;
   const std::vector<k2::stop_times::UnsortedSequence>* row_order_findings = nullptr;
@@ -52,6 +62,8 @@ struct StopTimesIndex {
     const auto it = source->stop_index.find(stop_id);
     return it == source->stop_index.end() ? k2::stop_times::kNoStop : it->second;
   }
+  // The shapes at a stop index; none for an index without a stop_id.
+  std::span<const std::string_view> shapes_at(std::uint32_t stop_idx) const;
   // The trip's rows, or nullptr when stop_times has none for it.
   const TripRows* find(std::string_view trip_id) const;
 };
@@ -86,7 +98,11 @@ inline bool same_stop_sequence(std::span<const CompactStopTime> a,
          });
 }
 
+// Everything but the lookups add_shape_lookups fills.
 StopTimesIndex build_stop_times_index(const k2::EntityRecords& records);
+// Fills the stop shapes and trip_first_row_without_distance from `trips` and
+// `trip_shapes`; it writes no other member, so others may read those meanwhile.
+void add_shape_lookups(StopTimesIndex& index);
 ShapeIndex build_shape_index(const k2::EntityRecords& records);
 RailIndex build_rail_index(const k2::EntityRecords& records);
 

@@ -14,6 +14,11 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
+struct NetworkMaps;
+namespace remaining {
+struct RemainingMaps;
+}
+
 struct JobInput {
   const k2::EntityRecords& records;
   const k5_derived::DerivedData& derived;
@@ -24,9 +29,21 @@ struct JobInput {
   const ShapeIndex& shapes;
   const RailIndex& rail;
   const MeasuredShapes& measured_shapes;
+  // The network job's maps when the stage prepared them beforehand.
+  const NetworkMaps* network = nullptr;
+  // The remaining analytics job's maps, likewise.
+  const remaining::RemainingMaps* remaining = nullptr;
 };
 
 using JobNotices = std::vector<gtfs_core::Notice>;
 using JobFunction = void (*)(const JobInput& input, JobNotices& notices, std::uint32_t& counter);
+
+// A group of a job's checks that the stage may run on its own: the groups'
+// lists join in their order. The cost is rough milliseconds on one thread
+// for a national-scale feed.
+struct JobGroup {
+  std::uint32_t cost_ms = 0;
+  JobFunction run = nullptr;
+};
 
 }  // namespace gtfs_pipeline::k6_analytics

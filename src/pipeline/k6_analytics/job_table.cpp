@@ -1,5 +1,6 @@
 #include "pipeline/k6_analytics/job_table.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "pipeline/k6_analytics/ambiguous_stop_position/ambiguous_stop_position.hpp"
@@ -44,29 +45,39 @@ constexpr std::array<Files, 4> kVat = {"routes.txt", "trips.txt", "stops.txt", "
 constexpr std::array<Files, 2> kLinked = {"trips.txt", "stop_times.txt"};
 
 const std::array<AnalyticsJob, 18> kJobs = {{
-    {"K6::speed_and_duration", kSpeed, false, check_speed_and_duration},
-    {"K6::frequency_headway", kFrequency, false, check_frequency_headway},
-    {"K6::route_headway", kRouteTrips, false, check_route_headway},
-    {"K6::calendar_analytics", kNothing, true, check_calendar_analytics},
-    {"K6::geo_stops", kStops, false, check_geo_stop_analytics},
-    {"K6::geo_shapes", kShapes, false, check_shape_jumps},
-    {"K6::geo_shape_trips", kShapeTrips, false, check_geo_shape_trip_analytics},
-    {"K6::operational_analytics", kOperational, false, check_operational_analytics},
-    {"K6::stoptimes_derived", kStopTimes, false, check_first_last_stop_times},
-    {"K6::route_trip_quality", kRouteTrips, false, check_route_trip_quality},
-    {"K6::data_quality", kNothing, false, check_data_quality},
-    {"K6::remaining_analytics", kStopTrips, false, check_remaining_analytics},
-    {"K6::shp012", kStopTrips, false, check_shp012},
-    {"K6::shp022", kStopShapes, false, check_shp022},
-    {"K6::pathway_analytics", kPathways, false, check_pathway_analytics},
-    {"K6::calendar_override", kNothing, true, check_calendar_override_analytics},
-    {"K6::vat_analytics", kVat, false, check_vat_analytics},
-    {"K6::linked_trips", kLinked, false, check_linked_trip_continuations},
+    {"K6::speed_and_duration", kSpeed, false, check_speed_and_duration, 300},
+    {"K6::frequency_headway", kFrequency, false, check_frequency_headway, 1},
+    {"K6::route_headway", kRouteTrips, false, check_route_headway, 80},
+    {"K6::calendar_analytics", kNothing, true, check_calendar_analytics, 40},
+    {"K6::geo_stops", kStops, false, check_geo_stop_analytics, 120},
+    {"K6::geo_shapes", kShapes, false, check_shape_jumps, 15},
+    {"K6::geo_shape_trips", kShapeTrips, false, check_geo_shape_trip_analytics, 45},
+    {"K6::operational_analytics", kOperational, false, check_operational_analytics, 90},
+    {"K6::stoptimes_derived", kStopTimes, false, check_first_last_stop_times, 2},
+    {"K6::route_trip_quality", kRouteTrips, false, check_route_trip_quality, 120},
+    {"K6::data_quality", kNothing, false, check_data_quality, 100},
+    {"K6::remaining_analytics", kStopTrips, false, check_remaining_analytics, 680,
+     JobMaps::kRemaining, remaining_analytics_groups},
+    {"K6::shp012", kStopTrips, false, check_shp012, 180},
+    {"K6::shp022", kStopShapes, false, check_shp022, 10},
+    {"K6::pathway_analytics", kPathways, false, check_pathway_analytics, 0},
+    {"K6::calendar_override", kNothing, true, check_calendar_override_analytics, 150},
+    {"K6::vat_analytics", kVat, false, check_vat_analytics, 190, JobMaps::kNetwork,
+     vat_analytics_groups},
+    {"K6::linked_trips", kLinked, false, check_linked_trip_continuations, 0},
 }};
 
 }  // namespace
 
 std::span<const AnalyticsJob> analytics_jobs() { return kJobs; }
+
+std::vector<std::size_t> start_order(std::span<const std::uint32_t> costs) {
+  std::vector<std::size_t> order(costs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
+  return order;
+}
 
 bool job_queued(const AnalyticsJob& job, const recovery::FileAvailability& availability) {
   if (job.needs_calendar)

@@ -1,40 +1,39 @@
 #include "pipeline/k6_analytics/measured_shapes.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
 
-// The position of every stop_id of the stop-times pool, then that of the
-// empty stop_id; a later stops.txt record of a stop_id wins.
-std::vector<std::optional<LatLon>> stop_positions(const k2::EntityRecords& records,
-                                                  const StopTimesIndex& stop_times) {
-  absl::flat_hash_map<std::string_view, LatLon> by_id;
-  by_id.reserve(records.stops.size());
-  for (const auto& stop : records.stops)
-    if (const auto position = recoverable_stop_coord(stop))
-      by_id.insert_or_assign(stop.stop_id, *position);
-  const auto position_of = [&](std::string_view stop_id) -> std::optional<LatLon> {
-    const auto it = by_id.find(stop_id);
-    return it == by_id.end() ? std::nullopt : std::optional<LatLon>(it->second);
-  };
-  std::vector<std::optional<LatLon>> positions;
-  if (stop_times.source != nullptr) {
-    positions.reserve(stop_times.source->stop_intern.size() + 1);
-    for (const auto& stop_id : stop_times.source->stop_intern)
-      positions.push_back(position_of(stop_id));
-  }
-  positions.push_back(position_of({}));
-  return positions;
-}
-
 bool by_slot(const std::pair<std::uint32_t, double>& a, const std::pair<std::uint32_t, double>& b) {
   return a.first < b.first;
 }
 
 }  // namespace
+
+std::vector<std::optional<LatLon>> stop_slot_positions(const k2::EntityRecords& records,
+                                                       const StopTimesIndex& stop_times) {
+  const auto& source = records.stop_times_index;
+  const auto& stops = records.stops;
+  const auto& stop_idx = stop_times.stop_of_record;
+  // Then placed in record order, so a later record of a stop_id wins.
+  const std::size_t last_slot = source.stop_intern.size();
+  std::vector<std::optional<LatLon>> positions(last_slot + 1);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const bool empty_id = stops[i].stop_id.empty();
+    if (stop_idx[i] == k2::stop_times::kNoStop && !empty_id) continue;
+    const auto position = recoverable_stop_coord(stops[i]);
+    if (!position) continue;
+    if (stop_idx[i] != k2::stop_times::kNoStop) positions[stop_idx[i]] = position;
+    if (empty_id) positions[last_slot] = position;
+  }
+  return positions;
+}
 
 const MeasuredShape* MeasuredShapes::find(std::string_view shape_id) const {
   const auto it = by_id.find(shape_id);
@@ -48,9 +47,10 @@ std::uint32_t MeasuredShapes::slot_of(std::uint32_t stop_idx) const {
 
 MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
                                      const k5_derived::DerivedData& derived,
-                                     const StopTimesIndex& stop_times, const ShapeIndex& shapes) {
+                                     const StopTimesIndex& stop_times, const ShapeIndex& shapes,
+                                     std::vector<std::optional<LatLon>> stop_coords) {
   MeasuredShapes result;
-  result.stop_coords = stop_positions(records, stop_times);
+  result.stop_coords = std::move(stop_coords);
   std::vector<std::string_view> shape_ids;
   for (const auto shape_id : shapes.shape_order) {
     const auto it = shapes.shape_points.find(shape_id);
@@ -73,11 +73,16 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
     auto& shape = result.shapes[s];
     shape.measures = measure_shape(*shape.points, measured_shape(derived, shape_ids[s]));
     auto& stop_km = shape.stop_km;
-    for (const TripRows* rows : trips[s])
+    // A trip calling at the same stops as the one before it adds no stop.
+    const TripRows* previous = nullptr;
+    for (const TripRows* rows : trips[s]) {
+      if (previous != nullptr && same_stop_sequence(previous->rows, rows->rows)) continue;
+      previous = rows;
       for (const auto& row : rows->rows) {
         const std::uint32_t slot = result.slot_of(row.stop_idx);
         if (result.stop_coords[slot]) stop_km.emplace_back(slot, 0.0);
       }
+    }
     std::sort(stop_km.begin(), stop_km.end(), by_slot);
     stop_km.erase(std::unique(stop_km.begin(), stop_km.end(),
                               [](const auto& a, const auto& b) { return a.first == b.first; }),

@@ -37,9 +37,15 @@ struct MeasuredShapes {
   std::uint32_t slot_of(std::uint32_t stop_idx) const;
 };
 
+// The position of every stop slot: that of the last stops.txt record of its
+// stop_id with a position (the last slot: of the empty stop_id), if any.
+std::vector<std::optional<LatLon>> stop_slot_positions(const k2::EntityRecords& records,
+                                                       const StopTimesIndex& stop_times);
+
 MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
                                      const k5_derived::DerivedData& derived,
-                                     const StopTimesIndex& stop_times, const ShapeIndex& shapes);
+                                     const StopTimesIndex& stop_times, const ShapeIndex& shapes,
+                                     std::vector<std::optional<LatLon>> stop_coords);
 
 // Kilometres along the shape of the stop at `slot`, which lies at `at`: the
 // value listed for it, else projected now.

@@ -64,27 +64,27 @@ double great_circle_km(const LatLon& a, const LatLon& b) {
 
 namespace {
 
-void build_stop_lines(const JobInput& input, RemainingMaps& maps) {
+void build_stop_lines(const RemainingSources& input, RemainingMaps& maps) {
   const auto& records = input.records;
   maps.line_by_stop.reserve(records.stops.size());
   for (const auto& stop : records.stops)
     maps.line_by_stop.insert_or_assign(stop.stop_id, stop.line);
 }
 
-void build_stop_names(const JobInput& input, RemainingMaps& maps) {
+void build_stop_names(const RemainingSources& input, RemainingMaps& maps) {
   maps.name_by_stop.reserve(input.records.stops.size());
   for (const auto& stop : input.records.stops)
     if (stop.stop_name) maps.name_by_stop.insert_or_assign(stop.stop_id, *stop.stop_name);
 }
 
-void build_trip_maps(const JobInput& input, RemainingMaps& maps) {
+void build_trip_maps(const RemainingSources& input, RemainingMaps& maps) {
   const auto& records = input.records;
   maps.route_by_trip.reserve(records.trips.size());
   for (const auto& trip : records.trips)
     maps.route_by_trip.insert_or_assign(trip.trip_id, trip_route_id(records, trip));
 }
 
-void build_departures_and_types(const JobInput& input, RemainingMaps& maps) {
+void build_departures_and_types(const RemainingSources& input, RemainingMaps& maps) {
   for (const auto& route : input.records.routes)
     if (route.route_type) maps.type_by_route.insert_or_assign(route.route_id, *route.route_type);
   for (const auto& trip : input.stop_times.trips) {
@@ -98,7 +98,7 @@ void build_departures_and_types(const JobInput& input, RemainingMaps& maps) {
 }
 
 // route_id -> route label; a later record of a route_id wins.
-TextMap<std::string_view> route_label_map(const JobInput& input) {
+TextMap<std::string_view> route_label_map(const RemainingSources& input) {
   TextMap<std::string_view> labels;
   labels.reserve(input.records.routes.size());
   for (const auto& route : input.records.routes)
@@ -134,7 +134,7 @@ struct PooledTrips {
 };
 
 // direction_by_shape and route_label_by_shape.
-void build_shape_directions(const JobInput& input, RemainingMaps& maps) {
+void build_shape_directions(const RemainingSources& input, RemainingMaps& maps) {
   const PooledTrips pooled{input.records};
   // By shape place: whether any trip names it, its one direction and its one route.
   constexpr std::uint32_t kMixed = 0xFFFFFFFF;
@@ -173,7 +173,7 @@ void build_shape_directions(const JobInput& input, RemainingMaps& maps) {
 }
 
 // route_labels_by_shape.
-void build_shape_route_labels(const JobInput& input, RemainingMaps& maps) {
+void build_shape_route_labels(const RemainingSources& input, RemainingMaps& maps) {
   const PooledTrips pooled{input.records};
   // The (shape, route) places of the trips with both, each pair once.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
@@ -198,7 +198,7 @@ void build_shape_route_labels(const JobInput& input, RemainingMaps& maps) {
   }
 }
 
-void build_trip_shapes(const JobInput& input, RemainingMaps& maps) {
+void build_trip_shapes(const RemainingSources& input, RemainingMaps& maps) {
   const auto& index = input.stop_times;
   const auto& pool = input.records.trip_intern.shape_id_pool;
   maps.first_trip = index.trips.data();
@@ -211,7 +211,7 @@ void build_trip_shapes(const JobInput& input, RemainingMaps& maps) {
   }
 }
 
-void build_trips_by_id(const JobInput& input, RemainingMaps& maps) {
+void build_trips_by_id(const RemainingSources& input, RemainingMaps& maps) {
   // Sorted by (first bytes, trip) so that most comparisons read no text.
   std::vector<std::pair<std::uint64_t, const TripRows*>> keyed;
   keyed.reserve(input.stop_times.trips.size());
@@ -226,10 +226,9 @@ void build_trips_by_id(const JobInput& input, RemainingMaps& maps) {
 
 }  // namespace
 
-RemainingMaps build_maps(const JobInput& input) {
+RemainingMaps build_maps(const RemainingSources& input) {
   // Each part fills maps of its own, so the parts run side by side.
   RemainingMaps maps;
-  maps.stop_coords = &input.measured_shapes.stop_coords;
   const std::function<void()> parts[] = {
       [&] { build_stop_lines(input, maps); },  [&] { build_stop_names(input, maps); },
       [&] { build_trip_maps(input, maps); },   [&] { build_departures_and_types(input, maps); },
@@ -237,7 +236,7 @@ RemainingMaps build_maps(const JobInput& input) {
       [&] { build_shape_directions(input, maps); },
       [&] { build_shape_route_labels(input, maps); },
       [&] { build_trip_shapes(input, maps); }, [&] { build_trips_by_id(input, maps); }};
-  gtfs_platform::worker_pool::run_all(parts);
+  gtfs_platform::worker_pool::for_each_index(std::size(parts), [&](std::size_t i) { parts[i](); });
   return maps;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The lookup maps the remaining analytics job builds once, and the context
-// every group of the job reads and appends its notices through.
+// The lookup maps of the remaining analytics job, built once before the jobs
+// start, and the context every group of the job reads and appends its
+// notices through.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ struct ClockTime {
 // an earlier one unless stated.
 struct RemainingMaps {
   // The position of each stop_id of the stop-times pool, by stop index, and
-  // last that of the empty stop_id (the measured shapes' stop positions).
+  // last that of the empty stop_id: the measured shapes' stop positions, to
+  // which whoever builds the maps points it.
   const std::vector<std::optional<LatLon>>* stop_coords = nullptr;
   TextMap<std::uint64_t> line_by_stop;
   TextMap<std::string_view> name_by_stop;
@@ -64,7 +66,14 @@ struct RemainingMaps {
 inline constexpr std::uint32_t kEmptyStopKey = 0xFFFFFFFF;
 std::uint32_t stop_key(const StopTimesIndex& index, std::uint32_t stop_idx);
 
-RemainingMaps build_maps(const JobInput& input);
+// What building the maps reads.
+struct RemainingSources {
+  const k2::EntityRecords& records;
+  const StopTimesIndex& stop_times;
+};
+
+// Every map but stop_coords.
+RemainingMaps build_maps(const RemainingSources& input);
 
 // "[10, 2] kodlu hatlara ait " of a shape's route labels; empty without any.
 std::string shape_route_prefix(const RemainingMaps& maps, std::string_view shape_id);
@@ -81,7 +90,7 @@ std::string first_departure_label(const RemainingMaps& maps, std::string_view tr
 // What a group reads and where it appends its notices.
 struct RemainingJob {
   const JobInput& in;
-  RemainingMaps& maps;
+  const RemainingMaps& maps;
   JobNotices& notices;
   std::uint32_t& counter;
 

@@ -248,16 +248,14 @@ TextMap<ShapeFacts> shape_facts(const RemainingJob& job) {
 // far; else none.
 void far_shape_candidates(const RemainingJob& job, const TextMap<ShapeFacts>& facts,
                           std::uint32_t stop_idx, std::vector<ShapeCandidate>& candidates) {
-  const std::string_view stop_id = job.in.stop_times.stop_id_of(stop_idx);
-  const auto& index = job.in.stop_times;
   candidates.clear();
-  const auto shapes = index.stop_shape_ids.find(stop_id);
-  if (shapes == index.stop_shape_ids.end()) return;
+  const auto shapes = job.in.stop_times.shapes_at(stop_idx);
+  if (shapes.empty()) return;
   const LatLon* position = job.maps.coords_of_row(stop_idx);
   if (position == nullptr) return;
   const auto [lat, lon] = *position;
   const double kx = km_per_degree_lon(lat);
-  for (const auto shape_id : shapes->second) {
+  for (const auto shape_id : shapes) {
     const auto shape = facts.find(shape_id);
     if (shape == facts.end()) continue;
     const double t = shape->second.threshold;

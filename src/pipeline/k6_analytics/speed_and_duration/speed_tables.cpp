@@ -75,17 +75,19 @@ void whitespace_fallback(const JobInput& input, const TextMap<std::uint32_t>& ro
   }
 }
 
-// Position and name of the stops that rows name, found through the index's
-// own stop_id lookup.
+// Position and name of the stops that rows name, by the stop index of each
+// stops.txt record.
 void fill_stop_tables(const JobInput& input, SpeedTables& tables) {
   const std::size_t stop_count = input.stop_times.stop_count();
   tables.coords_by_stop_index.assign(stop_count, std::nullopt);
   tables.names_by_stop_index.assign(stop_count, std::string_view());
-  for (const auto& stop : input.records.stops) {
+  const auto& stops = input.records.stops;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const auto& stop = stops[i];
     const auto position = recoverable_stop_coord(stop);
     const bool named = stop.stop_name && !stop.stop_name->empty();
     if (!position && !named) continue;
-    const std::uint32_t stop_idx = input.stop_times.stop_idx_of(stop.stop_id);
+    const std::uint32_t stop_idx = input.stop_times.stop_of_record[i];
     if (stop_idx < stop_count) {
       if (position) tables.coords_by_stop_index[stop_idx] = position;
       if (named) tables.names_by_stop_index[stop_idx] = *stop.stop_name;

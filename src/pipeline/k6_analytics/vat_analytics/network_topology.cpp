@@ -193,7 +193,7 @@ void report_near_copy_routes(NetworkContext& ctx) {
   }
 }
 
-void prepare_stop_kinds(NetworkContext& ctx) {
+void prepare_stop_kinds(NetworkPrep& ctx) {
   for (const auto& stop : ctx.input.records.stops) {
     const auto parent = stop.row_map.find("parent_station");
     if (parent != stop.row_map.end() && !gtfs_platform::trim_white_space(parent->second).empty())
@@ -202,7 +202,7 @@ void prepare_stop_kinds(NetworkContext& ctx) {
   }
 }
 
-void prepare_transfer_lookups(NetworkContext& ctx) {
+void prepare_transfer_lookups(NetworkPrep& ctx) {
   const auto& stops = ctx.input.records.stops;
   const std::size_t stop_count = ctx.input.stop_times.stop_count();
   auto& coordinates = ctx.maps.partner_coordinates;
@@ -210,10 +210,11 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
   ctx.maps.partner_points.reserve(stops.size());
   ctx.maps.stop_position.assign(stop_count, std::nullopt);
   ctx.maps.transfer_origin.assign(stop_count, std::nullopt);
-  for (const auto& stop : stops) {
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const auto& stop = stops[i];
     const auto coordinate = recoverable_stop_coord(stop);
     if (!coordinate) continue;
-    const std::uint32_t stop_idx = ctx.input.stop_times.stop_idx_of(stop.stop_id);
+    const std::uint32_t stop_idx = ctx.input.stop_times.stop_of_record[i];
     coordinates.push_back(
         StopCoordinate{coordinate->first, coordinate->second, stop.stop_id, stop_idx});
     ctx.maps.partner_points.push_back(
@@ -228,7 +229,7 @@ void prepare_transfer_lookups(NetworkContext& ctx) {
       ctx.maps.partner_points, ctx.input.config.max_transfer_distance_m / kMetresPerKm);
 }
 
-void prepare_stop_order(NetworkContext& ctx) {
+void prepare_stop_order(NetworkPrep& ctx) {
   const auto& index = ctx.input.stop_times;
   const std::size_t stop_count = index.stop_count();
   // The texts sit beside their indexes while sorting, so a comparison reads no pool.
@@ -253,7 +254,7 @@ void report_hubs_without_transfers(NetworkContext& ctx) {
       ctx.notices, ctx.counter);
 }
 
-void prepare_stop_links(NetworkContext& ctx) {
+void prepare_stop_links(NetworkPrep& ctx) {
   const auto& index = ctx.input.stop_times;
   const std::size_t stop_count = index.stop_count();
   // Stops joined by consecutive rows of any trip, each pair once (trips repeat

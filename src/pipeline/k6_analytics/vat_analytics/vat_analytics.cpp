@@ -1,26 +1,29 @@
-// The network job: prepares the shared maps, then runs the topology rules and
-// the statistics side by side, their notices in a fixed order (VAT_001,
-// VAT_002, VAT_003, VAT_005, VAT_006, VAT_007, OPR_024, OPR_025, VAT_008).
+// The network job: the parts that prepare its maps, and the job, which runs
+// the topology rules and the statistics side by side, their notices in a
+// fixed order (VAT_001, VAT_002, VAT_003, VAT_005, VAT_006, VAT_007, OPR_024,
+// OPR_025, VAT_008).
 #include "pipeline/k6_analytics/vat_analytics/vat_analytics.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "pipeline/k6_analytics/job_parts.hpp"
 #include "pipeline/k6_analytics/vat_analytics/network_context.hpp"
-#include "platform/worker_pool.hpp"
+#include "platform/internal_error.hpp"
 
 namespace gtfs_pipeline::k6_analytics {
 namespace {
 
 using k2::trips::pooled;
 
-void prepare_route_labels(NetworkContext& ctx) {
+void prepare_route_labels(NetworkPrep& ctx) {
   const auto& routes = ctx.input.records.routes;
   ctx.maps.route_labels.reserve(routes.size());
   ctx.maps.route_types.reserve(routes.size());
@@ -30,14 +33,14 @@ void prepare_route_labels(NetworkContext& ctx) {
   }
 }
 
-void prepare_stop_names(NetworkContext& ctx) {
+void prepare_stop_names(NetworkPrep& ctx) {
   const auto& stops = ctx.input.records.stops;
   ctx.maps.stop_names.reserve(stops.size());
   for (const auto& stop : stops)
     if (stop.stop_name) ctx.maps.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
 }
 
-void prepare_transfer_stops(NetworkContext& ctx) {
+void prepare_transfer_stops(NetworkPrep& ctx) {
   // Sorted tables repeat a from_stop_id over long runs: a row's from stop equal
   // to the previous row's is already in the set.
   std::string_view last_from;
@@ -50,7 +53,7 @@ void prepare_transfer_stops(NetworkContext& ctx) {
   }
 }
 
-void prepare_route_services(NetworkContext& ctx) {
+void prepare_route_services(NetworkPrep& ctx) {
   const auto& records = ctx.input.records;
   const auto& intern = records.trip_intern;
   for (const auto& trip : records.trips)
@@ -60,7 +63,7 @@ void prepare_route_services(NetworkContext& ctx) {
 
 // Trips by route and the stops and routes that meet along them, by the
 // route's pool index and the stop's index.
-void prepare_routes_and_stops(NetworkContext& ctx) {
+void prepare_routes_and_stops(NetworkPrep& ctx) {
   const auto& records = ctx.input.records;
   const auto& intern = records.trip_intern;
   absl::flat_hash_map<std::string_view, std::uint32_t> trip_route_index;  // every trip record
@@ -126,38 +129,62 @@ void prepare_routes_and_stops(NetworkContext& ctx) {
 
 }  // namespace
 
-void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
-  NetworkMaps maps;
-  {
-    // The maps are independent of each other: each part fills its own.
-    using Part = void (*)(NetworkContext&);
-    static constexpr Part kParts[] = {prepare_routes_and_stops, prepare_transfer_lookups,
-                                      prepare_stop_kinds,       prepare_route_services,
-                                      prepare_stop_order,       prepare_stop_names,
-                                      prepare_route_labels,     prepare_transfer_stops,
-                                      prepare_stop_links};
-    gtfs_platform::worker_pool::for_each_index(std::size(kParts), [&](std::size_t i) {
-      NetworkContext ctx(input, maps, notices, counter);
-      kParts[i](ctx);
+std::vector<std::function<void()>> network_map_parts(const NetworkSources& sources,
+                                                     NetworkMaps& maps) {
+  using Part = void (*)(NetworkPrep&);
+  static constexpr Part kParts[] = {prepare_routes_and_stops, prepare_transfer_lookups,
+                                    prepare_stop_kinds,       prepare_route_services,
+                                    prepare_stop_order,       prepare_stop_names,
+                                    prepare_route_labels,     prepare_transfer_stops,
+                                    prepare_stop_links};
+  std::vector<std::function<void()>> parts;
+  for (const Part part : kParts)
+    parts.emplace_back([&sources, &maps, part] {
+      NetworkPrep prep{sources, maps};
+      part(prep);
     });
-  }
-  // The rule groups only read the maps: they run side by side, each into its
-  // own list, and the lists join in this order.
-  using Group = void (*)(NetworkContext&);
-  static constexpr Group kGroups[] = {report_near_copy_routes,
-                                      report_hubs_without_transfers,
-                                      report_duration_outliers,
-                                      report_isolated_clusters,
-                                      report_dominant_routes,
-                                      report_termini_without_transfers,
-                                      report_crowded_service_calendars,
-                                      report_short_average_trips,
-                                      report_shared_shapes};
+  return parts;
+}
+
+namespace {
+
+// The context of a rule group: the input, the maps the stage prepared, the
+// group's list and counter.
+NetworkContext context_of(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  // The stage prepares the maps before the jobs start.
+  if (input.network == nullptr)
+    throw gtfs_platform::InternalError("k6: ağ haritaları hazırlanmadan ağ işi çalıştı");
+  return NetworkContext(input, *input.network, notices, counter);
+}
+
+template <void (*Group)(NetworkContext&)>
+void run_group(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
+  NetworkContext ctx = context_of(input, notices, counter);
+  Group(ctx);
+}
+
+// The rule groups only read the maps: each appends to its own list, and the
+// lists join in this order. Costs are rough milliseconds on one thread for a
+// national-scale feed.
+constexpr JobGroup kGroups[] = {{1, run_group<report_near_copy_routes>},
+                               {72, run_group<report_hubs_without_transfers>},
+                               {35, run_group<report_duration_outliers>},
+                               {19, run_group<report_isolated_clusters>},
+                               {1, run_group<report_dominant_routes>},
+                               {18, run_group<report_termini_without_transfers>},
+                               {8, run_group<report_crowded_service_calendars>},
+                               {30, run_group<report_short_average_trips>},
+                               {7, run_group<report_shared_shapes>}};
+
+}  // namespace
+
+std::span<const JobGroup> vat_analytics_groups() { return kGroups; }
+
+void check_vat_analytics(const JobInput& input, JobNotices& notices, std::uint32_t& counter) {
   run_parts_in_order(
       std::size(kGroups),
       [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
-        NetworkContext ctx(input, maps, list, part_counter);
-        kGroups[i](ctx);
+        kGroups[i].run(input, list, part_counter);
       },
       notices, counter);
 }
