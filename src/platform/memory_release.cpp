@@ -5,13 +5,35 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace gtfs_platform {
+namespace {
+
+// Blocks that hold the kept free heap during a trim: below the size malloc
+// serves from fresh mappings, so they are cut from the heap, out of its free
+// chunks where those are large enough.
+constexpr std::size_t kHeldBlockBytes = std::size_t{64} << 10;
+
+}  // namespace
 
 void release_free_memory() { malloc_trim(0); }
 
 void release_free_memory_above(std::size_t kept_bytes) {
-  if (mallinfo2().fordblks > kept_bytes) release_free_memory();
+  if (mallinfo2().fordblks <= kept_bytes) return;
+  // Up to kept_bytes of free heap is taken as blocks while the rest is
+  // trimmed, then freed again: those pages stay for the next run, and the
+  // trim hands back only what exceeds them.
+  std::vector<void*> held;
+  held.reserve(kept_bytes / kHeldBlockBytes);
+  for (std::size_t taken = kHeldBlockBytes; taken <= kept_bytes; taken += kHeldBlockBytes) {
+    void* const block = std::malloc(kHeldBlockBytes);
+    if (block == nullptr) break;
+    held.push_back(block);
+  }
+  release_free_memory();
+  for (void* const block : held) std::free(block);
 }
 
 namespace {

@@ -10,9 +10,9 @@ namespace gtfs_platform {
 // something else grows. Costs a walk over the heap.
 void release_free_memory();
 
-// release_free_memory, but only once the heap holds more than `kept_bytes`
-// free: up to that much stays for the next run to reuse instead of faulting
-// and zeroing fresh pages, while a large run still hands its memory back.
+// Hands back the free heap beyond `kept_bytes`: up to that much stays for
+// the next run to reuse instead of faulting and zeroing fresh pages, while a
+// large run still hands the rest of its memory back.
 void release_free_memory_above(std::size_t kept_bytes);
 
 // Hands the whole pages inside [begin, begin + bytes) back to the system. The

@@ -122,6 +122,33 @@ TEST(AgencyCounter, PositionsListEachAgencysNoticesOnceInOrder) {
   EXPECT_EQ(again.notice_index_lists, expected);
 }
 
+TEST(AgencyCounter, LongListsAreAttributedInPartsAsOneByOne) {
+  // Enough notices for several parts, with trimmed and unknown identifiers
+  // and aggregates between them.
+  const Feed f = feed();
+  const std::vector<std::pair<EntityType, std::string>> members = {
+      {EntityType::Trip, " T1"}, {EntityType::Service, "WK"}, {EntityType::Trip, "TX"},
+      {EntityType::Agency, " A1"}, {EntityType::Route, "R2 "}, {EntityType::Service, "NONE"}};
+  std::vector<Notice> notices;
+  for (std::size_t i = 0; i < 3 * 4096 + 7; ++i) {
+    const auto& [type, id] = members[i % members.size()];
+    notices.push_back(notice(i < 6000 ? kTripRule : kOtherRule, type, id));
+    if (i % 1000 == 0) notices.back().agency_counts = AgencyCounts{};
+  }
+  std::vector<AgencyAttribution> counted;
+  const auto b = count_agencies(notices, AgencyResolver(f.records), &counted);
+  const AgencyResolver one_by_one(f.records);
+  ASSERT_EQ(counted.size(), notices.size());
+  for (std::size_t i = 0; i < notices.size(); ++i)
+    ASSERT_EQ(counted[i], notices[i].agency_counts ? AgencyAttribution()
+                                                    : one_by_one.attribute_member(notices[i]))
+        << i;
+  EXPECT_EQ(b.rules.at(kTripRule).finding_count, 6000u);
+  // " T1" is every sixth of the first 6000; two of those (0 and 3000) are aggregates.
+  EXPECT_EQ(b.rules.at(kTripRule).counts.at(AgencyAttribution::derived(1, Resolution::Trimmed)),
+            998u);
+}
+
 TEST(AgencyCounter, NoAgenciesLeaveEveryListEmpty) {
   Feed f;
   f.records.routes.push_back({.route_id = "R0"});

@@ -251,12 +251,115 @@ TEST(SharedEntityIndex, StopsCollectAgenciesThroughStopTimesGroupsAndParents) {
   EXPECT_EQ(owner("G1"), unattributed(UnattributedReason::UnknownStop));
 }
 
+TEST(SharedEntityIndex, StopsKeepEveryAgencyOfTheLastTripOfAnIdAndOfUndeclaredStops) {
+  Feed f = three_agencies();
+  agency(f, "A3");
+  route(f, "R3", "A3");
+  f.trip("T0", "R0");
+  f.trip("T1", "R1");
+  f.trip("T2", "R2");
+  f.trip("T3", "R9");  // no agency: the first T3 below speaks for the id
+  f.trip("DUP", "R1");
+  f.trip("DUP", "R3");  // the last trip of an id with an agency
+  f.trip("DUP", "R9");
+  // FOUR is called at by every agency; GHOST, by two, is in no stops.txt
+  // record but its set is numbered all the same.
+  serve(f, "T0", {"FOUR", "GHOST"}, 2);
+  serve(f, "T1", {"FOUR", "FOUR", "GHOST"}, 10);
+  serve(f, "T2", {"FOUR"}, 20);
+  serve(f, "DUP", {"FOUR", "ONE"}, 30);
+  stop(f, "FOUR");
+  stop(f, "ONE");
+  const AgencyResolver resolver(f.records);
+  EXPECT_EQ(resolver.shared(SharedKind::Stop).sets,
+            (std::vector<std::vector<std::uint32_t>>{{0, 1}, {0, 1, 2, 3}}));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "FOUR"),
+            AgencyAttribution::shared(SharedKind::Stop, 1));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "ONE"),
+            AgencyAttribution::derived(3, kExact));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "GHOST"),
+            unattributed(UnattributedReason::UnknownStop));
+}
+
+TEST(SharedEntityIndex, StopsJoinAgenciesOfTripsReadInSeparateParts) {
+  // Trips long enough to be read in parts of their own where several
+  // processors are at hand; each part meets the shared stop once.
+  constexpr std::size_t kRows = 1 << 16;
+  Feed f = three_agencies();
+  for (int t = 0; t < 3; ++t) {
+    const std::string trip = "T" + std::to_string(t);
+    f.trip(trip, "R" + std::to_string(t));
+    std::vector<std::string> stops(kRows, "OWN" + std::to_string(t));
+    stops.back() = "SHARED";
+    serve(f, trip, stops, static_cast<std::uint32_t>(t * kRows));
+  }
+  for (const char* id : {"OWN0", "OWN1", "OWN2", "SHARED"}) stop(f, id);
+  const AgencyResolver resolver(f.records);
+  EXPECT_EQ(resolver.shared(SharedKind::Stop).sets,
+            (std::vector<std::vector<std::uint32_t>>{{0, 1, 2}}));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "SHARED"),
+            AgencyAttribution::shared(SharedKind::Stop, 0));
+  EXPECT_EQ(resolver.attribute_scoped(EntityType::Stop, "stop_id", "OWN2"),
+            AgencyAttribution::derived(2, kExact));
+}
+
+TEST(SharedEntityIndex, PaddedIdentifiersAreFoundByTheirTrimmedForm) {
+  Feed f = three_agencies();
+  f.trip("T0", "R0", " WK");
+  f.trip("T1", "R1", "SA ");
+  f.trip("T2", "R2", " SA");
+  serve(f, "T0", {" P "}, 2);
+  serve(f, "T1", {"Q "}, 10);
+  stop(f, " P ");
+  stop(f, "Q ");
+  stop(f, " Q");
+  const AgencyResolver resolver(f.records);
+  resolver.build_indexes();
+  auto stop_owner = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Stop, "stop_id", id);
+  };
+  auto service = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Service, "service_id", id);
+  };
+  EXPECT_EQ(stop_owner("P"), AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(stop_owner("Q "), AgencyAttribution::derived(1, kExact));
+  EXPECT_EQ(stop_owner("Q"), unattributed(UnattributedReason::AmbiguousPaddedId));
+  EXPECT_EQ(service("WK"), AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(service("SA"), unattributed(UnattributedReason::AmbiguousPaddedId));
+}
+
+TEST(SharedEntityIndex, ManyStopsAreFoundWhicheverShardHoldsThem) {
+  // Enough stop records for the owner keys to be split into shards where
+  // several processors are at hand.
+  constexpr int kStops = 40000;
+  Feed f = three_agencies();
+  f.trip("T0", "R0");
+  f.trip("T1", "R1");
+  serve(f, "T0", {"S7", " PAD "}, 2);
+  serve(f, "T1", {"S7", "S39998"}, 10);
+  for (int i = 0; i < kStops; ++i) stop(f, "S" + std::to_string(i));
+  stop(f, " PAD ");
+  stop(f, "S39998");  // a repeated record shares the first one's owner
+  const AgencyResolver resolver(f.records);
+  resolver.build_indexes();
+  auto owner = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Stop, "stop_id", id);
+  };
+  EXPECT_EQ(owner("S7"), AgencyAttribution::shared(SharedKind::Stop, 0));
+  EXPECT_EQ(owner("S39998"), AgencyAttribution::derived(1, kExact));
+  EXPECT_EQ(owner(" S39998"), AgencyAttribution::derived(1, kTrimmed));
+  EXPECT_EQ(owner("PAD"), AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(owner("S39999"), unattributed(UnattributedReason::UnusedEntity));
+  EXPECT_EQ(owner("S40000"), unattributed(UnattributedReason::UnknownStop));
+}
+
 TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   Feed f = three_agencies();
   f.trip("T0", "R0", "WK", "SH1");
   f.trip("T2", "R2", "WK", "SH1");
   f.trip("T1", "R1", "SA", "SH2");
   f.trip("T1b", "R1", "SU");
+  f.trip("TX", "R9", "ORPHAN", "SH9");  // of no agency: its texts name nothing
   f.records.shape_ids = {"", "SH1", "SH3"};
   f.records.calendar.push_back({.service_id = "SA"});
   f.records.calendar_dates.removed_dates["XM"] = {20250101};
@@ -276,6 +379,8 @@ TEST(SharedEntityIndex, ShapesAndServicesNumberTheirSetsApart) {
   EXPECT_EQ(service(" SA"), AgencyAttribution::derived(1, kTrimmed));
   EXPECT_EQ(service("XM"), unattributed(UnattributedReason::UnusedEntity));
   EXPECT_EQ(service("NONE"), unattributed(UnattributedReason::UnknownService));
+  EXPECT_EQ(service("ORPHAN"), unattributed(UnattributedReason::UnknownService));
+  EXPECT_EQ(shape("SH9"), unattributed(UnattributedReason::UnknownShape));
   EXPECT_EQ(resolver.shared_agencies(SharedKind::Shape, 0), (std::vector<std::uint32_t>{0, 2}));
   EXPECT_TRUE(resolver.shared_agencies(SharedKind::Shape, 1).empty());
 }

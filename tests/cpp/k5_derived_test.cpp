@@ -57,6 +57,24 @@ TEST(ServiceDateSet, HoldsOnlyTheCenturyWindowInOrder) {
   EXPECT_FALSE(ServiceDateSet().first_shared(other));
 }
 
+TEST(ServiceDateSet, MergeGrowsBothEndsAndCountsSharedDatesOnce) {
+  ServiceDateSet a;
+  a.insert(20240301);
+  a.insert(20240302);
+  ServiceDateSet b;  // one date before a's words, one shared, one after
+  for (auto d : {20000101u, 20240302u, 20991231u}) b.insert(d);
+  ServiceDateSet empty;
+  a.merge(empty);
+  empty.merge(a);
+  EXPECT_EQ(dates_of(empty), dates_of(a));
+  a.merge(b);
+  EXPECT_EQ(dates_of(a),
+            (std::vector<std::uint32_t>{20000101, 20240301, 20240302, 20991231}));
+  EXPECT_EQ(a.size(), 4u);
+  EXPECT_EQ(a.first(), 20000101u);
+  EXPECT_EQ(a.last(), 20991231u);
+}
+
 TEST(ServiceDateSet, DayNumbersRoundTripAcrossLeapYears) {
   for (std::uint32_t day = 0; day < k5_derived::kServiceDayCount; ++day)
     ASSERT_EQ(k5_derived::service_day_of(k5_derived::date_of_service_day(day)), day);

@@ -75,6 +75,26 @@ void ServiceDateSet::erase(std::uint32_t yyyymmdd) {
   --count_;
 }
 
+void ServiceDateSet::merge(const ServiceDateSet& other) {
+  if (other.words_.empty()) return;
+  const std::uint32_t other_end = other.first_word_ + static_cast<std::uint32_t>(other.words_.size());
+  if (words_.empty()) {
+    first_word_ = other.first_word_;
+    words_.assign(other.words_.size(), 0);
+  } else {
+    if (other.first_word_ < first_word_) {
+      words_.insert(words_.begin(), first_word_ - other.first_word_, 0);
+      first_word_ = other.first_word_;
+    }
+    if (other_end - first_word_ > words_.size()) words_.resize(other_end - first_word_, 0);
+  }
+  for (std::size_t i = 0; i < other.words_.size(); ++i) {
+    auto& bits = words_[other.first_word_ - first_word_ + i];
+    count_ += static_cast<std::size_t>(std::popcount(other.words_[i] & ~bits));
+    bits |= other.words_[i];
+  }
+}
+
 bool ServiceDateSet::contains(std::uint32_t yyyymmdd) const {
   const auto day = service_day_of(yyyymmdd);
   return day && contains_day(*day);

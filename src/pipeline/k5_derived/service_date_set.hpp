@@ -27,6 +27,8 @@ class ServiceDateSet {
   void insert(std::uint32_t yyyymmdd);
   void insert_day(std::uint32_t day);
   void erase(std::uint32_t yyyymmdd);
+  // Adds every date of `other`, word by word.
+  void merge(const ServiceDateSet& other);
   bool contains(std::uint32_t yyyymmdd) const;
   bool contains_day(std::uint32_t day) const;
   std::size_t size() const { return count_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pipeline/k7_reporting/agency_sets.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::agency_counter {
 namespace {
@@ -47,23 +48,46 @@ class RuleRun {
   const gtfs_rules::registry::RuleMeta* rule_ = nullptr;
 };
 
+// Notices one part of the attribution side by side takes at least.
+constexpr std::size_t kNoticesPerPart = 1 << 12;
+
+// The attribution of every notice without counts of its own (the others get
+// a default one), worked out in parts side by side.
+std::vector<AgencyAttribution> attribute_all(const std::vector<gtfs_core::Notice>& notices,
+                                             const AgencyResolver& resolver) {
+  const std::size_t parts =
+      std::clamp<std::size_t>(notices.size() / kNoticesPerPart, 1,
+                              gtfs_platform::worker_pool::available_processors());
+  // One part alone may leave the lookups' other indexes to be built on first use.
+  if (parts > 1) {
+    resolver.build_indexes();
+  } else {
+    resolver.build_shared_indexes();
+  }
+  std::vector<AgencyAttribution> out(notices.size());
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    RuleRun run;
+    const std::size_t end = notices.size() * (part + 1) / parts;
+    for (std::size_t p = notices.size() * part / parts; p < end; ++p)
+      if (!notices[p].agency_counts)
+        out[p] = resolver.attribute_member(notices[p], run.rule_of(notices[p]));
+  });
+  return out;
+}
+
 }  // namespace
 
 gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& notices,
                                                   const AgencyResolver& resolver,
                                                   std::vector<AgencyAttribution>* attributions) {
   const k2::EntityRecords& records = resolver.records();
-  resolver.build_shared_indexes();
+  std::vector<AgencyAttribution> counted = attribute_all(notices, resolver);
   gtfs_core::agency::AgencyBreakdown breakdown;
   // The list is sorted by rule code: a rule's entry is looked up once per run of it.
   gtfs_core::agency::RuleAgencyCounts* current = nullptr;
   const std::string* current_code = nullptr;
-  RuleRun run;
-  if (attributions) {
-    attributions->clear();
-    attributions->reserve(notices.size());
-  }
-  for (const auto& n : notices) {
+  for (std::size_t p = 0; p < notices.size(); ++p) {
+    const auto& n = notices[p];
     if (!current_code || *current_code != n.rule_id) {
       current = &breakdown.rules[n.rule_id];
       current_code = &n.rule_id;
@@ -76,14 +100,12 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
         rule.counts[attribution] += count;
         rule.affected_entity_count += count;
       }
-      if (attributions) attributions->emplace_back();
     } else {
-      const auto attribution = resolver.attribute_member(n, run.rule_of(n));
-      ++rule.counts[attribution];
+      ++rule.counts[counted[p]];
       ++rule.affected_entity_count;
-      if (attributions) attributions->push_back(attribution);
     }
   }
+  if (attributions) *attributions = std::move(counted);
 
   for (const auto& agency : records.agency) {
     breakdown.agency_id_list.push_back(agency.agency_id.value_or(std::string()));

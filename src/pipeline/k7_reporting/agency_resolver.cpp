@@ -118,16 +118,25 @@ const SharedIndex& AgencyResolver::shared(SharedKind kind) const {
   return *slot;
 }
 
-void AgencyResolver::build_shared_indexes() const {
-  // Every build resolves the routes' agencies, which may index the padded route identifiers
-  // on a miss: resolving them once here builds that before the builds run side by side.
-  const TripAgencies resolved(*this);
+void AgencyResolver::build_shared_indexes() const { build_side_by_side(false); }
+
+void AgencyResolver::build_indexes() const { build_side_by_side(true); }
+
+void AgencyResolver::build_side_by_side(bool every_lookup) const {
+  // Every shared build resolves the routes' agencies: their trimmed forms are
+  // indexed before the builds run side by side.
+  routes_.build_trimmed();
   std::vector<std::function<void()>> builds;
   for (std::size_t k = 0; k < std::size(shared_); ++k)
     if (!shared_[k])
       builds.emplace_back([this, k] {
         shared_[k] = std::make_unique<SharedIndex>(build_shared(static_cast<SharedKind>(k)));
       });
+  if (every_lookup) {
+    agencies_.build_trimmed();
+    fares_.build_trimmed();
+    builds.emplace_back([this] { trips().build_trimmed(); });
+  }
   gtfs_platform::worker_pool::run_all(builds);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Ties one finding to the agency of agency.txt it concerns, or names why it
 // cannot; shared by aggregation, the agency breakdown and the notice positions.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 
 #include "core/agency.hpp"
 #include "core/notice.hpp"
@@ -46,33 +48,68 @@ struct Lookup {
 // so that index is small). A trimmed lookup finds an identifier that trims
 // to the same text: as written when it is trimmed already, else through that
 // index; two or more such identifiers make it ambiguous.
-// Keys view texts of the records, which must outlive the index.
+// The identifiers may be split into shards by hash, so that a large index is
+// filled by several threads at once. Keys view texts of the records, which
+// must outlive the index.
 template <typename T>
 class IdIndex {
  public:
+  using Map = absl::flat_hash_map<std::string_view, T>;
+
   // Keeps the first value of a repeated key.
-  void insert(std::string_view key, T value) { exact_.try_emplace(key, std::move(value)); }
-  // The value of a key just added (default made), or nullptr when the key is
-  // held already.
-  T* insert_new(std::string_view key) {
-    const auto [it, fresh] = exact_.try_emplace(key);
-    return fresh ? &it->second : nullptr;
+  void insert(std::string_view key, T value) { shard(key).try_emplace(key, std::move(value)); }
+  // The value of a key, default made when the key is new, and whether it is.
+  std::pair<T&, bool> emplace(std::string_view key) {
+    const auto [it, fresh] = shard(key).try_emplace(key);
+    return {it->second, fresh};
   }
-  void reserve(std::size_t keys) { exact_.reserve(keys); }
-  bool contains(std::string_view key) const { return exact_.contains(key); }
-  const absl::flat_hash_map<std::string_view, T>& exact() const { return exact_; }
+  void reserve(std::size_t keys) {
+    for (auto& map : shards_) map.reserve(keys / shards_.size() + 1);
+  }
+  // Splits the empty index into `count` shards, which threads may then fill
+  // side by side, each shard_map(s) with the keys that shard_of gives s.
+  void split(std::size_t count) { shards_ = std::vector<Map>(std::max<std::size_t>(count, 1)); }
+  Map& shard_map(std::size_t s) { return shards_[s]; }
+  std::size_t shard_of(std::string_view key) const {
+    if (shards_.size() == 1) return 0;
+    // High bits: the low ones pick the slots inside each shard's map.
+    return (absl::Hash<std::string_view>{}(key) >> kShardHashShift) % shards_.size();
+  }
+  // Changes every value in place, in no particular order.
+  template <typename Change>
+  void for_each_value(Change&& change) {
+    for (auto& map : shards_)
+      for (auto& [key, value] : map) change(value);
+  }
+  // The value of a key as written, or nullptr.
+  const T* find(std::string_view key) const {
+    const auto& map = shards_[shard_of(key)];
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+  }
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
+  // Indexes the trimmed forms now rather than on the first miss, so that
+  // lookups from several threads only read.
+  void build_trimmed() const { padded(); }
+  // The same from `changed`, which holds every key that trimming changes (a
+  // builder that sees each key anyway spares the walk over all of them).
+  void build_trimmed(std::span<const std::string_view> changed) const {
+    if (padded_) return;
+    padded_ = std::make_unique<absl::flat_hash_map<std::string_view, std::optional<T>>>();
+    for (const auto key : changed)
+      if (const T* value = find(key)) add_padded(key, *value);
+  }
 
   Lookup<T> get(std::string_view id) const {
-    if (const auto it = exact_.find(id); it != exact_.end())
-      return {Lookup<T>::Kind::Found, it->second, Resolution::Exact};
+    if (const T* value = find(id)) return {Lookup<T>::Kind::Found, *value, Resolution::Exact};
     const std::string_view key = gtfs_platform::trim_white_space(id);
     // An identifier equal to its trimmed form: `id` itself missed when unchanged.
-    const auto plain = key == id ? exact_.end() : exact_.find(key);
+    const T* plain = key == id ? nullptr : find(key);
     const auto& padded = this->padded();
     const auto other = padded.find(key);
-    if (plain != exact_.end()) {
+    if (plain != nullptr) {
       if (other != padded.end()) return {Lookup<T>::Kind::Ambiguous, T{}, Resolution::Exact};
-      return {Lookup<T>::Kind::Found, plain->second, Resolution::Trimmed};
+      return {Lookup<T>::Kind::Found, *plain, Resolution::Trimmed};
     }
     if (other == padded.end()) return {};
     if (!other->second) return {Lookup<T>::Kind::Ambiguous, T{}, Resolution::Exact};
@@ -80,22 +117,27 @@ class IdIndex {
   }
 
  private:
+  static constexpr int kShardHashShift = 40;
+
+  Map& shard(std::string_view key) { return shards_[shard_of(key)]; }
   // Trimmed form -> value, for identifiers that trimming changes; nothing
   // when several of them trim to it.
   const absl::flat_hash_map<std::string_view, std::optional<T>>& padded() const {
     if (!padded_) {
       padded_ = std::make_unique<absl::flat_hash_map<std::string_view, std::optional<T>>>();
-      for (const auto& [key, value] : exact_) {
-        const std::string_view trimmed = gtfs_platform::trim_white_space(key);
-        if (trimmed.size() == key.size()) continue;
-        const auto [it, fresh] = padded_->try_emplace(trimmed, value);
-        if (!fresh) it->second.reset();
-      }
+      for (const auto& map : shards_)
+        for (const auto& [key, value] : map) add_padded(key, value);
     }
     return *padded_;
   }
+  void add_padded(std::string_view key, const T& value) const {
+    const std::string_view trimmed = gtfs_platform::trim_white_space(key);
+    if (trimmed.size() == key.size()) return;
+    const auto [it, fresh] = padded_->try_emplace(trimmed, value);
+    if (!fresh) it->second.reset();
+  }
 
-  absl::flat_hash_map<std::string_view, T> exact_;
+  std::vector<Map> shards_ = std::vector<Map>(1);
   mutable std::unique_ptr<absl::flat_hash_map<std::string_view, std::optional<T>>> padded_;
 };
 
@@ -150,8 +192,12 @@ class AgencyResolver {
   const IdIndex<std::string_view>& trips() const;
   // Built on first call for the kind, then kept.
   const SharedIndex& shared(SharedKind kind) const;
-  // Builds the shared indexes of every kind not built yet, side by side on the pool.
+  // Builds the shared indexes of every kind not built yet (with their
+  // trimmed forms), side by side on the pool.
   void build_shared_indexes() const;
+  // The same, and every other index a lookup may use (the trips, the trimmed
+  // forms): lookups from several threads then only read.
+  void build_indexes() const;
   // The agencies of a shared attribution's set; empty beyond the list.
   std::vector<std::uint32_t> shared_agencies(SharedKind kind, std::uint32_t set_index) const;
   // The same set viewed in place.
@@ -161,6 +207,7 @@ class AgencyResolver {
   AgencyOutcome outcome_of(std::optional<std::string_view> agency_id,
                            UnattributedReason without_agency) const;
   SharedIndex build_shared(SharedKind kind) const;
+  void build_side_by_side(bool every_lookup) const;
 
   std::vector<std::string_view> agency_ids_;
   const k2::EntityRecords& records_;

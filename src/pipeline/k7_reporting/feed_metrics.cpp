@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 
 #include "pipeline/k5_derived/service_date_set.hpp"
 
@@ -55,28 +55,48 @@ struct TripTotals {
   std::uint64_t trip_days = 0;
 };
 
+// A trip's frequency-expanded count, and whether a trip of that id was counted.
+struct TripEntry {
+  std::uint64_t frequency_trips = 0;
+  bool counted = false;
+};
+
 TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDates& dates) {
-  absl::flat_hash_map<std::string_view, std::uint64_t> per_trip_frequency;
+  // One entry per trip id: the first trip record of an id counts, later ones do not.
+  absl::flat_hash_map<std::string_view, TripEntry> by_trip;
+  by_trip.reserve(r.trips.size());
   for (const auto& f : r.frequencies) {
     // A trip whose records add nothing still counts once, as one without any.
     const std::uint64_t trips = frequency_trips(f);
     if (f.trip_id.empty() || trips == 0) continue;
-    auto& count = per_trip_frequency[f.trip_id];
+    auto& count = by_trip[f.trip_id].frequency_trips;
     count = saturating_add(count, trips);
   }
 
+  // Active days per service of the trips' pool, looked up once per service;
+  // an index outside the pool reads as the empty service.
+  const auto& pool = r.trip_intern.service_id_pool;
+  auto days_of = [&](std::string_view service) -> std::optional<std::uint64_t> {
+    const auto d = dates.find(service);
+    if (d == dates.end()) return std::nullopt;
+    return d->second.size();
+  };
+  std::vector<std::optional<std::uint64_t>> days_by_service;
+  days_by_service.reserve(pool.size());
+  for (const auto& service : pool) days_by_service.push_back(days_of(service));
+  const auto days_outside = days_of(std::string_view());
+
   TripTotals totals;
-  absl::flat_hash_set<std::string_view> seen;
   for (const auto& t : r.trips) {
-    if (t.trip_id.empty() || !seen.insert(t.trip_id).second) continue;
-    std::uint64_t factor = 1;
-    if (const auto it = per_trip_frequency.find(t.trip_id); it != per_trip_frequency.end())
-      factor = std::max<std::uint64_t>(it->second, 1);
+    if (t.trip_id.empty()) continue;
+    auto& entry = by_trip[t.trip_id];
+    if (entry.counted) continue;
+    entry.counted = true;
+    const std::uint64_t factor = std::max<std::uint64_t>(entry.frequency_trips, 1);
     totals.trips = saturating_add(totals.trips, factor);
-    const std::string_view service =
-        k2::trips::pooled(r.trip_intern.service_id_pool, t.service_id_idx);
-    if (const auto d = dates.find(service); d != dates.end())
-      totals.trip_days = saturating_add(totals.trip_days, saturating_mul(d->second.size(), factor));
+    const auto days =
+        t.service_id_idx < days_by_service.size() ? days_by_service[t.service_id_idx] : days_outside;
+    if (days) totals.trip_days = saturating_add(totals.trip_days, saturating_mul(*days, factor));
   }
   return totals;
 }
@@ -105,18 +125,12 @@ gtfs_core::metrics::FeedMetrics build_metrics(const MetricsInput& in) {
   m.route_count = saturated_u32(r.routes.size());
   m.shape_count = shape_count(r);
 
-  // Union of all services' dates, one flag per day of the date window.
-  std::vector<bool> active(k5_derived::kServiceDayCount, false);
-  for (const auto& [service, dates] : in.active_dates)
-    for (const std::uint32_t date : dates)
-      if (const auto day = k5_derived::service_day_of(date)) active[*day] = true;
-  std::uint64_t active_days = 0;
-  for (std::uint32_t day = 0; day < active.size(); ++day) {
-    if (!active[day]) continue;
-    ++active_days;
-    if (!m.service_start_date) m.service_start_date = k5_derived::date_of_service_day(day);
-    m.service_end_date = k5_derived::date_of_service_day(day);
-  }
+  // Union of all services' dates.
+  k5_derived::ServiceDateSet active;
+  for (const auto& [service, dates] : in.active_dates) active.merge(dates);
+  m.service_start_date = active.first();
+  m.service_end_date = active.last();
+  const std::uint64_t active_days = active.size();
   m.active_service_days = saturated_u32(active_days);
 
   if (!r.feed_info.empty()) {

@@ -1,16 +1,19 @@
 // The agencies behind each stop, shape and service, through the trips that use them.
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k7_reporting/agency_resolver.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
 namespace {
@@ -18,25 +21,349 @@ namespace {
 // Ascending and distinct; an entity is used by few agencies, so a sorted
 // vector beats a tree, and most by one or two, held without a heap block.
 using AgencySet = absl::InlinedVector<std::uint32_t, 2>;
-using WorkingMap = absl::flat_hash_map<std::string_view, AgencySet>;
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Ancestors reached through parent_station: a boarding area's agencies reach
+// its station through its platform.
+constexpr int kParentStationPasses = 2;
+
+// Stop time rows, stops and trips one part of the work side by side takes at least.
+constexpr std::size_t kRowsPerPart = 1 << 16;
+constexpr std::size_t kStopsPerPart = 1 << 14;
+constexpr std::size_t kTripsPerPart = 1 << 13;
+// Room a shard of the stops' owner keys is given beyond its even share, as a
+// fraction of it (1/8): hashing spreads the keys about evenly.
+constexpr std::size_t kShardSlack = 8;
 
 void add(AgencySet& set, std::uint32_t agency) {
   const auto it = std::lower_bound(set.begin(), set.end(), agency);
   if (it == set.end() || *it != agency) set.insert(it, agency);
 }
 
-// Ancestors reached through parent_station: a boarding area's agencies reach
-// its station through its platform.
-constexpr int kParentStationPasses = 2;
-
-// Takes `from` by value: `to` may be inserted into the map that holds it.
-void add_all(WorkingMap& working, std::string_view to, AgencySet from) {
-  auto& set = working[to];
-  for (const auto agency : from) add(set, agency);
+void add_all(AgencySet& to, const AgencySet& from) {
+  if (&to == &from) return;
+  for (const auto agency : from) add(to, agency);
 }
 
 bool set_less(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+std::size_t part_count(std::size_t items, std::size_t per_part) {
+  return std::clamp<std::size_t>(items / per_part, 1,
+                                 gtfs_platform::worker_pool::available_processors());
+}
+
+// Half-open [begin, end) of part `part` of `count` over `items`.
+std::pair<std::size_t, std::size_t> part_range(std::size_t items, std::size_t count,
+                                               std::size_t part) {
+  return {items * part / count, items * (part + 1) / count};
+}
+
+// The agency set of every text that gathers agencies, by slot. Identifiers
+// that get an owner hold their slot in the owners' index (as the owner's
+// value until `finish`); any other text holds one in a map of its own.
+class Slots {
+ public:
+  explicit Slots(IdIndex<Owner>& owners) : owners_(owners) {}
+
+  // The slot of a text; a non-empty text becomes an owner key.
+  std::uint32_t owned(std::string_view id) {
+    if (id.empty()) return other(id);
+    const auto [owner, fresh] = owners_.emplace(id);
+    if (fresh) {
+      owner.value = next();
+      if (gtfs_platform::has_outer_white_space(id)) padded_keys_.push_back(id);
+    }
+    return owner.value;
+  }
+  // Every stop record's identifier as an owner key, called before any other
+  // slot is made. The keys' shards are filled side by side; a key's slot is
+  // the position of its first record. Gives each record's slot.
+  std::vector<std::uint32_t> own_stops(const std::vector<k2::stops::StopRecord>& stops) {
+    sets_.resize(stops.size());
+    const std::size_t count = part_count(stops.size(), kStopsPerPart);
+    owners_.split(count);
+    std::vector<std::uint32_t> shard(stops.size());
+    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
+      const auto [begin, end] = part_range(stops.size(), count, part);
+      for (std::size_t i = begin; i < end; ++i)
+        shard[i] = static_cast<std::uint32_t>(owners_.shard_of(stops[i].stop_id));
+    });
+    std::vector<std::uint32_t> slot_of_record(stops.size(), kNone);
+    std::vector<std::vector<std::string_view>> padded(count);
+    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t s) {
+      auto& map = owners_.shard_map(s);
+      map.reserve(stops.size() / count + stops.size() / count / kShardSlack);
+      for (std::uint32_t i = 0; i < stops.size(); ++i) {
+        const std::string_view id = stops[i].stop_id;
+        if (shard[i] != s || id.empty()) continue;
+        const auto [it, fresh] = map.try_emplace(id, Owner{Owner::Tag::Unused, i});
+        slot_of_record[i] = it->second.value;
+        if (fresh && gtfs_platform::has_outer_white_space(id)) padded[s].push_back(id);
+      }
+    });
+    for (const auto& keys : padded) padded_keys_.insert(padded_keys_.end(), keys.begin(), keys.end());
+    const std::uint32_t empty = other(std::string_view());
+    for (auto& slot : slot_of_record)
+      if (slot == kNone) slot = empty;
+    return slot_of_record;
+  }
+  // The slot of a text; an owner key keeps its own, any other text gets one
+  // without becoming an owner key.
+  std::uint32_t other(std::string_view text) {
+    if (const auto found = owned_slot(text)) return *found;
+    const auto [it, fresh] = others_.try_emplace(text, 0);
+    if (fresh) it->second = next();
+    return it->second;
+  }
+  // Reads only: the slot of an owner key.
+  std::optional<std::uint32_t> owned_slot(std::string_view id) const {
+    if (id.empty()) return std::nullopt;
+    const Owner* const owner = owners_.find(id);
+    if (owner == nullptr) return std::nullopt;
+    return owner->value;
+  }
+  AgencySet& operator[](std::uint32_t slot) { return sets_[slot]; }
+
+  // Numbers the sets of two or more agencies, gives every owner key its
+  // owner and indexes the keys' trimmed forms. A text no trip reached is
+  // Unused, or the one agency's.
+  std::vector<std::vector<std::uint32_t>> finish(bool one_agency) {
+    std::vector<std::vector<std::uint32_t>> sets;
+    for (const auto& set : sets_)
+      if (set.size() >= 2) sets.emplace_back(set.begin(), set.end());
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    owners_.for_each_value([&](Owner& owner) {
+      const AgencySet& set = sets_[owner.value];
+      if (set.size() == 1) {
+        owner = {Owner::Tag::Single, set.front()};
+      } else if (set.size() >= 2) {
+        const auto pos = std::lower_bound(
+            sets.begin(), sets.end(), set,
+            [](const std::vector<std::uint32_t>& a, const AgencySet& b) { return set_less(a, b); });
+        owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - sets.begin())};
+      } else {
+        owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
+      }
+    });
+    owners_.build_trimmed(padded_keys_);
+    return sets;
+  }
+
+ private:
+  std::uint32_t next() {
+    sets_.emplace_back();
+    return static_cast<std::uint32_t>(sets_.size() - 1);
+  }
+
+  IdIndex<Owner>& owners_;
+  absl::flat_hash_map<std::string_view, std::uint32_t> others_;
+  std::vector<AgencySet> sets_;
+  std::vector<std::string_view> padded_keys_;  // owner keys that trimming changes
+};
+
+// The agency set of each text of a trips' pool, its slot made when a trip of
+// an agency first uses it: only then does the text become an owner key. An
+// index beyond the pool reads as the empty text.
+class PoolSlots {
+ public:
+  PoolSlots(Slots& slots, const k2::trips::StringPool& pool)
+      : slots_(slots), pool_(pool), slot_(pool.size() + 1, kNone) {}
+  AgencySet& operator[](std::uint32_t idx) {
+    auto& slot = slot_[std::min<std::size_t>(idx, pool_.size())];
+    if (slot == kNone) slot = slots_.owned(k2::trips::pooled(pool_, idx));
+    return slots_[slot];
+  }
+
+ private:
+  Slots& slots_;
+  const k2::trips::StringPool& pool_;
+  std::vector<std::uint32_t> slot_;
+};
+
+// The rows of one trip and the agency of that trip.
+struct TripRows {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+  std::uint32_t agency = 0;
+};
+
+// What one part of the trips gives every interned stop: up to two agencies
+// in place, the rest as (stop, agency) pairs; location groups by text.
+struct StopAgencies {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> second;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> more;
+  std::vector<std::pair<std::string_view, std::uint32_t>> groups;
+
+  void add(std::uint32_t stop, std::uint32_t agency) {
+    if (first[stop] == agency || second[stop] == agency) return;
+    if (first[stop] == kNone) {
+      first[stop] = agency;
+    } else if (second[stop] == kNone) {
+      second[stop] = agency;
+    } else {
+      more.emplace_back(stop, agency);
+    }
+  }
+};
+
+// The rows of every trip id that stop_times holds and some trip of a known
+// agency has; of trips sharing an id, the last one with an agency speaks.
+std::vector<TripRows> trip_rows(const k2::EntityRecords& records,
+                                const AgencyResolver::TripAgencies& trip_agencies) {
+  const auto& index = records.stop_times_index;
+  const auto& all = records.trips;
+  // Each trip's rows and agency, looked up in parts side by side; a trip
+  // without either keeps an empty range.
+  std::vector<TripRows> found(all.size());
+  const std::size_t parts = part_count(all.size(), kTripsPerPart);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    const auto [begin, end] = part_range(all.size(), parts, part);
+    for (std::size_t t = begin; t < end; ++t) {
+      const auto agency = trip_agencies.of(all[t]);
+      if (!agency) continue;
+      const auto range = index.trip_ranges.find(all[t].trip_id);
+      if (range == index.trip_ranges.end()) continue;
+      found[t] = {range->second.first,
+                  static_cast<std::uint32_t>(
+                      std::min<std::size_t>(range->second.second, index.rows.size())),
+                  *agency};
+    }
+  });
+  std::vector<bool> taken(index.rows.size(), false);
+  std::vector<TripRows> trips;
+  trips.reserve(all.size());
+  for (auto trip = found.rbegin(); trip != found.rend(); ++trip) {
+    if (trip->first >= trip->end || taken[trip->first]) continue;
+    taken[trip->first] = true;
+    trips.push_back(*trip);
+  }
+  return trips;
+}
+
+// Every interned stop's agencies from the rows of the trips, in parts side by side.
+std::vector<StopAgencies> stop_agencies(const k2::stop_times::StopTimesIndex& index,
+                                        std::span<const TripRows> trips) {
+  std::size_t rows = 0;
+  for (const auto& trip : trips) rows += trip.end - trip.first;
+  const std::size_t parts = part_count(rows, kRowsPerPart);
+  std::vector<StopAgencies> out(parts);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    auto& mine = out[part];
+    mine.first.assign(index.stop_intern.size(), kNone);
+    mine.second.assign(index.stop_intern.size(), kNone);
+    const auto [begin, end] = part_range(trips.size(), parts, part);
+    for (std::size_t t = begin; t < end; ++t) {
+      const auto& trip = trips[t];
+      for (std::uint32_t i = trip.first; i < trip.end; ++i) {
+        const auto& row = index.rows[i];
+        if (row.stop_idx < index.stop_intern.size()) mine.add(row.stop_idx, trip.agency);
+        if (index.flex.empty()) continue;
+        if (const auto flex = index.flex.find(row.row);
+            flex != index.flex.end() && flex->second && flex->second->location_group_id)
+          mine.groups.emplace_back(*flex->second->location_group_id, trip.agency);
+      }
+    }
+  });
+  return out;
+}
+
+// Stops: the agencies of the trips that call at them, of the location groups
+// they belong to, and of their children through parent_station.
+void gather_stops(Slots& slots, const k2::EntityRecords& records,
+                  const AgencyResolver::TripAgencies& trip_agencies) {
+  const auto& stops = records.stops;
+  const auto& index = records.stop_times_index;
+
+  // The owner keys (and each record's slot) beside the stop times' rows and
+  // the stops' parent_station cells.
+  std::vector<std::uint32_t> record_slot;
+  std::vector<StopAgencies> parts;
+  std::vector<std::optional<std::string_view>> parents(stops.size());
+  const std::function<void()> jobs[] = {
+      [&] { record_slot = slots.own_stops(stops); },
+      [&] { parts = stop_agencies(index, trip_rows(records, trip_agencies)); },
+      [&] {
+        if (stops.empty()) return;
+        // Looked up once in the rows of stops.txt, not by name in every row.
+        const auto column = stops.front().row_map.column_slot("parent_station");
+        const std::size_t count = part_count(stops.size(), kStopsPerPart);
+        gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
+          const auto [begin, end] = part_range(stops.size(), count, part);
+          for (std::size_t i = begin; i < end; ++i)
+            parents[i] = k2::common::lexical_cell(stops[i].row_map.cell(column));
+        });
+      },
+  };
+  gtfs_platform::worker_pool::run_all(jobs);
+  // The empty text is no owner key, though a record may have it as its identifier.
+  const std::uint32_t empty_slot = slots.other(std::string_view());
+
+  // Interned stops that an owner key names take their agencies in place,
+  // each into a slot of its own; the others are left for after.
+  std::vector<std::uint32_t> stop_slot(index.stop_intern.size(), kNone);
+  // Per stop record, its parent's slot when parent_station names a stop.
+  std::vector<std::uint32_t> parent_slot(stops.size(), kNone);
+  const std::size_t stop_parts = part_count(std::max(stop_slot.size(), stops.size()), kStopsPerPart);
+  gtfs_platform::worker_pool::for_each_index(stop_parts, [&](std::size_t part) {
+    const auto [begin, end] = part_range(stop_slot.size(), stop_parts, part);
+    for (std::size_t s = begin; s < end; ++s) {
+      const auto slot = slots.owned_slot(index.stop_intern[s]);
+      if (!slot) continue;
+      stop_slot[s] = *slot;
+      for (const auto& mine : parts) {
+        if (mine.first[s] != kNone) add(slots[*slot], mine.first[s]);
+        if (mine.second[s] != kNone) add(slots[*slot], mine.second[s]);
+      }
+    }
+    const auto [first_stop, end_stop] = part_range(stops.size(), stop_parts, part);
+    for (std::size_t i = first_stop; i < end_stop; ++i) {
+      const auto& parent = parents[i];
+      if (!parent) continue;
+      if (parent->empty()) {
+        // A stop only when some record has the empty identifier, known below.
+        parent_slot[i] = empty_slot;
+      } else if (const auto slot = slots.owned_slot(*parent)) {
+        parent_slot[i] = *slot;
+      }
+    }
+  });
+  const bool empty_id_held = std::any_of(stops.begin(), stops.end(),
+                                         [](const auto& stop) { return stop.stop_id.empty(); });
+
+  // Rare texts: stops of no stop record, a third agency and beyond, groups.
+  for (std::size_t s = 0; s < stop_slot.size(); ++s) {
+    if (stop_slot[s] != kNone || index.stop_intern[s].empty()) continue;
+    for (const auto& mine : parts)
+      for (const auto agency : {mine.first[s], mine.second[s]})
+        if (agency != kNone) {
+          if (stop_slot[s] == kNone) stop_slot[s] = slots.other(index.stop_intern[s]);
+          add(slots[stop_slot[s]], agency);
+        }
+  }
+  for (const auto& mine : parts) {
+    for (const auto& [stop, agency] : mine.more)
+      if (stop_slot[stop] != kNone) add(slots[stop_slot[stop]], agency);
+    for (const auto& [group, agency] : mine.groups) add(slots[slots.other(group)], agency);
+  }
+  for (const auto& member : records.location_group_stops)
+    if (const auto group = slots.other(member.location_group_id); !slots[group].empty()) {
+      const AgencySet from = slots[group];
+      add_all(slots[slots.other(member.stop_id)], from);
+    }
+
+  // (stop, parent) in stops.txt order, for stops whose parent is a stop.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> children;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (parent_slot[i] == kNone || (parent_slot[i] == empty_slot && !empty_id_held)) continue;
+    children.emplace_back(record_slot[i], parent_slot[i]);
+  }
+  for (int pass = 0; pass < kParentStationPasses; ++pass)
+    for (const auto& [stop, parent] : children) add_all(slots[parent], slots[stop]);
 }
 
 }  // namespace
@@ -45,104 +372,36 @@ SharedIndex AgencyResolver::build_shared(SharedKind kind) const {
   const auto& records = records_;
   const auto& intern = records.trip_intern;
   const TripAgencies trip_agencies(*this);
-  auto trip_agency = [&](const k2::trips::TripRecord& trip) { return trip_agencies.of(trip); };
-
-  WorkingMap working;
-  std::vector<std::string_view> identifiers;
   const bool one_agency = agency_ids_.size() == 1;
 
+  SharedIndex index;
+  Slots slots(index.owners);
   if (kind == SharedKind::Stop) {
     // With one agency every stop is its own whatever uses it, so the stop
     // times need not be read.
-    if (!one_agency) {
-      absl::flat_hash_map<std::string_view, std::uint32_t> agency_of_trip;
-      for (const auto& trip : records.trips)
-        if (const auto agency = trip_agency(trip))
-          agency_of_trip.insert_or_assign(trip.trip_id, *agency);
-      const auto& index = records.stop_times_index;
-      // Per interned stop first, so that a row costs no lookup by text; each
-      // stop's set then joins the working map once.
-      std::vector<AgencySet> by_stop(index.stop_intern.size());
-      working.reserve(index.stop_intern.size());
-      for (const auto& [trip_id, range] : index.trip_ranges) {
-        const auto agency = agency_of_trip.find(trip_id);
-        if (agency == agency_of_trip.end()) continue;
-        const std::size_t end = std::min<std::size_t>(range.second, index.rows.size());
-        for (std::size_t i = range.first; i < end; ++i) {
-          const auto& row = index.rows[i];
-          if (row.stop_idx < by_stop.size()) add(by_stop[row.stop_idx], agency->second);
-          if (index.flex.empty()) continue;
-          if (const auto flex = index.flex.find(row.row);
-              flex != index.flex.end() && flex->second && flex->second->location_group_id)
-            add(working[*flex->second->location_group_id], agency->second);
-        }
-      }
-      for (std::size_t s = 0; s < by_stop.size(); ++s) {
-        const std::string_view stop = index.stop_intern[s];
-        if (!by_stop[s].empty() && !stop.empty()) add_all(working, stop, std::move(by_stop[s]));
-      }
-      for (const auto& member : records.location_group_stops)
-        if (const auto group = working.find(member.location_group_id); group != working.end())
-          add_all(working, member.stop_id, group->second);
-      absl::flat_hash_set<std::string_view> stop_ids;
-      stop_ids.reserve(records.stops.size());
-      for (const auto& stop : records.stops) stop_ids.insert(stop.stop_id);
-      // (stop, parent) in stops.txt order, for stops whose parent is a stop.
-      std::vector<std::pair<std::string_view, std::string_view>> children;
-      for (const auto& stop : records.stops) {
-        const auto parent = k2::common::get_lexical_field(stop.row_map, "parent_station");
-        if (parent && stop_ids.contains(*parent)) children.emplace_back(stop.stop_id, *parent);
-      }
-      for (int pass = 0; pass < kParentStationPasses; ++pass)
-        for (const auto& [stop, parent] : children)
-          if (const auto own = working.find(stop); own != working.end())
-            add_all(working, parent, own->second);
+    if (one_agency) {
+      slots.own_stops(records.stops);
+    } else {
+      gather_stops(slots, records, trip_agencies);
     }
-    identifiers.reserve(records.stops.size());
-    for (const auto& stop : records.stops) identifiers.push_back(stop.stop_id);
   } else if (kind == SharedKind::Shape) {
+    for (std::size_t i = 1; i < records.shape_ids.size(); ++i) slots.owned(records.shape_ids[i]);
+    PoolSlots shapes(slots, intern.shape_id_pool);
     for (const auto& trip : records.trips) {
       if (trip.shape_id_idx == 0 || trip.shape_id_idx >= intern.shape_id_pool.size()) continue;
-      if (const auto agency = trip_agency(trip))
-        add(working[intern.shape_id_pool[trip.shape_id_idx]], *agency);
+      if (const auto agency = trip_agencies.of(trip)) add(shapes[trip.shape_id_idx], *agency);
     }
-    for (std::size_t i = 1; i < records.shape_ids.size(); ++i)
-      identifiers.push_back(records.shape_ids[i]);
   } else {
-    for (const auto& trip : records.trips)
-      if (const auto agency = trip_agency(trip))
-        add(working[k2::trips::pooled(intern.service_id_pool, trip.service_id_idx)], *agency);
-    for (const auto& service : records.calendar) identifiers.push_back(service.service_id);
+    for (const auto& service : records.calendar) slots.owned(service.service_id);
     for (const auto& [service_id, dates] : records.calendar_dates.added_dates)
-      identifiers.push_back(service_id);
+      slots.owned(service_id);
     for (const auto& [service_id, dates] : records.calendar_dates.removed_dates)
-      identifiers.push_back(service_id);
+      slots.owned(service_id);
+    PoolSlots services(slots, intern.service_id_pool);
+    for (const auto& trip : records.trips)
+      if (const auto agency = trip_agencies.of(trip)) add(services[trip.service_id_idx], *agency);
   }
-  if (kind != SharedKind::Stop)
-    for (const auto& [id, agencies] : working) identifiers.push_back(id);
-
-  SharedIndex index;
-  for (const auto& [id, agencies] : working)
-    if (agencies.size() >= 2) index.sets.emplace_back(agencies.begin(), agencies.end());
-  std::sort(index.sets.begin(), index.sets.end());
-  index.sets.erase(std::unique(index.sets.begin(), index.sets.end()), index.sets.end());
-
-  index.owners.reserve(identifiers.size());
-  for (const auto id : identifiers) {
-    if (id.empty()) continue;
-    Owner* const owner = index.owners.insert_new(id);
-    if (owner == nullptr) continue;
-    *owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
-    const auto it = working.find(id);
-    if (it != working.end() && it->second.size() == 1) {
-      *owner = {Owner::Tag::Single, it->second.front()};
-    } else if (it != working.end() && it->second.size() >= 2) {
-      const auto pos = std::lower_bound(
-          index.sets.begin(), index.sets.end(), it->second,
-          [](const std::vector<std::uint32_t>& a, const AgencySet& b) { return set_less(a, b); });
-      *owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - index.sets.begin())};
-    }
-  }
+  index.sets = slots.finish(one_agency);
   return index;
 }
 
