@@ -358,6 +358,41 @@ TEST(K1Archive, ReadFailures) {
   EXPECT_FALSE(r.geojson_ok);
 }
 
+TEST(K1Archive, EntriesReadSideBySideAreTakenInArchiveOrder) {
+  // Of two unreadable entries the first in the archive ends the run, though
+  // the later one is larger and so read first.
+  TestEntry bad_agency = stored("agency.txt", kAgency);
+  bad_agency.crc = zip_test::crc32_of(kAgency) ^ 1;
+  std::string routes = "route_id,route_type\n";
+  for (int i = 0; i < 100'000; ++i) routes += "r" + std::to_string(i) + ",3\n";
+  TestEntry bad_routes = stored("routes.txt", routes);
+  bad_routes.crc = zip_test::crc32_of(routes) ^ 1;
+  auto out = run(with(feed(), {bad_agency, bad_routes}));
+  ASSERT_TRUE(std::holds_alternative<gtfs_core::result::FatalError>(out));
+  EXPECT_EQ(std::get<gtfs_core::result::FatalError>(out).params.at("file"), "agency.txt");
+
+  // A repeated name: both entries are reported in turn, numbered as one pass
+  // over the archive, and the later entry's table is kept. Its many notices
+  // (unknown columns) join the list made so far, whichever has room.
+  std::string more_stops = "stop_id,stop_name";
+  for (int i = 0; i < 100; ++i) more_stops += ",extra_" + std::to_string(i);
+  more_stops += "\ns2,Two\ns3,Three\n";
+  auto entries = feed();
+  entries.push_back(stored("stops.txt", more_stops));
+  const K1Result r = parse_ok(entries);
+  Strings sizes;
+  for (const auto& n : r.notices)
+    if (n.rule_id == "ARC_011" && n.file == "stops.txt") sizes.push_back(*n.observed_value);
+  EXPECT_EQ(sizes, (Strings{std::to_string(kStops.size()) + " bytes",
+                            std::to_string(more_stops.size()) + " bytes"}));
+  for (std::size_t i = 0; i < r.notices.size(); ++i)
+    EXPECT_EQ(r.notices[i].id, "k1/" + r.notices[i].rule_id + "#" + std::to_string(i + 1));
+  EXPECT_EQ(r.files.at("stops.txt").rows.size(), 2u);
+  EXPECT_EQ(std::count_if(r.notices.begin(), r.notices.end(),
+                          [](const Notice& n) { return n.rule_id == "ARC_017"; }),
+            100);
+}
+
 TEST(K1Archive, UsableLocationsExemptStops) {
   const std::string geojson =
       R"({"type":"FeatureCollection","features":[{"type":"Feature","id":"z1","properties":{},)"

@@ -3,12 +3,14 @@
 // decompression guard) and the per-record and end-of-file findings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "k2_streamed_support.hpp"
 #include "pipeline/k1_parse/csv/rfc4180_acc.hpp"
+#include "pipeline/k2/streamed/read_ahead_source.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_frame.hpp"
 #include "pipeline/k2/streamed/streamed_reader.hpp"
@@ -401,3 +403,50 @@ TEST(StreamedChecks, CharacterFindingsAtAnyPlaceOfALongField) {
     }
   }
 }
+
+TEST(ReadAheadSource, HandsOutWhatItsSourceGivesThenItsEndOrFailure) {
+  // Small steps, and a text longer than the read-ahead holds at once.
+  std::string long_text;
+  for (int i = 0; long_text.size() < streamed::kReadAheadBytes + 300'000; ++i)
+    long_text += "r" + std::to_string(i) + ",\"q\n" + std::to_string(i) + "\"\n";
+  const struct {
+    std::string text;
+    std::size_t step;
+  } cases[] = {{"a,b\nc,d\"e\"", 3}, {"x\n\"abc", 2}, {"", 1}, {long_text, 65'536}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    FailingSource plain(c.text, c.step);
+    const auto expected = cut_all(plain);
+    FailingSource inner(c.text, c.step);
+    streamed::ReadAheadSource ahead(inner);
+    const auto got = cut_all(ahead);
+    EXPECT_EQ(got.records, expected.records);
+    EXPECT_TRUE(got.reader.read_failed);
+    EXPECT_EQ(got.reader.bytes_read, c.text.size());
+  }
+  // A source that ends without failing; and a reader that stops early lets
+  // the thread go.
+  streamed::MemorySource memory(long_text);
+  streamed::ReadAheadSource ahead(memory);
+  const auto cut = cut_all(ahead);
+  EXPECT_FALSE(cut.reader.read_failed);
+  EXPECT_EQ(cut.records, cut_text(long_text).records);
+  streamed::MemorySource again(long_text);
+  streamed::ReadAheadSource stopped(again);
+  EXPECT_FALSE(stopped.next(10).empty());
+}
+
+TEST(ReadAheadSource, ALargeEntryReadAheadKeepsItsRowsAndReadError) {
+  // Without a line break at its end, so that the failure cuts the last
+  // record short.
+  std::string content = "trip_id";
+  for (int i = 0; content.size() < streamed::kReadAheadMinEntryBytes + 1000; ++i)
+    content += "\nT" + std::to_string(i);
+  const auto crc = k2_streamed_support::crc_mismatch_feed("trips.txt", {"trip_id"}, content);
+  const auto r = run(crc.file, crc.bytes());
+  ASSERT_TRUE(r.outcome.read_error);
+  EXPECT_NE(r.outcome.read_error->find("CRC-32 mismatch"), std::string::npos);
+  const auto data_lines = std::count(content.begin(), content.end(), '\n');
+  EXPECT_EQ(r.rows.size(), static_cast<std::size_t>(data_lines - 1));
+}
+

@@ -1,5 +1,7 @@
 #include "pipeline/common/notice_factory.hpp"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/internal_error.hpp"
@@ -114,4 +116,19 @@ TEST(NoticeFactory, FeedTextsKeepTheirHead) {
                                   .message = kept});
   EXPECT_EQ(exact.field, kept);
   EXPECT_EQ(exact.message, kept);
+}
+
+TEST(NoticeFactory, ShiftedNumbersReadAsIfThePartsHadRunInTurn) {
+  using gtfs_pipeline::notice_factory::shift_numbers;
+  const gtfs_pipeline::notice_factory::Stage k1{.name = "K1", .tag = "k1"};
+  std::uint32_t counter = 0;
+  std::vector<gtfs_core::Notice> part = {build_arc001(counter), build_arc001(counter)};
+  shift_numbers(k1, part, 0);
+  EXPECT_EQ(part[1].id, "k1/ARC_001#2");
+  shift_numbers(k1, part, 4'294'967'000u);
+  EXPECT_EQ(part[0].id, "k1/ARC_001#4294967001");
+  EXPECT_EQ(part[1].id, "k1/ARC_001#4294967002");
+
+  part[0].id = "k1/ARC_001#x";
+  EXPECT_THROW(shift_numbers(k1, part, 1), gtfs_core::InternalError);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,28 @@ TEST(Timer, QuietIsReadWhenTheTimerEndsAndMovedTimersReportOnce) {
   }
   const std::string lines = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(is_timing_line(lines, "aggregate::STM_036")) << lines;
+}
+
+TEST(Timer, HeldLinesWaitForTheirTurnAndStayQuietWhenSilenced) {
+  QuietVariable quiet(nullptr);
+  HeldLines held;
+  testing::internal::CaptureStderr();
+  {
+    const auto first = Timer::start("K2::st::read_parse", &held);
+    { const auto second = Timer::start("K2::st::merge", &held); }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::vector<std::string> lines = held.take();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(is_timing_line(lines[0], "K2::st::merge")) << lines[0];
+  EXPECT_TRUE(is_timing_line(lines[1], "K2::st::read_parse")) << lines[1];
+  EXPECT_TRUE(held.take().empty());
+
+  testing::internal::CaptureStderr();
+  write_lines(lines);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), lines[0] + lines[1]);
+  setenv("GTFS_QUIET", "1", 1);
+  testing::internal::CaptureStderr();
+  write_lines(lines);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -1,10 +1,11 @@
 """The archive stage seen through validate: fatal results of broken archives,
 of failed reads and of the decompression guard, and layout findings."""
+import re
 import struct
 
 import pytest
 
-from conftest import make_feed, sample_files, validate_json
+from conftest import make_feed, run_python, sample_files, validate_json
 
 DEEP_LAYOUT = "GTFS .txt dosyaları birden fazla/derin alt dizinde bulundu; kök keşfi güvenli değil"
 
@@ -91,3 +92,27 @@ def test_compression_ratio_guard_covers_head_reads_and_whole_reads(name):
 
     # Stored, the same bytes have a ratio of 1 and pass.
     assert "Ok" in validate_json(make_feed(files, compression={name: 0}))
+
+
+def test_file_timers_follow_the_entry_order():
+    # The entries are read side by side, the largest first; their timer lines
+    # are written in archive order all the same.
+    names = ["zz_notes.txt", *sample_files()]
+    code = (
+        "import os, tramwise\n"
+        "from conftest import make_feed, sample_files\n"
+        "files = {'zz_notes.txt': 'a,b\\n1,2\\n', **sample_files()}\n"
+        "files['stops.txt'] = 'stop_id,stop_name\\n' + ''.join(\n"
+        "    f's{i},Stop {i}\\n' for i in range(50_000))\n"
+        "os.environ.pop('GTFS_QUIET')  # the import set it\n"
+        "tramwise.validate(make_feed(files), 20250601)\n"
+    )
+    proc = run_python(code, env_remove=("GTFS_QUIET",))
+    assert proc.returncode == 0, proc.stderr
+    labels = re.findall(r"^\[timing\] (K1::\w+::\S+): \d+ms$", proc.stderr, re.MULTILINE)
+    expected = []
+    for name in names:
+        expected.append(f"K1::decompress::{name}")
+        if name != "zz_notes.txt":  # a custom file is not tokenized
+            expected.append(f"K1::tokenize::{name}")
+    assert labels == expected

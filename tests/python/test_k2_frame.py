@@ -18,9 +18,10 @@ K2_FILE_ORDER = [
 # The per-file timers; the stop_times finalisation sub-steps (K2::st::...) are
 # timed inside K2::stop_times and are not files.
 TIMING_LINE = re.compile(r"^\[timing\] (K2::(?!st::).+): \d+ms$")
+STEP_OR_FILE_LINE = re.compile(r"^\[timing\] (K2::.+): \d+ms$")
 
 
-def k2_timers(files):
+def k2_timers(files, pattern=TIMING_LINE):
     """The K2::... timer labels a run over these files writes, in order."""
     code = (
         "import os, tramwise\n"
@@ -31,7 +32,7 @@ def k2_timers(files):
     )
     proc = run_python(code, env_remove=("GTFS_QUIET",))
     assert proc.returncode == 0, proc.stderr
-    return [m.group(1) for line in proc.stderr.splitlines() if (m := TIMING_LINE.match(line))]
+    return [m.group(1) for line in proc.stderr.splitlines() if (m := pattern.match(line))]
 
 
 def test_timers_follow_the_visit_order_for_every_file():
@@ -49,6 +50,17 @@ def test_absent_files_get_no_timer():
         "K2::agency", "K2::pattern_jp", "K2::calendar", "K2::feed_info", "K2::routes",
         "K2::stops", "K2::trips",
     ]
+
+
+def test_stop_times_steps_are_written_before_the_trips_line():
+    # stop_times.txt is read from the stage's start, but its step lines keep
+    # their place: after the files before trips.txt, before the trips line.
+    labels = k2_timers(sample_files(), STEP_OR_FILE_LINE)
+    steps = [label for label in labels if label.startswith("K2::st::")]
+    assert steps[:2] == ["K2::st::read_parse", "K2::st::merge"]
+    at = labels.index(steps[0])
+    assert labels[:at] == ["K2::agency", "K2::calendar", "K2::feed_info", "K2::routes", "K2::stops"]
+    assert labels[at + len(steps):] == ["K2::trips", "K2::stop_times"]
 
 
 def rule_ids(files, **config):

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include "core/kept_text.hpp"
 
@@ -100,6 +102,25 @@ void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line) {
     lines.pop_back();
   }
   lines.insert(lines.begin() + pos, *line);
+}
+
+void shift_numbers(Stage stage, std::vector<gtfs_core::Notice>& notices, std::uint32_t offset) {
+  if (offset == 0) return;
+  for (auto& notice : notices) {
+    const auto hash = notice.id.rfind('#');
+    if (hash == std::string::npos) continue;
+    std::uint32_t number = 0;
+    const char* first = notice.id.data() + hash + 1;
+    const char* last = notice.id.data() + notice.id.size();
+    const auto parsed = std::from_chars(first, last, number);
+    if (parsed.ec != std::errc() || parsed.ptr != last) {
+      std::string what(stage.tag);
+      what.append(": numaralanamayan bildirim kimliği ").append(notice.id);
+      throw gtfs_core::InternalError(what);
+    }
+    notice.id.resize(hash + 1);
+    notice.id += std::to_string(number + offset);
+  }
 }
 
 }  // namespace gtfs_pipeline::notice_factory

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/notice.hpp"
 
@@ -45,5 +46,12 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding findi
 // its record number among the examples (see gtfs_core::notice::FoldedFindings).
 // The caller still advances its counter, so later notices keep their numbers.
 void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line);
+
+// Raises the number at the end of each notice id ("{tag}/RULE#n") by
+// `offset`: for notices that a part of the stage numbered from zero while
+// the parts before it counted `offset`, so that the ids read as if the parts
+// had run in turn. Throws gtfs_core::InternalError "{tag}: numaralanamayan
+// bildirim kimliği {id}" for an id without a number.
+void shift_numbers(Stage stage, std::vector<gtfs_core::Notice>& notices, std::uint32_t offset);
 
 }  // namespace gtfs_pipeline::notice_factory

@@ -13,21 +13,42 @@ constexpr const char* kQuietVariable = "GTFS_QUIET";
 
 }  // namespace
 
-Timer Timer::start(std::string label) { return Timer(std::move(label), Clock::now()); }
+void HeldLines::add(std::string line) {
+  const std::lock_guard lock(mutex_);
+  lines_.push_back(std::move(line));
+}
 
-Timer::Timer(std::string label, Clock::time_point start)
-    : label_(std::move(label)), start_(start) {}
+std::vector<std::string> HeldLines::take() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(lines_, {});
+}
+
+Timer Timer::start(std::string label) { return start(std::move(label), nullptr); }
+
+Timer Timer::start(std::string label, HeldLines* held) {
+  return Timer(std::move(label), Clock::now(), held);
+}
+
+Timer::Timer(std::string label, Clock::time_point start, HeldLines* held)
+    : label_(std::move(label)), start_(start), held_(held) {}
 
 Timer::Timer(Timer&& other) noexcept
-    : label_(std::move(other.label_)), start_(other.start_), active_(other.active_) {
+    : label_(std::move(other.label_)),
+      start_(other.start_),
+      held_(other.held_),
+      active_(other.active_) {
   other.active_ = false;
 }
 
 Timer::~Timer() {
   if (!active_ || timing_silenced()) return;
   try {
-    const std::string line = timing_line(label_, whole_milliseconds(Clock::now() - start_));
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::string line = timing_line(label_, whole_milliseconds(Clock::now() - start_));
+    if (held_ != nullptr) {
+      held_->add(std::move(line));
+    } else {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
   } catch (...) {
     // A timing line that cannot be formatted is dropped; the run goes on.
   }
@@ -44,5 +65,10 @@ std::string timing_line(std::string_view label, std::uint64_t ms) {
 }
 
 bool timing_silenced() { return std::getenv(kQuietVariable) != nullptr; }
+
+void write_lines(std::span<const std::string> lines) {
+  if (timing_silenced()) return;
+  for (const std::string& line : lines) std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 }  // namespace gtfs_pipeline::timing

@@ -1,6 +1,8 @@
 #include "pipeline/k1_parse/k1_parse.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,11 +17,13 @@
 #include "pipeline/k1_parse/csv/text_file.hpp"
 #include "pipeline/k1_parse/k1_notice.hpp"
 #include "pipeline/k1_parse/stage_state.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k1_parse {
 namespace {
 
 using gtfs_core::EntityType;
+using gtfs_core::Notice;
 using gtfs_core::result::FatalError;
 using gtfs_platform::ZipArchive;
 using gtfs_platform::ZipEntry;
@@ -143,6 +147,102 @@ std::optional<FatalError> walk_entry(StageState& st, const ZipArchive& archive, 
   return std::nullopt;
 }
 
+// One entry walked apart from the others, on the worker pool: its own state,
+// its notices numbered from zero, its timer lines held.
+struct EntryRun {
+  StageState st;
+  timing::HeldLines lines;
+  std::optional<FatalError> fatal;
+  bool ran = false;
+};
+
+// Appends `later` to `notices`. A file can make millions of notices: they
+// are moved into whichever list has room for both, so that the two lists
+// and a third, grown one are not held at once.
+void join_notices(std::vector<Notice>& notices, std::vector<Notice>&& later) {
+  const auto moved = [](std::vector<Notice>& from) {
+    return std::pair(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  if (notices.capacity() - notices.size() < later.size() &&
+      later.capacity() - later.size() >= notices.size()) {
+    const auto [first, last] = moved(notices);
+    later.insert(later.begin(), first, last);
+    notices = std::move(later);
+    return;
+  }
+  const auto [first, last] = moved(later);
+  notices.insert(notices.end(), first, last);
+  std::vector<Notice>().swap(later);
+}
+
+// Adds an entry's state to the stage's, as if the entry had been walked on it.
+void absorb(StageState& st, StageState&& part) {
+  K1Result& out = st.out;
+  K1Result& in = part.out;
+  notice_factory::shift_numbers(kK1Stage, in.notices, st.counter);
+  join_notices(out.notices, std::move(in.notices));
+  st.counter += part.counter;
+  st.archive_total += part.archive_total;
+  for (const std::string& file : in.partial.unavailable_files) out.partial.mark_unavailable(file);
+  // An entry stores one file at most: the order of this walk does not matter.
+  for (auto& [name, file] : in.files) out.files.insert_or_assign(name, std::move(file));
+  for (auto& [name, header] : in.custom_file_headers)
+    out.custom_file_headers.insert_or_assign(name, std::move(header));
+  if (in.present_files.contains(kLocationsGeojson)) {
+    out.location_ids.merge(in.location_ids);
+    for (auto& [id, geometry] : in.location_geometries)
+      out.location_geometries.insert_or_assign(id, std::move(geometry));
+    out.geojson_ok = in.geojson_ok;
+  }
+  out.present_files.merge(in.present_files);
+  st.empty_files.merge(part.empty_files);
+}
+
+// Walks every entry as one pass over the archive would: the entries are read
+// side by side on the pool, the largest first, and their results are then
+// taken in entry order. An entry after one whose read is fatal is not read.
+// Where the bytes read so far may pass the archive-wide decompression cap,
+// whose test depends on the entries before, the rest is walked in turn.
+std::optional<FatalError> walk_entries(StageState& st, const ZipArchive& archive,
+                                       const std::optional<std::string>& prefix,
+                                       std::uint32_t max_file_rows) {
+  const std::size_t count = archive.entries.size();
+  std::vector<std::size_t> largest_first(count);
+  std::iota(largest_first.begin(), largest_first.end(), std::size_t{0});
+  std::stable_sort(largest_first.begin(), largest_first.end(), [&](std::size_t a, std::size_t b) {
+    return archive.entries[a].uncompressed_size > archive.entries[b].uncompressed_size;
+  });
+  std::vector<EntryRun> runs(count);
+  std::atomic<std::size_t> first_fatal{count};
+  gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t k) {
+    const std::size_t i = largest_first[k];
+    if (i > first_fatal.load()) return;
+    EntryRun& run = runs[i];
+    run.st.calendar_present = st.calendar_present;
+    run.st.calendar_dates_present = st.calendar_dates_present;
+    run.st.held_lines = &run.lines;
+    run.fatal = walk_entry(run.st, archive, i, prefix, max_file_rows);
+    run.ran = true;
+    if (!run.fatal) return;
+    std::size_t seen = first_fatal.load();
+    while (i < seen && !first_fatal.compare_exchange_weak(seen, i)) {
+    }
+  });
+
+  for (std::size_t i = 0; i < count; ++i) {
+    EntryRun& run = runs[i];
+    if (!run.ran || st.archive_total + run.st.archive_total > decompress_guard::kArchiveTotalCap) {
+      for (std::size_t j = i; j < count; ++j)
+        if (auto fatal = walk_entry(st, archive, j, prefix, max_file_rows)) return fatal;
+      return std::nullopt;
+    }
+    timing::write_lines(run.lines.take());
+    if (run.fatal) return std::move(run.fatal);
+    absorb(st, std::move(run.st));
+  }
+  return std::nullopt;
+}
+
 void completion_checks(StageState& st, std::uint64_t census_count) {
   const auto& present = st.out.present_files;
   auto exempt = [&](std::string_view name) { return name == kStopsFile && st.out.geojson_ok; };
@@ -220,9 +320,8 @@ K1Outcome parse_archive(K1Input in) {
   st.calendar_dates_present = flag(kCalendarDatesFile);
   const std::uint64_t census = count_stream_header_conflicts(archive);
 
-  for (std::size_t i = 0; i < archive.entries.size(); ++i)
-    if (auto fatal = walk_entry(st, archive, i, layout.root_prefix, max_file_rows))
-      return std::move(*fatal);
+  if (auto fatal = walk_entries(st, archive, layout.root_prefix, max_file_rows))
+    return std::move(*fatal);
 
   completion_checks(st, census);
   return std::move(st.out);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "pipeline/common/timing.hpp"
 #include "pipeline/k1_parse/k1_result.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -16,6 +17,8 @@ struct StageState {
   bool calendar_dates_present = false;
   // GTFS files found empty or header-only.
   std::set<std::string, std::less<>> empty_files;
+  // Where the step timers' lines go; null writes them at once.
+  timing::HeldLines* held_lines = nullptr;
 };
 
 }  // namespace gtfs_pipeline::k1_parse

@@ -31,6 +31,7 @@ constexpr std::string_view kTripsFile = "trips.txt";
 constexpr std::string_view kShapesFile = "shapes.txt";
 constexpr std::string_view kCalendarDatesFile = "calendar_dates.txt";
 constexpr std::string_view kFareAttributesFile = "fare_attributes.txt";
+constexpr std::string_view kBookingRulesFile = "booking_rules.txt";
 constexpr std::string_view kNetworksFile = "networks.txt";
 constexpr std::string_view kRouteNetworksFile = "route_networks.txt";
 constexpr std::string_view kFileSuffix = ".txt";
@@ -54,23 +55,24 @@ struct Stage {
   std::size_t first_queued = 0;
 };
 
-// Times `step` under the file's timer label; the line is written at once or
-// queued behind the line of a file still being read.
-template <class Step>
-void timed(Stage& s, std::string_view name, Step&& step) {
+// Writes a timer line at once, or queues it behind the line of a file still
+// being read.
+void place_line(Stage& s, std::string line) {
   if (s.queued_lines.empty()) {
-    const auto timer = timing::Timer::start(timer_label(name));
-    step();
+    const std::string lines[] = {std::move(line)};
+    timing::write_lines(lines);
     return;
   }
-  const auto start = timing::Clock::now();
-  step();
-  s.queued_lines.emplace_back(timing::timing_line(
-      timer_label(name), timing::whole_milliseconds(timing::Clock::now() - start)));
+  s.queued_lines.emplace_back(std::move(line));
 }
 
-void write_timer_line(const std::string& line) {
-  if (!timing::timing_silenced()) std::fwrite(line.data(), 1, line.size(), stderr);
+// Times `step` under the file's timer label.
+template <class Step>
+void timed(Stage& s, std::string_view name, Step&& step) {
+  const auto start = timing::Clock::now();
+  step();
+  place_line(s, timing::timing_line(timer_label(name),
+                                    timing::whole_milliseconds(timing::Clock::now() - start)));
 }
 
 const RawFile* find_file(const RawFileMap& files, std::string_view name) {
@@ -175,7 +177,8 @@ void validate_calendar_dates(Stage& s) {
 // empty.
 void write_ready_lines(Stage& s) {
   while (!s.queued_lines.empty() && s.queued_lines.front()) {
-    write_timer_line(*s.queued_lines.front());
+    const std::string lines[] = {std::move(*s.queued_lines.front())};
+    timing::write_lines(lines);
     s.queued_lines.pop_front();
     ++s.first_queued;
   }
@@ -288,13 +291,35 @@ void finish_trips(Stage& s, PendingFile<trips::TripsResult>& pending,
   s.out.records.row_counts.insert_or_assign(std::string(kTripsFile), s.out.records.trips.size());
 }
 
-stop_times::StopTimesResult read_stop_times(Stage& s, const RawFile& file) {
-  const bool has_booking_rules = !s.out.records.booking_rules.empty();
-  stop_times::StopTimesResult result;
-  timed(s, kStopTimesFile, [&] {
-    result = stop_times::validate_stop_times(file, s.feed, has_booking_rules, nullptr);
-  });
-  return result;
+// stop_times.txt, read on its own thread from the stage's start: it needs
+// only to know whether booking_rules.txt has records. Its step timers' lines
+// are held until its turn.
+struct PendingStopTimes {
+  timing::HeldLines step_lines;
+  PendingFile<stop_times::StopTimesResult> file;
+};
+
+bool has_booking_rules(const RawFileMap& files) {
+  const RawFile* file = find_file(files, kBookingRulesFile);
+  return file != nullptr && !file->rows.empty();
+}
+
+void start_stop_times(Stage& s, const std::optional<RawFile>& file, PendingStopTimes& pending) {
+  pending.file = start_file<stop_times::StopTimesResult>(
+      s, kStopTimesFile, file,
+      [booking = has_booking_rules(s.files), held = &pending.step_lines](
+          const RawFile& f, std::span<const std::uint8_t> feed) {
+        return stop_times::validate_stop_times(f, feed, booking, nullptr, held);
+      });
+}
+
+// Its turn, once every other file is done: its step lines, then its own line.
+std::optional<stop_times::StopTimesResult> finish_stop_times(Stage& s, PendingStopTimes& pending) {
+  if (!pending.file.result.valid()) return std::nullopt;
+  TimedResult<stop_times::StopTimesResult> done = pending.file.result.get();
+  timing::write_lines(pending.step_lines.take());
+  place_line(s, std::move(done.timer_line));
+  return std::move(done.result);
 }
 
 void apply_stop_times(Stage& s, stop_times::StopTimesResult&& result) {
@@ -331,6 +356,8 @@ K2Result validate_files(K2Input in) {
   const std::optional<RawFile> stop_times_file = take_file(files, kStopTimesFile, r);
   const std::optional<RawFile> trips_file = take_file(files, kTripsFile, r);
   const std::optional<RawFile> shapes_file = take_file(files, kShapesFile, r);
+  PendingStopTimes pending_stop_times;
+  start_stop_times(s, stop_times_file, pending_stop_times);
   auto pending_shapes = start_shapes(s, shapes_file);
   auto pending_trips = start_trips(s, trips_file);
 
@@ -357,7 +384,7 @@ K2Result validate_files(K2Input in) {
   validate_translations(s);
   reach_file(s, pending_trips);
   visit_records(s, "areas.txt", r.areas, areas::validate_areas);
-  visit_table(s, "booking_rules.txt", r.booking_rules, booking_rules::validate_booking_rules);
+  visit_table(s, kBookingRulesFile, r.booking_rules, booking_rules::validate_booking_rules);
   visit_records(s, "stop_areas.txt", r.stop_areas, stop_areas::validate_stop_areas);
   read_location_group_files(s);
   visit_records(s, "networks.txt", r.networks, networks::validate_networks);
@@ -376,16 +403,15 @@ K2Result validate_files(K2Input in) {
   visit_records(s, "route_networks.txt", r.route_networks, route_networks::validate_route_networks);
 
   // The header names move to the records once the files are done with, so
-  // that they are not held twice while the files are validated. Only the
-  // typed records stay in memory while stop_times is read.
+  // that they are not held twice while the files are validated.
   for (auto& [name, file] : files) r.headers.insert_or_assign(name, std::move(file.headers));
   RawFileMap().swap(files);
-  // shapes.txt is waited for before stop_times, whose own timer lines are
-  // written as they come.
+  // shapes.txt is waited for before stop_times, whose step lines follow the
+  // lines written so far.
   std::vector<LateNotices> late;
   finish_shapes(s, pending_shapes, late);
-  std::optional<stop_times::StopTimesResult> stop_times_result;
-  if (stop_times_file) stop_times_result = read_stop_times(s, *stop_times_file);
+  std::optional<stop_times::StopTimesResult> stop_times_result =
+      finish_stop_times(s, pending_stop_times);
   finish_trips(s, pending_trips, late);
   insert_late_notices(s, std::move(late));
   if (stop_times_result) apply_stop_times(s, std::move(*stop_times_result));

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include <emmintrin.h>
+
 #include "pipeline/k1_parse/csv/csv_bytes.hpp"
 
 namespace gtfs_pipeline::k1_parse {
@@ -42,6 +44,35 @@ std::size_t reserved_records(std::size_t text_size, const std::optional<std::uin
   return std::min(text_size / kBytesPerRecordEstimate, kMaxReservedRecords);
 }
 
+// Up-front reservation of the cell list of a text read to its end: one cell
+// per delimiter and one more, a bound every text meets, so that the list is
+// filled without moving; at most this many (a reservation is only address
+// space until the cells are written).
+constexpr std::size_t kMaxReservedCells = 8'000'000;
+constexpr std::size_t kBlock = 16;
+
+// Commas, LFs and CRs in the text, 16 bytes at a time.
+std::size_t delimiter_count(std::string_view text) {
+  const __m128i comma = _mm_set1_epi8(kComma);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i cr = _mm_set1_epi8(kCr);
+  std::size_t count = 0;
+  std::size_t p = 0;
+  for (; p + kBlock <= text.size(); p += kBlock) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, comma),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
+  }
+  for (; p < text.size(); ++p) count += is_delimiter(text[p]) ? 1 : 0;
+  return count;
+}
+
+std::size_t reserved_cells(std::string_view text, const std::optional<std::uint64_t>& max) {
+  if (max) return 0;
+  return std::min(delimiter_count(text) + 1, kMaxReservedCells);
+}
+
 // Cells a data record keeps as views beyond the header's width.
 constexpr std::size_t kCellsPastHeader = 1;
 
@@ -53,7 +84,8 @@ class Tokenizer {
   std::variant<CsvTokens, CsvTokenizeError> run() {
     CsvTokens out;
     if (text_.empty()) return out;
-    out.records.reserve(reserved_records(text_.size(), options_.max_data_records), 0);
+    out.records.reserve(reserved_records(text_.size(), options_.max_data_records),
+                        reserved_cells(text_, options_.max_data_records));
     if (options_.part_cell_limit) out.records.limit_cells(*options_.part_cell_limit);
     while (p_ < text_.size()) {
       const std::uint64_t record = out.records.size() + 1;

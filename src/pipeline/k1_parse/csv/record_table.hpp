@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,27 @@ namespace gtfs_pipeline::k1_parse {
 
 // A cell views text owned by whoever holds the table (RawFile::storage).
 using Cell = std::string_view;
+
+// Allocator of the table's lists: growing a list leaves the new elements
+// unwritten until they are assigned, so that the pages of a joined table are
+// first touched by the jobs that fill them, side by side, and not zeroed
+// beforehand on one thread. Only for types any bytes may stand for.
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnwrittenAllocator<U>;
+  };
+  UnwrittenAllocator() = default;
+  template <class U>
+  explicit UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 using Record = std::span<const Cell>;
 
 // The cells of a record beyond the table's cell limit, kept as one text
@@ -103,9 +125,9 @@ class RecordTable {
   std::size_t committed_cells() const { return ends_.empty() ? 0 : ends_.back(); }
   void add_overflow(Cell cell);
 
-  std::vector<Cell> cells_;
-  std::vector<std::size_t> ends_;  // one past the last cell of each record
-  std::vector<std::uint64_t> lines_;
+  std::vector<Cell, UnwrittenAllocator<Cell>> cells_;
+  std::vector<std::size_t, UnwrittenAllocator<std::size_t>> ends_;  // one past each record's cells
+  std::vector<std::uint64_t, UnwrittenAllocator<std::uint64_t>> lines_;
   std::size_t cell_limit_ = std::numeric_limits<std::size_t>::max();
   CellOverflow open_overflow_;
   std::vector<std::pair<std::size_t, CellOverflow>> overflows_;  // by record, ascending

@@ -140,7 +140,7 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
                         bool head_cut, std::string_view raw, const gtfs_platform::ZipEntry& entry,
                         std::uint32_t max_file_rows) {
   const std::string_view key = f.key;
-  const auto timer = timing::Timer::start(fmt::format("K1::tokenize::{}", key));
+  const auto timer = timing::Timer::start(fmt::format("K1::tokenize::{}", key), f.st.held_lines);
   // A large file's head is read alone; a file read whole is tokenized in
   // parts on the pool.
   const std::size_t processors = gtfs_platform::worker_pool::available_processors();
@@ -201,7 +201,7 @@ std::optional<FatalError> read_root_text_file(StageState& st, std::string_view k
   st.out.present_files.insert(f.key);
 
   EntryRead read = [&] {
-    const auto timer = timing::Timer::start(fmt::format("K1::decompress::{}", key));
+    const auto timer = timing::Timer::start(fmt::format("K1::decompress::{}", key), st.held_lines);
     return f.large ? read_large_file_head(std::move(reader), entry, st.archive_total, key)
                    : read_whole_entry(std::move(reader), entry, st.archive_total, key);
   }();

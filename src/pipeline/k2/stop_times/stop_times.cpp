@@ -24,9 +24,10 @@ void charge(std::uint64_t* budget, std::uint64_t bytes) {
 
 StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
                                     std::span<const std::uint8_t> feed, bool has_booking_rules,
-                                    std::uint64_t* byte_budget) {
+                                    std::uint64_t* byte_budget,
+                                    timing::HeldLines* held_lines) {
   const StopTimesColumns columns = find_columns(file);
-  FinalizeInput fin{file, {}, true};
+  FinalizeInput fin{file, {}, true, held_lines};
   std::uint32_t counter = 0;
   const streamed::NoticeSink sink{file.name, fin.leading, counter};
 
@@ -40,7 +41,7 @@ StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
       byte_budget != nullptr ? std::optional<std::uint64_t>(*byte_budget) : std::nullopt;
   StreamOutput read;
   {
-    const auto timer = timing::Timer::start("K2::st::read_parse");
+    const auto timer = timing::Timer::start("K2::st::read_parse", held_lines);
     read = read_and_parse(StreamInput{entry, columns, has_booking_rules, byte_limit});
   }
   charge(byte_budget, read.decompressed);
@@ -53,7 +54,7 @@ StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
   }
   StChunk acc;
   {
-    const auto timer = timing::Timer::start("K2::st::merge");
+    const auto timer = timing::Timer::start("K2::st::merge", held_lines);
     acc = merge_chunks(std::move(read.chunks), has_booking_rules);
   }
   return finalize_stop_times(std::move(fin), std::move(acc));

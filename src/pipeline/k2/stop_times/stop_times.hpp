@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/common/timing.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/stop_times/stop_times_index.hpp"
 
@@ -20,9 +21,11 @@ struct StopTimesResult {
 };
 
 // byte_budget, when given, caps the bytes each chunk takes and is lowered by
-// the bytes decompressed; nullptr reads the whole entry.
+// the bytes decompressed; nullptr reads the whole entry. The step timers'
+// lines go to held_lines when given, else to standard error at once.
 StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
                                     std::span<const std::uint8_t> feed, bool has_booking_rules,
-                                    std::uint64_t* byte_budget);
+                                    std::uint64_t* byte_budget,
+                                    timing::HeldLines* held_lines = nullptr);
 
 }  // namespace gtfs_pipeline::k2::stop_times

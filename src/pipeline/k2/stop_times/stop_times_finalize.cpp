@@ -92,16 +92,33 @@ void fill_trip_first_lines(StopTimesIndex& index, const std::vector<std::string>
     if (!trip_ids[k].empty()) index.trip_first_line.emplace(trip_ids[k], trips.at(k).first_line);
 }
 
-void fill_stop_maps(StopTimesIndex& index, const std::vector<std::uint64_t>& first_lines) {
+void fill_stop_index(StopTimesIndex& index) {
   index.stop_index.reserve(index.stop_intern.size());
+  for (std::uint32_t i = 0; i < index.stop_intern.size(); ++i)
+    index.stop_index.emplace(index.stop_intern[i], i);
+}
+
+// Calls visit(stop, first record number) for every stop a row names.
+template <class Visit>
+void for_each_named_stop(const StopTimesIndex& index, const std::vector<std::uint64_t>& first_lines,
+                         Visit&& visit) {
   for (std::uint32_t i = 0; i < index.stop_intern.size(); ++i) {
-    const std::string& stop = index.stop_intern[i];
-    index.stop_index.emplace(stop, i);
     const std::uint64_t line = i < first_lines.size() ? first_lines[i] : 0;
-    if (line == 0) continue;
-    index.stop_first_line.emplace(stop, line);
-    index.stop_id_set.insert(stop);
+    if (line != 0) visit(index.stop_intern[i], line);
   }
+}
+
+void fill_stop_first_lines(StopTimesIndex& index, const std::vector<std::uint64_t>& first_lines) {
+  index.stop_first_line.reserve(index.stop_intern.size());
+  for_each_named_stop(index, first_lines, [&](const std::string& stop, std::uint64_t line) {
+    index.stop_first_line.emplace(stop, line);
+  });
+}
+
+void fill_stop_id_set(StopTimesIndex& index, const std::vector<std::uint64_t>& first_lines) {
+  index.stop_id_set.reserve(index.stop_intern.size());
+  for_each_named_stop(index, first_lines,
+                      [&](const std::string& stop, std::uint64_t) { index.stop_id_set.insert(stop); });
 }
 
 void fill_trip_stop_sets(StopTimesIndex& index, const std::vector<std::string>& trip_ids,
@@ -149,7 +166,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
       [&] { unsorted = check_sequence_order(acc, file); },
       [&] {
         offsets = trip_offsets(acc.row_trips, acc.trips.size());
-        const auto timer = Timer::start("K2::st::fin::sort");
+        const auto timer = Timer::start("K2::st::fin::sort", in.held_lines);
         targets = sorted_targets(acc.rows, acc.row_trips, offsets);
       },
   };
@@ -172,7 +189,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
                        "tekrarlanıyor.");
 
   {
-    const auto timer = Timer::start("K2::st::fin::permute");
+    const auto timer = Timer::start("K2::st::fin::permute", in.held_lines);
     permute_rows(acc.rows, std::move(targets));
   }
   index.rows = std::move(acc.rows);
@@ -196,7 +213,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   // are independent of each other: each job reads the sorted rows and fills
   // its own part.
   const auto report_trips = [&] {
-    const auto timer = Timer::start("K2::st::fin::stm032");
+    const auto timer = Timer::start("K2::st::fin::stm032", in.held_lines);
     PairFindings held = check_sequences_and_distances(sorted, file, counter);
     finalize_stm_pending(held.stm032, notices, counter, file, "STM_032", "stop_sequence",
                          "Her (trip_id, stop_sequence) çifti stop_times.txt'te benzersiz "
@@ -212,17 +229,19 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   };
   const std::function<void()> jobs[] = {
       report_trips,
-      [&] { fill_stop_maps(index, acc.stop_first_line); },
+      [&] { fill_stop_index(index); },
+      [&] { fill_stop_first_lines(index, acc.stop_first_line); },
+      [&] { fill_stop_id_set(index, acc.stop_first_line); },
       [&] { fill_trip_ranges(index, trip_ids, offsets); },
       [&] { fill_trip_sets(index, trip_ids, acc.trips); },
       [&] { fill_trip_first_lines(index, trip_ids, acc.trips); },
       [&] {
-        const auto timer = Timer::start("K2::st::fin::trip_stop_set");
+        const auto timer = Timer::start("K2::st::fin::trip_stop_set", in.held_lines);
         fill_trip_stop_sets(index, trip_ids, offsets);
       },
   };
   {
-    const auto timer = Timer::start("K2::st::fin::maps");
+    const auto timer = Timer::start("K2::st::fin::maps", in.held_lines);
     gtfs_platform::worker_pool::run_all(jobs);
   }
   return out;

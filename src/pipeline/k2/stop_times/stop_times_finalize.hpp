@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/notice.hpp"
+#include "pipeline/common/timing.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/stop_times/stop_times.hpp"
 #include "pipeline/k2/stop_times/stop_times_chunk.hpp"
@@ -17,6 +18,8 @@ struct FinalizeInput {
   // False when the entry could not be read to its end: the file is then
   // unavailable, not empty, and "ARC_035" is not reported.
   bool entry_read = true;
+  // Where the step timers' lines go; null writes them at once.
+  timing::HeldLines* held_lines = nullptr;
 };
 
 // Consumes the accumulator: the order check over the whole file, the

@@ -9,25 +9,25 @@
 
 namespace gtfs_pipeline::k2::stop_times {
 
-std::uint32_t InternPool::intern(std::string_view text) {
-  if (const auto it = positions_.find(text); it != positions_.end()) return it->second;
-  if (texts_.size() >= std::numeric_limits<std::uint32_t>::max())
+template <class Text>
+std::uint32_t InternPool::add(std::string_view key, Text&& text) {
+  if (texts_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    if (const auto it = positions_.find(key); it != positions_.end()) return it->second;
     throw gtfs_core::InternalError("stop_times: more distinct texts than 32-bit positions");
-  const auto position = static_cast<std::uint32_t>(texts_.size());
-  texts_.emplace_back(text);
-  positions_.emplace(std::string_view(texts_.back()), position);
-  return position;
+  }
+  // One lookup: a new text is stored and its entry made in the slot found.
+  const auto it = positions_.lazy_emplace(key, [&](const auto& make_entry) {
+    texts_.emplace_back(std::forward<Text>(text));
+    make_entry(std::string_view(texts_.back()), static_cast<std::uint32_t>(texts_.size() - 1));
+  });
+  return it->second;
 }
 
+std::uint32_t InternPool::intern(std::string_view text) { return add(text, text); }
+
 std::uint32_t InternPool::intern(std::string&& text) {
-  if (const auto it = positions_.find(std::string_view(text)); it != positions_.end())
-    return it->second;
-  if (texts_.size() >= std::numeric_limits<std::uint32_t>::max())
-    throw gtfs_core::InternalError("stop_times: more distinct texts than 32-bit positions");
-  const auto position = static_cast<std::uint32_t>(texts_.size());
-  texts_.push_back(std::move(text));
-  positions_.emplace(std::string_view(texts_.back()), position);
-  return position;
+  const std::string_view key(text);  // not read once the text has moved
+  return add(key, std::move(text));
 }
 
 std::optional<std::uint32_t> InternPool::find(std::string_view text) const {

@@ -35,6 +35,10 @@ class InternPool {
   std::vector<std::string> take_texts();
 
  private:
+  // The position of `key`, appending `text` (equal to it) when it is new.
+  template <class Text>
+  std::uint32_t add(std::string_view key, Text&& text);
+
   std::deque<std::string> texts_;  // stable addresses for the views below
   absl::flat_hash_map<std::string_view, std::uint32_t> positions_;
 };

@@ -63,17 +63,13 @@ void insert_all(Map& acc, Map&& c) {
   for (auto& [key, value] : c) acc.insert_or_assign(key, std::move(value));
 }
 
-}  // namespace
-
-ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_before) {
-  merge_rfc(acc.rfc, c.rfc);
-  acc.unclosed_quote = acc.unclosed_quote || c.unclosed_quote;
-
-  ChunkRemap remap;
-  // The chunk's pools are not looked at again: their texts move over.
-  std::vector<std::uint32_t>& stop_map = remap.stops;
+// The parts of merge_chunk_tables: each touches its own members of the
+// accumulator, so that the stop pool and the trip pool of all chunks can be
+// merged side by side.
+std::vector<std::uint32_t> merge_chunk_stops(StChunk& acc, StChunk& c) {
+  // The chunk's pool is not looked at again: its texts move over.
   std::vector<std::string> stop_texts = c.stop_pool.take_texts();
-  stop_map.resize(stop_texts.size());
+  std::vector<std::uint32_t> stop_map(stop_texts.size());
   for (std::uint32_t i = 0; i < stop_map.size(); ++i)
     stop_map[i] = acc.stop_pool.intern(std::move(stop_texts[i]));
   acc.stop_first_line.resize(acc.stop_pool.size(), 0);
@@ -81,10 +77,12 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
     auto& line = acc.stop_first_line.at(mapped(stop_map, i));
     line = min_line(line, c.stop_first_line[i]);
   }
+  return stop_map;
+}
 
-  std::vector<std::uint32_t>& trip_map = remap.trips;
+std::vector<std::uint32_t> merge_chunk_trips(StChunk& acc, StChunk& c) {
   std::vector<std::string> trip_texts = c.trip_ids.take_texts();
-  trip_map.resize(trip_texts.size());
+  std::vector<std::uint32_t> trip_map(trip_texts.size());
   for (std::uint32_t i = 0; i < trip_map.size(); ++i) {
     const std::uint32_t key = acc.trip_ids.intern(std::move(trip_texts[i]));
     const TripAgg& from = c.trips.at(i);
@@ -98,10 +96,16 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
     trip_map[i] = key;
   }
   acc.cached_trip = kNoTrip;
+  return trip_map;
+}
 
+void merge_chunk_rest(StChunk& acc, StChunk& c, const ChunkRemap& remap,
+                      std::uint64_t rows_before) {
+  merge_rfc(acc.rfc, c.rfc);
+  acc.unclosed_quote = acc.unclosed_quote || c.unclosed_quote;
   for (UnstoredSequence u : c.unstored_sequences) {
-    u.trip = mapped(trip_map, u.trip);
-    if (u.stop_idx != kNoStop) u.stop_idx = mapped(stop_map, u.stop_idx);
+    u.trip = mapped(remap.trips, u.trip);
+    if (u.stop_idx != kNoStop) u.stop_idx = mapped(remap.stops, u.stop_idx);
     u.rows_before += rows_before;
     acc.unstored_sequences.push_back(u);
   }
@@ -118,6 +122,15 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
   acc.record_count += c.record_count;
   acc.empty_timepoints += c.empty_timepoints;
   merge_padding(acc.padding, std::move(c.padding));
+}
+
+}  // namespace
+
+ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_before) {
+  ChunkRemap remap;
+  remap.stops = merge_chunk_stops(acc, c);
+  remap.trips = merge_chunk_trips(acc, c);
+  merge_chunk_rest(acc, c, remap, rows_before);
   return remap;
 }
 
@@ -168,17 +181,19 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       throw gtfs_core::InternalError("stop_times: chunk rows and trip keys disagree");
     offsets[i + 1] = offsets[i] + chunks[i].rows.size();
   }
-  std::size_t headsigns = 0, flex = 0, no_service = 0;
+  std::size_t stops = 0, headsigns = 0, flex = 0, no_service = 0;
   for (const StChunk& c : chunks) {
+    stops += c.stop_pool.size();
     trips += c.trip_ids.size();
     headsigns += c.headsigns.size();
     flex += c.flex.size();
     no_service += c.no_service.size();
   }
+  acc.stop_pool.reserve(stops);
   acc.trip_ids.reserve(trips);
-  // The row lists grow (and their new memory is written) and the maps keyed
-  // by row fill while the tables merge: each touches its own members of the
-  // accumulator.
+  // The row lists grow (and their new memory is written), the two pools
+  // merge and the maps keyed by row fill side by side: each touches its own
+  // members of the accumulator. The rest of each chunk's tables follows.
   const std::function<void()> steps[] = {
       [&] {
         acc.rows.resize(offsets.back());
@@ -186,7 +201,11 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       },
       [&] {
         for (std::size_t i = 1; i < chunks.size(); ++i)
-          remaps[i] = merge_chunk_tables(acc, chunks[i], offsets[i]);
+          remaps[i].stops = merge_chunk_stops(acc, chunks[i]);
+      },
+      [&] {
+        for (std::size_t i = 1; i < chunks.size(); ++i)
+          remaps[i].trips = merge_chunk_trips(acc, chunks[i]);
       },
       [&] {
         acc.headsigns.reserve(headsigns);
@@ -196,6 +215,8 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       },
   };
   gtfs_platform::worker_pool::run_all(steps);
+  for (std::size_t i = 1; i < chunks.size(); ++i)
+    merge_chunk_rest(acc, chunks[i], remaps[i], offsets[i]);
   gtfs_platform::worker_pool::for_each_index(chunks.size() - 1, [&](std::size_t k) {
     const std::size_t i = k + 1;
     const std::size_t n = offsets[i + 1] - offsets[i];

@@ -66,6 +66,13 @@ constexpr std::string_view kDistanceRemediation =
 
 using IdLookup = absl::flat_hash_map<std::string, std::uint32_t, common::TextHash, common::TextEq>;
 
+// The point list is reserved up front from the entry's size, at one point
+// per this many bytes (a row with a shape_id and two coordinates takes more),
+// so that it is filled without moving; a reservation is only address space
+// until points are written, and is never more than this many points.
+constexpr std::uint64_t kMinShapeRowBytes = 24;
+constexpr std::uint64_t kMaxReservedPoints = 8'000'000;
+
 // Working state of one call.
 struct ShapesState {
   const k1_parse::RawFile& file;
@@ -294,6 +301,8 @@ ShapesResult validate_shapes(const k1_parse::RawFile& file, std::span<const std:
       {},
       0,
       {}};
+  out.points.reserve(
+      static_cast<std::size_t>(std::min(file.size / kMinShapeRowBytes, kMaxReservedPoints)));
   // A reopen or entry failure reads no rows and reports nothing of its own.
   const auto outcome = streamed::run_frame(file, feed, byte_budget, s.frame,
                                            [&](std::span<const std::string_view> fields,

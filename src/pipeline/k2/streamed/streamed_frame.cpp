@@ -1,11 +1,14 @@
 #include "pipeline/k2/streamed/streamed_frame.hpp"
 
 #include <limits>
+#include <optional>
 #include <utility>
 #include <variant>
 
+#include "pipeline/k2/streamed/read_ahead_source.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "pipeline/k2/streamed/streamed_reader.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::streamed {
 namespace {
@@ -33,7 +36,15 @@ FrameOutcome run_frame(const k1_parse::RawFile& file, std::span<const std::uint8
   const std::uint64_t byte_cap =
       byte_budget != nullptr ? *byte_budget : std::numeric_limits<std::uint64_t>::max();
   ByteOrderMarkSkipper text(source);
-  RecordReader reader = make_record_reader(text, byte_cap, std::nullopt);
+  // A large entry read to its end inflates ahead of the checks when another
+  // processor can take it, in the reads the reader would make itself (so a
+  // guard trips at the same count); a byte budget stops at its own bytes.
+  std::optional<ReadAheadSource> ahead;
+  if (byte_budget == nullptr && entry.uncompressed_size >= kReadAheadMinEntryBytes &&
+      gtfs_platform::worker_pool::available_processors() > 1)
+    ahead.emplace(text);
+  RecordReader reader = make_record_reader(ahead ? static_cast<ByteSource&>(*ahead) : text,
+                                           byte_cap, std::nullopt);
 
   CsvRecord record;
   DecodedRecord decoded;
