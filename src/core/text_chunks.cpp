@@ -1,6 +1,7 @@
 #include "core/text_chunks.hpp"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/memory_release.hpp"
 #include "platform/worker_pool.hpp"
@@ -13,9 +14,11 @@ constexpr std::size_t kReleaseEveryBytes = 64 << 20;
 
 }  // namespace
 
-void add(Chunks& chunks, std::string_view part) {
+void add(Chunks& chunks, std::string_view part) { add_owned(chunks, std::string(part)); }
+
+void add_owned(Chunks& chunks, std::string&& part) {
   Chunk& chunk = chunks.emplace_back();
-  chunk.text.assign(part);
+  chunk.text = std::move(part);
   result_text::measure(chunk.text, chunk.shape);
 }
 

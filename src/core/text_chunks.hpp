@@ -22,6 +22,8 @@ using Chunks = std::vector<Chunk>;
 
 // Appends a copy of `part` as a chunk, measured.
 void add(Chunks& chunks, std::string_view part);
+// Appends `part` itself as a chunk, measured.
+void add_owned(Chunks& chunks, std::string&& part);
 
 // The shape of all the chunks joined.
 result_text::TextShape total(const Chunks& chunks);

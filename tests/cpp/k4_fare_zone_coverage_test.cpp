@@ -140,3 +140,21 @@ TEST(K4FareZoneCoverage, SameZoneTwiceIsAPairAndExamplesAreTheFiveSmallest) {
       "route_id=R2, origin_id=Z1, destination_id=Z3; route_id=R2, origin_id=Z2, destination_id=Z1; "
       "route_id=R2, origin_id=Z2, destination_id=Z3");
 }
+
+// Zones met first on a trip get the lower ids; the examples still follow the
+// zones' texts.
+TEST(K4FareZoneCoverage, ExamplesFollowZoneTextsNotTheOrderZonesAreMet) {
+  k2::EntityRecords r;
+  fare(r, "A", 1.0);
+  route(r, "R1");
+  stop(r, "S1", "Z9");
+  stop(r, "S2", "Z10");
+  stop(r, "S3", "Y");
+  rule(r, "A", "R1", "Q");
+  trip(r, "T1", "R1");
+  stop_times(r, "T1", {{"S1"}, {"S2"}, {"S3"}});
+  EXPECT_EQ(missing(run(r)),
+            "3: route_id=R1, origin_id=Z10, destination_id=Y; "
+            "route_id=R1, origin_id=Z9, destination_id=Y; "
+            "route_id=R1, origin_id=Z9, destination_id=Z10");
+}

@@ -88,6 +88,29 @@ TEST(K4Frame, WhitespaceCandidateLooksAtEveryPiece) {
   EXPECT_TRUE(n.whitespace_candidate);
 }
 
+// Notices numbered from a counter of their own, renumbered as if it had
+// started at `base`, read as if made after `base` others (u32 wrapping too).
+TEST(K4Frame, ShiftedNumbersMatchNumberingAfterTheOthers) {
+  struct Case {
+    std::uint32_t base;
+    std::uint32_t own;  // notices made before, on the own counter
+  };
+  for (const auto& c : std::vector<Case>{{0, 0}, {7, 0}, {7, 95}, {0xFFFFFFFEu, 3}}) {
+    std::uint32_t own = c.own;
+    std::uint32_t shared = c.base + c.own;
+    std::vector<gtfs_core::Notice> shifted;
+    std::vector<gtfs_core::Notice> expected;
+    for (const char* code : {"JPN_001", "FRL_009"}) {
+      shifted.push_back(gtfs_pipeline::k4_cross_ref::notice(own, {.code = code, .message = "m"}));
+      expected.push_back(
+          gtfs_pipeline::k4_cross_ref::notice(shared, {.code = code, .message = "m"}));
+    }
+    gtfs_pipeline::k4_cross_ref::shift_notice_numbers(shifted, c.base);
+    for (std::size_t i = 0; i < shifted.size(); ++i)
+      EXPECT_EQ(shifted[i].id, expected[i].id) << c.base << " " << c.own;
+  }
+}
+
 TEST(K4Frame, StationContextFollowsParentsAtMostEightTimes) {
   using namespace gtfs_pipeline::k4_cross_ref;
   ParentTable parents = {{"P", "ST"}, {"E", "P"}};

@@ -244,9 +244,12 @@ TEST(ResultJson, OutcomeChunksPlacedAtTheirOffsetsMakeTheWholeText) {
   // More than one block of notices, and text enough to make several chunks.
   for (int i = 0; i < 20000; ++i) many.notices.push_back(sample_notice());
   many.notices.back().message = "last \xf0\x9f\x98\x80";
+  // A short list is still shared out as a few small blocks.
+  ValidationResult few;
+  for (int i = 0; i < 100; ++i) few.notices.push_back(sample_notice());
   const std::vector<ValidateResult> cases = {ValidateResult(ValidationResult{}),
                                              ValidateResult(FatalError(FatalCode::ZipUnreadable, "x")),
-                                             ValidateResult(many)};
+                                             ValidateResult(few), ValidateResult(many)};
   for (const auto& c : cases) {
     const std::string whole = write_validate_result(c);
     ValidateResult r = c;

@@ -4,12 +4,14 @@
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_checks.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
+#include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "pipeline/k4_cross_ref/stage_state.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 #include "pipeline/k4_cross_ref/stop_times_tables.hpp"
@@ -46,41 +48,8 @@ bool runs_unless_all_unavailable(const K4Input& in, K4State& state, std::string_
   return true;
 }
 
-}  // namespace
-
-void K4State::emit_each(std::size_t count,
-                        absl::FunctionRef<notice_factory::Finding(std::size_t)> finding_of) {
-  std::vector<gtfs_core::Notice> made(count);
-  const std::uint32_t first = counter;
-  const std::size_t chunks = (count + kNoticeChunk - 1) / kNoticeChunk;
-  gtfs_platform::worker_pool::for_each_index(chunks, [&](std::size_t chunk) {
-    const std::size_t end = std::min(count, (chunk + 1) * kNoticeChunk);
-    for (std::size_t i = chunk * kNoticeChunk; i < end; ++i) {
-      // The counter the i-th of consecutive emits would see (u32, wrapping alike).
-      auto numbered = static_cast<std::uint32_t>(first + i);
-      made[i] = notice(numbered, finding_of(i));
-    }
-  });
-  counter = static_cast<std::uint32_t>(first + count);
-  notices.reserve(notices.size() + count);
-  std::move(made.begin(), made.end(), std::back_inserter(notices));
-}
-
-void K4State::emit_all(std::vector<notice_factory::Finding> findings) {
-  // Each index is visited once, so taking the finding out of its slot is safe.
-  emit_each(findings.size(), [&](std::size_t i) { return std::move(findings[i]); });
-}
-
-void K4State::skip(std::string_view label) {
-  if (std::find(skipped_checks.begin(), skipped_checks.end(), label) == skipped_checks.end())
-    skipped_checks.emplace_back(label);
-}
-
-K4Result check_cross_references(const K4Input& in) {
-  K4State state;
-  // Empty unless step 1 runs.
-  StopTimesTables tables;
-
+// The steps that come before the GTFS-JP profile checks, in order.
+void run_steps_before_gtfs_jp(const K4Input& in, StopTimesTables& tables, K4State& state) {
   if (runs(in, state, "K4::stop_times", {kStopTimesFile})) {
     const auto timer = Timer::start("K4::stop_times");
     tables = build_stop_times_tables(in.records.stop_times_index, in.records.trips);
@@ -119,11 +88,59 @@ K4Result check_cross_references(const K4Input& in) {
     check_level_references(in, state);
   if (runs(in, state, "K4::translations", {kTranslationsFile, kFeedInfoFile}))
     check_translation_references(in, state);
-  {
-    const auto timer = Timer::start("K4::gtfs_jp");
-    // The GTFS-JP profile checks; they decide themselves whether the feed is GTFS-JP.
-    check_gtfs_jp({in.records, in.entity_map, in.availability}, state.notices, state.counter);
-  }
+}
+
+}  // namespace
+
+void K4State::emit_each(std::size_t count,
+                        absl::FunctionRef<notice_factory::Finding(std::size_t)> finding_of) {
+  std::vector<gtfs_core::Notice> made(count);
+  const std::uint32_t first = counter;
+  const std::size_t chunks = (count + kNoticeChunk - 1) / kNoticeChunk;
+  gtfs_platform::worker_pool::for_each_index(chunks, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kNoticeChunk);
+    for (std::size_t i = chunk * kNoticeChunk; i < end; ++i) {
+      // The counter the i-th of consecutive emits would see (u32, wrapping alike).
+      auto numbered = static_cast<std::uint32_t>(first + i);
+      made[i] = notice(numbered, finding_of(i));
+    }
+  });
+  counter = static_cast<std::uint32_t>(first + count);
+  notices.reserve(notices.size() + count);
+  std::move(made.begin(), made.end(), std::back_inserter(notices));
+}
+
+void K4State::emit_all(std::vector<notice_factory::Finding> findings) {
+  // Each index is visited once, so taking the finding out of its slot is safe.
+  emit_each(findings.size(), [&](std::size_t i) { return std::move(findings[i]); });
+}
+
+void K4State::skip(std::string_view label) {
+  if (std::find(skipped_checks.begin(), skipped_checks.end(), label) == skipped_checks.end())
+    skipped_checks.emplace_back(label);
+}
+
+K4Result check_cross_references(const K4Input& in) {
+  K4State state;
+  // Empty unless step 1 runs.
+  StopTimesTables tables;
+  // The GTFS-JP profile checks read the records alone: they run on the pool
+  // beside the steps before them, into a list numbered from a counter of its
+  // own, which takes its place and numbers once those steps are done.
+  std::vector<gtfs_core::Notice> jp_notices;
+  std::uint32_t jp_counter = 0;
+  gtfs_platform::worker_pool::run_producer([&](const gtfs_platform::worker_pool::JobSink& jobs) {
+    jobs.submit([&] {
+      const auto timer = Timer::start("K4::gtfs_jp");
+      // They decide themselves whether the feed is GTFS-JP.
+      check_gtfs_jp({in.records, in.entity_map, in.availability}, jp_notices, jp_counter);
+    });
+    run_steps_before_gtfs_jp(in, tables, state);
+  });
+  shift_notice_numbers(jp_notices, state.counter);
+  state.counter += jp_counter;
+  state.notices.insert(state.notices.end(), std::make_move_iterator(jp_notices.begin()),
+                       std::make_move_iterator(jp_notices.end()));
   if (runs(in, state, "K4::attributions", {kAttributionsFile}))
     check_attribution_references(in, state);
   if (runs(in, state, "K4::route_networks", {kRoutesFile, kNetworksFile, kRouteNetworksFile}))

@@ -1,12 +1,14 @@
 // FRL_009
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_set.h>
@@ -90,6 +92,24 @@ bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
         if (rules.shapes[tuple_shape(r, o, d)] && rules.tuples.contains(RuleTuple{r, o, d}))
           return true;
   return false;
+}
+
+// A zone pair packs the origin's interned id above the destination's.
+std::uint32_t origin_of(std::uint64_t pair) { return static_cast<std::uint32_t>(pair >> 32); }
+std::uint32_t destination_of(std::uint64_t pair) {
+  return static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
+}
+
+// The place of every interned text in text order: distinct texts, so pairs
+// of them sort by their ranks as they would by their texts.
+std::vector<std::uint32_t> text_ranks(const TextIds& texts) {
+  std::vector<std::uint32_t> order(texts.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return texts.text(a) < texts.text(b); });
+  std::vector<std::uint32_t> ranks(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) ranks[order[i]] = static_cast<std::uint32_t>(i);
+  return ranks;
 }
 
 }  // namespace
@@ -191,7 +211,9 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
   for (const auto& [route, route_sequences] : sequences)
     if (!zoneless_routes.contains(route))
       judged.push_back({route, texts.id(route), &route_sequences});
-  // (origin, destination) zone ids of the pairs no rule covers, per route.
+  // (origin, destination) zone ids of the pairs no rule covers, per route,
+  // in the order of their texts: the routes are in text order already.
+  const auto ranks = text_ranks(texts);
   std::vector<std::vector<std::uint64_t>> uncovered_pairs(judged.size());
   gtfs_platform::worker_pool::for_each_index(judged.size(), [&](std::size_t r) {
     absl::flat_hash_set<std::uint64_t> pairs;
@@ -202,29 +224,30 @@ void check_fare_origin_destination_coverage(const FaresInput& input,
           if (!(s[j] & k2::stop_times::kNoDropOff))
             pairs.insert(((s[i] >> kFlagBits) << 32) | (s[j] >> kFlagBits));
       }
-    for (const auto pair : pairs) {
-      const auto origin = static_cast<std::uint32_t>(pair >> 32);
-      const auto destination = static_cast<std::uint32_t>(pair & 0xFFFFFFFFu);
-      if (!covered(rules, judged[r].route_id, origin, destination))
-        uncovered_pairs[r].push_back(pair);
-    }
+    auto& uncovered = uncovered_pairs[r];
+    for (const auto pair : pairs)
+      if (!covered(rules, judged[r].route_id, origin_of(pair), destination_of(pair)))
+        uncovered.push_back(pair);
+    const auto ranked = [&](std::uint64_t pair) {
+      return std::pair(ranks[origin_of(pair)], ranks[destination_of(pair)]);
+    };
+    std::sort(uncovered.begin(), uncovered.end(),
+              [&](std::uint64_t a, std::uint64_t b) { return ranked(a) < ranked(b); });
   });
-  std::set<std::tuple<std::string_view, std::string_view, std::string_view>> uncovered;
-  for (std::size_t r = 0; r < judged.size(); ++r)
-    for (const auto pair : uncovered_pairs[r])
-      uncovered.insert({judged[r].route, texts.text(static_cast<std::uint32_t>(pair >> 32)),
-                        texts.text(static_cast<std::uint32_t>(pair & 0xFFFFFFFFu))});
-  if (uncovered.empty()) return;
+  std::size_t uncovered_count = 0;
+  for (const auto& pairs : uncovered_pairs) uncovered_count += pairs.size();
+  if (uncovered_count == 0) return;
 
   std::string examples;
   std::size_t shown = 0;
-  for (const auto& [route, origin, destination] : uncovered) {
-    if (shown++ == kExamplePairs) break;
-    if (!examples.empty()) examples += "; ";
-    examples +=
-        fmt::format("route_id={}, origin_id={}, destination_id={}", route, origin, destination);
-  }
-  const auto count = std::to_string(uncovered.size());
+  for (std::size_t r = 0; r < judged.size() && shown < kExamplePairs; ++r)
+    for (const auto pair : uncovered_pairs[r]) {
+      if (shown++ == kExamplePairs) break;
+      if (!examples.empty()) examples += "; ";
+      examples += fmt::format("route_id={}, origin_id={}, destination_id={}", judged[r].route,
+                              texts.text(origin_of(pair)), texts.text(destination_of(pair)));
+    }
+  const auto count = std::to_string(uncovered_count);
   auto n = notice(
       counter, {.code = "FRL_009",
                 .entity_type = gtfs_core::EntityType::Feed,
