@@ -353,6 +353,33 @@ TEST(ReportPreparation, TripAndServiceMetrics) {
   EXPECT_DOUBLE_EQ(m.avg_daily_trips, (2 * 2 * 3600000000.0 + 2) / 3.0);
 }
 
+TEST(ReportPreparation, TripMetricsOfManyTripsCountEachIdOnce) {
+  // Many trips, one id repeated and one expanded by two frequency records.
+  using gtfs_pipeline::k2::common::GtfsTime;
+  constexpr std::uint32_t kTrips = 20000;
+  gtfs_pipeline::k2::EntityRecords records;
+  records.trip_intern.service_id_pool = {"", "WEEK", "NONE"};
+  for (std::uint32_t i = 0; i < kTrips; ++i) {
+    gtfs_pipeline::k2::trips::TripRecord t;
+    t.trip_id = "T" + std::to_string(i);
+    t.service_id_idx = 1;
+    records.trips.push_back(std::move(t));
+  }
+  records.trips.push_back(records.trips[5]);  // a repeated id: not counted again
+  records.trips.back().service_id_idx = 2;
+  gtfs_pipeline::k2::frequencies::FrequencyRecord f;
+  f.trip_id = "T7";
+  f.start_time = GtfsTime{6, 0, 0};
+  f.end_time = GtfsTime{7, 0, 0};
+  f.headway_secs = 600;  // 6 trips in place of 1
+  records.frequencies = {f, f};
+  gtfs_pipeline::k5_derived::DerivedData derived;
+  for (const std::uint32_t d : {20250102u, 20250103u}) derived.service_dates["WEEK"].insert(d);
+  const auto m = prepare({}, true, records, derived).metrics;
+  EXPECT_EQ(m.trip_count, kTrips - 1 + 12);
+  EXPECT_DOUBLE_EQ(m.avg_daily_trips, kTrips - 1 + 12);
+}
+
 TEST(ReportPreparation, FeedMetricsFromRecords) {
   gtfs_pipeline::k2::EntityRecords records;
   records.stops.resize(3);
@@ -389,4 +416,17 @@ TEST(ReportPreparation, FeedMetricsFromRecords) {
   records.is_gtfs_jp = false;  // a decision of the per-file stage holds
   EXPECT_FALSE(
       prepare({}, true, records, kNoDerived, {{.name = "routes_jp.txt"}}).metrics.is_gtfs_jp);
+}
+
+TEST(ReportPreparation, ShapesAreCountedOnceAcrossPartsOfManyPoints) {
+  // Enough points to be read in parts where several processors are at hand:
+  // S1 throughout, S2 only in the last point, S3 in the first and the last.
+  gtfs_pipeline::k2::EntityRecords records;
+  records.shape_ids = {"", "S1", "S2", "S3", "S4"};
+  records.shapes.resize(3 * (1 << 16));
+  for (auto& p : records.shapes) p.shape_index = 1;
+  records.shapes.front().shape_index = 3;
+  records.shapes.back().shape_index = 2;
+  records.shapes[records.shapes.size() - 2].shape_index = 3;
+  EXPECT_EQ(prepare({}, false, records).metrics.shape_count, 3u);
 }

@@ -77,7 +77,8 @@ void ServiceDateSet::erase(std::uint32_t yyyymmdd) {
 
 void ServiceDateSet::merge(const ServiceDateSet& other) {
   if (other.words_.empty()) return;
-  const std::uint32_t other_end = other.first_word_ + static_cast<std::uint32_t>(other.words_.size());
+  const std::uint32_t other_end =
+      other.first_word_ + static_cast<std::uint32_t>(other.words_.size());
   if (words_.empty()) {
     first_word_ = other.first_word_;
     words_.assign(other.words_.size(), 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pipeline/k7_reporting/agency_sets.hpp"
+#include "pipeline/k7_reporting/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::agency_counter {
@@ -55,9 +56,7 @@ constexpr std::size_t kNoticesPerPart = 1 << 12;
 // a default one), worked out in parts side by side.
 std::vector<AgencyAttribution> attribute_all(const std::vector<gtfs_core::Notice>& notices,
                                              const AgencyResolver& resolver) {
-  const std::size_t parts =
-      std::clamp<std::size_t>(notices.size() / kNoticesPerPart, 1,
-                              gtfs_platform::worker_pool::available_processors());
+  const std::size_t parts = k7_reporting::part_count(notices.size(), kNoticesPerPart);
   // One part alone may leave the lookups' other indexes to be built on first use.
   if (parts > 1) {
     resolver.build_indexes();
@@ -67,8 +66,8 @@ std::vector<AgencyAttribution> attribute_all(const std::vector<gtfs_core::Notice
   std::vector<AgencyAttribution> out(notices.size());
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
     RuleRun run;
-    const std::size_t end = notices.size() * (part + 1) / parts;
-    for (std::size_t p = notices.size() * part / parts; p < end; ++p)
+    const auto [begin, end] = k7_reporting::part_range(notices.size(), parts, part);
+    for (std::size_t p = begin; p < end; ++p)
       if (!notices[p].agency_counts)
         out[p] = resolver.attribute_member(notices[p], run.rule_of(notices[p]));
   });

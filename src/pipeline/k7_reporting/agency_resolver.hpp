@@ -11,11 +11,11 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/hash/hash.h>
 
 #include "core/agency.hpp"
 #include "core/notice.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
+#include "pipeline/k7_reporting/work_parts.hpp"
 #include "platform/unicode.hpp"
 #include "rules/registry.hpp"
 
@@ -71,9 +71,7 @@ class IdIndex {
   void split(std::size_t count) { shards_ = std::vector<Map>(std::max<std::size_t>(count, 1)); }
   Map& shard_map(std::size_t s) { return shards_[s]; }
   std::size_t shard_of(std::string_view key) const {
-    if (shards_.size() == 1) return 0;
-    // High bits: the low ones pick the slots inside each shard's map.
-    return (absl::Hash<std::string_view>{}(key) >> kShardHashShift) % shards_.size();
+    return k7_reporting::text_shard(key, shards_.size());
   }
   // Changes every value in place, in no particular order.
   template <typename Change>
@@ -117,8 +115,6 @@ class IdIndex {
   }
 
  private:
-  static constexpr int kShardHashShift = 40;
-
   Map& shard(std::string_view key) { return shards_[shard_of(key)]; }
   // Trimmed form -> value, for identifiers that trimming changes; nothing
   // when several of them trim to it.

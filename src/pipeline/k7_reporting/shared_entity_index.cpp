@@ -13,10 +13,14 @@
 
 #include "pipeline/k2/frame/row_map.hpp"
 #include "pipeline/k7_reporting/agency_resolver.hpp"
+#include "pipeline/k7_reporting/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
 namespace {
+
+using k7_reporting::part_count;
+using k7_reporting::part_range;
 
 // Ascending and distinct; an entity is used by few agencies, so a sorted
 // vector beats a tree, and most by one or two, held without a heap block.
@@ -48,17 +52,6 @@ void add_all(AgencySet& to, const AgencySet& from) {
 
 bool set_less(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-}
-
-std::size_t part_count(std::size_t items, std::size_t per_part) {
-  return std::clamp<std::size_t>(items / per_part, 1,
-                                 gtfs_platform::worker_pool::available_processors());
-}
-
-// Half-open [begin, end) of part `part` of `count` over `items`.
-std::pair<std::size_t, std::size_t> part_range(std::size_t items, std::size_t count,
-                                               std::size_t part) {
-  return {items * part / count, items * (part + 1) / count};
 }
 
 // The agency set of every text that gathers agencies, by slot. Identifiers
@@ -104,7 +97,8 @@ class Slots {
         if (fresh && gtfs_platform::has_outer_white_space(id)) padded[s].push_back(id);
       }
     });
-    for (const auto& keys : padded) padded_keys_.insert(padded_keys_.end(), keys.begin(), keys.end());
+    for (const auto& keys : padded)
+      padded_keys_.insert(padded_keys_.end(), keys.begin(), keys.end());
     const std::uint32_t empty = other(std::string_view());
     for (auto& slot : slot_of_record)
       if (slot == kNone) slot = empty;
@@ -308,7 +302,8 @@ void gather_stops(Slots& slots, const k2::EntityRecords& records,
   std::vector<std::uint32_t> stop_slot(index.stop_intern.size(), kNone);
   // Per stop record, its parent's slot when parent_station names a stop.
   std::vector<std::uint32_t> parent_slot(stops.size(), kNone);
-  const std::size_t stop_parts = part_count(std::max(stop_slot.size(), stops.size()), kStopsPerPart);
+  const std::size_t stop_parts =
+      part_count(std::max(stop_slot.size(), stops.size()), kStopsPerPart);
   gtfs_platform::worker_pool::for_each_index(stop_parts, [&](std::size_t part) {
     const auto [begin, end] = part_range(stop_slot.size(), stop_parts, part);
     for (std::size_t s = begin; s < end; ++s) {
