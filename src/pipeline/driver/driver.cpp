@@ -16,6 +16,7 @@
 #include "pipeline/driver/fare_rule_post_step.hpp"
 #include "pipeline/driver/feed_summary_build.hpp"
 #include "pipeline/driver/file_stats.hpp"
+#include "pipeline/driver/parallel_release.hpp"
 #include "pipeline/driver/service_day_normalize.hpp"
 #include "pipeline/driver/stage_notices_join.hpp"
 #include "pipeline/k1_parse/k1_parse.hpp"
@@ -209,6 +210,11 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
   result.notices = std::move(k7.notices);
   result.reports = std::move(k7.reports);
   result.metrics = std::move(k7.metrics);
+
+  // The result owns what it holds: the largest parts of the run are freed
+  // side by side rather than one after another on return.
+  parallel_release::free_side_by_side(records.stops, records.stop_times_index, records.routes,
+                                      records.shapes, records.trips, k3, k5);
   return result;
 }
 

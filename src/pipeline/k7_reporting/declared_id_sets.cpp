@@ -61,6 +61,8 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
         if (a.agency_id) s.insert(*a.agency_id);
       return;
     case kStop:
+      // Room for every stop up front: growing a set of this size rehashes often.
+      s.reserve(r.stops.size());
       for (const auto& stop : r.stops) s.insert(stop.stop_id);
       return;
     case kZone:
@@ -72,6 +74,7 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
       for (const auto& route : r.routes) s.insert(route.route_id);
       return;
     case kTrip:
+      s.reserve(r.trips.size());
       for (const auto& trip : r.trips) s.insert(trip.trip_id);
       return;
     case kService:
