@@ -1,7 +1,6 @@
 #include "pipeline/k5_derived/service_date_set.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 
 #include "pipeline/k2/small_files/calendar.hpp"
@@ -87,13 +86,15 @@ void ServiceDateSet::insert_weekly(std::uint32_t first_day, std::uint32_t last_d
   const std::uint32_t lo = first_day / kBitsPerWord;
   const std::uint32_t hi = last_day / kBitsPerWord;
   cover(lo, hi);
-  // The held bits of a word whose first day is phase p modulo 7.
-  std::array<std::uint64_t, kDaysPerWeek> pattern{};
-  for (std::uint32_t p = 0; p < kDaysPerWeek; ++p)
-    for (std::uint32_t bit = 0; bit < kBitsPerWord; ++bit)
-      if (held(p + bit)) pattern[p] |= std::uint64_t{1} << bit;
+  // Bit b of `week` is held(b): the phases repeated over a word. The word
+  // whose first day has phase p holds (week >> p) | (week << (7 - p)): the
+  // first shift gives its low bits, the second its top p bits.
+  const std::uint64_t one_week = phases & ((1u << kDaysPerWeek) - 1);
+  std::uint64_t week = 0;
+  for (std::uint32_t bit = 0; bit < kBitsPerWord; bit += kDaysPerWeek) week |= one_week << bit;
   for (std::uint32_t word = lo; word <= hi; ++word) {
-    std::uint64_t bits = pattern[word * kBitsPerWord % kDaysPerWeek];
+    const auto phase = static_cast<std::uint32_t>(word * kBitsPerWord % kDaysPerWeek);
+    std::uint64_t bits = week >> phase | week << (kDaysPerWeek - phase);
     if (word == lo) bits &= ~std::uint64_t{0} << (first_day % kBitsPerWord);
     if (word == hi) bits &= ~std::uint64_t{0} >> (kBitsPerWord - 1 - last_day % kBitsPerWord);
     auto& held_bits = words_[word - first_word_];
