@@ -176,6 +176,33 @@ TEST(SpatialIndex, CellsAreFlooredHalfDegrees) {
   EXPECT_EQ(derived.stop_grid.size(), 4u);
 }
 
+// Over several blocks of stops: runs of one cell cut by stops without
+// coordinates, cells coming back later, a run across a block boundary, and
+// a stretch alternating between two cells.
+TEST(SpatialIndex, ListsHoldEveryStopOfTheCellInStopOrder) {
+  k2::EntityRecords records;
+  const std::size_t count = 40000;
+  for (std::size_t p = 0; p < count; ++p) {
+    k2::stops::StopRecord stop;
+    if (p % 97 != 5 && p % 1000 != 999) {
+      const double lat = p >= 20000 && p < 20100 ? double(p % 2) : double(p / 3000 % 4);
+      stop.stop_lat = lat + 0.1;
+      if (p % 211 != 7) stop.stop_lon = -0.2;
+    }
+    records.stops.push_back(stop);
+  }
+  DerivedData derived;
+  k5_derived::build_spatial_index(records, derived);
+
+  k5_derived::StopGrid expected;
+  for (std::size_t p = 0; p < count; ++p) {
+    const auto& stop = records.stops[p];
+    if (stop.stop_lat && stop.stop_lon)
+      expected[{static_cast<std::int32_t>(*stop.stop_lat * 2), -1}].push_back(p);
+  }
+  EXPECT_EQ(derived.stop_grid, expected);
+}
+
 TEST(PathwayGraphAndFareNetwork, EdgesAndRoutesInFileOrder) {
   k2::EntityRecords records;
   const auto pathway = [](std::string from, std::string to, std::optional<std::uint32_t> both) {
