@@ -18,6 +18,9 @@ constexpr double kGridCellDegrees = 0.5;
 constexpr double kCellsPerDegree = 2.0;
 // Stops one job of the worker pool places in the grid.
 constexpr std::size_t kStopsPerJob = 16384;
+// How many stops ahead a block fetches the record: stop records are large,
+// and their misses overlap when fetched early.
+constexpr std::size_t kPrefetchAhead = 16;
 
 using Cell = std::pair<std::int32_t, std::int32_t>;  // (latitude cell, longitude cell)
 
@@ -53,6 +56,7 @@ void build_spatial_index(const k2::EntityRecords& records, DerivedData& derived)
     auto& found = runs[job];
     const std::size_t end = std::min(stops.size(), (job + 1) * kStopsPerJob);
     for (std::size_t p = job * kStopsPerJob; p < end; ++p) {
+      if (p + kPrefetchAhead < end) __builtin_prefetch(&stops[p + kPrefetchAhead]);
       if (!stops[p].stop_lat || !stops[p].stop_lon) continue;
       const Cell cell{grid_cell_of(*stops[p].stop_lat), grid_cell_of(*stops[p].stop_lon)};
       if (!found.empty() && found.back().end == p && found.back().cell == cell)
