@@ -158,8 +158,9 @@ TEST(EntityMap, FirstDeclarationKeepsItsRow) {
   records.fare_products.push_back(
       {.fare_product_id = "P", .rider_category_id = "adult", .line = 3});
   const auto k3 = build(records);
-  EXPECT_EQ(k3.entity_map.stop_ids.at("A"), 0u);
-  EXPECT_EQ(k3.entity_map.stop_ids.at("B"), 1u);
+  ASSERT_TRUE(k3.entity_map.stop_ids.contains("A") && k3.entity_map.stop_ids.contains("B"));
+  EXPECT_EQ(k3.entity_map.stop_ids.find("A")->second, 0u);
+  EXPECT_EQ(k3.entity_map.stop_ids.find("B")->second, 1u);
   EXPECT_EQ(k3.entity_map.fare_product_ids.at("P"), 0u);
 }
 

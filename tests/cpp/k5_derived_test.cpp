@@ -75,6 +75,46 @@ TEST(ServiceDateSet, MergeGrowsBothEndsAndCountsSharedDatesOnce) {
   EXPECT_EQ(a.last(), 20991231u);
 }
 
+// Whole weekly spans written word by word hold the days that inserting them
+// one by one holds, and count each day once, whatever the set held before.
+TEST(ServiceDateSet, WeeklySpansAgreeWithDayByDayInserts) {
+  struct Case {
+    std::uint32_t first, last;
+    std::uint8_t phases;
+    std::vector<std::uint32_t> held_before;  // days
+  };
+  const std::uint32_t end = k5_derived::kServiceDayCount - 1;
+  const std::vector<Case> cases = {
+      {10, 10, 0b0001000, {}},            // one held day
+      {10, 10, 0b0000001, {}},            // one day, not held
+      {8, 12, 0b0000001, {}},             // no held day in the span
+      {0, 400, 0b1111111, {}},            // every day across several words
+      {60, 70, 0b1000001, {}},            // across one word boundary
+      {63, 64, 0b1111111, {}},            // the two days at a boundary
+      {100, 900, 0b0100101, {5, 2000}},   // grows in front of and inside held words
+      {100, 900, 0b0011000, {150, 151, 152, 153, 154, 155, 156}},  // some days held already
+      {end - 20, end + 500, 0b1010101, {}},  // cut at the end of the window
+      {3, 2, 0b1111111, {}},              // empty span
+      {0, end, 0, {}},                    // no weekday
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " phases " << int(c.phases));
+    ServiceDateSet weekly;
+    ServiceDateSet daily;
+    for (const auto day : c.held_before) {
+      weekly.insert_day(day);
+      daily.insert_day(day);
+    }
+    weekly.insert_weekly(c.first, c.last, c.phases);
+    for (std::uint32_t day = c.first; day <= c.last && day <= end; ++day)
+      if (c.phases >> (day % 7) & 1) daily.insert_day(day);
+    EXPECT_EQ(dates_of(weekly), dates_of(daily));
+    EXPECT_EQ(weekly.size(), daily.size());
+    EXPECT_EQ(weekly.first(), daily.first());
+    EXPECT_EQ(weekly.last(), daily.last());
+  }
+}
+
 TEST(ServiceDateSet, DayNumbersRoundTripAcrossLeapYears) {
   for (std::uint32_t day = 0; day < k5_derived::kServiceDayCount; ++day)
     ASSERT_EQ(k5_derived::service_day_of(k5_derived::date_of_service_day(day)), day);
@@ -134,6 +174,33 @@ TEST(SpatialIndex, CellsAreFlooredHalfDegrees) {
   EXPECT_EQ(derived.stop_grid.at({2147483647, -2147483647 - 1}), (std::vector<std::size_t>{3}));
   EXPECT_EQ(derived.stop_grid.at({0, 4}), (std::vector<std::size_t>{4}));
   EXPECT_EQ(derived.stop_grid.size(), 4u);
+}
+
+// Over several blocks of stops: runs of one cell cut by stops without
+// coordinates, cells coming back later, a run across a block boundary, and
+// a stretch alternating between two cells.
+TEST(SpatialIndex, ListsHoldEveryStopOfTheCellInStopOrder) {
+  k2::EntityRecords records;
+  const std::size_t count = 40000;
+  for (std::size_t p = 0; p < count; ++p) {
+    k2::stops::StopRecord stop;
+    if (p % 97 != 5 && p % 1000 != 999) {
+      const double lat = p >= 20000 && p < 20100 ? double(p % 2) : double(p / 3000 % 4);
+      stop.stop_lat = lat + 0.1;
+      if (p % 211 != 7) stop.stop_lon = -0.2;
+    }
+    records.stops.push_back(stop);
+  }
+  DerivedData derived;
+  k5_derived::build_spatial_index(records, derived);
+
+  k5_derived::StopGrid expected;
+  for (std::size_t p = 0; p < count; ++p) {
+    const auto& stop = records.stops[p];
+    if (stop.stop_lat && stop.stop_lon)
+      expected[{static_cast<std::int32_t>(*stop.stop_lat * 2), -1}].push_back(p);
+  }
+  EXPECT_EQ(derived.stop_grid, expected);
 }
 
 TEST(PathwayGraphAndFareNetwork, EdgesAndRoutesInFileOrder) {

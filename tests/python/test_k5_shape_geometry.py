@@ -70,3 +70,17 @@ def test_without_shape_ids_on_trips_every_shape_is_unused_and_none_single_point(
     shapes = SHAPES_HEADER + "A,41.0,29.0,1,\nB,41.0,29.0,1,\nB,41.0,29.1,2,\n"
     assert [(n["rule_id"], n["entity_id"]) for n in stage_notices(run({"shapes.txt": shapes}), "k5")] \
         == [("SHP_018", "A"), ("SHP_018", "B")]
+
+
+def test_collapsed_repeated_points_name_the_smallest_ids_and_leave_other_findings():
+    collapsed = SHAPES_HEADER + "".join(f"D{i:02},40.0,30.0,1,\nD{i:02},40.0,30.0,2,\n"
+                                        for i in reversed(range(51))) + "ONE,41.0,29.0,1,\n"
+    notices = stage_notices(run({"shapes.txt": collapsed, "trips.txt": trips_using("ONE")}), "k5")
+    by_rule = {}
+    for n in notices:
+        by_rule.setdefault(n["rule_id"], []).append(n)
+    assert [n["entity_id"] for n in by_rule["SHP_006"]] == ["ONE"]
+    assert sorted(n["entity_id"] for n in by_rule["SHP_018"]) == [f"D{i:02}" for i in range(51)]
+    [summary] = by_rule["SHP_010"]
+    assert summary["details"] == {"affected_shapes": "51",
+                                  "example_shapes": "D00, D01, D02, D03, D04"}

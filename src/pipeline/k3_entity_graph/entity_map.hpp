@@ -14,17 +14,13 @@
 
 #include "pipeline/k1_parse/geojson/locations_geojson.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k3_entity_graph/sharded_id_rows.hpp"
 
 namespace gtfs_pipeline::k3_entity_graph {
 
 // Identifier -> row of its first record. Lookups only: never iterated to emit.
 using IdRows =
     absl::flat_hash_map<std::string, std::size_t, k2::common::TextHash, k2::common::TextEq>;
-// Identifier -> row of its first record, keyed by views of the records' own
-// texts, so that a large file costs no copy of each id: valid while the
-// records the map was built from live unchanged. Lookups only.
-using IdViewRows =
-    absl::flat_hash_map<std::string_view, std::size_t, k2::common::TextHash, k2::common::TextEq>;
 // Identifiers only. Lookups only: never iterated to emit.
 using IdSet = absl::flat_hash_set<std::string, k2::common::TextHash, k2::common::TextEq>;
 // Identifiers only, as views of the records' own texts: valid while the
@@ -59,12 +55,12 @@ struct ShapePointTable {
 
 struct EntityMap {
   IdRows agency_ids;             // agency.txt, every agency_id present
-  IdViewRows stop_ids;           // stops.txt, views of the stop records' ids
+  ShardedIdRows stop_ids;        // stops.txt, views of the stop records' ids
   IdRows route_ids;              // routes.txt
-  IdViewRows trip_ids;           // trips.txt, views of the trip records' ids
+  ShardedIdRows trip_ids;        // trips.txt, views of the trip records' ids
   IdSet service_ids;             // calendar.txt, then calendar_dates.txt
   ShapePointTable shape_points;  // shapes.txt
-  IdViewRows pathway_ids;        // pathways.txt, views of the pathway records' ids
+  ShardedIdRows pathway_ids;     // pathways.txt, views of the pathway records' ids
   IdRows level_ids;              // levels.txt
   IdRows fare_ids;               // fare_attributes.txt
   IdSet zone_ids;                // stops.txt zone_id, trimmed

@@ -73,6 +73,17 @@ struct Build {
     }
   }
 
+  // declare_all() for a table of a large file, filled on the pool.
+  template <class Record, class IdOf>
+  void declare_sharded(ShardedIdRows& table, const std::vector<Record>& records, IdOf id_of,
+                       const DuplicateKeyRule& rule) {
+    const auto repeats = table.declare_all(
+        records.size(), [&](std::size_t row) -> std::string_view { return id_of(records[row]); });
+    for (const auto& repeat : repeats)
+      report(rule, id_of(records[repeat.row]), records[repeat.row].line,
+             records[repeat.first_row].line);
+  }
+
   // A set without lines: a repeat is reported without the first line.
   void declare_in_set(IdSet& set, std::string_view id, std::uint64_t line,
                       const DuplicateKeyRule& rule) {
@@ -98,7 +109,7 @@ void build_agencies_and_stops(const k2::EntityRecords& records, EntityMap& map, 
   for (std::size_t row = 0; row < records.agency.size(); ++row)
     if (const auto& id = records.agency[row].agency_id)
       b.declare(map.agency_ids, records.agency, row, *id, kDuplicateAgency);
-  b.declare_all(
+  b.declare_sharded(
       map.stop_ids, records.stops, [](const auto& s) -> std::string_view { return s.stop_id; },
       kDuplicateStop);
 }
@@ -110,11 +121,14 @@ void collect_zones(const k2::EntityRecords& records, EntityMap& map) {
   const auto& stops = records.stops;
   const std::size_t jobs = (stops.size() + kStopsPerZoneJob - 1) / kStopsPerZoneJob;
   std::vector<IdViewSet> found(jobs);
+  if (stops.empty()) return;
+  // Looked up once in the rows of stops.txt, not by name in every row.
+  const auto column = stops.front().row_map.column_slot("zone_id");
   gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
     const std::size_t end = std::min(stops.size(), (job + 1) * kStopsPerZoneJob);
     for (std::size_t i = job * kStopsPerZoneJob; i < end; ++i) {
       if (stops[i].stop_id.empty()) continue;
-      const auto zone = k2::common::get_trimmed_field(stops[i].row_map, "zone_id");
+      const auto zone = k2::common::trimmed_cell(stops[i].row_map.cell(column));
       if (zone && !zone->empty()) found[job].insert(*zone);
     }
   });
@@ -128,7 +142,7 @@ void build_routes_trips_services(const k2::EntityRecords& records, EntityMap& ma
   b.declare_all(
       map.route_ids, records.routes, [](const auto& r) -> std::string_view { return r.route_id; },
       kDuplicateRoute);
-  b.declare_all(
+  b.declare_sharded(
       map.trip_ids, records.trips, [](const auto& t) -> std::string_view { return t.trip_id; },
       kDuplicateTrip);
 
@@ -149,7 +163,7 @@ void build_routes_trips_services(const k2::EntityRecords& records, EntityMap& ma
 
 // The tables of the smaller files, with their repeats.
 void build_small_tables(const k2::EntityRecords& records, EntityMap& map, Build& b) {
-  b.declare_all(
+  b.declare_sharded(
       map.pathway_ids, records.pathways,
       [](const auto& p) -> std::string_view { return p.pathway_id; }, kDuplicatePathway);
   b.declare_all(

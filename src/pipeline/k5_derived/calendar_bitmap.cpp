@@ -24,8 +24,8 @@ std::int64_t julian_day(const k2::common::ServiceDate& date) {
 
 // Julian day number of 2000-01-01, day 0 of a ServiceDateSet; it is a Saturday.
 constexpr std::int64_t kFirstJulianDay = 2451545;
-constexpr std::uint32_t kDaysPerWeek = 7;
 constexpr std::uint32_t kFirstDayWeekday = 5;  // Monday = 0
+using k2::calendar::kDaysPerWeek;
 
 // A calendar row that gives its service an entry: a service_id and a date
 // range that does not end before it starts.
@@ -39,13 +39,16 @@ void add_calendar_row(const k2::calendar::CalendarRecord& record, ServiceDateSet
   const std::int64_t start = julian_day(*record.start_date);
   const std::int64_t end = julian_day(*record.end_date);
   const auto days = k2::calendar::day_values(record);
-  // Only the days inside the materialised window are walked.
+  // Only the days inside the materialised window are written.
   const std::int64_t first = std::max<std::int64_t>(start - kFirstJulianDay, 0);
   const std::int64_t last = std::min<std::int64_t>(end - kFirstJulianDay, kServiceDayCount - 1);
-  for (std::int64_t day = first; day <= last; ++day) {
-    const auto weekday = static_cast<std::size_t>((day + kFirstDayWeekday) % kDaysPerWeek);
-    if (days[weekday] == 1u) set.insert_day(static_cast<std::uint32_t>(day));
-  }
+  if (first > last) return;
+  // Day d falls on weekday (d + kFirstDayWeekday) % 7.
+  std::uint8_t phases = 0;
+  for (std::uint32_t phase = 0; phase < kDaysPerWeek; ++phase)
+    if (days[(phase + kFirstDayWeekday) % kDaysPerWeek] == 1u)
+      phases |= static_cast<std::uint8_t>(1u << phase);
+  set.insert_weekly(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), phases);
 }
 
 // What is written into one service's dates, in this order.

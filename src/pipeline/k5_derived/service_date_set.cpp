@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 
+#include "pipeline/k2/small_files/calendar.hpp"
 #include "platform/calendar_date.hpp"
 
 namespace gtfs_pipeline::k5_derived {
 namespace {
 
 constexpr std::uint32_t kBitsPerWord = 64;
+using k2::calendar::kDaysPerWeek;
 
 // Gregorian day count (Julian day number) of a valid date.
 std::int64_t julian_day(std::int64_t year, std::int64_t month, std::int64_t day) {
@@ -48,23 +50,56 @@ void ServiceDateSet::insert(std::uint32_t yyyymmdd) {
   if (const auto day = service_day_of(yyyymmdd)) insert_day(*day);
 }
 
+void ServiceDateSet::cover(std::uint32_t lo, std::uint32_t hi) {
+  if (words_.empty()) {
+    first_word_ = lo;
+    words_.assign(hi - lo + 1, 0);
+    return;
+  }
+  if (lo < first_word_) {
+    words_.insert(words_.begin(), first_word_ - lo, 0);
+    first_word_ = lo;
+  }
+  if (hi - first_word_ >= words_.size()) words_.resize(hi - first_word_ + 1, 0);
+}
+
 void ServiceDateSet::insert_day(std::uint32_t day) {
   if (day >= kServiceDayCount) return;
   const std::uint32_t word = day / kBitsPerWord;
-  if (words_.empty()) {
-    first_word_ = word;
-    words_.push_back(0);
-  } else if (word < first_word_) {
-    words_.insert(words_.begin(), first_word_ - word, 0);
-    first_word_ = word;
-  } else if (word - first_word_ >= words_.size()) {
-    words_.resize(word - first_word_ + 1, 0);
-  }
+  cover(word, word);
   auto& bits = words_[word - first_word_];
   const std::uint64_t mask = std::uint64_t{1} << (day % kBitsPerWord);
   if ((bits & mask) == 0) {
     bits |= mask;
     ++count_;
+  }
+}
+
+void ServiceDateSet::insert_weekly(std::uint32_t first_day, std::uint32_t last_day,
+                                   std::uint8_t phases) {
+  last_day = std::min(last_day, kServiceDayCount - 1);
+  const auto held = [&](std::uint32_t day) { return (phases >> (day % kDaysPerWeek) & 1) != 0; };
+  // The words are grown from the first held day to the last one only.
+  while (first_day <= last_day && !held(first_day)) ++first_day;
+  while (last_day > first_day && !held(last_day)) --last_day;
+  if (first_day > last_day) return;
+  const std::uint32_t lo = first_day / kBitsPerWord;
+  const std::uint32_t hi = last_day / kBitsPerWord;
+  cover(lo, hi);
+  // Bit b of `week` is held(b): the phases repeated over a word. The word
+  // whose first day has phase p holds (week >> p) | (week << (7 - p)): the
+  // first shift gives its low bits, the second its top p bits.
+  const std::uint64_t one_week = phases & ((1u << kDaysPerWeek) - 1);
+  std::uint64_t week = 0;
+  for (std::uint32_t bit = 0; bit < kBitsPerWord; bit += kDaysPerWeek) week |= one_week << bit;
+  for (std::uint32_t word = lo; word <= hi; ++word) {
+    const auto phase = static_cast<std::uint32_t>(word * kBitsPerWord % kDaysPerWeek);
+    std::uint64_t bits = week >> phase | week << (kDaysPerWeek - phase);
+    if (word == lo) bits &= ~std::uint64_t{0} << (first_day % kBitsPerWord);
+    if (word == hi) bits &= ~std::uint64_t{0} >> (kBitsPerWord - 1 - last_day % kBitsPerWord);
+    auto& held_bits = words_[word - first_word_];
+    count_ += static_cast<std::size_t>(std::popcount(bits & ~held_bits));
+    held_bits |= bits;
   }
 }
 
@@ -77,18 +112,7 @@ void ServiceDateSet::erase(std::uint32_t yyyymmdd) {
 
 void ServiceDateSet::merge(const ServiceDateSet& other) {
   if (other.words_.empty()) return;
-  const std::uint32_t other_end =
-      other.first_word_ + static_cast<std::uint32_t>(other.words_.size());
-  if (words_.empty()) {
-    first_word_ = other.first_word_;
-    words_.assign(other.words_.size(), 0);
-  } else {
-    if (other.first_word_ < first_word_) {
-      words_.insert(words_.begin(), first_word_ - other.first_word_, 0);
-      first_word_ = other.first_word_;
-    }
-    if (other_end - first_word_ > words_.size()) words_.resize(other_end - first_word_, 0);
-  }
+  cover(other.first_word_, other.first_word_ + static_cast<std::uint32_t>(other.words_.size()) - 1);
   for (std::size_t i = 0; i < other.words_.size(); ++i) {
     auto& bits = words_[other.first_word_ - first_word_ + i];
     count_ += static_cast<std::size_t>(std::popcount(other.words_[i] & ~bits));

@@ -26,6 +26,9 @@ class ServiceDateSet {
   // Dates outside the window are ignored.
   void insert(std::uint32_t yyyymmdd);
   void insert_day(std::uint32_t day);
+  // Every day from first_day to last_day (both included, ends past the
+  // window cut off) whose day number modulo 7 is k for a bit k of `phases`.
+  void insert_weekly(std::uint32_t first_day, std::uint32_t last_day, std::uint8_t phases);
   void erase(std::uint32_t yyyymmdd);
   // Adds every date of `other`, word by word.
   void merge(const ServiceDateSet& other);
@@ -67,6 +70,8 @@ class ServiceDateSet {
   const_iterator end() const { return const_iterator(this, kServiceDayCount); }
 
  private:
+  // Grows the words to hold the days of words lo to hi as well.
+  void cover(std::uint32_t lo, std::uint32_t hi);
   // Next day at or after `day` that is held, or kServiceDayCount.
   std::uint32_t next_day(std::uint32_t day) const;
 

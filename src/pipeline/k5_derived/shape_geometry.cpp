@@ -39,12 +39,14 @@ constexpr double kSamePointEpsilon = std::numeric_limits<double>::epsilon();
 constexpr std::size_t kNoticesPerJob = 1024;
 
 absl::flat_hash_set<std::string_view> used_shapes(const k2::EntityRecords& records) {
-  absl::flat_hash_set<std::string_view> used;
+  // The pooled ids the trips name are marked first, so each is hashed once.
   const auto& pool = records.trip_intern.shape_id_pool;
-  for (const auto& trip : records.trips) {
-    if (trip.shape_id_idx == 0 || trip.shape_id_idx >= pool.size()) continue;
-    if (!pool[trip.shape_id_idx].empty()) used.insert(pool[trip.shape_id_idx]);
-  }
+  std::vector<bool> named(pool.size());
+  for (const auto& trip : records.trips)
+    if (trip.shape_id_idx != 0 && trip.shape_id_idx < pool.size()) named[trip.shape_id_idx] = true;
+  absl::flat_hash_set<std::string_view> used;
+  for (std::size_t idx = 1; idx < pool.size(); ++idx)
+    if (named[idx] && !pool[idx].empty()) used.insert(pool[idx]);
   return used;
 }
 
@@ -62,35 +64,54 @@ Finding shape_finding(std::string_view code, std::string_view shape_id) {
 
 enum class FindingKind { kSinglePoint, kDecreasingDistance, kDuplicatePoint };
 
+// The first point of a shape that repeats the coordinates of the point
+// before it. Its finding is written only when it is reported on its own.
+struct DuplicatePoint {
+  std::uint64_t line = 0;
+  std::uint64_t previous_line = 0;
+  double lat = 0.0;
+  double lon = 0.0;
+};
+
 // What one shape yields: its geometry (none below two points) and its
 // findings in the order they arise, made on the pool and numbered afterwards.
+// The repeated point, if any, comes before findings[duplicate_at].
 struct ShapeOutcome {
   std::optional<ShapeSegments> segments;
   std::vector<std::pair<FindingKind, Finding>> findings;
+  std::optional<DuplicatePoint> duplicate;
+  std::size_t duplicate_at = 0;
   bool used = false;         // a trip names the shape
   bool row_outside = false;  // a row lies outside the point list
 };
 
-// The notices of findings 0 .. count - 1, made in blocks on the pool and
-// numbered counter + 1, counter + 2, ... in index order, as one shape_notice()
-// after another would number them; make(i, number) makes the i-th with
-// shape_notice(number, ...).
-std::vector<Notice> numbered_notices(
-    std::uint32_t& counter, std::size_t count,
-    absl::FunctionRef<Notice(std::size_t, std::uint32_t&)> make) {
+// make(i) for i in 0 .. count - 1, in blocks on the pool.
+std::vector<Notice> made_on_pool(std::size_t count, absl::FunctionRef<Notice(std::size_t)> make) {
   std::vector<Notice> made(count);
-  const std::uint32_t first = counter;
   const std::size_t jobs = (count + kNoticesPerJob - 1) / kNoticesPerJob;
   gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
     const std::size_t end = std::min(count, (job + 1) * kNoticesPerJob);
-    for (std::size_t i = job * kNoticesPerJob; i < end; ++i) {
-      // The counter the i-th of consecutive makes would see (u32, wrapping alike).
-      auto number = static_cast<std::uint32_t>(first + i);
-      made[i] = make(i, number);
-    }
+    for (std::size_t i = job * kNoticesPerJob; i < end; ++i) made[i] = make(i);
   });
-  counter = static_cast<std::uint32_t>(first + count);
   return made;
+}
+
+// The counter the i-th of consecutive shape_notice() calls from `first`
+// would see (u32, wrapping alike).
+std::uint32_t counter_before(std::uint32_t first, std::size_t i) {
+  return static_cast<std::uint32_t>(first + i);
+}
+
+Finding duplicate_point_finding(std::string_view shape_id, const DuplicatePoint& point) {
+  auto f = shape_finding("SHP_010", shape_id);
+  f.line = point.line;
+  f.field = std::string(kCoordinateField);
+  f.observed =
+      fmt::format("({},{})", format_text_float(point.lat), format_text_float(point.lon));
+  f.message = fmt::format("shape_id '{}' satır {} ile {} arasında ardışık özdeş koordinat.",
+                          shape_id, point.previous_line, point.line);
+  f.remediation = "Tekrarlanan güzergah noktasını kaldırın.";
+  return f;
 }
 
 ShapeOutcome shape_outcome(const k2::EntityRecords& records,
@@ -126,7 +147,6 @@ ShapeOutcome shape_outcome(const k2::EntityRecords& records,
   const k2::shapes::ShapePointRecord* previous = nullptr;
   // The previous point with both coordinates, its cosine of latitude computed once.
   gtfs_platform::GeoPoint previous_at;
-  bool duplicate_reported = false;
   for (const auto row : shape.rows) {
     const auto& point = all_points[row];
     if (point.shape_pt_sequence == k2::shapes::kNoSequence) segments.sequenced = false;
@@ -158,16 +178,9 @@ ShapeOutcome shape_outcome(const k2::EntityRecords& records,
     const auto at = gtfs_platform::geo_point(lat, lon);
     if (previous != nullptr) {
       if (std::fabs(lat - previous->shape_pt_lat) < kSamePointEpsilon &&
-          std::fabs(lon - previous->shape_pt_lon) < kSamePointEpsilon && !duplicate_reported) {
-        auto f = shape_finding("SHP_010", shape_id);
-        f.line = point.line;
-        f.field = std::string(kCoordinateField);
-        f.observed = fmt::format("({},{})", format_text_float(lat), format_text_float(lon));
-        f.message = fmt::format("shape_id '{}' satır {} ile {} arasında ardışık özdeş koordinat.",
-                                shape_id, previous->line, point.line);
-        f.remediation = "Tekrarlanan güzergah noktasını kaldırın.";
-        out.findings.emplace_back(FindingKind::kDuplicatePoint, std::move(f));
-        duplicate_reported = true;
+          std::fabs(lon - previous->shape_pt_lon) < kSamePointEpsilon && !out.duplicate) {
+        out.duplicate = DuplicatePoint{point.line, previous->line, lat, lon};
+        out.duplicate_at = out.findings.size();
       }
       const double km = gtfs_platform::haversine_km(previous_at, at);
       segments.segment_km.push_back(km);
@@ -203,34 +216,60 @@ void build_shape_geometry(const k2::EntityRecords& records,
   struct Numbered {
     std::size_t shape;
     FindingKind kind;
-    Finding* finding;
+    Finding* finding;  // none for a repeated point
   };
   std::vector<Numbered> order;
+  std::size_t duplicates = 0;
   for (std::size_t s = 0; s < shapes.size(); ++s) {
-    if (outcomes[s].row_outside)
+    auto& outcome = outcomes[s];
+    if (outcome.row_outside)
       throw gtfs_platform::InternalError("K5: shape noktası listede yok: " + shapes[s].shape_id);
-    for (auto& [kind, finding] : outcomes[s].findings) order.push_back({s, kind, &finding});
+    for (std::size_t i = 0; i <= outcome.findings.size(); ++i) {
+      if (outcome.duplicate && outcome.duplicate_at == i) {
+        order.push_back({s, FindingKind::kDuplicatePoint, nullptr});
+        ++duplicates;
+      }
+      if (i < outcome.findings.size()) {
+        auto& [kind, finding] = outcome.findings[i];
+        order.push_back({s, kind, &finding});
+      }
+    }
   }
-  auto made = numbered_notices(counter, order.size(), [&](std::size_t i, std::uint32_t& number) {
+  // More repeated points than the cap collapse into one notice: theirs are
+  // not made, though they keep their numbers.
+  const bool collapse = duplicates > kDuplicateNoticeCap;
+  std::vector<std::size_t> made_order;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (!collapse || order[i].kind != FindingKind::kDuplicatePoint) made_order.push_back(i);
+  const std::uint32_t first = counter;
+  auto made = made_on_pool(made_order.size(), [&](std::size_t k) {
+    const std::size_t i = made_order[k];
     const Numbered& item = order[i];
     const std::string& shape_id = shapes[item.shape].shape_id;
+    std::uint32_t number = counter_before(first, i);
+    if (item.kind == FindingKind::kDuplicatePoint) {
+      auto notice = shape_notice(
+          number, duplicate_point_finding(shape_id, *outcomes[item.shape].duplicate));
+      notice.details =
+          gtfs_core::notice::Details{{"affected_shapes", "1"}, {"example_shapes", shape_id}};
+      return notice;
+    }
     auto notice = shape_notice(number, std::move(*item.finding));
     if (item.kind == FindingKind::kSinglePoint)
       notice.details =
           gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
-    else if (item.kind == FindingKind::kDuplicatePoint)
-      notice.details =
-          gtfs_core::notice::Details{{"affected_shapes", "1"}, {"example_shapes", shape_id}};
     return notice;
   });
-  // Duplicate points are held back for the cap; the rest are reported at once.
-  std::vector<Notice> pending_duplicates;
-  notices.reserve(notices.size() + made.size());
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    if (order[i].kind == FindingKind::kDuplicatePoint)
-      pending_duplicates.push_back(std::move(made[i]));
-    else
-      notices.push_back(std::move(made[i]));
+  counter = counter_before(first, order.size());
+  // Repeated points are reported after the other findings.
+  notices.reserve(notices.size() + made.size() + (collapse ? 1 : 0));
+  for (std::size_t k = 0; k < made.size(); ++k)
+    if (order[made_order[k]].kind != FindingKind::kDuplicatePoint)
+      notices.push_back(std::move(made[k]));
+  if (!collapse) {
+    for (std::size_t k = 0; k < made.size(); ++k)
+      if (order[made_order[k]].kind == FindingKind::kDuplicatePoint)
+        notices.push_back(std::move(made[k]));
   }
 
   derived.shapes.reserve(derived.shapes.size() + shapes.size());
@@ -241,14 +280,15 @@ void build_shape_geometry(const k2::EntityRecords& records,
     derived.shape_order.push_back(shapes[s].shape_id);
   }
 
-  if (pending_duplicates.size() <= kDuplicateNoticeCap) {
-    for (auto& notice : pending_duplicates) notices.push_back(std::move(notice));
-  } else {
-    std::vector<std::string> examples;
-    for (const auto& notice : pending_duplicates) examples.push_back(*notice.entity_id);
-    std::sort(examples.begin(), examples.end());
+  if (collapse) {
+    // The smallest few shape ids, in order.
+    std::vector<std::string_view> examples;
+    examples.reserve(duplicates);
+    for (std::size_t s = 0; s < shapes.size(); ++s)
+      if (outcomes[s].duplicate) examples.push_back(shapes[s].shape_id);
+    std::partial_sort(examples.begin(), examples.begin() + kDuplicateExamples, examples.end());
     examples.resize(kDuplicateExamples);
-    const std::string count = std::to_string(pending_duplicates.size());
+    const std::string count = std::to_string(duplicates);
     Finding f{.code = "SHP_010", .entity_type = EntityType::Feed};
     f.field = std::string(kCoordinateField);
     f.observed = count;
@@ -266,19 +306,21 @@ void build_shape_geometry(const k2::EntityRecords& records,
   std::vector<std::size_t> unused;
   for (std::size_t s = 0; s < shapes.size(); ++s)
     if (!outcomes[s].used) unused.push_back(s);
-  auto unused_notices =
-      numbered_notices(counter, unused.size(), [&](std::size_t i, std::uint32_t& number) {
-        const auto& shape = shapes[unused[i]];
-        const std::string& shape_id = shape.shape_id;
-        auto f = shape_finding("SHP_018", shape_id);
-        if (!shape.rows.empty()) f.line = records.shapes[shape.rows.front()].line;
-        f.field = "shape_id";
-        f.observed = shape_id;
-        f.message =
-            fmt::format("'{}' güzergahı hiçbir sefer tarafından referans edilmiyor.", shape_id);
-        f.remediation = "Kullanılmayan güzergah şeklini kaldırın ya da bir sefere atayın.";
-        return shape_notice(number, std::move(f));
-      });
+  const std::uint32_t first_unused = counter;
+  auto unused_notices = made_on_pool(unused.size(), [&](std::size_t i) {
+    std::uint32_t number = counter_before(first_unused, i);
+    const auto& shape = shapes[unused[i]];
+    const std::string& shape_id = shape.shape_id;
+    auto f = shape_finding("SHP_018", shape_id);
+    if (!shape.rows.empty()) f.line = records.shapes[shape.rows.front()].line;
+    f.field = "shape_id";
+    f.observed = shape_id;
+    f.message =
+        fmt::format("'{}' güzergahı hiçbir sefer tarafından referans edilmiyor.", shape_id);
+    f.remediation = "Kullanılmayan güzergah şeklini kaldırın ya da bir sefere atayın.";
+    return shape_notice(number, std::move(f));
+  });
+  counter = counter_before(first_unused, unused.size());
   notices.reserve(notices.size() + unused_notices.size());
   for (auto& notice : unused_notices) notices.push_back(std::move(notice));
 }
