@@ -112,7 +112,8 @@ void ServiceDateSet::erase(std::uint32_t yyyymmdd) {
 
 void ServiceDateSet::merge(const ServiceDateSet& other) {
   if (other.words_.empty()) return;
-  cover(other.first_word_, other.first_word_ + static_cast<std::uint32_t>(other.words_.size()) - 1);
+  cover(other.first_word_,
+        other.first_word_ + static_cast<std::uint32_t>(other.words_.size()) - 1);
   for (std::size_t i = 0; i < other.words_.size(); ++i) {
     auto& bits = words_[other.first_word_ - first_word_ + i];
     count_ += static_cast<std::size_t>(std::popcount(other.words_[i] & ~bits));
