@@ -35,7 +35,8 @@ constexpr std::size_t kReleaseEveryBytes = 64 << 20;
 
 // Notices per block for a list of `count`.
 std::size_t block_notices(std::size_t count) {
-  const std::size_t blocks = gtfs_platform::worker_pool::available_processors() * kBlocksPerProcessor;
+  const std::size_t blocks =
+      gtfs_platform::worker_pool::available_processors() * kBlocksPerProcessor;
   return std::clamp((count + blocks - 1) / blocks, kMinBlockNotices, kMaxBlockNotices);
 }
 

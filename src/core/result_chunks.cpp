@@ -33,7 +33,8 @@ OutcomeChunks outcome_chunks(ValidateResult& outcome, const i18n::Translator* tr
   written.spent.swap(*written_list);
   text_chunks::Chunks& joined = written.chunks;
   const auto rest = chunks.begin() + static_cast<std::ptrdiff_t>(notices_at);
-  joined.insert(joined.end(), std::make_move_iterator(chunks.begin()), std::make_move_iterator(rest));
+  joined.insert(joined.end(), std::make_move_iterator(chunks.begin()),
+                std::make_move_iterator(rest));
   for (auto& block : notices_written.blocks)
     joined.insert(joined.end(), std::make_move_iterator(block.begin()),
                   std::make_move_iterator(block.end()));

@@ -197,7 +197,8 @@ TEST(K4FareZoneCoverage, FewAndManyZonesServeTheSamePairs) {
       for (std::size_t i = 0; i < calls->size(); ++i)
         for (std::size_t j = i + 1; j < calls->size(); ++j)
           if (!(*calls)[i].no_pickup && !(*calls)[j].no_drop_off)
-            served.emplace("Z" + (*calls)[i].stop_id.substr(1), "Z" + (*calls)[j].stop_id.substr(1));
+            served.emplace("Z" + (*calls)[i].stop_id.substr(1),
+                           "Z" + (*calls)[j].stop_id.substr(1));
     std::string examples;
     int shown = 0;
     for (const auto& [origin, destination] : served) {

@@ -78,7 +78,8 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
       items.push_back({j, queued[j]->run, queued[j]->cost_ms});
       continue;
     }
-    for (const JobGroup& group : queued[j]->groups()) items.push_back({j, group.run, group.cost_ms});
+    for (const JobGroup& group : queued[j]->groups())
+      items.push_back({j, group.run, group.cost_ms});
   }
   std::vector<std::uint32_t> costs;
   for (const auto& item : items) costs.push_back(item.cost_ms);
@@ -96,8 +97,9 @@ K6Result run_analytics(const AnalyticsInput& stage_input) {
     for (std::size_t taken = next++; taken < order.size(); taken = next++) {
       const QueueItem& item = items[order[taken]];
       JobClock& clock = clocks[item.job];
-      std::call_once(clock.started,
-                     [&] { clock.timer.emplace(Timer::start(std::string(queued[item.job]->label))); });
+      std::call_once(clock.started, [&] {
+        clock.timer.emplace(Timer::start(std::string(queued[item.job]->label)));
+      });
       std::uint32_t counter = 0;
       item.run(input, lists[order[taken]], counter);
       if (--clock.items_left == 0) clock.timer.reset();

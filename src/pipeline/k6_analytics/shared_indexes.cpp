@@ -29,8 +29,12 @@ SharedIndexes build_shared_indexes(const k2::EntityRecords& records,
         built.stop_times =
             timed("K6::idx::build", [&] { return build_stop_times_index(records); });
       },
-      [&] { built.shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); }); },
-      [&] { built.rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); }); }};
+      [&] {
+        built.shapes = timed("K6::shape_idx::build", [&] { return build_shape_index(records); });
+      },
+      [&] {
+        built.rail = timed("K6::rail_index::build", [&] { return build_rail_index(records); });
+      }};
   gtfs_platform::worker_pool::run_all(record_reads);
   // The jobs' maps read only the members of the stop-times index that
   // add_shape_lookups leaves alone.

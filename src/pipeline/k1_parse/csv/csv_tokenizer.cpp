@@ -62,7 +62,8 @@ std::size_t delimiter_count(std::string_view text) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
     const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, comma),
                                      _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
+    count +=
+        static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
   }
   for (; p < text.size(); ++p) count += is_delimiter(text[p]) ? 1 : 0;
   return count;

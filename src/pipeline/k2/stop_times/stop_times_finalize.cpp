@@ -117,8 +117,9 @@ void fill_stop_first_lines(StopTimesIndex& index, const std::vector<std::uint64_
 
 void fill_stop_id_set(StopTimesIndex& index, const std::vector<std::uint64_t>& first_lines) {
   index.stop_id_set.reserve(index.stop_intern.size());
-  for_each_named_stop(index, first_lines,
-                      [&](const std::string& stop, std::uint64_t) { index.stop_id_set.insert(stop); });
+  for_each_named_stop(index, first_lines, [&](const std::string& stop, std::uint64_t) {
+    index.stop_id_set.insert(stop);
+  });
 }
 
 void fill_trip_stop_sets(StopTimesIndex& index, const std::vector<std::string>& trip_ids,

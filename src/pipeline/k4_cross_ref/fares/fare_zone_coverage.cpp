@@ -160,7 +160,9 @@ bool covered(const RuleSets& rules, std::uint32_t route, std::uint32_t origin,
 }
 
 // The zone of a sequence entry.
-std::uint32_t entry_zone(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> kFlagBits); }
+std::uint32_t entry_zone(std::uint64_t entry) {
+  return static_cast<std::uint32_t>(entry >> kFlagBits);
+}
 
 // Calls pair(i, j) for every i < j of a sequence where one may board at i
 // and alight at j.

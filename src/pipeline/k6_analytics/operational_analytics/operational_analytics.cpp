@@ -36,7 +36,8 @@ void check_operational_analytics(const JobInput& input, JobNotices& notices,
         for (const auto& stop : records.stops)
           if (stop.stop_name) ctx.stop_names.insert_or_assign(stop.stop_id, *stop.stop_name);
       }};
-  gtfs_platform::worker_pool::for_each_index(std::size(labels), [&](std::size_t i) { labels[i](); });
+  gtfs_platform::worker_pool::for_each_index(std::size(labels),
+                                             [&](std::size_t i) { labels[i](); });
 
   // The checks only read the context: they run side by side and their
   // notices join in this order.
