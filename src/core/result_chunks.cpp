@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <iterator>
-#include <utility>
 #include <vector>
 
 #include "core/notice_blocks.hpp"
@@ -13,7 +12,7 @@ namespace gtfs_core::result {
 
 // The text after the notices is written on the calling thread while the
 // pool writes the notices; their chunks go in between once all are written.
-OutcomeChunks outcome_chunks(ValidateResult& outcome, const i18n::Translator* translator) {
+text_chunks::Chunks outcome_chunks(ValidateResult& outcome, const i18n::Translator* translator) {
   text_chunks::Chunks chunks;
   notice_blocks::Written notices_written;
   std::vector<Notice>* written_list = nullptr;
@@ -28,10 +27,9 @@ OutcomeChunks outcome_chunks(ValidateResult& outcome, const i18n::Translator* tr
         },
         [&](std::string_view part) { text_chunks::add(chunks, part); });
   });
-  if (written_list == nullptr) return {.chunks = std::move(chunks), .spent = {}};
-  OutcomeChunks written;
-  written.spent.swap(*written_list);
-  text_chunks::Chunks& joined = written.chunks;
+  if (written_list == nullptr) return chunks;
+  std::vector<Notice>().swap(*written_list);
+  text_chunks::Chunks joined;
   const auto rest = chunks.begin() + static_cast<std::ptrdiff_t>(notices_at);
   joined.insert(joined.end(), std::make_move_iterator(chunks.begin()),
                 std::make_move_iterator(rest));
@@ -39,7 +37,7 @@ OutcomeChunks outcome_chunks(ValidateResult& outcome, const i18n::Translator* tr
     joined.insert(joined.end(), std::make_move_iterator(block.begin()),
                   std::make_move_iterator(block.end()));
   joined.insert(joined.end(), std::make_move_iterator(rest), std::make_move_iterator(chunks.end()));
-  return written;
+  return joined;
 }
 
 }  // namespace gtfs_core::result

@@ -1,25 +1,15 @@
 #pragma once
 // The outcome's JSON text written once, as measured chunks in order, ready
 // to be placed into a string of the length and width they add up to.
-#include <vector>
-
 #include "core/i18n/translator.hpp"
 #include "core/result.hpp"
 #include "core/text_chunks.hpp"
 
 namespace gtfs_core::result {
 
-// The outcome's text as chunks, and the notice list it was written from
-// with its notices emptied, for the caller to free while it places the
-// chunks: freeing the list's room takes a while for a long list.
-struct OutcomeChunks {
-  text_chunks::Chunks chunks;
-  std::vector<Notice> spent;
-};
-
 // The notices are written a block at a time on the worker pool (each
 // translated first, with a translator) and freed as they go; the outcome's
-// notice list is left empty, its room handed over as `spent`.
-OutcomeChunks outcome_chunks(ValidateResult& outcome, const i18n::Translator* translator);
+// notice list is left empty.
+text_chunks::Chunks outcome_chunks(ValidateResult& outcome, const i18n::Translator* translator);
 
 }  // namespace gtfs_core::result

@@ -25,7 +25,6 @@
 #include "core/text_chunks.hpp"
 #include "pipeline/driver/driver.hpp"
 #include "platform/memory_release.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace tramwise {
 namespace {
@@ -222,8 +221,7 @@ struct StringFill {
 // The outcome's text as one Python string: written once as measured chunks
 // (the notices a block at a time on the worker pool, translated as they go,
 // each block freed once written), then the chunks are placed into a string
-// of their joined length and width, each freed once placed, while the
-// emptied notice list is freed.
+// of their joined length and width, each freed once placed.
 PyObject* outcome_to_python(ValidateResult& outcome,
                             const gtfs_core::i18n::Translator* translator) {
   namespace text = gtfs_core::result_text;
@@ -231,7 +229,7 @@ PyObject* outcome_to_python(ValidateResult& outcome,
   if (auto* fatal = std::get_if<gtfs_core::result::FatalError>(&outcome); fatal && translator)
     translator->translate_fatal(*fatal);
 
-  auto [chunks, spent] = gtfs_core::result::outcome_chunks(outcome, translator);
+  chunks_of::Chunks chunks = gtfs_core::result::outcome_chunks(outcome, translator);
   const text::TextShape shape = chunks_of::total(chunks);
   PyObject* made = PyUnicode_New(static_cast<Py_ssize_t>(shape.length),
                                  static_cast<Py_UCS4>(text::max_char_of(shape.widest_lead)));
@@ -245,12 +243,7 @@ PyObject* outcome_to_python(ValidateResult& outcome,
   };
   bool whole = false;
   try {
-    // The spent notice list is freed on the pool meanwhile.
-    gtfs_platform::worker_pool::run_producer(
-        [&](const gtfs_platform::worker_pool::JobSink& jobs) {
-          jobs.submit([&] { std::vector<gtfs_core::Notice>().swap(spent); });
-          whole = chunks_of::place_and_free(chunks, place);
-        });
+    whole = chunks_of::place_and_free(chunks, place);
   } catch (...) {
     Py_DECREF(made);
     throw;

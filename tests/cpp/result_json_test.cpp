@@ -253,7 +253,7 @@ TEST(ResultJson, OutcomeChunksPlacedAtTheirOffsetsMakeTheWholeText) {
   for (const auto& c : cases) {
     const std::string whole = write_validate_result(c);
     ValidateResult r = c;
-    auto [chunks, spent] = outcome_chunks(r, nullptr);
+    text_chunks::Chunks chunks = outcome_chunks(r, nullptr);
     result_text::TextShape expected;
     result_text::measure(whole, expected);
     const result_text::TextShape shape = text_chunks::total(chunks);
@@ -276,10 +276,8 @@ TEST(ResultJson, OutcomeChunksPlacedAtTheirOffsetsMakeTheWholeText) {
     for (const auto& [offset, part] : placed) joined += part;
     EXPECT_EQ(joined, whole);
     // The notices are taken out of the outcome, each chunk freed once placed.
-    // The list's room is handed over with them.
     if (const auto* ok = std::get_if<ValidationResult>(&r)) {
       EXPECT_TRUE(ok->notices.empty());
-      EXPECT_EQ(spent.size(), std::get<ValidationResult>(c).notices.size());
     }
     for (const auto& p : chunks) EXPECT_TRUE(p.text.empty());
   }
