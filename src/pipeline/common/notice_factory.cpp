@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/kept_text.hpp"
 
@@ -121,6 +123,23 @@ void shift_numbers(Stage stage, std::vector<gtfs_core::Notice>& notices, std::ui
     notice.id.resize(hash + 1);
     notice.id += std::to_string(number + offset);
   }
+}
+
+void append_notices(std::vector<gtfs_core::Notice>& notices,
+                    std::vector<gtfs_core::Notice>&& later) {
+  const auto moved = [](std::vector<gtfs_core::Notice>& from) {
+    return std::pair(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  if (notices.capacity() - notices.size() < later.size() &&
+      later.capacity() - later.size() >= notices.size()) {
+    const auto [first, last] = moved(notices);
+    later.insert(later.begin(), first, last);
+    notices = std::move(later);
+    return;
+  }
+  const auto [first, last] = moved(later);
+  notices.insert(notices.end(), first, last);
+  std::vector<gtfs_core::Notice>().swap(later);
 }
 
 }  // namespace gtfs_pipeline::notice_factory

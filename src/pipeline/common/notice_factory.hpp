@@ -54,4 +54,10 @@ void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line);
 // bildirim kimliği {id}" for an id without a number.
 void shift_numbers(Stage stage, std::vector<gtfs_core::Notice>& notices, std::uint32_t offset);
 
+// Appends `later` to `notices`, leaving `later` empty. A part can make
+// millions of notices: they are moved into whichever list has room for both,
+// so that the two lists and a third, grown one are not held at once.
+void append_notices(std::vector<gtfs_core::Notice>& notices,
+                    std::vector<gtfs_core::Notice>&& later);
+
 }  // namespace gtfs_pipeline::notice_factory

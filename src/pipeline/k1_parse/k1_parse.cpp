@@ -23,7 +23,6 @@ namespace gtfs_pipeline::k1_parse {
 namespace {
 
 using gtfs_core::EntityType;
-using gtfs_core::Notice;
 using gtfs_core::result::FatalError;
 using gtfs_platform::ZipArchive;
 using gtfs_platform::ZipEntry;
@@ -156,31 +155,12 @@ struct EntryRun {
   bool ran = false;
 };
 
-// Appends `later` to `notices`. A file can make millions of notices: they
-// are moved into whichever list has room for both, so that the two lists
-// and a third, grown one are not held at once.
-void join_notices(std::vector<Notice>& notices, std::vector<Notice>&& later) {
-  const auto moved = [](std::vector<Notice>& from) {
-    return std::pair(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-  };
-  if (notices.capacity() - notices.size() < later.size() &&
-      later.capacity() - later.size() >= notices.size()) {
-    const auto [first, last] = moved(notices);
-    later.insert(later.begin(), first, last);
-    notices = std::move(later);
-    return;
-  }
-  const auto [first, last] = moved(later);
-  notices.insert(notices.end(), first, last);
-  std::vector<Notice>().swap(later);
-}
-
 // Adds an entry's state to the stage's, as if the entry had been walked on it.
 void absorb(StageState& st, StageState&& part) {
   K1Result& out = st.out;
   K1Result& in = part.out;
   notice_factory::shift_numbers(kK1Stage, in.notices, st.counter);
-  join_notices(out.notices, std::move(in.notices));
+  notice_factory::append_notices(out.notices, std::move(in.notices));
   st.counter += part.counter;
   st.archive_total += part.archive_total;
   for (const std::string& file : in.partial.unavailable_files) out.partial.mark_unavailable(file);

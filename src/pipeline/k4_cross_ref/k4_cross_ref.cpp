@@ -139,8 +139,7 @@ K4Result check_cross_references(const K4Input& in) {
   });
   notice_factory::shift_numbers(kK4Stage, jp_notices, state.counter);
   state.counter += jp_counter;
-  state.notices.insert(state.notices.end(), std::make_move_iterator(jp_notices.begin()),
-                       std::make_move_iterator(jp_notices.end()));
+  notice_factory::append_notices(state.notices, std::move(jp_notices));
   if (runs(in, state, "K4::attributions", {kAttributionsFile}))
     check_attribution_references(in, state);
   if (runs(in, state, "K4::route_networks", {kRoutesFile, kNetworksFile, kRouteNetworksFile}))

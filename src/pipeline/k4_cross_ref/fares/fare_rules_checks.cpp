@@ -311,8 +311,7 @@ void check_fare_rules(const FaresInput& input, std::vector<gtfs_core::Notice>& n
   });
   notice_factory::shift_numbers(kK4Stage, coverage, counter);
   counter += coverage_counter;
-  notices.insert(notices.end(), std::make_move_iterator(coverage.begin()),
-                 std::make_move_iterator(coverage.end()));
+  notice_factory::append_notices(notices, std::move(coverage));
 
   for (const auto& [i, first] : conflicts) {
     const auto& r = rules[i];
