@@ -129,14 +129,17 @@ K4Result check_cross_references(const K4Input& in) {
   // own, which takes its place and numbers once those steps are done.
   std::vector<gtfs_core::Notice> jp_notices;
   std::uint32_t jp_counter = 0;
+  // Its timer line is held and written after those of the steps before it.
+  timing::HeldLines jp_timer_line;
   gtfs_platform::worker_pool::run_producer([&](const gtfs_platform::worker_pool::JobSink& jobs) {
     jobs.submit([&] {
-      const auto timer = Timer::start("K4::gtfs_jp");
+      const auto timer = Timer::start("K4::gtfs_jp", &jp_timer_line);
       // They decide themselves whether the feed is GTFS-JP.
       check_gtfs_jp({in.records, in.entity_map, in.availability}, jp_notices, jp_counter);
     });
     run_steps_before_gtfs_jp(in, tables, state);
   });
+  timing::write_lines(jp_timer_line.take());
   notice_factory::shift_numbers(kK4Stage, jp_notices, state.counter);
   state.counter += jp_counter;
   notice_factory::append_notices(state.notices, std::move(jp_notices));
