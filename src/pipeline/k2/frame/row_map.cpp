@@ -86,6 +86,14 @@ SharedFileRows file_rows(const k1_parse::RawFile& file) {
   return std::make_shared<const FileRows>(file.headers, file.rows, file.storage);
 }
 
+SharedFileRows with_own_count(const SharedFileRows& rows) {
+  struct alignas(kCacheLineBytes) Holder {
+    SharedFileRows rows;
+  };
+  const auto holder = std::make_shared<const Holder>(Holder{rows});
+  return SharedFileRows(holder, holder->rows.get());
+}
+
 RowMap::RowMap(std::initializer_list<std::pair<std::string, std::string>> cells) {
   for (const auto& [column, cell] : cells) emplace(column, cell);
 }

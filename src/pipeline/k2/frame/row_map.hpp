@@ -70,8 +70,12 @@ struct ColumnIndex {
 // column index, the empty text where a row is shorter than the header. A cell
 // inside the file's text is kept as its offset and length there; any other
 // (an unquoted value that differs from its source bytes) is copied once into
-// a block that follows the text. Keeps the file's text alive.
-class FileRows {
+// a block that follows the text. Keeps the file's text alive. Rows of one
+// file are read on several threads while each record copies the shared
+// pointer: the rows start on a cache line of their own, away from the
+// reference counts that the copies keep writing.
+inline constexpr std::size_t kCacheLineBytes = 64;
+class alignas(kCacheLineBytes) FileRows {
  public:
   // Total bytes of text and copied cells that the 32-bit offsets can reach;
   // past it the cells are kept as plain views.
@@ -105,6 +109,11 @@ using SharedFileRows = std::shared_ptr<const FileRows>;
 
 // The rows of a file read whole by the archive stage.
 SharedFileRows file_rows(const k1_parse::RawFile& file);
+
+// The same rows under a reference count of their own, on a cache line of its
+// own: for the row maps one thread makes while other threads make theirs,
+// which would otherwise all write one count.
+SharedFileRows with_own_count(const SharedFileRows& rows);
 
 // A column of a file looked up once by name, to read it from every row of the
 // file without the search. A row of another file, or one that holds its own

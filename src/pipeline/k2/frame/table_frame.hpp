@@ -2,6 +2,7 @@
 // The frame of the table validators of the per-file stage: one typed record
 // per data row in file order, every finding numbered by the validator's own
 // counter, file-level passes after the last row.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,10 +13,12 @@
 
 #include "core/enums.hpp"
 #include "core/notice.hpp"
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::common {
 
@@ -65,6 +68,74 @@ std::vector<Record> collect_rows(const k1_parse::RawFile& file, RowFn&& row_fn) 
     records.push_back(row_fn(RowMap(rows, i), file.rows.line(i)));
   }
   return records;
+}
+
+// Tables of at least twice this many rows are checked in blocks of
+// consecutive rows side by side, one block per processor at most.
+inline constexpr std::size_t kMinRowsPerBlock = 8192;
+
+// Calls row_fn(findings, state, row map, record number) on every data row
+// and returns the records in file order, as collect_rows does. A large table
+// is cut into blocks that run side by side on the pool, each with findings
+// numbered from zero and a state of its own (a copy of `state` as it is on
+// entry); the blocks are then joined in file order: their notices are
+// renumbered after the findings counted before them and appended to `out`,
+// and join(state, block state, offset) folds each block's state into `state`,
+// where offset is the count of findings before the block (to renumber
+// notices a state holds back). A small table runs as one block straight on
+// `out` and `state`.
+template <class Record, class State, class RowFn, class Join>
+std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file, FileFindings& out,
+                                           State& state, RowFn&& row_fn, Join&& join) {
+  const std::size_t rows = file.rows.size();
+  const std::size_t blocks = std::min(gtfs_platform::worker_pool::available_processors(),
+                                      rows / kMinRowsPerBlock);
+  if (blocks < 2) {
+    return collect_rows<Record>(file, [&](RowMap row, std::uint64_t line) {
+      return row_fn(out, state, std::move(row), line);
+    });
+  }
+  struct Block {
+    FileFindings findings;
+    State state;
+  };
+  std::vector<Block> parts;
+  parts.reserve(blocks);
+  for (std::size_t b = 0; b < blocks; ++b)
+    parts.push_back(Block{FileFindings(out.file, out.entity_type), state});
+  std::vector<Record> records(rows);
+  const SharedFileRows shared = file_rows(file);
+  const std::size_t per_block = (rows + blocks - 1) / blocks;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    Block& part = parts[b];
+    const SharedFileRows own = with_own_count(shared);
+    const std::size_t end = std::min(rows, (b + 1) * per_block);
+    for (std::size_t i = b * per_block; i < end; ++i)
+      records[i] = row_fn(part.findings, part.state, RowMap(own, i), file.rows.line(i));
+  });
+  for (Block& part : parts) {
+    const std::uint32_t offset = out.counter;
+    notice_factory::shift_numbers(kK2Stage, part.findings.notices, offset);
+    notice_factory::append_notices(out.notices, std::move(part.findings.notices));
+    out.counter += part.findings.counter;
+    join(state, std::move(part.state), offset);
+  }
+  return records;
+}
+
+// The same for validators that keep no state across rows:
+// row_fn(findings, row map, record number).
+template <class Record, class RowFn>
+std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file, FileFindings& out,
+                                           RowFn&& row_fn) {
+  struct NoState {};
+  NoState none;
+  return collect_rows_in_blocks<Record>(
+      file, out, none,
+      [&](FileFindings& findings, NoState&, RowMap row, std::uint64_t line) {
+        return row_fn(findings, std::move(row), line);
+      },
+      [](NoState&, NoState&&, std::uint32_t) {});
 }
 
 // Lengths compared with the limits of the table validators count characters.

@@ -46,9 +46,7 @@ FareLegRuleRecord validate_row(common::FileFindings& findings, RowMap row, std::
 TableResult<FareLegRuleRecord> validate_fare_leg_rules(const k1_parse::RawFile& file) {
   common::FileFindings findings{file.name, gtfs_core::EntityType::Row};
   TableResult<FareLegRuleRecord> result;
-  result.records = common::collect_rows<FareLegRuleRecord>(
-      file,
-      [&](RowMap row, std::uint64_t line) { return validate_row(findings, std::move(row), line); });
+  result.records = common::collect_rows_in_blocks<FareLegRuleRecord>(file, findings, validate_row);
   result.notices = std::move(findings.notices);
   return result;
 }

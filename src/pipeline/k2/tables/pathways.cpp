@@ -62,6 +62,22 @@ struct Summaries {
   MissingValues length;     // walkways and gates without length
 };
 
+// Adds the rows of a later block: its count, and its examples while there is room.
+void join_missing(MissingValues& into, const MissingValues& later) {
+  into.count += later.count;
+  for (const auto& example : later.examples) {
+    if (into.examples.size() == kMaxExamples) break;
+    into.examples.push_back(example);
+  }
+}
+
+void join_summaries(Summaries& into, Summaries&& later, std::uint32_t /*offset*/) {
+  join_missing(into.slope, later.slope);
+  join_missing(into.stairs, later.stairs);
+  join_missing(into.traversal, later.traversal);
+  join_missing(into.length, later.length);
+}
+
 // A present column whose trimmed cell is empty: "{column} zorunludur.".
 void require(RowFindings& r, std::string_view column, std::string_view code, OptText entity_id,
              std::string_view remediation) {
@@ -355,9 +371,8 @@ std::optional<std::uint32_t> parse_enum_u32(const RowMap& row, std::vector<Notic
 TableResult<PathwayRecord> validate_pathways(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, EntityType::Pathway};
   Summaries summaries;
-  auto records = common::collect_rows<PathwayRecord>(file, [&](RowMap row_map, std::uint64_t line) {
-    return validate_row(out, summaries, std::move(row_map), line);
-  });
+  auto records = common::collect_rows_in_blocks<PathwayRecord>(file, out, summaries, validate_row,
+                                                                join_summaries);
   append_summaries(out, summaries);
   return {std::move(records), std::move(out.notices)};
 }
