@@ -74,26 +74,29 @@ std::vector<Record> collect_rows(const k1_parse::RawFile& file, RowFn&& row_fn) 
 // consecutive rows side by side, one block per processor at most.
 inline constexpr std::size_t kMinRowsPerBlock = 8192;
 
-// Calls row_fn(findings, state, row map, record number) on every data row
-// and returns the records in file order, as collect_rows does. A large table
-// is cut into blocks that run side by side on the pool, each with findings
-// numbered from zero and a state of its own (a copy of `state` as it is on
-// entry); the blocks are then joined in file order: their notices are
-// renumbered after the findings counted before them and appended to `out`,
-// and join(state, block state, offset) folds each block's state into `state`,
+// Calls row_fn(findings, state, file rows, row index) on every data row of
+// `file`, whose rows `shared` holds, and returns the records it makes in file
+// order. A large table is cut into
+// blocks that run side by side on the pool, each with findings numbered from
+// zero and a state of its own (a copy of `state` as it is on entry); the
+// blocks are then joined in file order: their notices are renumbered after
+// the findings counted before them and appended to `out`, and
+// join(state, block state, offset) folds each block's state into `state`,
 // where offset is the count of findings before the block (to renumber
 // notices a state holds back). A small table runs as one block straight on
 // `out` and `state`.
 template <class Record, class State, class RowFn, class Join>
-std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file, FileFindings& out,
-                                           State& state, RowFn&& row_fn, Join&& join) {
+std::vector<Record> read_rows_in_blocks(const k1_parse::RawFile& file, const SharedFileRows& shared,
+                                        FileFindings& out, State& state, RowFn&& row_fn,
+                                        Join&& join) {
   const std::size_t rows = file.rows.size();
-  const std::size_t blocks = std::min(gtfs_platform::worker_pool::available_processors(),
-                                      rows / kMinRowsPerBlock);
+  const std::size_t blocks =
+      std::min(gtfs_platform::worker_pool::available_processors(), rows / kMinRowsPerBlock);
   if (blocks < 2) {
-    return collect_rows<Record>(file, [&](RowMap row, std::uint64_t line) {
-      return row_fn(out, state, std::move(row), line);
-    });
+    std::vector<Record> records;
+    records.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) records.push_back(row_fn(out, state, shared, i));
+    return records;
   }
   struct Block {
     FileFindings findings;
@@ -104,14 +107,13 @@ std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file, FileFi
   for (std::size_t b = 0; b < blocks; ++b)
     parts.push_back(Block{FileFindings(out.file, out.entity_type), state});
   std::vector<Record> records(rows);
-  const SharedFileRows shared = file_rows(file);
   const std::size_t per_block = (rows + blocks - 1) / blocks;
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
     Block& part = parts[b];
     const SharedFileRows own = with_own_count(shared);
     const std::size_t end = std::min(rows, (b + 1) * per_block);
     for (std::size_t i = b * per_block; i < end; ++i)
-      records[i] = row_fn(part.findings, part.state, RowMap(own, i), file.rows.line(i));
+      records[i] = row_fn(part.findings, part.state, own, i);
   });
   for (Block& part : parts) {
     const std::uint32_t offset = out.counter;
@@ -123,19 +125,48 @@ std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file, FileFi
   return records;
 }
 
-// The same for validators that keep no state across rows:
-// row_fn(findings, row map, record number).
+// read_rows_in_blocks for a validator of one row map at a time:
+// row_fn(findings, state, row map, record number).
+template <class Record, class State, class RowFn, class Join>
+std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file,
+                                           const SharedFileRows& shared, FileFindings& out,
+                                           State& state, RowFn&& row_fn, Join&& join) {
+  return read_rows_in_blocks<Record>(
+      file, shared, out, state,
+      [&](FileFindings& findings, State& block_state, const SharedFileRows& rows, std::size_t i) {
+        return row_fn(findings, block_state, RowMap(rows, i), file.rows.line(i));
+      },
+      join);
+}
+
+// The state of a validator that keeps none across rows.
+struct NoRowState {};
+inline void join_no_state(NoRowState&, NoRowState&&, std::uint32_t) {}
+
+// read_rows_in_blocks without state: row_fn(findings, file rows, row index).
+template <class Record, class RowFn>
+std::vector<Record> read_rows_in_blocks(const k1_parse::RawFile& file, FileFindings& out,
+                                        RowFn&& row_fn) {
+  NoRowState none;
+  return read_rows_in_blocks<Record>(
+      file, file_rows(file), out, none,
+      [&](FileFindings& findings, NoRowState&, const SharedFileRows& rows, std::size_t i) {
+        return row_fn(findings, rows, i);
+      },
+      join_no_state);
+}
+
+// collect_rows_in_blocks without state: row_fn(findings, row map, record number).
 template <class Record, class RowFn>
 std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file, FileFindings& out,
                                            RowFn&& row_fn) {
-  struct NoState {};
-  NoState none;
+  NoRowState none;
   return collect_rows_in_blocks<Record>(
-      file, out, none,
-      [&](FileFindings& findings, NoState&, RowMap row, std::uint64_t line) {
+      file, file_rows(file), out, none,
+      [&](FileFindings& findings, NoRowState&, RowMap row, std::uint64_t line) {
         return row_fn(findings, std::move(row), line);
       },
-      [](NoState&, NoState&&, std::uint32_t) {});
+      join_no_state);
 }
 
 // Lengths compared with the limits of the table validators count characters.

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k2/frame/common.hpp"
+#include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 
 namespace gtfs_pipeline::k2::transfers {
@@ -146,14 +147,13 @@ TransferRecord validate_row(const k1_parse::RawFile& file, const common::SharedF
 }  // namespace
 
 TableResult<TransferRecord> validate_transfers(const k1_parse::RawFile& file) {
-  TableResult<TransferRecord> result;
-  result.records.reserve(file.rows.size());
-  std::uint32_t counter = 0;
-  const common::SharedFileRows rows = common::file_rows(file);
-  for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    result.records.push_back(validate_row(file, rows, i, counter, result.notices));
-  }
-  return result;
+  common::FileFindings findings{file.name, gtfs_core::EntityType::Transfer};
+  auto records = common::read_rows_in_blocks<TransferRecord>(
+      file, findings,
+      [&](common::FileFindings& block, const common::SharedFileRows& rows, std::size_t i) {
+        return validate_row(file, rows, i, block.counter, block.notices);
+      });
+  return {std::move(records), std::move(findings.notices)};
 }
 
 }  // namespace gtfs_pipeline::k2::transfers

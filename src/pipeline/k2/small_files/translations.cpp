@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pipeline/k2/frame/k2_notice.hpp"
+#include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers_text.hpp"
 #include "pipeline/k2/small_files/translatable_fields_generated.hpp"
 #include "platform/ascii.hpp"
@@ -236,17 +237,16 @@ TableResult<TranslationRecord> validate_translations(const k1_parse::RawFile& fi
   const bool strict = is_gtfs_jp && profile == gtfs_config::GtfsJpProfile::V4;
   const Columns columns{has_column(file, kTableName), has_column(file, kFieldName),
                         has_column(file, kLanguage), has_column(file, kTranslation)};
-  TableResult<TranslationRecord> result;
-  result.records.reserve(file.rows.size());
-  std::uint32_t counter = 0;
-  const common::SharedFileRows rows = common::file_rows(file);
-  for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    TranslationRecord record = read_record(file, rows, i);
-    RowReporter out{record, file.name, counter, result.notices};
-    check_record(record, columns, strict, out);
-    result.records.push_back(std::move(record));
-  }
-  return result;
+  common::FileFindings findings{file.name, gtfs_core::EntityType::Translation};
+  auto records = common::read_rows_in_blocks<TranslationRecord>(
+      file, findings,
+      [&](common::FileFindings& block, const common::SharedFileRows& rows, std::size_t i) {
+        TranslationRecord record = read_record(file, rows, i);
+        RowReporter out{record, file.name, block.counter, block.notices};
+        check_record(record, columns, strict, out);
+        return record;
+      });
+  return {std::move(records), std::move(findings.notices)};
 }
 
 }  // namespace gtfs_pipeline::k2::translations

@@ -371,8 +371,8 @@ std::optional<std::uint32_t> parse_enum_u32(const RowMap& row, std::vector<Notic
 TableResult<PathwayRecord> validate_pathways(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, EntityType::Pathway};
   Summaries summaries;
-  auto records = common::collect_rows_in_blocks<PathwayRecord>(file, out, summaries, validate_row,
-                                                                join_summaries);
+  auto records = common::collect_rows_in_blocks<PathwayRecord>(
+      file, common::file_rows(file), out, summaries, validate_row, join_summaries);
   append_summaries(out, summaries);
   return {std::move(records), std::move(out.notices)};
 }

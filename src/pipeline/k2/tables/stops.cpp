@@ -136,17 +136,27 @@ struct StopCells {
       wheelchair_boarding, stop_access, level_id, tts_stop_name, platform_code, zone_id, stop_url;
 };
 
-// The state of one run over stops.txt besides records and notices.
-struct StopsRun {
-  explicit StopsRun(std::string_view file) : out(file, EntityType::Stop) {}
+// The first stop of each trimmed stop_code: its record number and stop_id text.
+struct FirstStop {
+  std::uint64_t line = 0;
+  std::string_view stop_id;
+};
+using FirstStopByCode = absl::flat_hash_map<std::string_view, FirstStop>;
 
-  common::FileFindings out;
+// What a run over rows of stops.txt gathers besides records and notices; a
+// block of rows keeps its own.
+struct StopsState {
+  const FirstStopByCode* first_stop_by_code = nullptr;
   std::optional<StopColumns> columns;  // looked up at the first row
-  // trimmed stop_code -> stop_id text of the first stop with it; looked up only.
-  absl::flat_hash_map<std::string, std::string> first_stop_by_code;
   bool any_stop_code = false;
   HeldBack pending_missing_code;  // STP_022
   HeldBack pending_missing_zone;  // STP_033
+};
+
+// The findings and the state that one row reports into.
+struct StopsRun {
+  common::FileFindings& out;
+  StopsState& state;
 };
 
 // The findings of one row, its cells and its stop_id text.
@@ -182,16 +192,16 @@ void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
   record.stop_code = common::trimmed_nonempty_text(s.cells.stop_code);
   if (!record.stop_code) return;
   const std::string& code = *record.stop_code;
-  run.any_stop_code = true;
-  const auto [it, inserted] = run.first_stop_by_code.try_emplace(code, s.stop_id_text);
-  if (!inserted) {
+  run.state.any_stop_code = true;
+  const FirstStop& first = run.state.first_stop_by_code->at(code);
+  if (first.line != s.findings.line) {
     s.findings.report(
         {.code = "STP_039",
          .field = "stop_code",
          .observed = code,
          .expected = "unique within the feed",
          .message = fmt::format("stop_code '{}' hem '{}' hem '{}' duraklarında kullanılıyor.", code,
-                                it->second, s.stop_id_text),
+                                first.stop_id, s.stop_id_text),
          .remediation = "Her yolcu-facing stop_code değerini feed içinde benzersiz yapın."});
   }
   if (const auto chars = common::char_count_above(code, kMaxStopCodeChars)) {
@@ -389,13 +399,15 @@ void check_url(StopRow& s, StopRecord& record) {
   }
 }
 
-StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
+StopRecord validate_row(common::FileFindings& out, StopsState& state, RowMap row_map,
+                        std::uint64_t line) {
+  StopsRun run{out, state};
   StopRecord record;
   record.row_map = std::move(row_map);
   record.line = line;
   const RowMap& row = record.row_map;
-  if (!run.columns) run.columns.emplace(row);
-  const StopCells cells(*run.columns, row);
+  if (!state.columns) state.columns.emplace(row);
+  const StopCells cells(*state.columns, row);
   record.stop_id = std::string(cells.stop_id.value_or(std::string_view()));
   OptText entity_id;
   if (!record.stop_id.empty()) entity_id = record.stop_id;
@@ -418,7 +430,7 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
   const bool zone_expected = !type || *type == 0;
 
   if (code_expected && !record.stop_code) {
-    hold(run.pending_missing_code, s, [&] {
+    hold(state.pending_missing_code, s, [&] {
       return Finding{.code = "STP_022",
                      .field = "stop_code",
                      .observed = std::string(),
@@ -446,7 +458,7 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
   check_platform_and_speech(s, record);
 
   if (zone_expected && !common::lexical_cell(cells.zone_id)) {
-    hold(run.pending_missing_zone, s, [&] {
+    hold(state.pending_missing_zone, s, [&] {
       return Finding{.code = "STP_033",
                      .field = "zone_id",
                      .message = fmt::format("'{}' durağında zone_id eksik; ücret hesaplamaları "
@@ -458,6 +470,48 @@ StopRecord validate_row(StopsRun& run, RowMap row_map, std::uint64_t line) {
 
   check_url(s, record);
   return record;
+}
+
+// The first stop of every trimmed stop_code, in file order.
+FirstStopByCode first_stops_by_code(const k1_parse::RawFile& file,
+                                    const common::SharedFileRows& rows) {
+  FirstStopByCode first;
+  if (rows->size() == 0) return first;
+  const RowMap header_row(rows, 0);
+  const common::ColumnSlot code_column = header_row.column_slot("stop_code");
+  const common::ColumnSlot id_column = header_row.column_slot("stop_id");
+  if (!code_column.slot) return first;
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    const RowMap row(rows, i);
+    const auto code = common::trimmed_cell(row.cell(code_column));
+    if (!code || code->empty()) continue;
+    first.try_emplace(
+        *code, FirstStop{file.rows.line(i), row.cell(id_column).value_or(std::string_view())});
+  }
+  return first;
+}
+
+// Adds a later block's held-back findings: their count, examples while there
+// is room, and their notices renumbered after the findings before the block
+// (all of them dropped once the count calls for a summary).
+void join_held(HeldBack& into, HeldBack&& later, std::uint32_t offset) {
+  into.count += later.count;
+  for (auto& example : later.examples) {
+    if (into.examples.size() == kMaxSummaryExamples) break;
+    into.examples.push_back(std::move(example));
+  }
+  if (into.count > kMaxSingleHeldBack) {
+    std::vector<Notice>().swap(into.notices);
+    return;
+  }
+  notice_factory::shift_numbers(common::kK2Stage, later.notices, offset);
+  notice_factory::append_notices(into.notices, std::move(later.notices));
+}
+
+void join_states(StopsState& into, StopsState&& later, std::uint32_t offset) {
+  into.any_stop_code = into.any_stop_code || later.any_stop_code;
+  join_held(into.pending_missing_code, std::move(later.pending_missing_code), offset);
+  join_held(into.pending_missing_zone, std::move(later.pending_missing_zone), offset);
 }
 
 // One Feed notice in place of many held-back ones: their count and the first
@@ -483,14 +537,14 @@ void append_all(std::vector<Notice>& into, HeldBack& held) {
 }
 
 void finish_missing_codes(StopsRun& run) {
-  auto& held = run.pending_missing_code;
+  auto& held = run.state.pending_missing_code;
   const std::size_t n = held.count;
-  if (n < 2 || (run.any_stop_code && n <= kMaxSingleHeldBack)) {
+  if (n < 2 || (run.state.any_stop_code && n <= kMaxSingleHeldBack)) {
     append_all(run.out.notices, held);
     return;
   }
   const std::string message =
-      run.any_stop_code
+      run.state.any_stop_code
           ? fmt::format(
                 "{} durakta stop_code eksik (feed'de stop_code kısmen kullanılıyor) — "
                 "yolcular bu durakları kısa kodla tanıyamaz.",
@@ -510,7 +564,7 @@ void finish_missing_codes(StopsRun& run) {
 }
 
 void finish_missing_zones(StopsRun& run) {
-  auto& held = run.pending_missing_zone;
+  auto& held = run.state.pending_missing_zone;
   const std::size_t m = held.count;
   if (m <= kMaxSingleHeldBack) {
     append_all(run.out.notices, held);
@@ -530,10 +584,13 @@ void finish_missing_zones(StopsRun& run) {
 }  // namespace
 
 TableResult<StopRecord> validate_stops(const k1_parse::RawFile& file) {
-  StopsRun run(file.name);
-  auto records = common::collect_rows<StopRecord>(file, [&](RowMap row_map, std::uint64_t line) {
-    return validate_row(run, std::move(row_map), line);
-  });
+  common::FileFindings out(file.name, EntityType::Stop);
+  const common::SharedFileRows rows = common::file_rows(file);
+  const FirstStopByCode first_stop_by_code = first_stops_by_code(file, rows);
+  StopsState state{.first_stop_by_code = &first_stop_by_code};
+  auto records = common::collect_rows_in_blocks<StopRecord>(file, rows, out, state, validate_row,
+                                                            join_states);
+  StopsRun run{out, state};
   finish_missing_codes(run);
   finish_missing_zones(run);
   if (records.empty()) {
