@@ -20,7 +20,8 @@ using namespace gtfs_pipeline;
 using k2::common::RowMap;
 
 // The five required files and `extra` (name, text), read by the archive stage.
-k1_parse::RawFileMap archive_files(std::vector<std::pair<std::string, std::string>> extra) {
+k1_parse::RawFileMap archive_files(std::vector<std::pair<std::string, std::string>> extra,
+                                   std::uint32_t max_file_rows = 1000) {
   std::vector<zip_test::Entry> entries = {
       {.name = "agency.txt", .data = "agency_name,agency_url,agency_timezone\nA,http://a,UTC\n"},
       {.name = "stops.txt", .data = "stop_id,stop_name\ns1,One\n"},
@@ -30,7 +31,8 @@ k1_parse::RawFileMap archive_files(std::vector<std::pair<std::string, std::strin
   };
   for (auto& [name, text] : extra) entries.push_back({.name = name, .data = std::move(text)});
   const auto zip = zip_test::build(entries);
-  auto out = k1_parse::parse_archive({.archive = zip_test::view(zip), .max_file_rows = 1000});
+  auto out =
+      k1_parse::parse_archive({.archive = zip_test::view(zip), .max_file_rows = max_file_rows});
   auto* k1 = std::get_if<k1_parse::K1Result>(&out);
   if (k1 == nullptr) {
     ADD_FAILURE() << "fatal";
@@ -97,14 +99,37 @@ TEST(K2FileRows, RowsOutliveTheArchiveStageAndKeepTheRowSemantics) {
 TEST(K2FileRows, PlainViewsPastTheOffsetRangeReadTheSame) {
   auto files = archive_files("level_id,level_index,level_id\nA,\"1\"\"\",B\nC\n");
   const auto& file = files.at("levels.txt");
-  const auto compact = std::make_shared<const k2::common::FileRows>(file.headers, file.rows,
-                                                                    file.storage);
-  const auto wide = std::make_shared<const k2::common::FileRows>(file.headers, file.rows,
-                                                                 file.storage, 1);
+  const auto compact =
+      std::make_shared<const k2::common::FileRows>(file.headers, file.rows, file.storage);
+  const auto wide =
+      std::make_shared<const k2::common::FileRows>(file.headers, file.rows, file.storage, 1);
   ASSERT_EQ(compact->size(), 2u);
   for (std::size_t i = 0; i < compact->size(); ++i)
     EXPECT_EQ(dump({RowMap(compact, i)}), dump({RowMap(wide, i)})) << i;
   EXPECT_EQ(dump({RowMap(wide, 0)}), std::vector<std::string>{"level_id=B;level_index=1\";"});
+}
+
+// A file of many rows is filled in parts side by side; the unquoted values
+// each part copies land where its cells point.
+TEST(K2FileRows, RowsFilledInPartsReadAsPlainViews) {
+  constexpr int kRows = 70000;
+  std::string levels = "level_id,level_index,level_name\n";
+  for (int i = 0; i < kRows; ++i) {
+    levels += "L" + std::to_string(i) + "," + std::to_string(i) + ",";
+    levels += i % 3 == 0 ? "\"Hall \"\"" + std::to_string(i) + "\"\"\"\n" : "Hall\n";
+  }
+  auto files = archive_files({{"levels.txt", std::move(levels)}}, kRows);
+  const auto& file = files.at("levels.txt");
+  const auto compact =
+      std::make_shared<const k2::common::FileRows>(file.headers, file.rows, file.storage);
+  const auto wide =
+      std::make_shared<const k2::common::FileRows>(file.headers, file.rows, file.storage, 1);
+  ASSERT_EQ(compact->size(), static_cast<std::size_t>(kRows));
+  for (std::size_t i = 0; i < compact->size(); ++i)
+    ASSERT_EQ(dump({RowMap(compact, i)}), dump({RowMap(wide, i)})) << i;
+  EXPECT_EQ(
+      dump({RowMap(compact, kRows - 1)}),
+      std::vector<std::string>{"level_id=L69999;level_index=69999;level_name=Hall \"69999\";"});
 }
 
 // The typed records of the large tables view their cells: after the archive

@@ -1,8 +1,12 @@
 #include "pipeline/k2/frame/row_map.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::common {
 
@@ -26,6 +30,24 @@ ColumnIndex column_index(std::span<const std::string> header) {
   return index;
 }
 
+// Rows of a file are filled in parts of at least this many rows on the pool.
+constexpr std::size_t kMinRowsPerFillPart = 16384;
+
+// The cell at header position `position` of a record; the empty text past
+// its end.
+std::string_view cell_at(const k1_parse::Record& record, std::uint32_t position) {
+  return position < record.size() ? record[position] : std::string_view();
+}
+
+// Calls fill(part, first row, end row) for `parts` runs of rows side by side.
+template <class Fill>
+void in_parts(std::size_t rows, std::size_t parts, Fill&& fill) {
+  const std::size_t per_part = (rows + parts - 1) / parts;
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    fill(part, std::min(rows, part * per_part), std::min(rows, (part + 1) * per_part));
+  });
+}
+
 }  // namespace
 
 FileRows::FileRows(std::span<const std::string> header, const k1_parse::RecordTable& rows,
@@ -33,44 +55,72 @@ FileRows::FileRows(std::span<const std::string> header, const k1_parse::RecordTa
                    std::size_t max_compact_bytes)
     : columns_(column_index(header)), row_count_(rows.size()), storage_(std::move(storage)) {
   if (storage_) text_ = storage_->text;
-  const std::size_t slots = columns_.names.size();
-  const auto for_each_cell = [&](auto&& add) {
-    for (const k1_parse::Record record : rows)
-      for (const std::uint32_t position : columns_.positions)
-        if (!add(position < record.size() ? record[position] : std::string_view())) return false;
-    return true;
-  };
-  compact_.reserve(row_count_ * slots);
-  if (for_each_cell([&](std::string_view cell) { return add_compact(cell, max_compact_bytes); }))
-    return;
+  if (fill_compact(rows, max_compact_bytes)) return;
   // Past the offset range: plain views of the text and of the storage's
   // unquoted values, which the storage keeps alive.
-  std::vector<CompactCell>().swap(compact_);
+  compact_.reset();
   std::string().swap(copied_);
   is_wide_ = true;
-  wide_.reserve(row_count_ * slots);
-  for_each_cell([&](std::string_view cell) {
-    wide_.push_back(cell);
-    return true;
-  });
+  fill_wide(rows);
 }
 
-bool FileRows::add_compact(std::string_view cell, std::size_t max_compact_bytes) {
-  const char* text_begin = text_.data();
-  const char* text_end = text_begin + text_.size();
-  std::size_t offset = 0;
-  if (!cell.empty() && std::less_equal<const char*>()(text_begin, cell.data()) &&
-      std::less_equal<const char*>()(cell.data() + cell.size(), text_end)) {
-    offset = static_cast<std::size_t>(cell.data() - text_begin);
-  } else if (!cell.empty()) {
-    offset = text_.size() + copied_.size();
-    if (offset + cell.size() > max_compact_bytes) return false;
-    copied_.append(cell);
-  }
-  if (offset + cell.size() > max_compact_bytes) return false;
-  compact_.push_back(
-      {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(cell.size())});
+// A cell inside the text is kept as its offset there; any other non-empty
+// cell is copied after the cells copied before it. Rows are filled in parts:
+// each part first counts the bytes it copies, so that every part knows where
+// its copies go. False when the text and the copies pass the offset range.
+bool FileRows::fill_compact(const k1_parse::RecordTable& rows, std::size_t max_compact_bytes) {
+  const std::size_t slots = columns_.names.size();
+  const std::size_t parts = std::max<std::size_t>(
+      1, std::min(gtfs_platform::worker_pool::available_processors(),
+                  row_count_ / kMinRowsPerFillPart));
+  const auto in_text = [&](std::string_view cell) {
+    return std::less_equal<const char*>()(text_.data(), cell.data()) &&
+           std::less_equal<const char*>()(cell.data() + cell.size(), text_.data() + text_.size());
+  };
+  std::vector<std::size_t> copied_at(parts + 1, 0);
+  in_parts(row_count_, parts, [&](std::size_t part, std::size_t first, std::size_t end) {
+    std::size_t bytes = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      const k1_parse::Record record = rows[i];
+      for (const std::uint32_t position : columns_.positions) {
+        const std::string_view cell = cell_at(record, position);
+        if (!cell.empty() && !in_text(cell)) bytes += cell.size();
+      }
+    }
+    copied_at[part + 1] = bytes;
+  });
+  for (std::size_t part = 0; part < parts; ++part) copied_at[part + 1] += copied_at[part];
+  if (text_.size() + copied_at[parts] > max_compact_bytes) return false;
+
+  copied_.resize(copied_at[parts]);
+  compact_ = std::make_unique_for_overwrite<CompactCell[]>(row_count_ * slots);
+  in_parts(row_count_, parts, [&](std::size_t part, std::size_t first, std::size_t end) {
+    std::size_t copy_to = copied_at[part];
+    CompactCell* out = compact_.get() + first * slots;
+    for (std::size_t i = first; i < end; ++i) {
+      const k1_parse::Record record = rows[i];
+      for (const std::uint32_t position : columns_.positions) {
+        const std::string_view cell = cell_at(record, position);
+        std::size_t offset = 0;
+        if (!cell.empty() && in_text(cell)) {
+          offset = static_cast<std::size_t>(cell.data() - text_.data());
+        } else if (!cell.empty()) {
+          offset = text_.size() + copy_to;
+          cell.copy(copied_.data() + copy_to, cell.size());
+          copy_to += cell.size();
+        }
+        *out++ = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(cell.size())};
+      }
+    }
+  });
   return true;
+}
+
+void FileRows::fill_wide(const k1_parse::RecordTable& rows) {
+  wide_.reserve(row_count_ * columns_.names.size());
+  for (const k1_parse::Record record : rows)
+    for (const std::uint32_t position : columns_.positions)
+      wide_.push_back(cell_at(record, position));
 }
 
 std::string_view FileRows::cell(std::size_t row, std::uint32_t slot) const {

@@ -94,15 +94,16 @@ class alignas(kCacheLineBytes) FileRows {
     std::uint32_t offset;  // into the text, or past its end into `copied_`
     std::uint32_t length;
   };
-  bool add_compact(std::string_view cell, std::size_t max_compact_bytes);
+  bool fill_compact(const k1_parse::RecordTable& rows, std::size_t max_compact_bytes);
+  void fill_wide(const k1_parse::RecordTable& rows);
 
   ColumnIndex columns_;
   std::size_t row_count_ = 0;
   std::shared_ptr<const k1_parse::CellStorage> storage_;
   std::string_view text_;
   std::string copied_;
-  std::vector<CompactCell> compact_;
-  std::vector<std::string_view> wide_;  // used instead of compact_ past the offset range
+  std::unique_ptr<CompactCell[]> compact_;  // row_count_ x slots, row by row
+  std::vector<std::string_view> wide_;      // used instead of compact_ past the offset range
   bool is_wide_ = false;
 };
 using SharedFileRows = std::shared_ptr<const FileRows>;
