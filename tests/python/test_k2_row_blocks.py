@@ -8,12 +8,12 @@ import pytest
 
 from conftest import make_feed, sample_files, validate_on_one_and_all_cpus
 
-ROWS = 30_000  # several blocks of at least 8,192 rows each
+ROWS = 40_000  # several blocks of at least 8,192 rows, and of 16,384 for the cells
 
 
 def stops_rows(missing_codes):
     """Stops with a stop_code repeated across the file, `missing_codes` stops
-    without a code spread over it and a few bad latitudes."""
+    without a code spread over it, quoted names and a few bad latitudes."""
     spread = ROWS // max(missing_codes, 1)
     rows = []
     for i in range(ROWS):
@@ -21,7 +21,8 @@ def stops_rows(missing_codes):
         if i in (3, ROWS // 2, ROWS - 2):
             code = "SHARED"
         lat = "91.5" if i % 9_000 == 11 else f"38.{i:05}"
-        rows.append(f"G{i},{code},Stop {i},{lat},27.{i:05},Z1")
+        name = f'"Stop ""{i}"""' if i % 7 == 0 else f"Stop {i}"  # unquoted apart from the text
+        rows.append(f"G{i},{code},{name},{lat},27.{i:05},Z1")
     return rows
 
 
@@ -60,6 +61,15 @@ CASES = {
         lambda i: f"stops,{'stop_name' if i % 3 else 'stop_lat'},en,T{i},"
                   f"{'' if i % 11 == 0 else f'S{i}'},{'V' if i % 13 == 0 else ''}"),
         "translations.txt"),
+    "routes": (with_table(
+        "routes.txt", "route_id,agency_id,route_short_name,route_long_name,route_type,route_color",
+        lambda i: f"R{i},,{i % 97},Line {i % 89},{3 if i % 17 else 99},{'FF0000' if i % 5 else 'red'}"),
+        "routes.txt"),
+    "fare_transfer_rules": (with_table(
+        "fare_transfer_rules.txt", "from_leg_group_id,to_leg_group_id,transfer_count,"
+                                   "duration_limit,duration_limit_type,fare_transfer_type",
+        lambda i: f"L{i},L{i + 1},{'-1' if i % 3 else 'x'},{'' if i % 7 else '60'},"
+                  f"{i % 5},{i % 4}"), "fare_transfer_rules.txt"),
     "fare_leg_rules": (with_table(
         "fare_leg_rules.txt", "leg_group_id,fare_product_id,rule_priority",
         lambda i: f"L{i},F1,{'-2' if i % 1000 == 5 else i % 3}"), "fare_leg_rules.txt"),

@@ -198,9 +198,10 @@ AgencyRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64
 TableResult<AgencyRecord> validate_agency(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, gtfs_core::EntityType::Agency};
   const bool several_rows = file.rows.size() >= 2;
-  auto records = common::collect_rows<AgencyRecord>(file, [&](RowMap row_map, std::uint64_t line) {
-    return validate_row(out, std::move(row_map), line, several_rows);
-  });
+  auto records = common::collect_rows_in_blocks<AgencyRecord>(
+      file, out, [&](common::FileFindings& findings, RowMap row_map, std::uint64_t line) {
+        return validate_row(findings, std::move(row_map), line, several_rows);
+      });
   return {std::move(records), std::move(out.notices)};
 }
 

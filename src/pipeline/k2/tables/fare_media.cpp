@@ -87,10 +87,7 @@ FareMediaRecord validate_row(common::FileFindings& findings, common::RowMap row,
 TableResult<FareMediaRecord> validate_fare_media(const k1_parse::RawFile& file) {
   common::FileFindings findings(file.name, gtfs_core::EntityType::Row);
   TableResult<FareMediaRecord> result;
-  result.records =
-      common::collect_rows<FareMediaRecord>(file, [&](common::RowMap row, std::uint64_t line) {
-        return validate_row(findings, std::move(row), line);
-      });
+  result.records = common::collect_rows_in_blocks<FareMediaRecord>(file, findings, validate_row);
   result.notices = std::move(findings.notices);
   return result;
 }

@@ -193,9 +193,8 @@ FareTransferRuleRecord validate_row(common::FileFindings& findings, RowMap row,
 TableResult<FareTransferRuleRecord> validate_fare_transfer_rules(const k1_parse::RawFile& file) {
   common::FileFindings findings{file.name, gtfs_core::EntityType::Row};
   TableResult<FareTransferRuleRecord> result;
-  result.records = common::collect_rows<FareTransferRuleRecord>(
-      file,
-      [&](RowMap row, std::uint64_t line) { return validate_row(findings, std::move(row), line); });
+  result.records =
+      common::collect_rows_in_blocks<FareTransferRuleRecord>(file, findings, validate_row);
   result.notices = std::move(findings.notices);
   return result;
 }

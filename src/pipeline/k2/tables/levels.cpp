@@ -84,9 +84,7 @@ LevelRecord validate_row(common::FileFindings& out, RowMap row_map, std::uint64_
 
 TableResult<LevelRecord> validate_levels(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, gtfs_core::EntityType::Level};
-  auto records = common::collect_rows<LevelRecord>(file, [&](RowMap row_map, std::uint64_t line) {
-    return validate_row(out, std::move(row_map), line);
-  });
+  auto records = common::collect_rows_in_blocks<LevelRecord>(file, out, validate_row);
   return {std::move(records), std::move(out.notices)};
 }
 

@@ -323,9 +323,7 @@ std::optional<std::uint32_t> parse_continuous_field(const RowMap& row, std::vect
 
 TableResult<RouteRecord> validate_routes(const k1_parse::RawFile& file) {
   common::FileFindings out{file.name, EntityType::Route};
-  auto records = common::collect_rows<RouteRecord>(file, [&](RowMap row_map, std::uint64_t line) {
-    return validate_row(out, std::move(row_map), line);
-  });
+  auto records = common::collect_rows_in_blocks<RouteRecord>(file, out, validate_row);
   append_route_name_duplicates(records, out);
   return {std::move(records), std::move(out.notices)};
 }

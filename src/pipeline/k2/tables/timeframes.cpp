@@ -172,10 +172,7 @@ void report_overlaps(common::FileFindings& findings, const std::vector<Timeframe
 TableResult<TimeframeRecord> validate_timeframes(const k1_parse::RawFile& file) {
   common::FileFindings findings{file.name, gtfs_core::EntityType::Row};
   TableResult<TimeframeRecord> result;
-  result.records =
-      common::collect_rows<TimeframeRecord>(file, [&](common::RowMap row, std::uint64_t line) {
-        return validate_row(findings, std::move(row), line);
-      });
+  result.records = common::collect_rows_in_blocks<TimeframeRecord>(file, findings, validate_row);
   report_overlaps(findings, result.records);
   result.notices = std::move(findings.notices);
   return result;
