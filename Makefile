@@ -24,7 +24,7 @@ help:
 	@echo "make readme     rewrite the README's settings table from src/config"
 	@echo "make install    pip install . into $(VENV)"
 	@echo "make bench      the whole validate next to gtfs-guru on a scaled and on tiled real feeds (bench/README.md)"
-	@echo "make bench-tables  the fare-heavy feeds and every real feed next to gtfs-guru"
+	@echo "make bench-tables  the fare-heavy feeds and every real feed next to gtfs-guru, and generated large tables"
 
 bootstrap:
 	VENV=$(VENV) bash scripts/bootstrap
@@ -78,8 +78,10 @@ bench: build
 	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/side_by_side.py --tiles 20 --runs 3 --cpus 8 \
 		--feed $(FEEDS)/$(BENCH_RAIL_FEED).zip
 
-# The feeds with one large table other than stop_times; part of `make bench`.
+# The feeds with one large table other than stop_times, and generated tables of
+# 500,000 and 1,000,000 rows; part of `make bench`.
 .PHONY: bench-tables
 bench: bench-tables
 bench-tables: build
 	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/fare_heavy_feeds.py --feeds-dir $(FEEDS)
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/large_tables.py
