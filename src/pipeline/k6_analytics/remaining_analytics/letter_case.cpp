@@ -1,8 +1,11 @@
 // DQ_018, DQ_019, DQ_020: names and headsigns all in capitals or all in lower case, and missing
 // headsigns.
 #include <algorithm>
+#include <limits>
 #include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -113,6 +116,8 @@ Finding case_finding(const CaseRule& rule, gtfs_core::EntityType type, std::stri
 
 // Records that one part of a letter-case check reads.
 constexpr std::size_t kRecordsPerPart = 8192;
+// A row that no trip visits.
+constexpr std::uint32_t kUnvisited = std::numeric_limits<std::uint32_t>::max();
 
 std::size_t parts_of(std::size_t records) {
   return (records + kRecordsPerPart - 1) / kRecordsPerPart;
@@ -223,23 +228,34 @@ HeadsignCases collect_headsign_cases(const RemainingJob& job) {
   const auto& index = job.in.stop_times;
   if (index.source == nullptr || index.source->headsigns.empty()) return cases;
   const auto& headsigns = index.source->headsigns;
-  TextSet upper;
-  TextSet lower;
-  // Trips in the order of their first row in stop_times.txt.
+  // Each text is judged at its first row in the visit of trips in the order of
+  // their first row in stop_times.txt. The place of each row in that visit is
+  // kept by record number, so that the headsigns are read in one pass rather
+  // than looked up row by row.
+  std::uint32_t last_row = 0;
   for (const auto& trip : index.trips)
-    for (const auto& row : trip.rows) {
-      const auto it = headsigns.find(row.row);
-      if (it == headsigns.end()) continue;
-      const std::string_view text = it->second;
-      if (!upper.contains(text) && is_all_caps(text)) {
-        upper.insert(text);
-        cases.upper.emplace_back(row.row, text);
-      }
-      if (!lower.contains(text) && is_all_lower(text)) {
-        lower.insert(text);
-        cases.lower.emplace_back(row.row, text);
-      }
-    }
+    for (const auto& row : trip.rows) last_row = std::max(last_row, row.row);
+  std::vector<std::uint32_t> place(std::size_t{last_row} + 1, kUnvisited);
+  std::uint32_t next = 0;
+  for (const auto& trip : index.trips)
+    for (const auto& row : trip.rows)
+      if (place[row.row] == kUnvisited) place[row.row] = next++;
+  // text -> (place, record number) of its first row; read in any order, then
+  // sorted by place, which no two rows share.
+  TextMap<std::pair<std::uint32_t, std::uint32_t>> first;
+  for (const auto& [row, text] : headsigns) {
+    if (row > last_row || place[row] == kUnvisited) continue;
+    const auto [it, added] = first.try_emplace(text, place[row], row);
+    if (!added && place[row] < it->second.first) it->second = {place[row], row};
+  }
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string_view>> texts;
+  texts.reserve(first.size());
+  for (const auto& [text, at] : first) texts.emplace_back(at.first, at.second, text);
+  std::sort(texts.begin(), texts.end());
+  for (const auto& [at, row, text] : texts) {
+    if (is_all_caps(text)) cases.upper.emplace_back(row, text);
+    if (is_all_lower(text)) cases.lower.emplace_back(row, text);
+  }
   return cases;
 }
 
