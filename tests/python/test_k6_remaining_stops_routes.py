@@ -65,6 +65,19 @@ def test_names_and_headsigns_in_capitals_or_lower_case():
     assert messages[(None, "stop_headsign")] == "stop_headsign değeri tamamen büyük harf: 'CENTRUM'."
 
 
+def test_a_headsign_is_reported_at_its_first_row_in_trip_and_sequence_order():
+    """Trips are visited in the order of their first row, each in stop_sequence
+    order: the text's first row there, not its first row in the file, is named."""
+    header, *rows = sample_files()["stop_times.txt"].splitlines()
+    first, second, *rest = [row for row in rows if row.startswith("T1-WD-0700-OUT,")]
+    swapped = [first.rsplit(",", 1)[0] + ",2", second.rsplit(",", 1)[0] + ",1"]
+    others = [row for row in rows if not row.startswith("T1-WD-0700-OUT,")]
+    body = [f"{row},SEASIDE EXPRESS" for row in swapped] + [f"{row}," for row in rest + others]
+    files = {"stop_times.txt": header + ",stop_headsign\n" + "\n".join(body) + "\n"}
+    [notice] = notices(files, "DQ_018")
+    assert (notice["field"], notice["line"]) == ("stop_headsign", 3)
+
+
 def test_trips_without_headsign_are_counted_once_for_the_feed():
     trips = sample_files()["trips.txt"].replace("Harbour Square", "", 1).replace("Harbour Square", "   ", 1)
     [notice] = notices({"trips.txt": trips + "T1,WKDY,,,0\n"}, "DQ_020")
