@@ -6,6 +6,7 @@
 #include "k4_support.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "pipeline/k4_cross_ref/row_field.hpp"
+#include "pipeline/k4_cross_ref/stage_state.hpp"
 #include "pipeline/k4_cross_ref/station_context.hpp"
 
 using namespace k4_support;
@@ -109,6 +110,43 @@ TEST(K4Frame, ShiftedNumbersMatchNumberingAfterTheOthers) {
                                                  c.base);
     for (std::size_t i = 0; i < shifted.size(); ++i)
       EXPECT_EQ(shifted[i].id, expected[i].id) << c.base << " " << c.own;
+  }
+}
+
+// Rows checked block by block on the pool give the notices, numbers and
+// order of rows checked one after another, across block boundaries and after
+// notices of an earlier step; rows without findings and empty blocks included.
+TEST(K4Frame, BlockEmitsMatchEmitsInTurn) {
+  using gtfs_pipeline::k4_cross_ref::K4State;
+  using gtfs_pipeline::notice_factory::Finding;
+  constexpr std::size_t kRows = 3 * 8192 + 5;
+  // Rows 8191 and 8192 face each other across the first boundary; rows
+  // 8193 .. 16383 find nothing.
+  const auto findings_of = [](std::size_t row) {
+    std::vector<Finding> out;
+    const bool sparse = row > 8192 && row < 16384;
+    if (row == 8191 || row == 8192 || row + 1 == kRows || (!sparse && row % 997 == 0))
+      out.push_back({.code = "TRF_012", .line = row, .message = "a"});
+    if (row == 8192 || row % 4099 == 0) out.push_back({.code = "TRF_016", .line = row});
+    return out;
+  };
+  K4State in_turn;
+  K4State by_blocks;
+  for (K4State* state : {&in_turn, &by_blocks})
+    state->emit({.code = "STM_001", .message = "earlier step"});
+  for (std::size_t row = 0; row < kRows; ++row)
+    for (auto& finding : findings_of(row)) in_turn.emit(std::move(finding));
+  by_blocks.emit_by_blocks(kRows,
+                           [&](std::size_t first, std::size_t last, std::vector<Finding>& out) {
+                             for (std::size_t row = first; row < last; ++row)
+                               for (auto& finding : findings_of(row))
+                                 out.push_back(std::move(finding));
+                           });
+  EXPECT_EQ(by_blocks.counter, in_turn.counter);
+  ASSERT_EQ(by_blocks.notices.size(), in_turn.notices.size());
+  for (std::size_t i = 0; i < in_turn.notices.size(); ++i) {
+    EXPECT_EQ(by_blocks.notices[i].id, in_turn.notices[i].id);
+    EXPECT_EQ(by_blocks.notices[i].line, in_turn.notices[i].line);
   }
 }
 

@@ -24,6 +24,8 @@ using timing::Timer;
 
 // Notices one job of the worker pool makes in K4State::emit_each.
 constexpr std::size_t kNoticeChunk = 1024;
+// Rows one job of the worker pool reads in K4State::emit_by_blocks.
+constexpr std::size_t kRowBlock = 8192;
 
 // A step runs unless one of its input files is unavailable; then its label is
 // recorded instead.
@@ -113,6 +115,36 @@ void K4State::emit_each(std::size_t count,
 void K4State::emit_all(std::vector<notice_factory::Finding> findings) {
   // Each index is visited once, so taking the finding out of its slot is safe.
   emit_each(findings.size(), [&](std::size_t i) { return std::move(findings[i]); });
+}
+
+void K4State::emit_by_blocks(
+    std::size_t count,
+    absl::FunctionRef<void(std::size_t, std::size_t, std::vector<notice_factory::Finding>&)>
+        find_in) {
+  const std::size_t blocks = (count + kRowBlock - 1) / kRowBlock;
+  // Each block's notices, numbered from zero; a block's findings are freed
+  // as soon as they are notices.
+  std::vector<std::vector<gtfs_core::Notice>> made(blocks);
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+    std::vector<notice_factory::Finding> found;
+    find_in(block * kRowBlock, std::min(count, (block + 1) * kRowBlock), found);
+    std::uint32_t numbered = 0;
+    made[block].reserve(found.size());
+    for (auto& finding : found) made[block].push_back(notice(numbered, std::move(finding)));
+  });
+  // The numbers the blocks would have had, run in turn after the notices before them.
+  std::vector<std::uint32_t> offsets(blocks);
+  std::size_t total = 0;
+  for (std::size_t block = 0; block < blocks; ++block) {
+    offsets[block] = static_cast<std::uint32_t>(counter + total);
+    total += made[block].size();
+  }
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
+    notice_factory::shift_numbers(kK4Stage, made[block], offsets[block]);
+  });
+  counter = static_cast<std::uint32_t>(counter + total);
+  notices.reserve(notices.size() + total);
+  for (auto& block : made) notice_factory::append_notices(notices, std::move(block));
 }
 
 void K4State::skip(std::string_view label) {
