@@ -1,5 +1,7 @@
 // PTH_014, PTH_019, LVL_006
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "pipeline/k4_cross_ref/steps.hpp"
 #include "pipeline/k4_cross_ref/text_ids.hpp"
 #include "platform/haversine.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -29,6 +32,8 @@ constexpr double kMetresPerKm = 1000.0;
 constexpr std::uint32_t kEntrance = 2;
 constexpr std::uint32_t kGenericNode = 3;
 constexpr std::uint32_t kElevatorMode = 5;
+// Pathways one job of the worker pool interns the endpoints of.
+constexpr std::size_t kPathwaysPerJob = 16384;
 
 struct StopTables {
   ParentTable parents;
@@ -55,13 +60,27 @@ struct PathwayEnds {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;  // from, to per pathway
 };
 
+// Blocks of pathways intern their endpoints on the pool; the blocks' ids are
+// merged in block order, which numbers them as one pass over the rows would.
 PathwayEnds pathway_ends(const std::vector<PathwayRecord>& pathways) {
+  const std::size_t jobs = (pathways.size() + kPathwaysPerJob - 1) / kPathwaysPerJob;
+  std::vector<TextIds> parts(jobs);
   PathwayEnds out;
-  ColumnIds from(out.ids);
-  ColumnIds to(out.ids);
-  out.rows.reserve(pathways.size());
-  for (const auto& p : pathways)
-    out.rows.emplace_back(from.id(p.from_stop_id), to.id(p.to_stop_id));
+  out.rows.resize(pathways.size());
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    ColumnIds from(parts[job]);
+    ColumnIds to(parts[job]);
+    const std::size_t end = std::min(pathways.size(), (job + 1) * kPathwaysPerJob);
+    for (std::size_t i = job * kPathwaysPerJob; i < end; ++i)
+      out.rows[i] = {from.id(pathways[i].from_stop_id), to.id(pathways[i].to_stop_id)};
+  });
+  std::vector<std::vector<std::uint32_t>> merged(jobs);
+  for (std::size_t job = 0; job < jobs; ++job) merged[job] = merge_text_ids(out.ids, parts[job]);
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(pathways.size(), (job + 1) * kPathwaysPerJob);
+    for (std::size_t i = job * kPathwaysPerJob; i < end; ++i)
+      out.rows[i] = {merged[job][out.rows[i].first], merged[job][out.rows[i].second]};
+  });
   return out;
 }
 
