@@ -2,12 +2,15 @@
 // Rows split by the top bits of their hashes into shards, each small enough to
 // stay within one core's cache while a table of its rows is filled, so that
 // the shards' tables can be filled side by side on the worker pool. Every
-// shard lists its rows in row order.
+// shard lists its rows in row order. Also the repeated keys of rows, found
+// shard by shard.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <limits>
 #include <vector>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "platform/worker_pool.hpp"
 
@@ -73,6 +76,53 @@ HashShards split_by_hash(std::size_t count, HashOf hash_of, Kept kept) {
   gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
     each_row(job, [&](std::size_t row, std::size_t shard) { out.rows[slot[job][shard]++] = row; });
   });
+  return out;
+}
+
+// A row whose key an earlier row has, with the first row of that key.
+struct RepeatedRow {
+  std::size_t row;
+  std::size_t first_row;
+};
+
+// The repeated keys among the rows in [0, count) for which kept(row) holds,
+// in row order. hash_of(row) is the hash of the row's key; make_same_key()
+// makes, once per shard, a same_key(a, b) that tells whether rows a and b
+// with equal hashes have equal keys. All are called from several threads at
+// once. The shards' first rows are found side by side on the worker pool.
+template <class HashOf, class Kept, class MakeSameKey>
+std::vector<RepeatedRow> repeated_rows(std::size_t count, HashOf hash_of, Kept kept,
+                                       MakeSameKey make_same_key) {
+  using SameKey = decltype(make_same_key());
+  struct KeyedRow {
+    std::size_t hash;
+    std::size_t row;
+  };
+  struct RowHash {
+    std::size_t operator()(const KeyedRow& k) const { return k.hash; }
+  };
+  struct RowEq {
+    SameKey* same_key;
+    bool operator()(const KeyedRow& a, const KeyedRow& b) const {
+      return a.hash == b.hash && (*same_key)(a.row, b.row);
+    }
+  };
+  const HashShards split = split_by_hash(count, hash_of, kept);
+  std::vector<std::vector<RepeatedRow>> repeats(split.count());
+  gtfs_platform::worker_pool::for_each_index(split.count(), [&](std::size_t shard) {
+    SameKey same_key = make_same_key();
+    absl::flat_hash_set<KeyedRow, RowHash, RowEq> first_rows(0, RowHash{}, RowEq{&same_key});
+    first_rows.reserve(split.first[shard + 1] - split.first[shard]);
+    for (std::size_t i = split.first[shard]; i < split.first[shard + 1]; ++i) {
+      const std::size_t row = split.rows[i];
+      const auto [it, inserted] = first_rows.insert(KeyedRow{hash_of(row), row});
+      if (!inserted) repeats[shard].push_back(RepeatedRow{row, it->row});
+    }
+  });
+  std::vector<RepeatedRow> out;
+  for (const auto& shard : repeats) out.insert(out.end(), shard.begin(), shard.end());
+  std::sort(out.begin(), out.end(),
+            [](const RepeatedRow& a, const RepeatedRow& b) { return a.row < b.row; });
   return out;
 }
 

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 
+#include "pipeline/k3_entity_graph/hash_shards.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 #include "pipeline/k4_cross_ref/text_ids.hpp"
@@ -391,22 +393,26 @@ class TransferCheck {
   }
 
   // Stop-to-stop rows (no trip or route id at all) that repeat an earlier pair,
-  // keyed by the pair's interned ids.
+  // keyed by the pair's interned ids and found in hash shards on the pool.
   void check_duplicates(Found& out) const {
     constexpr unsigned kIdBits = 32;
     const auto& transfers = in_.records.transfers;
-    absl::flat_hash_map<std::uint64_t, std::uint64_t> first_row;
-    first_row.reserve(transfers.size());  // room for every row without a rehash
-    for (std::size_t i = 0; i < transfers.size(); ++i) {
-      const auto& t = transfers[i];
-      if (t.from_trip_id || t.to_trip_id || t.from_route_id || t.to_route_id) continue;
-      const auto pair = (std::uint64_t{row_stops_[i].from} << kIdBits) | row_stops_[i].to;
-      const auto [it, inserted] = first_row.try_emplace(pair, t.line);
-      if (inserted) continue;
+    const auto pair = [&](std::size_t row) {
+      return (std::uint64_t{row_stops_[row].from} << kIdBits) | row_stops_[row].to;
+    };
+    const auto repeats = k3_entity_graph::repeated_rows(
+        transfers.size(), [&](std::size_t row) { return absl::Hash<std::uint64_t>{}(pair(row)); },
+        [&](std::size_t row) {
+          const auto& t = transfers[row];
+          return !t.from_trip_id && !t.to_trip_id && !t.from_route_id && !t.to_route_id;
+        },
+        [&] { return [&](std::size_t a, std::size_t b) { return pair(a) == pair(b); }; });
+    for (const auto& repeat : repeats) {
+      const auto& t = transfers[repeat.row];
       emit(out, t, "TRF_012", "from_stop_id|to_stop_id",
            fmt::format("{}|{}", t.from_stop_id, t.to_stop_id), std::nullopt, std::nullopt,
            fmt::format("'{}' → '{}' aktarma çifti yineleniyor (ilk görünüm: satır {}).",
-                       t.from_stop_id, t.to_stop_id, it->second),
+                       t.from_stop_id, t.to_stop_id, transfers[repeat.first_row].line),
            "Yinelenen aktarma satırını kaldırın.");
     }
   }

@@ -82,41 +82,25 @@ bool has_key(const TranslationRecord& t) {
   return t.record_id || t.table_name == "feed_info" || t.field_value;
 }
 
-// A row whose key an earlier row has, with the first row of that key.
-struct Repeat {
-  std::size_t row;
-  std::size_t first_row;
-};
+using k3_entity_graph::RepeatedRow;
 
-// A keyed row with the hash of its key, in the table of its shard.
-struct KeyedRow {
-  std::size_t hash;
-  std::size_t row;
-};
-// Two rows' keys are written out again only when their hashes are equal.
-struct KeyBuffers {
-  const std::vector<TranslationRecord>* rows = nullptr;
+// Tells whether two rows' keys are equal, writing them out into buffers of
+// its own.
+struct SameKey {
+  const std::vector<TranslationRecord>* rows;
   std::string first;
   std::string second;
-};
-struct KeyedRowHash {
-  std::size_t operator()(const KeyedRow& k) const { return k.hash; }
-};
-struct KeyedRowEq {
-  KeyBuffers* buffers;
-  bool operator()(const KeyedRow& a, const KeyedRow& b) const {
-    if (a.hash != b.hash) return false;
-    write_key((*buffers->rows)[a.row], buffers->first);
-    write_key((*buffers->rows)[b.row], buffers->second);
-    return buffers->first == buffers->second;
+
+  bool operator()(std::size_t a, std::size_t b) {
+    write_key((*rows)[a], first);
+    write_key((*rows)[b], second);
+    return first == second;
   }
 };
-using KeyedRows = absl::flat_hash_set<KeyedRow, KeyedRowHash, KeyedRowEq>;
 
 // The repeats of the rows' keys, in row order. Each key is hashed once, in
-// blocks on the pool; the rows are split by hash into shards whose first
-// rows are found side by side.
-std::vector<Repeat> repeated_keys(const std::vector<TranslationRecord>& rows) {
+// blocks on the pool.
+std::vector<RepeatedRow> repeated_keys(const std::vector<TranslationRecord>& rows) {
   std::vector<std::size_t> hashes(rows.size());
   const std::size_t jobs = (rows.size() + kRowsPerHashJob - 1) / kRowsPerHashJob;
   gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
@@ -128,25 +112,10 @@ std::vector<Repeat> repeated_keys(const std::vector<TranslationRecord>& rows) {
       hashes[row] = absl::Hash<std::string_view>{}(key);
     }
   });
-  const auto split = k3_entity_graph::split_by_hash(
+  return k3_entity_graph::repeated_rows(
       rows.size(), [&](std::size_t row) { return hashes[row]; },
-      [&](std::size_t row) { return has_key(rows[row]); });
-  std::vector<std::vector<Repeat>> repeats(split.count());
-  gtfs_platform::worker_pool::for_each_index(split.count(), [&](std::size_t shard) {
-    KeyBuffers buffers;
-    buffers.rows = &rows;
-    KeyedRows first_rows(0, KeyedRowHash{}, KeyedRowEq{&buffers});
-    first_rows.reserve(split.first[shard + 1] - split.first[shard]);
-    for (std::size_t i = split.first[shard]; i < split.first[shard + 1]; ++i) {
-      const std::size_t row = split.rows[i];
-      const auto [it, inserted] = first_rows.insert(KeyedRow{hashes[row], row});
-      if (!inserted) repeats[shard].push_back(Repeat{row, it->row});
-    }
-  });
-  std::vector<Repeat> out;
-  for (const auto& shard : repeats) out.insert(out.end(), shard.begin(), shard.end());
-  std::sort(out.begin(), out.end(), [](const Repeat& a, const Repeat& b) { return a.row < b.row; });
-  return out;
+      [&](std::size_t row) { return has_key(rows[row]); },
+      [&] { return SameKey{.rows = &rows, .first = {}, .second = {}}; });
 }
 
 using Found = std::vector<notice_factory::Finding>;
@@ -163,24 +132,25 @@ class TranslationCheck {
 
   void run() {
     const auto& translations = in_.records.translations;
-    const std::vector<Repeat> repeats = repeated_keys(translations);
+    const std::vector<RepeatedRow> repeats = repeated_keys(translations);
     const std::size_t before = state_.notices.size();
     // The rows are checked on their own, block by block on the pool.
-    state_.emit_by_blocks(translations.size(), [&](std::size_t first, std::size_t last,
-                                                   Found& out) {
-      auto repeat = std::lower_bound(repeats.begin(), repeats.end(), first,
-                                     [](const Repeat& r, std::size_t row) { return r.row < row; });
-      for (std::size_t i = first; i < last; ++i) {
-        const auto& t = translations[i];
-        missing_stop_time(out, t);
-        missing_record(out, t);
-        same_language(out, t);
-        if (repeat != repeats.end() && repeat->row == i) {
-          repeated_key(out, t, translations[repeat->first_row]);
-          ++repeat;
-        }
-      }
-    });
+    state_.emit_by_blocks(
+        translations.size(), [&](std::size_t first, std::size_t last, Found& out) {
+          auto repeat =
+              std::lower_bound(repeats.begin(), repeats.end(), first,
+                               [](const RepeatedRow& r, std::size_t row) { return r.row < row; });
+          for (std::size_t i = first; i < last; ++i) {
+            const auto& t = translations[i];
+            missing_stop_time(out, t);
+            missing_record(out, t);
+            same_language(out, t);
+            if (repeat != repeats.end() && repeat->row == i) {
+              repeated_key(out, t, translations[repeat->first_row]);
+              ++repeat;
+            }
+          }
+        });
     // The rows in the feed's own language are numbered in turn but held back.
     std::vector<gtfs_core::Notice> same_language_rows;
     std::size_t kept = before;
