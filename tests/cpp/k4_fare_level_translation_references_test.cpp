@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -232,6 +233,21 @@ TEST(TranslationReferences, RepeatsAcrossBlocksAndShards) {
   EXPECT_EQ(got, expected);
   ASSERT_FALSE(k4.notices.empty());
   EXPECT_EQ(k4.notices.back().id, feed_language_id);
+}
+
+// Missing records named over many blocks of rows are listed once each, sorted.
+TEST(TranslationReferences, MissingRecordsListedOnceInOrder) {
+  Feed feed;
+  feed.records.stops.push_back({.stop_id = "S1"});
+  const std::vector<std::string> ids = {"Z9", "S1", "A1", "M5"};
+  for (std::size_t row = 0; row < 40000; ++row)
+    feed.records.translations.push_back(
+        translation("stops", "stop_name", "en", "x", ids[row % ids.size()]));
+  const auto k4 = feed.run();
+  const auto it = std::find_if(k4.notices.begin(), k4.notices.end(),
+                               [](const Notice& n) { return n.rule_id == "XFL_014"; });
+  ASSERT_NE(it, k4.notices.end());
+  EXPECT_EQ(it->observed_value, "stops:A1, stops:M5, stops:Z9");
 }
 
 TEST(TranslationReferences, WhichTablesAreCovered) {
