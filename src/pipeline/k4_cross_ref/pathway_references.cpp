@@ -1,5 +1,4 @@
 // PTH_014, PTH_019, LVL_006
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +11,12 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "pipeline/k4_cross_ref/endpoint_ids.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/row_field.hpp"
 #include "pipeline/k4_cross_ref/station_context.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
-#include "pipeline/k4_cross_ref/text_ids.hpp"
 #include "platform/haversine.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -32,8 +30,6 @@ constexpr double kMetresPerKm = 1000.0;
 constexpr std::uint32_t kEntrance = 2;
 constexpr std::uint32_t kGenericNode = 3;
 constexpr std::uint32_t kElevatorMode = 5;
-// Pathways one job of the worker pool interns the endpoints of.
-constexpr std::size_t kPathwaysPerJob = 16384;
 
 struct StopTables {
   ParentTable parents;
@@ -53,35 +49,11 @@ StopTables stop_tables(const K4Input& in) {
   return t;
 }
 
-// The endpoints of the pathways, both columns in one id space: a check looks
-// each distinct endpoint up once instead of once per row.
-struct PathwayEnds {
-  TextIds ids;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;  // from, to per pathway
-};
-
-// Blocks of pathways intern their endpoints on the pool; the blocks' ids are
-// merged in block order, which numbers them as one pass over the rows would.
-PathwayEnds pathway_ends(const std::vector<PathwayRecord>& pathways) {
-  const std::size_t jobs = (pathways.size() + kPathwaysPerJob - 1) / kPathwaysPerJob;
-  std::vector<TextIds> parts(jobs);
-  PathwayEnds out;
-  out.rows.resize(pathways.size());
-  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
-    ColumnIds from(parts[job]);
-    ColumnIds to(parts[job]);
-    const std::size_t end = std::min(pathways.size(), (job + 1) * kPathwaysPerJob);
-    for (std::size_t i = job * kPathwaysPerJob; i < end; ++i)
-      out.rows[i] = {from.id(pathways[i].from_stop_id), to.id(pathways[i].to_stop_id)};
+EndpointIds pathway_ends(const std::vector<PathwayRecord>& pathways) {
+  return intern_endpoints(pathways.size(), [&](std::size_t row) {
+    return std::pair<std::string_view, std::string_view>(pathways[row].from_stop_id,
+                                                         pathways[row].to_stop_id);
   });
-  std::vector<std::vector<std::uint32_t>> merged(jobs);
-  for (std::size_t job = 0; job < jobs; ++job) merged[job] = merge_text_ids(out.ids, parts[job]);
-  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
-    const std::size_t end = std::min(pathways.size(), (job + 1) * kPathwaysPerJob);
-    for (std::size_t i = job * kPathwaysPerJob; i < end; ++i)
-      out.rows[i] = {merged[job][out.rows[i].first], merged[job][out.rows[i].second]};
-  });
-  return out;
 }
 
 // What the station gap check needs of one endpoint.
@@ -114,7 +86,7 @@ bool stations_too_far(const PathwayRecord& p, const EndpointStation& from,
   return !(metres <= kMaxStationGapMetres);
 }
 
-void check_station_gaps(const K4Input& in, const StopTables& t, const PathwayEnds& ends,
+void check_station_gaps(const K4Input& in, const StopTables& t, const EndpointIds& ends,
                         K4State& state) {
   std::vector<EndpointStation> stations;
   stations.reserve(ends.ids.size());
@@ -124,8 +96,8 @@ void check_station_gaps(const K4Input& in, const StopTables& t, const PathwayEnd
   for (std::size_t i = 0; i < pathways.size(); ++i) {
     const auto& p = pathways[i];
     if (p.pathway_id.empty()) continue;
-    const EndpointStation& from_end = stations[ends.rows[i].first];
-    const EndpointStation& to_end = stations[ends.rows[i].second];
+    const EndpointStation& from_end = stations[ends.rows[i].from];
+    const EndpointStation& to_end = stations[ends.rows[i].to];
     if (from_end.entrance || to_end.entrance) continue;
     const auto& from = from_end.station;
     if (!from) continue;
@@ -155,7 +127,7 @@ void check_station_gaps(const K4Input& in, const StopTables& t, const PathwayEnd
 }
 
 // Generic nodes joined to exactly one other stop, over any number of pathways.
-void check_dead_end_nodes(const K4Input& in, const PathwayEnds& ends, K4State& state) {
+void check_dead_end_nodes(const K4Input& in, const EndpointIds& ends, K4State& state) {
   // Per endpoint: its first neighbour, and whether it has another one.
   std::vector<std::uint32_t> first_neighbour(ends.ids.size(), kNoTextId);
   std::vector<char> more_neighbours(ends.ids.size(), 0);
@@ -235,7 +207,7 @@ void check_elevator_levels(const K4Input& in, K4State& state) {
 void check_pathway_references(const K4Input& in, K4State& state) {
   if (in.records.pathways.empty()) return;
   const StopTables tables = stop_tables(in);
-  const PathwayEnds ends = pathway_ends(in.records.pathways);
+  const EndpointIds ends = pathway_ends(in.records.pathways);
   check_station_gaps(in, tables, ends, state);
   check_dead_end_nodes(in, ends, state);
   check_elevator_levels(in, state);

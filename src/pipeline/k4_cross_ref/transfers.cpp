@@ -1,6 +1,8 @@
 // TRF_003, TRF_006, TRF_007, TRF_008, TRF_009, TRF_010, TRF_012, TRF_013, TRF_014, TRF_015,
 // TRF_016, TRF_017, TRF_018, TRF_019, TRF_020, TRF_021, XFL_020, XFL_021
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,11 +15,12 @@
 #include <fmt/format.h>
 
 #include "pipeline/k3_entity_graph/hash_shards.hpp"
+#include "pipeline/k4_cross_ref/endpoint_ids.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
-#include "pipeline/k4_cross_ref/text_ids.hpp"
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -38,6 +41,8 @@ constexpr std::uint32_t kLinkedReboard = 5;
 constexpr std::uint32_t kStation = 1;
 constexpr std::uint32_t kEntrance = 2;
 constexpr std::uint32_t kBoardingArea = 4;
+// Distinct stop ids one job of the worker pool looks up.
+constexpr std::size_t kStopsPerJob = 4096;
 
 using OptText = std::optional<std::string>;
 using Found = std::vector<notice_factory::Finding>;
@@ -49,12 +54,6 @@ struct TransferStop {
   bool declared = false;                          // in stops.txt
   const k2::stops::StopRecord* record = nullptr;  // its record, when within range
   gtfs_platform::GeoPoint point;                  // the record's position, when it has one
-};
-
-// The interned stop ids of a transfer row.
-struct RowStops {
-  std::uint32_t from = 0;
-  std::uint32_t to = 0;
 };
 
 // One side of a transfer: its column names and values.
@@ -89,17 +88,20 @@ class TransferCheck {
 
   void run() {
     const auto& transfers = in_.records.transfers;
-    ColumnIds from(stop_texts_);
-    ColumnIds to(stop_texts_);
-    row_stops_.reserve(transfers.size());
-    for (const auto& t : transfers)
-      row_stops_.push_back({from.id(t.from_stop_id), to.id(t.to_stop_id)});
-    stops_.reserve(stop_texts_.size());
-    for (std::uint32_t id = 0; id < stop_texts_.size(); ++id)
-      stops_.push_back(resolve(stop_texts_.text(id)));
+    ends_ = intern_endpoints(transfers.size(), [&](std::size_t row) {
+      return std::pair<std::string_view, std::string_view>(transfers[row].from_stop_id,
+                                                           transfers[row].to_stop_id);
+    });
+    stops_.resize(ends_.ids.size());
+    const std::size_t jobs = (stops_.size() + kStopsPerJob - 1) / kStopsPerJob;
+    gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+      const std::size_t end = std::min(stops_.size(), (job + 1) * kStopsPerJob);
+      for (std::size_t id = job * kStopsPerJob; id < end; ++id)
+        stops_[id] = resolve(ends_.ids.text(static_cast<std::uint32_t>(id)));
+    });
     // The rows are checked on their own, block by block on the pool.
     state_.emit_by_blocks(transfers.size(), [&](std::size_t first, std::size_t last, Found& out) {
-      for (std::size_t i = first; i < last; ++i) check_row(out, transfers[i], row_stops_[i]);
+      for (std::size_t i = first; i < last; ++i) check_row(out, transfers[i], ends_.rows[i]);
     });
     Found found;
     check_conflicts(found);
@@ -111,8 +113,7 @@ class TransferCheck {
   const K4Input& in_;
   const StopTimesTables& tables_;
   K4State& state_;
-  TextIds stop_texts_;               // the stop ids of the rows, both columns
-  std::vector<RowStops> row_stops_;  // per row, in file order
+  EndpointIds ends_;                 // the stop ids of the rows, both columns
   std::vector<TransferStop> stops_;  // per interned stop id
 
   static void emit(Found& out, const TransferRecord& t, std::string_view code, std::string field,
@@ -164,7 +165,7 @@ class TransferCheck {
                        gtfs_platform::trim_white_space(t.to_stop_id));
   }
 
-  void check_row(Found& out, const TransferRecord& t, const RowStops& ids) const {
+  void check_row(Found& out, const TransferRecord& t, const EndIds& ids) const {
     const bool linked = t.transfer_type == kLinkedInSeat || t.transfer_type == kLinkedReboard;
     const Side from = from_side(t, stops_[ids.from]);
     const Side to = to_side(t, stops_[ids.to]);
@@ -398,7 +399,7 @@ class TransferCheck {
     constexpr unsigned kIdBits = 32;
     const auto& transfers = in_.records.transfers;
     const auto pair = [&](std::size_t row) {
-      return (std::uint64_t{row_stops_[row].from} << kIdBits) | row_stops_[row].to;
+      return (std::uint64_t{ends_.rows[row].from} << kIdBits) | ends_.rows[row].to;
     };
     const auto repeats = k3_entity_graph::repeated_rows(
         transfers.size(), [&](std::size_t row) { return absl::Hash<std::uint64_t>{}(pair(row)); },
