@@ -122,29 +122,26 @@ void K4State::emit_by_blocks(
     absl::FunctionRef<void(std::size_t, std::size_t, std::vector<notice_factory::Finding>&)>
         find_in) {
   const std::size_t blocks = (count + kRowBlock - 1) / kRowBlock;
-  // Each block's notices, numbered from zero; a block's findings are freed
-  // as soon as they are notices.
-  std::vector<std::vector<gtfs_core::Notice>> made(blocks);
+  std::vector<std::vector<notice_factory::Finding>> found(blocks);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
-    std::vector<notice_factory::Finding> found;
-    find_in(block * kRowBlock, std::min(count, (block + 1) * kRowBlock), found);
-    std::uint32_t numbered = 0;
-    made[block].reserve(found.size());
-    for (auto& finding : found) made[block].push_back(notice(numbered, std::move(finding)));
+    find_in(block * kRowBlock, std::min(count, (block + 1) * kRowBlock), found[block]);
   });
-  // The numbers the blocks would have had, run in turn after the notices before them.
-  std::vector<std::uint32_t> offsets(blocks);
-  std::size_t total = 0;
-  for (std::size_t block = 0; block < blocks; ++block) {
-    offsets[block] = static_cast<std::uint32_t>(counter + total);
-    total += made[block].size();
-  }
+  // The slot of each block's first notice; the notices are numbered as one
+  // emit() after another would number them.
+  std::vector<std::size_t> first_slot(blocks + 1, notices.size());
+  for (std::size_t block = 0; block < blocks; ++block)
+    first_slot[block + 1] = first_slot[block] + found[block].size();
+  const std::uint32_t first_number = counter;
+  const std::size_t total = first_slot[blocks] - notices.size();
+  notices.resize(first_slot[blocks]);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
-    notice_factory::shift_numbers(kK4Stage, made[block], offsets[block]);
+    // The counter the block's first emit would see (u32, wrapping alike).
+    auto numbered = static_cast<std::uint32_t>(first_number + (first_slot[block] - first_slot[0]));
+    for (std::size_t i = 0; i < found[block].size(); ++i)
+      notices[first_slot[block] + i] = notice(numbered, std::move(found[block][i]));
+    std::vector<notice_factory::Finding>().swap(found[block]);
   });
-  counter = static_cast<std::uint32_t>(counter + total);
-  notices.reserve(notices.size() + total);
-  for (auto& block : made) notice_factory::append_notices(notices, std::move(block));
+  counter = static_cast<std::uint32_t>(first_number + total);
 }
 
 void K4State::skip(std::string_view label) {
