@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -96,20 +95,19 @@ void run_steps_before_gtfs_jp(const K4Input& in, StopTimesTables& tables, K4Stat
 
 void K4State::emit_each(std::size_t count,
                         absl::FunctionRef<notice_factory::Finding(std::size_t)> finding_of) {
-  std::vector<gtfs_core::Notice> made(count);
   const std::uint32_t first = counter;
+  const std::size_t slot = notices.size();
+  notices.resize(slot + count);
   const std::size_t chunks = (count + kNoticeChunk - 1) / kNoticeChunk;
   gtfs_platform::worker_pool::for_each_index(chunks, [&](std::size_t chunk) {
     const std::size_t end = std::min(count, (chunk + 1) * kNoticeChunk);
     for (std::size_t i = chunk * kNoticeChunk; i < end; ++i) {
       // The counter the i-th of consecutive emits would see (u32, wrapping alike).
       auto numbered = static_cast<std::uint32_t>(first + i);
-      made[i] = notice(numbered, finding_of(i));
+      notices[slot + i] = notice(numbered, finding_of(i));
     }
   });
   counter = static_cast<std::uint32_t>(first + count);
-  notices.reserve(notices.size() + count);
-  std::move(made.begin(), made.end(), std::back_inserter(notices));
 }
 
 void K4State::emit_all(std::vector<notice_factory::Finding> findings) {
