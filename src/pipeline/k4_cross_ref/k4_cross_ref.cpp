@@ -25,6 +25,8 @@ using timing::Timer;
 constexpr std::size_t kNoticeChunk = 1024;
 // Rows one job of the worker pool reads in K4State::emit_by_blocks.
 constexpr std::size_t kRowBlock = 8192;
+// Blocks of rows whose findings K4State::emit_by_blocks holds at once.
+constexpr std::size_t kBlocksPerWave = 16;
 
 // A step runs unless one of its input files is unavailable; then its label is
 // recorded instead.
@@ -120,26 +122,39 @@ void K4State::emit_by_blocks(
     absl::FunctionRef<void(std::size_t, std::size_t, std::vector<notice_factory::Finding>&)>
         find_in) {
   const std::size_t blocks = (count + kRowBlock - 1) / kRowBlock;
-  std::vector<std::vector<notice_factory::Finding>> found(blocks);
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
-    find_in(block * kRowBlock, std::min(count, (block + 1) * kRowBlock), found[block]);
-  });
-  // The slot of each block's first notice; the notices are numbered as one
-  // emit() after another would number them.
-  std::vector<std::size_t> first_slot(blocks + 1, notices.size());
-  for (std::size_t block = 0; block < blocks; ++block)
-    first_slot[block + 1] = first_slot[block] + found[block].size();
-  const std::uint32_t first_number = counter;
-  const std::size_t total = first_slot[blocks] - notices.size();
-  notices.resize(first_slot[blocks]);
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t block) {
-    // The counter the block's first emit would see (u32, wrapping alike).
-    auto numbered = static_cast<std::uint32_t>(first_number + (first_slot[block] - first_slot[0]));
-    for (std::size_t i = 0; i < found[block].size(); ++i)
-      notices[first_slot[block] + i] = notice(numbered, std::move(found[block][i]));
-    std::vector<notice_factory::Finding>().swap(found[block]);
-  });
-  counter = static_cast<std::uint32_t>(first_number + total);
+  // The blocks run in waves, so that only one wave's findings wait to become
+  // notices at a time.
+  for (std::size_t wave = 0; wave < blocks; wave += kBlocksPerWave) {
+    const std::size_t wave_blocks = std::min(kBlocksPerWave, blocks - wave);
+    std::vector<std::vector<notice_factory::Finding>> found(wave_blocks);
+    gtfs_platform::worker_pool::for_each_index(wave_blocks, [&](std::size_t i) {
+      const std::size_t block = wave + i;
+      find_in(block * kRowBlock, std::min(count, (block + 1) * kRowBlock), found[i]);
+    });
+    // The slot of each block's first notice; the notices are numbered as one
+    // emit() after another would number them.
+    std::vector<std::size_t> first_slot(wave_blocks + 1, notices.size());
+    for (std::size_t i = 0; i < wave_blocks; ++i)
+      first_slot[i + 1] = first_slot[i] + found[i].size();
+    const std::size_t total = first_slot[wave_blocks] - first_slot[0];
+    if (wave == 0 && total > 0) {
+      // Room for as many findings per row in the later waves as in the
+      // first: the list then grows once, and room never written costs no
+      // memory.
+      const std::size_t rows = std::min(count, kBlocksPerWave * kRowBlock);
+      notices.reserve(notices.size() + total + total * (count - rows) / rows);
+    }
+    const std::uint32_t first_number = counter;
+    notices.resize(first_slot[wave_blocks]);
+    gtfs_platform::worker_pool::for_each_index(wave_blocks, [&](std::size_t i) {
+      // The counter the block's first emit would see (u32, wrapping alike).
+      auto numbered = static_cast<std::uint32_t>(first_number + (first_slot[i] - first_slot[0]));
+      for (std::size_t k = 0; k < found[i].size(); ++k)
+        notices[first_slot[i] + k] = notice(numbered, std::move(found[i][k]));
+      std::vector<notice_factory::Finding>().swap(found[i]);
+    });
+    counter = static_cast<std::uint32_t>(first_number + total);
+  }
 }
 
 void K4State::skip(std::string_view label) {
