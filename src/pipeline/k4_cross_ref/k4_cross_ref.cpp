@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pipeline/common/timing.hpp"
+#include "pipeline/k4_cross_ref/block_emits.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_checks.hpp"
@@ -23,10 +24,6 @@ using timing::Timer;
 
 // Notices one job of the worker pool makes in K4State::emit_each.
 constexpr std::size_t kNoticeChunk = 1024;
-// Rows one job of the worker pool reads in K4State::emit_by_blocks.
-constexpr std::size_t kRowBlock = 8192;
-// Blocks of rows whose findings K4State::emit_by_blocks holds at once.
-constexpr std::size_t kBlocksPerWave = 16;
 
 // A step runs unless one of its input files is unavailable; then its label is
 // recorded instead.
@@ -121,40 +118,7 @@ void K4State::emit_by_blocks(
     std::size_t count,
     absl::FunctionRef<void(std::size_t, std::size_t, std::vector<notice_factory::Finding>&)>
         find_in) {
-  const std::size_t blocks = (count + kRowBlock - 1) / kRowBlock;
-  // The blocks run in waves, so that only one wave's findings wait to become
-  // notices at a time.
-  for (std::size_t wave = 0; wave < blocks; wave += kBlocksPerWave) {
-    const std::size_t wave_blocks = std::min(kBlocksPerWave, blocks - wave);
-    std::vector<std::vector<notice_factory::Finding>> found(wave_blocks);
-    gtfs_platform::worker_pool::for_each_index(wave_blocks, [&](std::size_t i) {
-      const std::size_t block = wave + i;
-      find_in(block * kRowBlock, std::min(count, (block + 1) * kRowBlock), found[i]);
-    });
-    // The slot of each block's first notice; the notices are numbered as one
-    // emit() after another would number them.
-    std::vector<std::size_t> first_slot(wave_blocks + 1, notices.size());
-    for (std::size_t i = 0; i < wave_blocks; ++i)
-      first_slot[i + 1] = first_slot[i] + found[i].size();
-    const std::size_t total = first_slot[wave_blocks] - first_slot[0];
-    if (wave == 0 && total > 0) {
-      // Room for as many findings per row in the later waves as in the
-      // first: the list then grows once, and room never written costs no
-      // memory.
-      const std::size_t rows = std::min(count, kBlocksPerWave * kRowBlock);
-      notices.reserve(notices.size() + total + total * (count - rows) / rows);
-    }
-    const std::uint32_t first_number = counter;
-    notices.resize(first_slot[wave_blocks]);
-    gtfs_platform::worker_pool::for_each_index(wave_blocks, [&](std::size_t i) {
-      // The counter the block's first emit would see (u32, wrapping alike).
-      auto numbered = static_cast<std::uint32_t>(first_number + (first_slot[i] - first_slot[0]));
-      for (std::size_t k = 0; k < found[i].size(); ++k)
-        notices[first_slot[i] + k] = notice(numbered, std::move(found[i][k]));
-      std::vector<notice_factory::Finding>().swap(found[i]);
-    });
-    counter = static_cast<std::uint32_t>(first_number + total);
-  }
+  k4_cross_ref::emit_by_blocks(notices, counter, count, find_in);
 }
 
 void K4State::skip(std::string_view label) {

@@ -33,10 +33,9 @@ struct K4State {
   // Emits the findings in their order, as emit() of one after another would;
   // the notices are made on the worker pool like emit_each's.
   void emit_all(std::vector<notice_factory::Finding> findings);
-  // Runs find_in(first, last, found) over consecutive blocks of the rows
-  // [0, count) on the worker pool, each block into a list of its own, and
-  // emits the findings block after block, as emit() of one after another
-  // over the rows in turn would. find_in must only read shared state.
+  // Rows checked block by block on the pool, their findings emitted as
+  // emit() of one after another over the rows in turn would (see
+  // block_emits.hpp). find_in must only read shared state.
   void emit_by_blocks(
       std::size_t count,
       absl::FunctionRef<void(std::size_t, std::size_t, std::vector<notice_factory::Finding>&)>
