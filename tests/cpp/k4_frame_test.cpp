@@ -116,7 +116,8 @@ TEST(K4Frame, ShiftedNumbersMatchNumberingAfterTheOthers) {
 // Rows checked block by block on the pool give the notices, numbers and
 // order of rows checked one after another, across block and wave boundaries
 // (8192 rows, 16 blocks) and after notices of an earlier step; rows without
-// findings, empty blocks, and later waves finding more than the first.
+// findings, empty blocks, later waves finding more than the first, and
+// findings without a code that take a number but make no notice.
 TEST(K4Frame, BlockEmitsMatchEmitsInTurn) {
   using gtfs_pipeline::k4_cross_ref::K4State;
   using gtfs_pipeline::notice_factory::Finding;
@@ -138,6 +139,7 @@ TEST(K4Frame, BlockEmitsMatchEmitsInTurn) {
       const bool quiet = row > 8192 && row < 16384;
       if (every != 0 && !quiet && (row % every == 0 || row == 8191 || row == 8192))
         out.push_back({.code = "TRF_012", .line = row, .message = "a"});
+      if (row % 13 == 7) out.emplace_back();  // a number without a notice
       if (row + 1 == kRows || row == kWave || (every != 0 && row % (every * 4 + 1) == 0))
         out.push_back({.code = "TRF_016", .line = row});
       return out;
@@ -147,7 +149,12 @@ TEST(K4Frame, BlockEmitsMatchEmitsInTurn) {
     for (K4State* state : {&in_turn, &by_blocks})
       state->emit({.code = "STM_001", .message = "earlier step"});
     for (std::size_t row = 0; row < kRows; ++row)
-      for (auto& finding : findings_of(row)) in_turn.emit(std::move(finding));
+      for (auto& finding : findings_of(row)) {
+        if (finding.code.empty())
+          ++in_turn.counter;
+        else
+          in_turn.emit(std::move(finding));
+      }
     by_blocks.emit_by_blocks(kRows,
                              [&](std::size_t first, std::size_t last, std::vector<Finding>& out) {
                                for (std::size_t row = first; row < last; ++row)

@@ -133,40 +133,71 @@ class TranslationCheck {
   void run() {
     const auto& translations = in_.records.translations;
     const std::vector<RepeatedRow> repeats = repeated_keys(translations);
-    const std::size_t before = state_.notices.size();
+    // Rows in the feed's own language are numbered in turn; more than one of
+    // them fold into a single notice for the feed, so theirs are not made.
+    const auto in_feed_language = static_cast<std::size_t>(
+        std::count_if(translations.begin(), translations.end(),
+                      [&](const TranslationRecord& t) { return is_feed_language(t); }));
     // The rows are checked on their own, block by block on the pool.
-    state_.emit_by_blocks(
-        translations.size(), [&](std::size_t first, std::size_t last, Found& out) {
-          auto repeat =
-              std::lower_bound(repeats.begin(), repeats.end(), first,
-                               [](const RepeatedRow& r, std::size_t row) { return r.row < row; });
-          for (std::size_t i = first; i < last; ++i) {
-            const auto& t = translations[i];
-            missing_stop_time(out, t);
-            missing_record(out, t);
-            same_language(out, t);
-            if (repeat != repeats.end() && repeat->row == i) {
-              repeated_key(out, t, translations[repeat->first_row]);
-              ++repeat;
-            }
+    const auto check_rows = [&](std::size_t from, std::size_t to) {
+      state_.emit_by_blocks(to - from, [&](std::size_t first, std::size_t last, Found& out) {
+        auto repeat = first_repeat_from(repeats, from + first);
+        for (std::size_t i = from + first; i < from + last; ++i) {
+          const auto& t = translations[i];
+          missing_stop_time(out, t);
+          missing_record(out, t);
+          if (is_feed_language(t)) out.emplace_back();  // its number only: folded below
+          if (repeat != repeats.end() && repeat->row == i) {
+            repeated_key(out, t, translations[repeat->first_row]);
+            ++repeat;
           }
-        });
-    // The rows in the feed's own language are numbered in turn but held back.
-    std::vector<gtfs_core::Notice> same_language_rows;
-    std::size_t kept = before;
-    for (std::size_t i = before; i < state_.notices.size(); ++i) {
-      auto& n = state_.notices[i];
-      if (n.rule_id == kSameLanguage)
-        same_language_rows.push_back(std::move(n));
-      else if (kept++ != i)
-        state_.notices[kept - 1] = std::move(n);
-    }
-    state_.notices.resize(kept);
-    if (same_language_rows.size() <= 1) {
-      for (auto& n : same_language_rows) state_.notices.push_back(std::move(n));
+        }
+      });
+    };
+    if (in_feed_language != 1) {
+      check_rows(0, translations.size());
+      if (in_feed_language > 1) emit_feed_language_count(in_feed_language);
       return;
     }
-    const std::string count = std::to_string(same_language_rows.size());
+    // The one row in the feed language is checked in turn: its notice keeps
+    // its number but comes after the other rows'.
+    const auto row = static_cast<std::size_t>(
+        std::find_if(translations.begin(), translations.end(),
+                     [&](const TranslationRecord& t) { return is_feed_language(t); }) -
+        translations.begin());
+    check_rows(0, row);
+    const auto& t = translations[row];
+    Found found;
+    missing_stop_time(found, t);
+    missing_record(found, t);
+    for (auto& finding : found) state_.emit(std::move(finding));
+    found.clear();
+    same_language(found, t);
+    gtfs_core::Notice held = notice(state_.counter, std::move(found.front()));
+    found.clear();
+    const auto repeat = first_repeat_from(repeats, row);
+    if (repeat != repeats.end() && repeat->row == row)
+      repeated_key(found, t, translations[repeat->first_row]);
+    for (auto& finding : found) state_.emit(std::move(finding));
+    check_rows(row + 1, translations.size());
+    state_.notices.push_back(std::move(held));
+  }
+
+ private:
+  const K4Input& in_;
+  K4State& state_;
+  std::string_view feed_lang_;
+  ExtraRecordIds extra_;
+
+  static std::vector<RepeatedRow>::const_iterator first_repeat_from(
+      const std::vector<RepeatedRow>& repeats, std::size_t row) {
+    return std::lower_bound(repeats.begin(), repeats.end(), row,
+                            [](const RepeatedRow& r, std::size_t at) { return r.row < at; });
+  }
+
+  // More than one row in the feed language: one notice for the feed.
+  void emit_feed_language_count(std::size_t in_feed_language) {
+    const std::string count = std::to_string(in_feed_language);
     state_.emit({.code = kSameLanguage,
                  .entity_type = EntityType::Feed,
                  .file = std::string(kTranslationsFile),
@@ -179,12 +210,6 @@ class TranslationCheck {
                  .remediation = "feed_lang ile aynı dildeki çeviri satırlarını "
                                 "translations.txt'ten kaldırın."});
   }
-
- private:
-  const K4Input& in_;
-  K4State& state_;
-  std::string_view feed_lang_;
-  ExtraRecordIds extra_;
 
   void missing_stop_time(Found& out, const TranslationRecord& t) const {
     if (t.table_name != "stop_times" || !t.record_id || !t.record_sub_id) return;
@@ -226,8 +251,11 @@ class TranslationCheck {
                    .remediation = "Mevcut bir kaydın ID'sini kullanın ya da satırı kaldırın."});
   }
 
+  bool is_feed_language(const TranslationRecord& t) const {
+    return !feed_lang_.empty() && t.language == feed_lang_;
+  }
+
   void same_language(Found& out, const TranslationRecord& t) const {
-    if (feed_lang_.empty() || t.language != feed_lang_) return;
     out.push_back(
         {.code = kSameLanguage,
          .entity_type = EntityType::Translation,
