@@ -225,7 +225,8 @@ TEST(EntityMap, SetsCollectedWithoutFindings) {
   EXPECT_EQ(map.zone_ids, (IdSet{"Z1", "Z2"}));
   EXPECT_EQ(map.service_ids, (IdSet{"WK", "HOL", ""}));
   EXPECT_EQ(map.network_ids, (IdSet{"N_ROUTE", "N_LINK"}));
-  EXPECT_EQ(map.leg_group_ids, (gtfs_pipeline::k3_entity_graph::IdViewSet{"LG"}));
+  EXPECT_EQ(map.leg_group_ids.size(), 1u);
+  EXPECT_TRUE(map.leg_group_ids.contains("LG"));
   EXPECT_EQ(map.timeframe_group_ids, (IdSet{"TF"}));
   EXPECT_EQ(map.location_group_ids, (IdSet{"G"}));
   EXPECT_TRUE(map.geojson_ids.empty());

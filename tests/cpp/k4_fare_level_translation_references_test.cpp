@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,10 +145,10 @@ TEST(TranslationReferences, RecordsLanguageAndRepeatedKeys) {
   t.push_back(translation("stops", "stop_name", "TR", "a", "S1"));  // 11: letter case counts
   t.push_back(translation("stops", "stop_name", "tr", "a", "S1"));  // 12: feed language
   // Keys that differ only in the record sub-id or the field value are different.
-  t.push_back(translation("stops", "stop_desc", "en", "d", "S1", "1"));                  // 13
-  t.push_back(translation("stops", "stop_desc", "en", "d", "S1", "2"));                  // 14
-  t.push_back(translation("routes", "route_desc", "en", "v", std::nullopt, "", "A"));   // 15
-  t.push_back(translation("routes", "route_desc", "en", "v", std::nullopt, "", "B"));   // 16
+  t.push_back(translation("stops", "stop_desc", "en", "d", "S1", "1"));                // 13
+  t.push_back(translation("stops", "stop_desc", "en", "d", "S1", "2"));                // 14
+  t.push_back(translation("routes", "route_desc", "en", "v", std::nullopt, "", "A"));  // 15
+  t.push_back(translation("routes", "route_desc", "en", "v", std::nullopt, "", "B"));  // 16
   for (std::size_t i = 0; i < t.size(); ++i) t[i].line = i + 2;
 
   const auto k4 = feed.run();
@@ -189,6 +191,63 @@ TEST(TranslationReferences, RecordsLanguageAndRepeatedKeys) {
                                "Feed genelinde 3 çeviri satırı feed_lang ('tr') ile aynı dilde — "
                                "orijinal dilde çeviri gereksiz."}}));
   EXPECT_EQ(id_of(folded.notices, "TRN_007"), "k4/TRN_007#8");
+}
+
+// Enough rows for several blocks and key shards: repeats are found against
+// the first row of their key wherever the two rows lie, and the one row in
+// the feed language keeps its number but comes after the other rows' notices.
+TEST(TranslationReferences, RepeatsAcrossBlocksAndShards) {
+  constexpr std::size_t kRows = 40000;
+  constexpr std::size_t kKeys = 25000;  // rows from 25000 on repeat an earlier key
+  constexpr std::size_t kFeedLanguageRow = 100;
+  Feed feed;
+  feed.records.feed_info.push_back({.feed_lang = "tr"});
+  auto& t = feed.records.translations;
+  for (std::size_t row = 0; row < kRows; ++row) {
+    // Every seventh row has no key; "shapes" records are never looked up.
+    const std::string language = row == kFeedLanguageRow ? "tr" : row % 7 == 3 ? "" : "en";
+    const std::string text = row >= kKeys && row % 3 == 0 ? "other" : "same";
+    t.push_back(
+        translation("shapes", "shape_id", language, text, "R" + std::to_string(row % kKeys)));
+    t.back().line = row + 2;
+  }
+  std::vector<std::pair<std::string, std::uint64_t>> expected;
+  std::map<std::string, std::size_t> first;
+  std::string feed_language_id;
+  for (std::size_t row = 0; row < kRows; ++row) {
+    if (row == kFeedLanguageRow)
+      feed_language_id = "k4/TRN_007#" + std::to_string(expected.size() + 1);
+    if (t[row].language.empty()) continue;
+    const auto [it, inserted] =
+        first.try_emplace(std::string(t[row].language) + "/" + std::string(*t[row].record_id), row);
+    if (!inserted)
+      expected.emplace_back(t[it->second].translation == t[row].translation ? "TRN_005" : "TRN_006",
+                            row + 2);
+  }
+  expected.emplace_back("TRN_007", kFeedLanguageRow + 2);
+
+  const auto k4 = feed.run();
+  std::vector<std::pair<std::string, std::uint64_t>> got;
+  for (const auto& n : k4.notices)
+    if (n.rule_id.starts_with("TRN_")) got.emplace_back(n.rule_id, n.line.value_or(0));
+  EXPECT_EQ(got, expected);
+  ASSERT_FALSE(k4.notices.empty());
+  EXPECT_EQ(k4.notices.back().id, feed_language_id);
+}
+
+// Missing records named over many blocks of rows are listed once each, sorted.
+TEST(TranslationReferences, MissingRecordsListedOnceInOrder) {
+  Feed feed;
+  feed.records.stops.push_back({.stop_id = "S1"});
+  const std::vector<std::string> ids = {"Z9", "S1", "A1", "M5"};
+  for (std::size_t row = 0; row < 40000; ++row)
+    feed.records.translations.push_back(
+        translation("stops", "stop_name", "en", "x", ids[row % ids.size()]));
+  const auto k4 = feed.run();
+  const auto it = std::find_if(k4.notices.begin(), k4.notices.end(),
+                               [](const Notice& n) { return n.rule_id == "XFL_014"; });
+  ASSERT_NE(it, k4.notices.end());
+  EXPECT_EQ(it->observed_value, "stops:A1, stops:M5, stops:Z9");
 }
 
 TEST(TranslationReferences, WhichTablesAreCovered) {

@@ -6,6 +6,7 @@
 #include "k4_support.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
 #include "pipeline/k4_cross_ref/row_field.hpp"
+#include "pipeline/k4_cross_ref/stage_state.hpp"
 #include "pipeline/k4_cross_ref/station_context.hpp"
 
 using namespace k4_support;
@@ -109,6 +110,63 @@ TEST(K4Frame, ShiftedNumbersMatchNumberingAfterTheOthers) {
                                                  c.base);
     for (std::size_t i = 0; i < shifted.size(); ++i)
       EXPECT_EQ(shifted[i].id, expected[i].id) << c.base << " " << c.own;
+  }
+}
+
+// Rows checked block by block on the pool give the notices, numbers and
+// order of rows checked one after another, across block and wave boundaries
+// (8192 rows, 16 blocks) and after notices of an earlier step; rows without
+// findings, empty blocks, later waves finding more than the first, and
+// findings without a code that take a number but make no notice.
+TEST(K4Frame, BlockEmitsMatchEmitsInTurn) {
+  using gtfs_pipeline::k4_cross_ref::K4State;
+  using gtfs_pipeline::notice_factory::Finding;
+  constexpr std::size_t kWave = 16 * 8192;
+  constexpr std::size_t kRows = 2 * kWave + 8192 + 5;
+  struct Case {
+    const char* name;
+    std::size_t every;        // a finding every so many rows of the first wave
+    std::size_t later_every;  // and of the later waves
+  };
+  for (const Case c : {Case{"denser later", 997, 3}, Case{"none in the first wave", 0, 5},
+                       Case{"sparser later", 2, 4099}}) {
+    SCOPED_TRACE(c.name);
+    // Rows 8191 and 8192 face each other across the first block boundary;
+    // rows 8193 .. 16383 find nothing.
+    const auto findings_of = [&](std::size_t row) {
+      std::vector<Finding> out;
+      const std::size_t every = row < kWave ? c.every : c.later_every;
+      const bool quiet = row > 8192 && row < 16384;
+      if (every != 0 && !quiet && (row % every == 0 || row == 8191 || row == 8192))
+        out.push_back({.code = "TRF_012", .line = row, .message = "a"});
+      if (row % 13 == 7) out.emplace_back();  // a number without a notice
+      if (row + 1 == kRows || row == kWave || (every != 0 && row % (every * 4 + 1) == 0))
+        out.push_back({.code = "TRF_016", .line = row});
+      return out;
+    };
+    K4State in_turn;
+    K4State by_blocks;
+    for (K4State* state : {&in_turn, &by_blocks})
+      state->emit({.code = "STM_001", .message = "earlier step"});
+    for (std::size_t row = 0; row < kRows; ++row)
+      for (auto& finding : findings_of(row)) {
+        if (finding.code.empty())
+          ++in_turn.counter;
+        else
+          in_turn.emit(std::move(finding));
+      }
+    by_blocks.emit_by_blocks(kRows,
+                             [&](std::size_t first, std::size_t last, std::vector<Finding>& out) {
+                               for (std::size_t row = first; row < last; ++row)
+                                 for (auto& finding : findings_of(row))
+                                   out.push_back(std::move(finding));
+                             });
+    EXPECT_EQ(by_blocks.counter, in_turn.counter);
+    ASSERT_EQ(by_blocks.notices.size(), in_turn.notices.size());
+    for (std::size_t i = 0; i < in_turn.notices.size(); ++i) {
+      ASSERT_EQ(by_blocks.notices[i].id, in_turn.notices[i].id) << i;
+      ASSERT_EQ(by_blocks.notices[i].line, in_turn.notices[i].line) << i;
+    }
   }
 }
 

@@ -138,6 +138,40 @@ TEST(PathwayReferences, DeadEndNodesAndElevatorsWithoutLevel) {
             }));
 }
 
+// Endpoints are interned in blocks of rows and merged: the neighbours of a
+// node count alike wherever its pathways lie, and a platform named only in a
+// later block is still known to be on the pathway network.
+TEST(PathwayReferences, EndpointsAcrossBlocksOfRows) {
+  constexpr std::size_t kRows = 40000;
+  Feed feed;
+  auto& stops = feed.records.stops;
+  stops.push_back(stop("G1", "ST", 3u));  // A early, B late: two neighbours
+  stops.push_back(stop("G2", "ST", 3u));  // A early and late: one neighbour
+  stops.push_back(stop("G3", "ST", 3u));  // B late only: one neighbour
+  stops.push_back(stop("A", "ST", 3u));
+  stops.push_back(stop("B", "ST", 3u));
+  stops.push_back(stop("P", "", 0u));  // a platform without station, named late
+  for (std::size_t i = 0; i < stops.size(); ++i) stops[i].line = i + 2;
+  auto& p = feed.records.pathways;
+  for (std::size_t row = 0; row < kRows; ++row) {
+    const std::string n = std::to_string(row);
+    p.push_back(pathway("W" + n, "Q" + n, "R" + n));
+  }
+  p[5] = pathway("X1", "G1", "A");
+  p[6] = pathway("X2", "G2", "A");
+  p[kRows - 4] = pathway("X3", "G1", "B");
+  p[kRows - 3] = pathway("X4", "A", "G2");
+  p[kRows - 2] = pathway("X5", "B", "G3");
+  p[kRows - 1] = pathway("X6", "B", "P");
+
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& n : feed.run().notices)
+    if (n.rule_id == "PTH_019" || n.rule_id == "STP_032")
+      got.emplace_back(n.rule_id, n.entity_id.value_or(""));
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"STP_032", "P"}, {"PTH_019", "G2"}, {"PTH_019", "G3"}}));
+}
+
 TEST(BookingRuleReferences, UndeclaredRulesOncePerColumnAndUndeclaredServices) {
   Feed feed;
   feed.stop_times("T1", {"", "", "", ""}, 2);

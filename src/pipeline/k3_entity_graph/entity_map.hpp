@@ -69,7 +69,7 @@ struct EntityMap {
   IdSet rider_category_ids;      // rider_categories.txt
   IdRows fare_media_ids;         // fare_media.txt
   IdRows fare_product_ids;       // fare_products.txt, first row of each product
-  IdViewSet leg_group_ids;       // fare_leg_rules.txt, views of the records' ids
+  ShardedIdRows leg_group_ids;   // fare_leg_rules.txt, views of the records' ids
   IdSet timeframe_group_ids;     // timeframes.txt
   IdSet location_group_ids;      // location_groups.txt
   // locations.geojson features, copied from the archive stage by the driver.

@@ -100,10 +100,6 @@ void add_nonempty(IdSet& set, std::string_view id) {
   if (!id.empty()) set.emplace(std::string(id));
 }
 
-void add_nonempty(IdViewSet& set, std::string_view id) {
-  if (!id.empty()) set.emplace(id);
-}
-
 // Agencies and stops, with their repeats.
 void build_agencies_and_stops(const k2::EntityRecords& records, EntityMap& map, Build& b) {
   for (std::size_t row = 0; row < records.agency.size(); ++row)
@@ -210,8 +206,11 @@ void build_small_tables(const k2::EntityRecords& records, EntityMap& map, Build&
     }
   }
 
-  for (const auto& rule : records.fare_leg_rules)
-    if (rule.leg_group_id) add_nonempty(map.leg_group_ids, *rule.leg_group_id);
+  // A leg group usually has several rules: its repeats are no finding.
+  map.leg_group_ids.declare_all(records.fare_leg_rules.size(),
+                                [&](std::size_t row) -> std::string_view {
+                                  return records.fare_leg_rules[row].leg_group_id.value_or("");
+                                });
   for (const auto& timeframe : records.timeframes)
     add_nonempty(map.timeframe_group_ids, timeframe.timeframe_group_id);
   for (const auto& group : records.location_groups)

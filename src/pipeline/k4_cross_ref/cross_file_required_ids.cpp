@@ -1,10 +1,12 @@
 // PTH_002, PTH_003, ARS_002, CAL_025, FMD_004, NET_004, RCT_008, XFL_032, XFL_033, XFL_034,
 // SAR_003, SAR_004, TFR_008, PTH_030, PTH_031, PTH_026
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -68,21 +70,23 @@ bool present_and_blank(const k2::common::RowMap& row, std::string_view column) {
   return value && value->empty();
 }
 
-void emit_endpoint(K4State& state, std::string_view code, EntityType type,
+using Found = std::vector<notice_factory::Finding>;
+
+void emit_endpoint(Found& out, std::string_view code, EntityType type,
                    const k2::pathways::PathwayRecord& p, std::string_view field,
                    std::string_view endpoint, OptText expected, std::string message,
                    std::string_view remediation) {
-  state.emit({.code = code,
-              .entity_type = type,
-              .entity_id = std::string(p.pathway_id),
-              .scope_key = std::string(p.pathway_id),
-              .file = std::string(kPathwaysFile),
-              .line = p.line,
-              .field = std::string(field),
-              .observed = std::string(endpoint),
-              .expected = std::move(expected),
-              .message = std::move(message),
-              .remediation = remediation});
+  out.push_back({.code = code,
+                 .entity_type = type,
+                 .entity_id = std::string(p.pathway_id),
+                 .scope_key = std::string(p.pathway_id),
+                 .file = std::string(kPathwaysFile),
+                 .line = p.line,
+                 .field = std::string(field),
+                 .observed = std::string(endpoint),
+                 .expected = std::move(expected),
+                 .message = std::move(message),
+                 .remediation = remediation});
 }
 
 }  // namespace
@@ -90,17 +94,22 @@ void emit_endpoint(K4State& state, std::string_view code, EntityType type,
 void check_pathway_endpoint_stops(const K4Input& in, K4State& state) {
   // With stops.txt unreadable no stop can be known to be undeclared.
   if (unavailable(in, kStopsFile)) return;
-  for (const auto& p : in.records.pathways) {
-    const auto test = [&](std::string_view code, std::string_view field,
-                          std::string_view endpoint) {
-      if (endpoint.empty() || in.entity_map.stop_ids.contains(endpoint)) return;
-      emit_endpoint(state, code, EntityType::Pathway, p, field, endpoint, std::nullopt,
-                    fmt::format("{} '{}' stops.txt'te tanımlı değil.", field, endpoint),
-                    "Geçerli bir stop_id kullanın.");
-    };
-    test("PTH_002", "from_stop_id", p.from_stop_id);
-    test("PTH_003", "to_stop_id", p.to_stop_id);
-  }
+  const auto& pathways = in.records.pathways;
+  // The rows are checked on their own, block by block on the pool.
+  state.emit_by_blocks(pathways.size(), [&](std::size_t first, std::size_t last, Found& out) {
+    for (std::size_t i = first; i < last; ++i) {
+      const auto& p = pathways[i];
+      const auto test = [&](std::string_view code, std::string_view field,
+                            std::string_view endpoint) {
+        if (endpoint.empty() || in.entity_map.stop_ids.contains(endpoint)) return;
+        emit_endpoint(out, code, EntityType::Pathway, p, field, endpoint, std::nullopt,
+                      fmt::format("{} '{}' stops.txt'te tanımlı değil.", field, endpoint),
+                      "Geçerli bir stop_id kullanın.");
+      };
+      test("PTH_002", "from_stop_id", p.from_stop_id);
+      test("PTH_003", "to_stop_id", p.to_stop_id);
+    }
+  });
 }
 
 void check_required_small_file_ids(const K4Input& in, K4State& state) {
@@ -181,46 +190,56 @@ void check_pathways_to_platforms_with_boarding_areas(const K4Input& in, K4State&
     if (!parent.empty()) platforms.insert(parent);
   }
   if (platforms.empty() || in.records.pathways.empty()) return;
-  for (const auto& p : in.records.pathways) {
-    const auto test = [&](std::string_view field, std::string_view endpoint) {
-      if (!platforms.contains(endpoint)) return;
-      emit_endpoint(state, "PTH_030", EntityType::Row, p, field, endpoint, std::nullopt,
-                    fmt::format("pathway '{}' {}='{}' platformuna bağlanıyor ama o platformun "
-                                "boarding area'ları tanımlı — pathway'ler boarding area'lara "
-                                "bağlanmalıdır.",
-                                p.pathway_id, field, endpoint),
-                    "Pathway'i platformun boarding area'sına (location_type=4) bağlayın.");
-    };
-    test("from_stop_id", p.from_stop_id);
-    test("to_stop_id", p.to_stop_id);
-  }
+  const auto& pathways = in.records.pathways;
+  // The rows are checked on their own, block by block on the pool.
+  state.emit_by_blocks(pathways.size(), [&](std::size_t first, std::size_t last, Found& out) {
+    for (std::size_t i = first; i < last; ++i) {
+      const auto& p = pathways[i];
+      const auto test = [&](std::string_view field, std::string_view endpoint) {
+        if (!platforms.contains(endpoint)) return;
+        emit_endpoint(out, "PTH_030", EntityType::Row, p, field, endpoint, std::nullopt,
+                      fmt::format("pathway '{}' {}='{}' platformuna bağlanıyor ama o platformun "
+                                  "boarding area'ları tanımlı — pathway'ler boarding area'lara "
+                                  "bağlanmalıdır.",
+                                  p.pathway_id, field, endpoint),
+                      "Pathway'i platformun boarding area'sına (location_type=4) bağlayın.");
+      };
+      test("from_stop_id", p.from_stop_id);
+      test("to_stop_id", p.to_stop_id);
+    }
+  });
 }
 
 void check_forbidden_pathway_endpoints(const K4Input& in, K4State& state) {
   if (in.records.pathways.empty() || in.entity_map.stop_ids.empty()) return;
-  for (const auto& p : in.records.pathways) {
-    const auto test = [&](std::string_view field, std::string_view endpoint) {
-      const auto it = in.entity_map.stop_ids.find(endpoint);
-      if (it == in.entity_map.stop_ids.end() || it->second >= in.records.stops.size()) return;
-      const auto& stop = in.records.stops[it->second];
-      if (stop.location_type.value_or(0) == 0 && stop.stop_access == kStreetAccess)
-        emit_endpoint(state, "PTH_031", EntityType::Pathway, p, field, endpoint, "stop_access ≠ 1",
-                      fmt::format("{} '{}' stop_access=1 ile işaretli (sokaktan doğrudan "
-                                  "erişilir); böyle bir durak pathway uç noktası olamaz.",
-                                  field, endpoint),
-                      "Durağın stop_access değerini 0 yapın ya da bu pathway kaydını kaldırın.");
-      else if (stop.location_type == kStation)
-        emit_endpoint(state, "PTH_026", EntityType::Pathway, p, field, endpoint,
-                      "location_type 0, 2, 3 or 4",
-                      fmt::format("{} '{}' bir istasyon (location_type=1); pathway uç noktası "
-                                  "peron, giriş/çıkış, ara düğüm veya biniş alanı olmalıdır.",
-                                  field, endpoint),
-                      "pathways.txt'te istasyon yerine peron (location_type=0), giriş/çıkış "
-                      "(2), ara düğüm (3) veya biniş alanı (4) referansı kullanın.");
-    };
-    test("from_stop_id", p.from_stop_id);
-    test("to_stop_id", p.to_stop_id);
-  }
+  const auto& pathways = in.records.pathways;
+  // The rows are checked on their own, block by block on the pool.
+  state.emit_by_blocks(pathways.size(), [&](std::size_t first, std::size_t last, Found& out) {
+    for (std::size_t i = first; i < last; ++i) {
+      const auto& p = pathways[i];
+      const auto test = [&](std::string_view field, std::string_view endpoint) {
+        const auto it = in.entity_map.stop_ids.find(endpoint);
+        if (it == in.entity_map.stop_ids.end() || it->second >= in.records.stops.size()) return;
+        const auto& stop = in.records.stops[it->second];
+        if (stop.location_type.value_or(0) == 0 && stop.stop_access == kStreetAccess)
+          emit_endpoint(out, "PTH_031", EntityType::Pathway, p, field, endpoint, "stop_access ≠ 1",
+                        fmt::format("{} '{}' stop_access=1 ile işaretli (sokaktan doğrudan "
+                                    "erişilir); böyle bir durak pathway uç noktası olamaz.",
+                                    field, endpoint),
+                        "Durağın stop_access değerini 0 yapın ya da bu pathway kaydını kaldırın.");
+        else if (stop.location_type == kStation)
+          emit_endpoint(out, "PTH_026", EntityType::Pathway, p, field, endpoint,
+                        "location_type 0, 2, 3 or 4",
+                        fmt::format("{} '{}' bir istasyon (location_type=1); pathway uç noktası "
+                                    "peron, giriş/çıkış, ara düğüm veya biniş alanı olmalıdır.",
+                                    field, endpoint),
+                        "pathways.txt'te istasyon yerine peron (location_type=0), giriş/çıkış "
+                        "(2), ara düğüm (3) veya biniş alanı (4) referansı kullanın.");
+      };
+      test("from_stop_id", p.from_stop_id);
+      test("to_stop_id", p.to_stop_id);
+    }
+  });
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref

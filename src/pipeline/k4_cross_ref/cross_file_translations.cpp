@@ -1,5 +1,7 @@
 // TRN_016, XFL_014, XFL_016
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "pipeline/k4_cross_ref/cross_file_groups.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/translation_records.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -23,6 +26,8 @@ using k2::trips::pooled;
 using TargetValues = absl::flat_hash_set<std::string_view>;
 
 constexpr std::size_t kExampleCap = 5;
+// Translation rows one job of the worker pool looks the records of up.
+constexpr std::size_t kRowsPerJob = 16384;
 
 // Values of `column` over the records, when the first record has the column.
 template <typename Records>
@@ -143,14 +148,28 @@ void check_unmatched_field_value_translations(const K4Input& in, K4State& state)
 
 void check_translations_of_missing_records(const K4Input& in, K4State& state) {
   const ExtraRecordIds extra = translation_extra_record_ids(in.records);
+  // Blocks of rows look their records up on the pool; the list is sorted
+  // afterwards, so the order the blocks are joined in does not matter.
+  const auto& translations = in.records.translations;
+  const std::size_t jobs = (translations.size() + kRowsPerJob - 1) / kRowsPerJob;
+  std::vector<std::vector<std::string>> found(jobs);
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(translations.size(), (job + 1) * kRowsPerJob);
+    for (std::size_t i = job * kRowsPerJob; i < end; ++i) {
+      const auto& t = translations[i];
+      if (!t.record_id || t.record_id->empty()) continue;
+      if (translation_record_exists(in.entity_map, extra, t.table_name, *t.record_id) !=
+          RecordLookup::Missing)
+        continue;
+      if (translation_target_unreadable(in, t.table_name)) continue;
+      found[job].push_back(fmt::format("{}:{}", t.table_name, *t.record_id));
+    }
+  });
   std::vector<std::string> missing;
-  for (const auto& t : in.records.translations) {
-    if (!t.record_id || t.record_id->empty()) continue;
-    if (translation_record_exists(in.entity_map, extra, t.table_name, *t.record_id) !=
-        RecordLookup::Missing)
-      continue;
-    if (translation_target_unreadable(in, t.table_name)) continue;
-    missing.push_back(fmt::format("{}:{}", t.table_name, *t.record_id));
+  for (auto& part : found) {
+    missing.insert(missing.end(), std::make_move_iterator(part.begin()),
+                   std::make_move_iterator(part.end()));
+    std::vector<std::string>().swap(part);
   }
   if (missing.empty()) return;
   std::sort(missing.begin(), missing.end());

@@ -1,5 +1,4 @@
 // FRQ_001, TRP_017
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,42 +8,31 @@
 
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
-namespace {
-
-// Frequency rows one job of the worker pool checks.
-constexpr std::size_t kRowsPerJob = 8192;
-
-}  // namespace
-
 void check_frequency_references(const K4Input& in, const StopTimesTables& tables, K4State& state) {
   // With stop_times.txt unreadable no trip can be known to lack stop times.
   const bool stop_times_known = !unavailable(in, kStopTimesFile);
-  // Blocks of rows are looked up on the pool; their findings are emitted in
-  // row order afterwards.
+  // The rows are checked on their own, block by block on the pool.
   const auto& frequencies = in.records.frequencies;
-  const std::size_t jobs = (frequencies.size() + kRowsPerJob - 1) / kRowsPerJob;
-  std::vector<std::vector<notice_factory::Finding>> found(jobs);
-  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
-    const std::size_t end = std::min(frequencies.size(), (job + 1) * kRowsPerJob);
-    for (std::size_t i = job * kRowsPerJob; i < end; ++i) {
+  state.emit_by_blocks(frequencies.size(), [&](std::size_t first, std::size_t last,
+                                               std::vector<notice_factory::Finding>& found) {
+    for (std::size_t i = first; i < last; ++i) {
       const auto& frequency = frequencies[i];
       const std::string& trip_id = frequency.trip_id;
       if (trip_id.empty()) continue;
       const auto emit = [&](std::string_view code, std::string message,
                             std::string_view remediation) {
-        found[job].push_back({.code = code,
-                              .entity_type = gtfs_core::EntityType::Trip,
-                              .entity_id = trip_id,
-                              .scope_key = trip_id,
-                              .file = std::string(kFrequenciesFile),
-                              .line = frequency.line,
-                              .field = "trip_id",
-                              .observed = trip_id,
-                              .message = std::move(message),
-                              .remediation = remediation});
+        found.push_back({.code = code,
+                         .entity_type = gtfs_core::EntityType::Trip,
+                         .entity_id = trip_id,
+                         .scope_key = trip_id,
+                         .file = std::string(kFrequenciesFile),
+                         .line = frequency.line,
+                         .field = "trip_id",
+                         .observed = trip_id,
+                         .message = std::move(message),
+                         .remediation = remediation});
       };
       if (!in.entity_map.trip_ids.contains(trip_id))
         emit("FRQ_001", fmt::format("'{}' sefer kodu trips.txt'te tanımlı değil.", trip_id),
@@ -56,7 +44,6 @@ void check_frequency_references(const K4Input& in, const StopTimesTables& tables
              "stop_times.txt'e bu sefer için durak saatlerini ekleyin.");
     }
   });
-  for (auto& findings : found) state.emit_all(std::move(findings));
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "pipeline/common/timing.hpp"
+#include "pipeline/k4_cross_ref/block_emits.hpp"
 #include "pipeline/k4_cross_ref/fares/fare_rules_checks.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_checks.hpp"
@@ -94,25 +94,31 @@ void run_steps_before_gtfs_jp(const K4Input& in, StopTimesTables& tables, K4Stat
 
 void K4State::emit_each(std::size_t count,
                         absl::FunctionRef<notice_factory::Finding(std::size_t)> finding_of) {
-  std::vector<gtfs_core::Notice> made(count);
   const std::uint32_t first = counter;
+  const std::size_t slot = notices.size();
+  notices.resize(slot + count);
   const std::size_t chunks = (count + kNoticeChunk - 1) / kNoticeChunk;
   gtfs_platform::worker_pool::for_each_index(chunks, [&](std::size_t chunk) {
     const std::size_t end = std::min(count, (chunk + 1) * kNoticeChunk);
     for (std::size_t i = chunk * kNoticeChunk; i < end; ++i) {
       // The counter the i-th of consecutive emits would see (u32, wrapping alike).
       auto numbered = static_cast<std::uint32_t>(first + i);
-      made[i] = notice(numbered, finding_of(i));
+      notices[slot + i] = notice(numbered, finding_of(i));
     }
   });
   counter = static_cast<std::uint32_t>(first + count);
-  notices.reserve(notices.size() + count);
-  std::move(made.begin(), made.end(), std::back_inserter(notices));
 }
 
 void K4State::emit_all(std::vector<notice_factory::Finding> findings) {
   // Each index is visited once, so taking the finding out of its slot is safe.
   emit_each(findings.size(), [&](std::size_t i) { return std::move(findings[i]); });
+}
+
+void K4State::emit_by_blocks(
+    std::size_t count,
+    absl::FunctionRef<void(std::size_t, std::size_t, std::vector<notice_factory::Finding>&)>
+        find_in) {
+  k4_cross_ref::emit_by_blocks(notices, counter, count, find_in);
 }
 
 void K4State::skip(std::string_view label) {

@@ -1,5 +1,6 @@
 // PTH_014, PTH_019, LVL_006
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "pipeline/k4_cross_ref/endpoint_ids.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/row_field.hpp"
 #include "pipeline/k4_cross_ref/station_context.hpp"
@@ -47,35 +49,61 @@ StopTables stop_tables(const K4Input& in) {
   return t;
 }
 
-bool is_entrance(const LocationTypeTable& types, std::string_view stop_id) {
-  const auto it = types.find(stop_id);
-  return it != types.end() && it->second == kEntrance;
+EndpointIds pathway_ends(const std::vector<PathwayRecord>& pathways) {
+  return intern_endpoints(pathways.size(), [&](std::size_t row) {
+    return std::pair<std::string_view, std::string_view>(pathways[row].from_stop_id,
+                                                         pathways[row].to_stop_id);
+  });
+}
+
+// What the station gap check needs of one endpoint.
+struct EndpointStation {
+  bool entrance = false;
+  std::optional<std::string_view> station;
+  const std::pair<double, double>* coordinates = nullptr;  // absent without both
+};
+
+EndpointStation endpoint_station(const StopTables& t, std::string_view stop_id) {
+  EndpointStation out;
+  const auto type = t.location_types.find(stop_id);
+  out.entrance = type != t.location_types.end() && type->second == kEntrance;
+  out.station = station_context(stop_id, t.parents, t.location_types);
+  const auto at = t.coordinates.find(stop_id);
+  if (at != t.coordinates.end()) out.coordinates = &at->second;
+  return out;
 }
 
 // The pathway joins two stations further apart than one transfer.
-bool stations_too_far(const StopTables& t, const PathwayRecord& p) {
+bool stations_too_far(const PathwayRecord& p, const EndpointStation& from,
+                      const EndpointStation& to) {
   if (p.length && std::isfinite(*p.length) && *p.length >= 0.0)
     return *p.length > kMaxStationGapMetres;
-  const auto from = t.coordinates.find(p.from_stop_id);
-  const auto to = t.coordinates.find(p.to_stop_id);
-  if (from == t.coordinates.end() || to == t.coordinates.end()) return true;
-  const double metres = gtfs_platform::haversine_km(from->second.first, from->second.second,
-                                                    to->second.first, to->second.second) *
-                        kMetresPerKm;
+  if (from.coordinates == nullptr || to.coordinates == nullptr) return true;
+  const double metres =
+      gtfs_platform::haversine_km(from.coordinates->first, from.coordinates->second,
+                                  to.coordinates->first, to.coordinates->second) *
+      kMetresPerKm;
   return !(metres <= kMaxStationGapMetres);
 }
 
-void check_station_gaps(const K4Input& in, const StopTables& t, K4State& state) {
-  for (const auto& p : in.records.pathways) {
+void check_station_gaps(const K4Input& in, const StopTables& t, const EndpointIds& ends,
+                        K4State& state) {
+  std::vector<EndpointStation> stations;
+  stations.reserve(ends.ids.size());
+  for (std::uint32_t id = 0; id < ends.ids.size(); ++id)
+    stations.push_back(endpoint_station(t, ends.ids.text(id)));
+  const auto& pathways = in.records.pathways;
+  for (std::size_t i = 0; i < pathways.size(); ++i) {
+    const auto& p = pathways[i];
     if (p.pathway_id.empty()) continue;
-    if (!t.location_types.empty() && (is_entrance(t.location_types, p.from_stop_id) ||
-                                      is_entrance(t.location_types, p.to_stop_id)))
-      continue;
-    const auto from = station_context(p.from_stop_id, t.parents, t.location_types);
+    const EndpointStation& from_end = stations[ends.rows[i].from];
+    const EndpointStation& to_end = stations[ends.rows[i].to];
+    if (from_end.entrance || to_end.entrance) continue;
+    const auto& from = from_end.station;
     if (!from) continue;
-    const auto to = station_context(p.to_stop_id, t.parents, t.location_types);
+    const auto& to = to_end.station;
     if (!to || *from == *to) continue;
-    if (!stations_too_far(t, p)) continue;
+    if (!stations_too_far(p, from_end, to_end)) continue;
     auto n = notice(state.counter,
                     {.code = "PTH_014",
                      .entity_type = EntityType::Pathway,
@@ -98,17 +126,27 @@ void check_station_gaps(const K4Input& in, const StopTables& t, K4State& state) 
   }
 }
 
-void check_dead_end_nodes(const K4Input& in, K4State& state) {
-  absl::flat_hash_map<std::string_view, absl::flat_hash_set<std::string_view>> neighbours;
-  for (const auto& p : in.records.pathways) {
-    if (p.from_stop_id == p.to_stop_id) continue;
-    neighbours[p.from_stop_id].insert(p.to_stop_id);
-    neighbours[p.to_stop_id].insert(p.from_stop_id);
+// Generic nodes joined to exactly one other stop, over any number of pathways.
+void check_dead_end_nodes(const K4Input& in, const EndpointIds& ends, K4State& state) {
+  // Per endpoint: its first neighbour, and whether it has another one.
+  std::vector<std::uint32_t> first_neighbour(ends.ids.size(), kNoTextId);
+  std::vector<char> more_neighbours(ends.ids.size(), 0);
+  const auto join = [&](std::uint32_t node, std::uint32_t other) {
+    if (first_neighbour[node] == kNoTextId)
+      first_neighbour[node] = other;
+    else if (first_neighbour[node] != other)
+      more_neighbours[node] = 1;
+  };
+  for (const auto& [from, to] : ends.rows) {
+    if (from == to) continue;
+    join(from, to);
+    join(to, from);
   }
   for (const auto& stop : in.records.stops) {
     if (stop.location_type != kGenericNode) continue;
-    const auto it = neighbours.find(stop.stop_id);
-    if (it == neighbours.end() || it->second.size() != 1) continue;
+    const std::uint32_t node = ends.ids.find(stop.stop_id);
+    if (node == kNoTextId || first_neighbour[node] == kNoTextId || more_neighbours[node] != 0)
+      continue;
     state.emit({.code = "PTH_019",
                 .entity_type = EntityType::Stop,
                 .entity_id = stop.stop_id,
@@ -169,8 +207,9 @@ void check_elevator_levels(const K4Input& in, K4State& state) {
 void check_pathway_references(const K4Input& in, K4State& state) {
   if (in.records.pathways.empty()) return;
   const StopTables tables = stop_tables(in);
-  check_station_gaps(in, tables, state);
-  check_dead_end_nodes(in, state);
+  const EndpointIds ends = pathway_ends(in.records.pathways);
+  check_station_gaps(in, tables, ends, state);
+  check_dead_end_nodes(in, ends, state);
   check_elevator_levels(in, state);
 }
 

@@ -33,6 +33,13 @@ struct K4State {
   // Emits the findings in their order, as emit() of one after another would;
   // the notices are made on the worker pool like emit_each's.
   void emit_all(std::vector<notice_factory::Finding> findings);
+  // Rows checked block by block on the pool, their findings emitted as
+  // emit() of one after another over the rows in turn would (see
+  // block_emits.hpp). find_in must only read shared state.
+  void emit_by_blocks(
+      std::size_t count,
+      absl::FunctionRef<void(std::size_t, std::size_t, std::vector<notice_factory::Finding>&)>
+          find_in);
   // Records a skipped-check label. A label recorded again (once per flexible
   // row of stop_times) is kept once, as the driver keeps it anyway.
   void skip(std::string_view label);

@@ -32,8 +32,8 @@ std::optional<std::string> decimal(std::optional<std::uint32_t> value) {
   return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
 }
 
-// Stops one job of the worker pool checks.
-constexpr std::size_t kStopsPerJob = 4096;
+// Pathways one job of the worker pool collects the endpoints of.
+constexpr std::size_t kPathwaysPerJob = 16384;
 
 // One stop under check, with what its findings share.
 struct StopCheck {
@@ -46,16 +46,16 @@ struct StopCheck {
             std::optional<std::string> expected, std::string message,
             std::string_view remediation) {
     findings.push_back({.code = code,
-                .entity_type = EntityType::Stop,
-                .entity_id = stop.stop_id,
-                .scope_key = stop.stop_id,
-                .file = std::string(kStopsFile),
-                .line = stop.line,
-                .field = std::string(field),
-                .observed = std::move(observed),
-                .expected = std::move(expected),
-                .message = std::move(message),
-                .remediation = remediation});
+                        .entity_type = EntityType::Stop,
+                        .entity_id = stop.stop_id,
+                        .scope_key = stop.stop_id,
+                        .file = std::string(kStopsFile),
+                        .line = stop.line,
+                        .field = std::string(field),
+                        .observed = std::move(observed),
+                        .expected = std::move(expected),
+                        .message = std::move(message),
+                        .remediation = remediation});
   }
 };
 
@@ -165,27 +165,45 @@ void check_pathway_platform(const absl::flat_hash_set<std::string_view>& pathway
          "Bu platforma bir istasyon (location_type=1) parent_station olarak atayın.");
 }
 
+// The stops named by pathways. Blocks of pathways collect theirs on the pool;
+// the set is only looked up, so the order the blocks are merged in does not
+// matter.
+absl::flat_hash_set<std::string_view> pathway_endpoints(const K4Input& in) {
+  const auto& pathways = in.records.pathways;
+  const std::size_t jobs = (pathways.size() + kPathwaysPerJob - 1) / kPathwaysPerJob;
+  std::vector<absl::flat_hash_set<std::string_view>> found(jobs);
+  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(pathways.size(), (job + 1) * kPathwaysPerJob);
+    for (std::size_t i = job * kPathwaysPerJob; i < end; ++i) {
+      found[job].insert(pathways[i].from_stop_id);
+      found[job].insert(pathways[i].to_stop_id);
+    }
+  });
+  absl::flat_hash_set<std::string_view> endpoints;
+  for (auto& part : found) {
+    if (endpoints.empty()) {
+      endpoints = std::move(part);
+      continue;
+    }
+    for (const std::string_view stop_id : part) endpoints.insert(stop_id);
+  }
+  return endpoints;
+}
+
 }  // namespace
 
 void check_stop_references(const K4Input& in, const StopTimesTables& tables, K4State& state) {
-  absl::flat_hash_set<std::string_view> pathway_stops;
-  for (const auto& pathway : in.records.pathways) {
-    pathway_stops.insert(pathway.from_stop_id);
-    pathway_stops.insert(pathway.to_stop_id);
-  }
+  const absl::flat_hash_set<std::string_view> pathway_stops = pathway_endpoints(in);
   const bool levels_unavailable = unavailable(in, kLevelsFile);
-  // The checks only read: blocks of stops run on the pool, and their findings
-  // are emitted in stop order afterwards.
   const auto& stops = in.records.stops;
-  const std::size_t jobs = (stops.size() + kStopsPerJob - 1) / kStopsPerJob;
-  std::vector<std::vector<notice_factory::Finding>> found(jobs);
-  gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
-    const std::size_t end = std::min(stops.size(), (job + 1) * kStopsPerJob);
-    for (std::size_t i = job * kStopsPerJob; i < end; ++i) {
+  // The checks only read: blocks of stops run on the pool.
+  state.emit_by_blocks(stops.size(), [&](std::size_t first, std::size_t last,
+                                         std::vector<notice_factory::Finding>& found) {
+    for (std::size_t i = first; i < last; ++i) {
       const StopRecord& stop = stops[i];
       if (stop.stop_id.empty()) continue;
       const std::string_view ps = k2::common::get_raw_field(stop.row_map, "parent_station");
-      StopCheck c{stop, ps, gtfs_platform::trim_white_space(ps), found[job]};
+      StopCheck c{stop, ps, gtfs_platform::trim_white_space(ps), found};
       check_parent(in, c);
       check_location_type(c);
       check_use_in_stop_times(tables, c);
@@ -195,7 +213,6 @@ void check_stop_references(const K4Input& in, const StopTimesTables& tables, K4S
       check_pathway_platform(pathway_stops, c);
     }
   });
-  for (auto& findings : found) state.emit_all(std::move(findings));
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref

@@ -6,6 +6,7 @@ namespace gtfs_pipeline::k4_cross_ref {
 
 using k2::common::ColumnIds;
 using k2::common::kNoTextId;
+using k2::common::merge_text_ids;
 using k2::common::TextIds;
 
 }  // namespace gtfs_pipeline::k4_cross_ref

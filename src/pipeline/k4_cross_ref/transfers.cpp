@@ -1,6 +1,8 @@
 // TRF_003, TRF_006, TRF_007, TRF_008, TRF_009, TRF_010, TRF_012, TRF_013, TRF_014, TRF_015,
 // TRF_016, TRF_017, TRF_018, TRF_019, TRF_020, TRF_021, XFL_020, XFL_021
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,13 +11,16 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 
+#include "pipeline/k3_entity_graph/hash_shards.hpp"
+#include "pipeline/k4_cross_ref/endpoint_ids.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
-#include "pipeline/k4_cross_ref/text_ids.hpp"
 #include "platform/haversine.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k4_cross_ref {
 namespace {
@@ -36,8 +41,11 @@ constexpr std::uint32_t kLinkedReboard = 5;
 constexpr std::uint32_t kStation = 1;
 constexpr std::uint32_t kEntrance = 2;
 constexpr std::uint32_t kBoardingArea = 4;
+// Distinct stop ids one job of the worker pool looks up.
+constexpr std::size_t kStopsPerJob = 4096;
 
 using OptText = std::optional<std::string>;
+using Found = std::vector<notice_factory::Finding>;
 
 bool present(const OptText& value) { return value && !value->empty(); }
 
@@ -45,13 +53,7 @@ bool present(const OptText& value) { return value && !value->empty(); }
 struct TransferStop {
   bool declared = false;                          // in stops.txt
   const k2::stops::StopRecord* record = nullptr;  // its record, when within range
-  gtfs_platform::GeoPoint point;  // the record's position, when it has one
-};
-
-// The interned stop ids of a transfer row.
-struct RowStops {
-  std::uint32_t from = 0;
-  std::uint32_t to = 0;
+  gtfs_platform::GeoPoint point;                  // the record's position, when it has one
 };
 
 // One side of a transfer: its column names and values.
@@ -66,12 +68,17 @@ struct Side {
 };
 
 Side from_side(const TransferRecord& t, const TransferStop& stop) {
-  return {"from_stop_id", "from_trip_id", "from_route_id", t.from_stop_id,
-          t.from_trip_id, t.from_route_id, stop};
+  return {"from_stop_id",
+          "from_trip_id",
+          "from_route_id",
+          t.from_stop_id,
+          t.from_trip_id,
+          t.from_route_id,
+          stop};
 }
 Side to_side(const TransferRecord& t, const TransferStop& stop) {
-  return {"to_stop_id", "to_trip_id", "to_route_id", t.to_stop_id, t.to_trip_id, t.to_route_id,
-          stop};
+  return {"to_stop_id", "to_trip_id",  "to_route_id", t.to_stop_id,
+          t.to_trip_id, t.to_route_id, stop};
 }
 
 class TransferCheck {
@@ -81,41 +88,48 @@ class TransferCheck {
 
   void run() {
     const auto& transfers = in_.records.transfers;
-    ColumnIds from(stop_texts_);
-    ColumnIds to(stop_texts_);
-    row_stops_.reserve(transfers.size());
-    for (const auto& t : transfers)
-      row_stops_.push_back({from.id(t.from_stop_id), to.id(t.to_stop_id)});
-    stops_.reserve(stop_texts_.size());
-    for (std::uint32_t id = 0; id < stop_texts_.size(); ++id)
-      stops_.push_back(resolve(stop_texts_.text(id)));
-    for (std::size_t i = 0; i < transfers.size(); ++i) check_row(transfers[i], row_stops_[i]);
-    check_conflicts();
-    check_duplicates();
+    ends_ = intern_endpoints(transfers.size(), [&](std::size_t row) {
+      return std::pair<std::string_view, std::string_view>(transfers[row].from_stop_id,
+                                                           transfers[row].to_stop_id);
+    });
+    stops_.resize(ends_.ids.size());
+    const std::size_t jobs = (stops_.size() + kStopsPerJob - 1) / kStopsPerJob;
+    gtfs_platform::worker_pool::for_each_index(jobs, [&](std::size_t job) {
+      const std::size_t end = std::min(stops_.size(), (job + 1) * kStopsPerJob);
+      for (std::size_t id = job * kStopsPerJob; id < end; ++id)
+        stops_[id] = resolve(ends_.ids.text(static_cast<std::uint32_t>(id)));
+    });
+    // The rows are checked on their own, block by block on the pool.
+    state_.emit_by_blocks(transfers.size(), [&](std::size_t first, std::size_t last, Found& out) {
+      for (std::size_t i = first; i < last; ++i) check_row(out, transfers[i], ends_.rows[i]);
+    });
+    Found found;
+    check_conflicts(found);
+    check_duplicates(found);
+    state_.emit_all(std::move(found));
   }
 
  private:
   const K4Input& in_;
   const StopTimesTables& tables_;
   K4State& state_;
-  TextIds stop_texts_;               // the stop ids of the rows, both columns
-  std::vector<RowStops> row_stops_;  // per row, in file order
+  EndpointIds ends_;                 // the stop ids of the rows, both columns
   std::vector<TransferStop> stops_;  // per interned stop id
 
-  void emit(const TransferRecord& t, std::string_view code, std::string field, OptText observed,
-            OptText expected, OptText scope, std::string message, std::string_view remediation,
-            OptText entity_id = std::nullopt) {
-    state_.emit({.code = code,
-                 .entity_type = EntityType::Transfer,
-                 .entity_id = std::move(entity_id),
-                 .scope_key = std::move(scope),
-                 .file = std::string(kTransfersFile),
-                 .line = t.line,
-                 .field = std::move(field),
-                 .observed = std::move(observed),
-                 .expected = std::move(expected),
-                 .message = std::move(message),
-                 .remediation = remediation});
+  static void emit(Found& out, const TransferRecord& t, std::string_view code, std::string field,
+                   OptText observed, OptText expected, OptText scope, std::string message,
+                   std::string_view remediation, OptText entity_id = std::nullopt) {
+    out.push_back({.code = code,
+                   .entity_type = EntityType::Transfer,
+                   .entity_id = std::move(entity_id),
+                   .scope_key = std::move(scope),
+                   .file = std::string(kTransfersFile),
+                   .line = t.line,
+                   .field = std::move(field),
+                   .observed = std::move(observed),
+                   .expected = std::move(expected),
+                   .message = std::move(message),
+                   .remediation = remediation});
   }
 
   TransferStop resolve(std::string_view id) const {
@@ -151,53 +165,53 @@ class TransferCheck {
                        gtfs_platform::trim_white_space(t.to_stop_id));
   }
 
-  void check_row(const TransferRecord& t, const RowStops& ids) {
+  void check_row(Found& out, const TransferRecord& t, const EndIds& ids) const {
     const bool linked = t.transfer_type == kLinkedInSeat || t.transfer_type == kLinkedReboard;
     const Side from = from_side(t, stops_[ids.from]);
     const Side to = to_side(t, stops_[ids.to]);
-    unknown_stop(t, from);
-    unknown_stop(t, to);
-    long_transfer(t);
-    fast_walk(t, from.stop, to.stop);
-    trip_and_route_ids(t);
+    unknown_stop(out, t, from);
+    unknown_stop(out, t, to);
+    long_transfer(out, t);
+    fast_walk(out, t, from.stop, to.stop);
+    trip_and_route_ids(out, t);
     if (linked) {
       if (!t.from_trip_id || !t.to_trip_id)
-        emit(t, "TRF_013", "from_trip_id|to_trip_id", std::nullopt,
+        emit(out, t, "TRF_013", "from_trip_id|to_trip_id", std::nullopt,
              "both trip_id values are required for type 4/5", std::nullopt,
              fmt::format("transfer_type={} için from_trip_id ve to_trip_id zorunludur.",
                          *t.transfer_type),
              "Linked-trip transfer için her iki trip_id alanını doldurun.");
-      trip_without_stop_times(t, from);
-      trip_without_stop_times(t, to);
-      route_types_differ(t);
+      trip_without_stop_times(out, t, from);
+      trip_without_stop_times(out, t, to);
+      route_types_differ(out, t);
     }
-    route_mismatch(t, from, "TRF_017");
-    route_mismatch(t, to, "TRF_017");
-    stop_not_on_trip(t, from);
-    stop_not_on_trip(t, to);
-    route_mismatch(t, from, "XFL_020");
-    route_mismatch(t, to, "XFL_020");
+    route_mismatch(out, t, from, "TRF_017");
+    route_mismatch(out, t, to, "TRF_017");
+    stop_not_on_trip(out, t, from);
+    stop_not_on_trip(out, t, to);
+    route_mismatch(out, t, from, "XFL_020");
+    route_mismatch(out, t, to, "XFL_020");
     if (!in_.entity_map.stop_ids.empty()) {
-      wrong_stop_kind(t, from);
-      wrong_stop_kind(t, to);
+      wrong_stop_kind(out, t, from);
+      wrong_stop_kind(out, t, to);
       if (linked) {
-        station_in_linked(t, from);
-        station_in_linked(t, to);
+        station_in_linked(out, t, from);
+        station_in_linked(out, t, to);
       }
     }
   }
 
-  void unknown_stop(const TransferRecord& t, const Side& s) {
+  void unknown_stop(Found& out, const TransferRecord& t, const Side& s) const {
     if (s.stop_id.empty() || s.stop.declared) return;
-    emit(t, "TRF_003", std::string(s.stop_field), s.stop_id, std::nullopt, pair_key(t),
+    emit(out, t, "TRF_003", std::string(s.stop_field), s.stop_id, std::nullopt, pair_key(t),
          fmt::format("{} '{}' stops.txt'te tanımlı değil.", s.stop_field, s.stop_id),
          "Geçerli bir stop_id kullanın veya eksik durağı stops.txt'e ekleyin.");
   }
 
-  void long_transfer(const TransferRecord& t) {
+  void long_transfer(Found& out, const TransferRecord& t) const {
     if (!t.min_transfer_time || *t.min_transfer_time <= kMaxTransferSeconds) return;
     const auto seconds = *t.min_transfer_time;
-    emit(t, "TRF_010", "min_transfer_time", fmt::format("{}s", seconds),
+    emit(out, t, "TRF_010", "min_transfer_time", fmt::format("{}s", seconds),
          fmt::format("≤ {}s", kMaxTransferSeconds), pair_key(t),
          fmt::format("'{}' → '{}' aktarmasının min_transfer_time değeri {}s ({:.0f} dakika) "
                      "çok uzun.",
@@ -205,8 +219,8 @@ class TransferCheck {
          "min_transfer_time değerini gözden geçirin; gerçekçi bir aktarma süresi girin.");
   }
 
-  void fast_walk(const TransferRecord& t, const TransferStop& from_stop,
-                 const TransferStop& to_stop) {
+  void fast_walk(Found& out, const TransferRecord& t, const TransferStop& from_stop,
+                 const TransferStop& to_stop) const {
     if (!t.min_transfer_time || *t.min_transfer_time == 0) return;
     const auto* from = from_stop.record;
     const auto* to = to_stop.record;
@@ -226,7 +240,7 @@ class TransferCheck {
     const double metres = kEarthDiameterMetres * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
     const double speed = metres / *t.min_transfer_time;
     if (!(speed > kMaxWalkingSpeed)) return;
-    emit(t, "TRF_020", "min_transfer_time", fmt::format("{:.2f} m/s", speed), "≤ 2.00 m/s",
+    emit(out, t, "TRF_020", "min_transfer_time", fmt::format("{:.2f} m/s", speed), "≤ 2.00 m/s",
          std::nullopt,
          fmt::format("'{}' → '{}' aktarması {:.0f}m mesafeyi {}s içinde yürümeyi gerektiriyor "
                      "({:.2f} m/s).",
@@ -234,36 +248,36 @@ class TransferCheck {
          "min_transfer_time değerini artırın veya aktarma duraklarını doğrulayın.");
   }
 
-  void trip_and_route_ids(const TransferRecord& t) {
+  void trip_and_route_ids(Found& out, const TransferRecord& t) const {
     if (t.from_trip_id && t.to_trip_id && *t.from_trip_id == *t.to_trip_id)
-      emit(t, "TRF_018", "from_trip_id", *t.from_trip_id, std::nullopt, std::nullopt,
+      emit(out, t, "TRF_018", "from_trip_id", *t.from_trip_id, std::nullopt, std::nullopt,
            fmt::format("from_trip_id ve to_trip_id aynı sefer ('{}'); aktarmanın bir anlamı "
                        "yok.",
                        *t.from_trip_id),
            "from_trip_id ve to_trip_id farklı seferler olmalıdır.", *t.from_trip_id);
     if (t.from_trip_id && trip(t.from_trip_id) == nullptr)
-      emit(t, "TRF_006", "from_trip_id", *t.from_trip_id, std::nullopt, *t.from_trip_id,
+      emit(out, t, "TRF_006", "from_trip_id", *t.from_trip_id, std::nullopt, *t.from_trip_id,
            fmt::format("from_trip_id '{}' trips.txt'te tanımlı değil.", *t.from_trip_id),
            "Geçerli bir trip_id kullanın.");
     if (t.to_trip_id && trip(t.to_trip_id) == nullptr)
-      emit(t, "TRF_007", "to_trip_id", *t.to_trip_id, std::nullopt, *t.to_trip_id,
+      emit(out, t, "TRF_007", "to_trip_id", *t.to_trip_id, std::nullopt, *t.to_trip_id,
            fmt::format("to_trip_id '{}' trips.txt'te tanımlı değil.", *t.to_trip_id),
            "Geçerli bir trip_id kullanın.");
     // Routes can only be known to be undeclared when routes.txt was read.
     if (unavailable(in_, kRoutesFile)) return;
     if (t.from_route_id && route(*t.from_route_id) == nullptr)
-      emit(t, "TRF_008", "from_route_id", *t.from_route_id, std::nullopt, *t.from_route_id,
+      emit(out, t, "TRF_008", "from_route_id", *t.from_route_id, std::nullopt, *t.from_route_id,
            fmt::format("from_route_id '{}' routes.txt'te tanımlı değil.", *t.from_route_id),
            "Geçerli bir route_id kullanın.");
     if (t.to_route_id && route(*t.to_route_id) == nullptr)
-      emit(t, "TRF_009", "to_route_id", *t.to_route_id, std::nullopt, *t.to_route_id,
+      emit(out, t, "TRF_009", "to_route_id", *t.to_route_id, std::nullopt, *t.to_route_id,
            fmt::format("to_route_id '{}' routes.txt'te tanımlı değil.", *t.to_route_id),
            "Geçerli bir route_id kullanın.");
   }
 
-  void trip_without_stop_times(const TransferRecord& t, const Side& s) {
+  void trip_without_stop_times(Found& out, const TransferRecord& t, const Side& s) const {
     if (!s.trip_id || trip(s.trip_id) == nullptr || tables_.has_trip(*s.trip_id)) return;
-    emit(t, "TRF_014", std::string(s.trip_field), *s.trip_id, std::nullopt, std::nullopt,
+    emit(out, t, "TRF_014", std::string(s.trip_field), *s.trip_id, std::nullopt, std::nullopt,
          fmt::format("{} '{}' trips.txt'te mevcut ancak stop_times.txt'te hiç kaydı yok; "
                      "in-seat aktarma gerçekleşemez.",
                      s.trip_field, *s.trip_id),
@@ -278,12 +292,12 @@ class TransferCheck {
     return r->route_type;
   }
 
-  void route_types_differ(const TransferRecord& t) {
+  void route_types_differ(Found& out, const TransferRecord& t) const {
     if (!t.from_trip_id || !t.to_trip_id) return;
     const auto from = route_type_of(t.from_trip_id);
     const auto to = route_type_of(t.to_trip_id);
     if (!from || !to || *from == *to) return;
-    emit(t, "TRF_019", "from_trip_id", fmt::format("from={}, to={}", *from, *to), std::nullopt,
+    emit(out, t, "TRF_019", "from_trip_id", fmt::format("from={}, to={}", *from, *to), std::nullopt,
          std::nullopt,
          fmt::format("In-seat aktarma: from_trip_id '{}' route_type={}, to_trip_id '{}' "
                      "route_type={} — uyumsuz.",
@@ -291,7 +305,8 @@ class TransferCheck {
          "In-seat aktarma yapan seferler aynı route_type'a sahip olmalıdır.");
   }
 
-  void route_mismatch(const TransferRecord& t, const Side& s, std::string_view code) {
+  void route_mismatch(Found& out, const TransferRecord& t, const Side& s,
+                      std::string_view code) const {
     if (!s.trip_id || !s.route_id) return;
     const auto* tr = trip(s.trip_id);
     if (tr == nullptr) return;
@@ -311,11 +326,11 @@ class TransferCheck {
       remediation =
           "Aktarma kaydındaki route_id'yi ilgili seferin gerçek hat kodu ile güncelleyin.";
     }
-    emit(t, code, std::string(s.route_field), *s.route_id, std::string(actual), std::nullopt,
+    emit(out, t, code, std::string(s.route_field), *s.route_id, std::string(actual), std::nullopt,
          std::move(message), remediation);
   }
 
-  void stop_not_on_trip(const TransferRecord& t, const Side& s) {
+  void stop_not_on_trip(Found& out, const TransferRecord& t, const Side& s) const {
     if (!s.trip_id || s.stop_id.empty() || trip(s.trip_id) == nullptr) return;
     const auto& index = in_.records.stop_times_index;
     const auto stop_idx = index.stop_index.find(s.stop_id);
@@ -324,19 +339,20 @@ class TransferCheck {
         stops->second.contains(stop_idx->second))
       return;
     const bool from = s.stop_field == "from_stop_id";
-    emit(t, "XFL_021", std::string(s.stop_field), s.stop_id, std::nullopt, std::nullopt,
+    emit(out, t, "XFL_021", std::string(s.stop_field), s.stop_id, std::nullopt, std::nullopt,
          fmt::format("{} '{}', {} '{}' seferinin stop_times kayıtlarında yer almıyor.",
                      s.stop_field, s.stop_id, s.trip_field, *s.trip_id),
          from ? "from_stop_id'yi from_trip_id'nin gerçekten geçtiği bir durak ile değiştirin."
               : "to_stop_id'yi to_trip_id'nin gerçekten geçtiği bir durak ile değiştirin.");
   }
 
-  void wrong_stop_kind(const TransferRecord& t, const Side& s) {
+  void wrong_stop_kind(Found& out, const TransferRecord& t, const Side& s) const {
     const auto* st = s.stop.record;
     if (st == nullptr || !st->location_type || *st->location_type < kEntrance ||
         *st->location_type > kBoardingArea)
       return;
-    emit(t, "TRF_021", std::string(s.stop_field), s.stop_id, "location_type 0 or 1", std::nullopt,
+    emit(out, t, "TRF_021", std::string(s.stop_field), s.stop_id, "location_type 0 or 1",
+         std::nullopt,
          fmt::format("{} '{}' location_type={}; aktarma yalnızca durak (0) veya istasyon (1) "
                      "referansı alabilir.",
                      s.stop_field, s.stop_id, *st->location_type),
@@ -344,10 +360,11 @@ class TransferCheck {
          "referansı kullanın.");
   }
 
-  void station_in_linked(const TransferRecord& t, const Side& s) {
+  void station_in_linked(Found& out, const TransferRecord& t, const Side& s) const {
     const auto* st = s.stop.record;
     if (st == nullptr || st->location_type != kStation) return;
-    emit(t, "TRF_015", std::string(s.stop_field), s.stop_id, "location_type != 1", std::nullopt,
+    emit(out, t, "TRF_015", std::string(s.stop_field), s.stop_id, "location_type != 1",
+         std::nullopt,
          fmt::format("{} '{}' bir istasyon (location_type=1); linked-trip transfer'da durak (0) "
                      "olmalı.",
                      s.stop_field, s.stop_id),
@@ -355,7 +372,7 @@ class TransferCheck {
   }
 
   // Rows naming a trip or route that repeat all six ids of an earlier row.
-  void check_conflicts() {
+  void check_conflicts(Found& out) const {
     absl::flat_hash_map<std::string, std::uint64_t> first_row;
     for (const auto& t : in_.records.transfers) {
       if (!present(t.from_trip_id) && !present(t.to_trip_id) && !present(t.from_route_id) &&
@@ -366,7 +383,7 @@ class TransferCheck {
                                     t.from_route_id.value_or(""), t.to_route_id.value_or(""));
       const auto [it, inserted] = first_row.try_emplace(key, t.line);
       if (inserted) continue;
-      emit(t, "TRF_016",
+      emit(out, t, "TRF_016",
            "from_stop_id|to_stop_id|from_trip_id|to_trip_id|from_route_id|to_route_id",
            std::move(key), std::nullopt, std::nullopt,
            fmt::format("Aynı (from_stop, to_stop, trip, route) kombinasyonunda çakışan transfer "
@@ -377,22 +394,26 @@ class TransferCheck {
   }
 
   // Stop-to-stop rows (no trip or route id at all) that repeat an earlier pair,
-  // keyed by the pair's interned ids.
-  void check_duplicates() {
+  // keyed by the pair's interned ids and found in hash shards on the pool.
+  void check_duplicates(Found& out) const {
     constexpr unsigned kIdBits = 32;
     const auto& transfers = in_.records.transfers;
-    absl::flat_hash_map<std::uint64_t, std::uint64_t> first_row;
-    first_row.reserve(transfers.size());  // room for every row without a rehash
-    for (std::size_t i = 0; i < transfers.size(); ++i) {
-      const auto& t = transfers[i];
-      if (t.from_trip_id || t.to_trip_id || t.from_route_id || t.to_route_id) continue;
-      const auto pair = (std::uint64_t{row_stops_[i].from} << kIdBits) | row_stops_[i].to;
-      const auto [it, inserted] = first_row.try_emplace(pair, t.line);
-      if (inserted) continue;
-      emit(t, "TRF_012", "from_stop_id|to_stop_id",
+    const auto pair = [&](std::size_t row) {
+      return (std::uint64_t{ends_.rows[row].from} << kIdBits) | ends_.rows[row].to;
+    };
+    const auto repeats = k3_entity_graph::repeated_rows(
+        transfers.size(), [&](std::size_t row) { return absl::Hash<std::uint64_t>{}(pair(row)); },
+        [&](std::size_t row) {
+          const auto& t = transfers[row];
+          return !t.from_trip_id && !t.to_trip_id && !t.from_route_id && !t.to_route_id;
+        },
+        [&] { return [&](std::size_t a, std::size_t b) { return pair(a) == pair(b); }; });
+    for (const auto& repeat : repeats) {
+      const auto& t = transfers[repeat.row];
+      emit(out, t, "TRF_012", "from_stop_id|to_stop_id",
            fmt::format("{}|{}", t.from_stop_id, t.to_stop_id), std::nullopt, std::nullopt,
            fmt::format("'{}' → '{}' aktarma çifti yineleniyor (ilk görünüm: satır {}).",
-                       t.from_stop_id, t.to_stop_id, it->second),
+                       t.from_stop_id, t.to_stop_id, transfers[repeat.first_row].line),
            "Yinelenen aktarma satırını kaldırın.");
     }
   }

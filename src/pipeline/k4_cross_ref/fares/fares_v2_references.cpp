@@ -1,11 +1,15 @@
 // FPD_004, FPD_005, FLG_001, FLG_002, FLG_003, FLG_004, FLG_005, FLG_006, FLG_008,
 // FTR_002, FTR_003, FTR_004, SAR_001, SAR_002, XFL_022, XFL_023, TFR_002
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "pipeline/k4_cross_ref/block_emits.hpp"
 #include "pipeline/k4_cross_ref/declaring_files.hpp"
 #include "pipeline/k4_cross_ref/fares/fares_v2_checks.hpp"
 #include "pipeline/k4_cross_ref/k4_notice.hpp"
@@ -15,6 +19,7 @@ namespace gtfs_pipeline::k4_cross_ref {
 namespace {
 
 using OptText = std::optional<std::string>;
+using Found = std::vector<notice_factory::Finding>;
 
 // One reference test: the file, the column, the message template and the
 // remediation of its notice, and the files that declare the identifiers.
@@ -33,9 +38,8 @@ OptText owned(std::optional<std::string_view> text) {
 
 class ReferenceReporter {
  public:
-  ReferenceReporter(const recovery::FileAvailability& availability,
-                    std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter)
-      : availability_(availability), notices_(notices), counter_(counter) {}
+  ReferenceReporter(const recovery::FileAvailability& availability, Found& found)
+      : availability_(availability), found_(found) {}
 
   // Reports `value` when `declared` lacks it and every declaring file was read.
   template <typename Table>
@@ -44,16 +48,16 @@ class ReferenceReporter {
     if (declared.contains(value)) return;
     const auto& in = ref.declared_in;
     if (declarations_incomplete(availability_, {in[0], in[1], in[2]})) return;
-    notices_.push_back(notice(counter_, {.code = ref.code,
-                                         .entity_type = gtfs_core::EntityType::Row,
-                                         .entity_id = owned(entity),
-                                         .scope_key = owned(entity),
-                                         .file = std::string(ref.file),
-                                         .line = line,
-                                         .field = std::string(ref.field),
-                                         .observed = std::string(value),
-                                         .message = fmt::format(fmt::runtime(ref.message), value),
-                                         .remediation = ref.remediation}));
+    found_.push_back({.code = ref.code,
+                      .entity_type = gtfs_core::EntityType::Row,
+                      .entity_id = owned(entity),
+                      .scope_key = owned(entity),
+                      .file = std::string(ref.file),
+                      .line = line,
+                      .field = std::string(ref.field),
+                      .observed = std::string(value),
+                      .message = fmt::format(fmt::runtime(ref.message), value),
+                      .remediation = ref.remediation});
   }
 
   // Tested when the optional value is present.
@@ -72,9 +76,18 @@ class ReferenceReporter {
   }
 
   const recovery::FileAvailability& availability_;
-  std::vector<gtfs_core::Notice>& notices_;
-  std::uint32_t& counter_;
+  Found& found_;
 };
+
+// Runs section(report) and makes its findings into notices in their order.
+template <typename Section>
+void in_turn(const FaresInput& input, std::vector<gtfs_core::Notice>& notices,
+             std::uint32_t& counter, Section section) {
+  Found found;
+  ReferenceReporter report(input.availability, found);
+  section(report);
+  for (auto& finding : found) notices.push_back(notice(counter, std::move(finding)));
+}
 
 constexpr std::string_view kFareProducts = "fare_products.txt";
 constexpr std::string_view kFareLegRules = "fare_leg_rules.txt";
@@ -185,66 +198,76 @@ void check_fares_v2(const FaresInput& input, std::vector<gtfs_core::Notice>& not
                     std::uint32_t& counter) {
   const auto& rec = input.records;
   const auto& map = input.entity_map;
-  ReferenceReporter report(input.availability, notices, counter);
-
-  for (const auto& p : rec.fare_products) {
-    const OptText product = p.fare_product_id;
-    report.check_present(kFareMedia, p.fare_media_id, map.fare_media_ids, product, p.line);
-    report.check_present(kRiderCategory, p.rider_category_id, map.rider_category_ids, product,
-                         p.line);
-  }
+  in_turn(input, notices, counter, [&](ReferenceReporter& report) {
+    for (const auto& p : rec.fare_products) {
+      const OptText product = p.fare_product_id;
+      report.check_present(kFareMedia, p.fare_media_id, map.fare_media_ids, product, p.line);
+      report.check_present(kRiderCategory, p.rider_category_id, map.rider_category_ids, product,
+                           p.line);
+    }
+  });
 
   check_default_rider_categories(input, notices, counter);
 
-  for (const auto& r : rec.fare_leg_rules) {
-    const auto& group = r.leg_group_id;
-    if (gtfs_platform::trim_white_space(r.fare_product_id).empty()) {
-      notices.push_back(
-          notice(counter, {.code = "FLG_008",
-                           .entity_type = gtfs_core::EntityType::Row,
-                           .entity_id = owned(group),
-                           .scope_key = owned(group),
-                           .file = std::string(kFareLegRules),
-                           .line = r.line,
-                           .field = "fare_product_id",
-                           .observed = std::string(),
-                           .message = "fare_product_id zorunludur.",
-                           .remediation = "fare_leg_rules.txt'teki her satıra fare_products.txt'te "
-                                          "tanımlı bir fare_product_id yazın."}));
-    }
-    report.check_non_empty(kLegProduct, r.fare_product_id, map.fare_product_ids, group, r.line);
-    report.check_present(kLegNetwork, r.network_id, map.network_ids, group, r.line);
-    report.check_present(kLegFromArea, r.from_area_id, map.area_ids, group, r.line);
-    report.check_present(kLegToArea, r.to_area_id, map.area_ids, group, r.line);
-    report.check_present(kLegFromTimeframe, r.from_timeframe_group_id, map.timeframe_group_ids,
-                         group, r.line);
-    report.check_present(kLegToTimeframe, r.to_timeframe_group_id, map.timeframe_group_ids, group,
-                         r.line);
-  }
+  // The leg rules are checked on their own, block by block on the pool.
+  const auto& legs = rec.fare_leg_rules;
+  emit_by_blocks(
+      notices, counter, legs.size(), [&](std::size_t first, std::size_t last, Found& found) {
+        ReferenceReporter report(input.availability, found);
+        for (std::size_t i = first; i < last; ++i) {
+          const auto& r = legs[i];
+          const auto& group = r.leg_group_id;
+          if (gtfs_platform::trim_white_space(r.fare_product_id).empty()) {
+            found.push_back({.code = "FLG_008",
+                             .entity_type = gtfs_core::EntityType::Row,
+                             .entity_id = owned(group),
+                             .scope_key = owned(group),
+                             .file = std::string(kFareLegRules),
+                             .line = r.line,
+                             .field = "fare_product_id",
+                             .observed = std::string(),
+                             .message = "fare_product_id zorunludur.",
+                             .remediation =
+                                 "fare_leg_rules.txt'teki her satıra fare_products.txt'te "
+                                 "tanımlı bir fare_product_id yazın."});
+          }
+          report.check_non_empty(kLegProduct, r.fare_product_id, map.fare_product_ids, group,
+                                 r.line);
+          report.check_present(kLegNetwork, r.network_id, map.network_ids, group, r.line);
+          report.check_present(kLegFromArea, r.from_area_id, map.area_ids, group, r.line);
+          report.check_present(kLegToArea, r.to_area_id, map.area_ids, group, r.line);
+          report.check_present(kLegFromTimeframe, r.from_timeframe_group_id,
+                               map.timeframe_group_ids, group, r.line);
+          report.check_present(kLegToTimeframe, r.to_timeframe_group_id, map.timeframe_group_ids,
+                               group, r.line);
+        }
+      });
 
-  for (const auto& r : rec.fare_transfer_rules) {
-    report.check_present(kTransferFrom, r.from_leg_group_id, map.leg_group_ids, r.from_leg_group_id,
-                         r.line);
-    report.check_present(kTransferTo, r.to_leg_group_id, map.leg_group_ids, r.to_leg_group_id,
-                         r.line);
-    report.check_present(kTransferProduct, r.fare_product_id, map.fare_product_ids,
-                         r.from_leg_group_id, r.line);
-  }
-
-  for (const auto& r : rec.stop_areas) {
-    report.check_non_empty(kStopAreaArea, r.area_id, map.area_ids, r.area_id, r.line);
-    report.check_non_empty(kStopAreaStop, r.stop_id, map.stop_ids, r.stop_id, r.line);
-  }
-
-  for (const auto& r : rec.location_group_stops) {
-    report.check_non_empty(kGroupStopGroup, r.location_group_id, map.location_group_ids,
-                           r.location_group_id, r.line);
-    report.check_non_empty(kGroupStopStop, r.stop_id, map.stop_ids, r.stop_id, r.line);
-  }
-
-  for (const auto& r : rec.timeframes)
-    report.check_non_empty(kTimeframeService, r.service_id, map.service_ids, r.timeframe_group_id,
+  in_turn(input, notices, counter, [&](ReferenceReporter& report) {
+    for (const auto& r : rec.fare_transfer_rules) {
+      report.check_present(kTransferFrom, r.from_leg_group_id, map.leg_group_ids,
+                           r.from_leg_group_id, r.line);
+      report.check_present(kTransferTo, r.to_leg_group_id, map.leg_group_ids, r.to_leg_group_id,
                            r.line);
+      report.check_present(kTransferProduct, r.fare_product_id, map.fare_product_ids,
+                           r.from_leg_group_id, r.line);
+    }
+
+    for (const auto& r : rec.stop_areas) {
+      report.check_non_empty(kStopAreaArea, r.area_id, map.area_ids, r.area_id, r.line);
+      report.check_non_empty(kStopAreaStop, r.stop_id, map.stop_ids, r.stop_id, r.line);
+    }
+
+    for (const auto& r : rec.location_group_stops) {
+      report.check_non_empty(kGroupStopGroup, r.location_group_id, map.location_group_ids,
+                             r.location_group_id, r.line);
+      report.check_non_empty(kGroupStopStop, r.stop_id, map.stop_ids, r.stop_id, r.line);
+    }
+
+    for (const auto& r : rec.timeframes)
+      report.check_non_empty(kTimeframeService, r.service_id, map.service_ids, r.timeframe_group_id,
+                             r.line);
+  });
 }
 
 }  // namespace gtfs_pipeline::k4_cross_ref
