@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,21 @@ TEST(ProjectArc, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
   }
   EXPECT_EQ(std::isnan(project_arc_km(line, cum, blocks, kNaN, 1.0)),
             std::isnan(project_arc_km(line, cum, kNaN, 1.0)));
+  // A short shape that doubles back, whose last block holds fewer segments.
+  std::vector<LatLon> short_line;
+  for (int k = 0; k <= 10; ++k) short_line.emplace_back(0.0005 * (k % 2), k * 0.01);
+  for (int k = 10; k >= 0; --k) short_line.emplace_back(0.001, k * 0.01);
+  const std::span<const double> short_cum(cum.data(), short_line.size());
+  const auto short_blocks = k6_analytics::segment_blocks(short_line);
+  ASSERT_FALSE(short_blocks.empty());
+  for (int trial = 0; trial < 2000; ++trial) {
+    const double lat = uniform(-0.001, 0.002);
+    const double lon = trial % 10 == 0 ? std::round(uniform(-0.02, 0.12) * 100) / 100
+                                       : uniform(-0.02, 0.12);
+    EXPECT_EQ(project_arc_km(short_line, short_cum, short_blocks, lat, lon),
+              project_arc_km(short_line, short_cum, lat, lon))
+        << lat << "," << lon;
+  }
   // A point that is not finite leaves the shape without blocks.
   line[7].second = kNaN;
   EXPECT_TRUE(k6_analytics::segment_blocks(line).empty());

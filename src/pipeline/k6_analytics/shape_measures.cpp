@@ -8,7 +8,7 @@ namespace gtfs_pipeline::k6_analytics {
 namespace {
 
 // Shapes of fewer segments are searched segment by segment.
-constexpr std::size_t kMinBlockedSegments = 4 * kSegmentsPerBlock;
+constexpr std::size_t kMinBlockedSegments = 2 * kSegmentsPerBlock;
 // Rounding of a measured segment point is a few ulps of the coordinates
 // involved; the margin is this share of the farthest of them, plus a floor.
 constexpr double kRelativeMargin = 1e-9;
@@ -88,11 +88,17 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
   const std::size_t segments = n == 0 ? 0 : n - 1;
   // The first of the nearest segments of [first, last) and of those searched before.
   const auto search = [&](std::size_t first, std::size_t last, NearestOnShape& nearest) {
+    if (first >= last) return;
+    // Each point's place in the plane is worked out once: a segment's end is the next one's start.
+    double y1 = (polyline[first].first - lat) * kKmPerDegree;
+    double x1 = (polyline[first].second - lon) * c;
     for (std::size_t k = first; k < last; ++k) {
-      const double y0 = (polyline[k].first - lat) * kKmPerDegree;
-      const double x0 = (polyline[k].second - lon) * c;
-      const double dy = (polyline[k + 1].first - lat) * kKmPerDegree - y0;
-      const double dx = (polyline[k + 1].second - lon) * c - x0;
+      const double y0 = y1;
+      const double x0 = x1;
+      y1 = (polyline[k + 1].first - lat) * kKmPerDegree;
+      x1 = (polyline[k + 1].second - lon) * c;
+      const double dy = y1 - y0;
+      const double dx = x1 - x0;
       const double len2 = dx * dx + dy * dy;
       double t = len2 < kDegenerateSegmentKm2 ? 0.0 : (-y0 * dy - x0 * dx) / len2;
       t = std::clamp(t, 0.0, 1.0);
@@ -111,22 +117,13 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
     search(0, segments, nearest);
     return nearest.km;
   }
-  // The block nearest to the point is searched first: its distance is one
-  // that no block farther than it can beat, and the others are searched then.
-  std::vector<double> floors(blocks.size());
-  std::size_t closest = 0;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    floors[b] = block_distance_floor(blocks[b], lat, lon, c, kKmPerDegree);
-    if (floors[b] < floors[closest]) closest = b;
-  }
-  const auto block_end = [&](std::size_t b) {
-    return std::min((b + 1) * kSegmentsPerBlock, segments);
-  };
-  search(closest * kSegmentsPerBlock, block_end(closest), nearest);
-  const double bound = std::sqrt(nearest.d2);
-  for (std::size_t b = 0; b < blocks.size(); ++b)
-    if (b != closest && !(floors[b] > bound))
-      search(b * kSegmentsPerBlock, block_end(b), nearest);
+  search_blocks(
+      blocks, segments, lat, lon, c, kKmPerDegree,
+      [&](std::size_t first, std::size_t last) {
+        search(first, last, nearest);
+        return false;
+      },
+      [&] { return std::sqrt(nearest.d2); });
   return nearest.km;
 }
 

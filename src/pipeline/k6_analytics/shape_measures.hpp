@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <absl/container/inlined_vector.h>
+
 #include "pipeline/k5_derived/derived_data.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
 #include "platform/haversine.hpp"
@@ -15,7 +17,9 @@
 namespace gtfs_pipeline::k6_analytics {
 
 // Segments per block: segment k joins points k and k + 1.
-inline constexpr std::size_t kSegmentsPerBlock = 32;
+inline constexpr std::size_t kSegmentsPerBlock = 8;
+// Blocks whose floors a search keeps without taking memory from the heap.
+inline constexpr std::size_t kInlineBlockFloors = 64;
 
 struct SegmentBlock {
   double min_lat = 0;
@@ -34,6 +38,37 @@ std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points);
 // margin above the rounding with which a search measures a segment there.
 double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
                             double ky);
+
+// Searches a shape's segments (`segments` of them) block by block: first the
+// block whose box lies nearest to (lat, lon), then, in order, every other
+// block whose floor is within reach(), the distance in that plane of the
+// nearest point found so far (infinity before any). search(first, last)
+// searches segments [first, last) and returns true to end the search, and so
+// does search_blocks then. A search that keeps the first of equally near
+// segments finds what a segment by segment search does.
+template <typename Search, typename Reach>
+bool search_blocks(std::span<const SegmentBlock> blocks, std::size_t segments, double lat,
+                   double lon, double kx, double ky, Search&& search, Reach&& reach) {
+  absl::InlinedVector<double, kInlineBlockFloors> floors(blocks.size());
+  std::size_t closest = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    floors[b] = block_distance_floor(blocks[b], lat, lon, kx, ky);
+    if (floors[b] < floors[closest]) closest = b;
+  }
+  double bound = reach();
+  const auto search_block = [&](std::size_t b) {
+    if (floors[b] > bound) return false;
+    if (search(b * kSegmentsPerBlock, std::min((b + 1) * kSegmentsPerBlock, segments)))
+      return true;
+    bound = reach();
+    return false;
+  };
+  if (blocks.empty()) return false;
+  if (search_block(closest)) return true;
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    if (b != closest && search_block(b)) return true;
+  return false;
+}
 
 struct ShapeMeasures {
   std::vector<double> cum_km;  // one entry per point (one 0 for none)
