@@ -37,6 +37,9 @@ TEST(ProjectArc, NearestSegmentAlongThePolyline) {
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 0.5), 5.0);
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.01, 3.0), 20.0);  // beyond the last point
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 1.0), 10.0);   // tie: the earlier segment
+  // The segment comes with it: the earlier of a tie, the last beyond the end.
+  EXPECT_EQ(k6_analytics::project_arc(line, cum, {}, 0.0, 1.0).segment, 0u);
+  EXPECT_EQ(k6_analytics::project_arc(line, cum, {}, 0.01, 3.0).segment, 1u);
   EXPECT_DOUBLE_EQ(project_arc_km(std::vector<LatLon>{{5.0, 5.0}}, std::vector<double>{0.0}, 1, 1),
                    0.0);
 }
@@ -68,8 +71,10 @@ TEST(ProjectArc, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
   for (int trial = 0; trial < 2000; ++trial) {
     const double lat = uniform(-0.01, 0.011);
     const double lon = trial % 10 == 0 ? std::round(uniform(-1, 5) * 100) / 100 : uniform(-1, 5);
-    EXPECT_EQ(project_arc_km(line, cum, blocks, lat, lon), project_arc_km(line, cum, lat, lon))
-        << lat << "," << lon;
+    const auto by_blocks = k6_analytics::project_arc(line, cum, blocks, lat, lon);
+    const auto plain = k6_analytics::project_arc(line, cum, {}, lat, lon);
+    EXPECT_EQ(by_blocks.km, plain.km) << lat << "," << lon;
+    EXPECT_EQ(by_blocks.segment, plain.segment) << lat << "," << lon;
   }
   EXPECT_EQ(std::isnan(project_arc_km(line, cum, blocks, kNaN, 1.0)),
             std::isnan(project_arc_km(line, cum, kNaN, 1.0)));

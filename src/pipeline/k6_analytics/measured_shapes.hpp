@@ -18,11 +18,19 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
+// A stop of a shape's trips projected onto the shape: its slot (see
+// MeasuredShapes), and where it lands (project_arc).
+struct StopOnShape {
+  std::uint32_t slot = 0;
+  std::uint32_t segment = 0;
+  double km = 0.0;
+};
+
 struct MeasuredShape {
   const std::vector<LatLon>* points = nullptr;  // the shape index's points, at least two
   ShapeMeasures measures;
-  // (stop slot, kilometres along the shape) of the stops of its trips, by slot.
-  std::vector<std::pair<std::uint32_t, double>> stop_km;
+  // The stops of its trips that have a position, by slot.
+  std::vector<StopOnShape> stops;
 };
 
 struct MeasuredShapes {
@@ -52,5 +60,7 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
 double stop_km_along(const MeasuredShape& shape, std::uint32_t slot, const LatLon& at);
 // The value listed for the stop at `slot`, if any.
 std::optional<double> listed_stop_km(const MeasuredShape& shape, std::uint32_t slot);
+// The stop at `slot` as listed, or nullptr.
+const StopOnShape* listed_stop(const MeasuredShape& shape, std::uint32_t slot);
 
 }  // namespace gtfs_pipeline::k6_analytics

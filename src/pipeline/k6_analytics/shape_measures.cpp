@@ -32,6 +32,7 @@ struct NearestOnShape {
   bool beaten_by(double d2_k, std::size_t k) const {
     return d2_k < d2 || (d2_k == d2 && segment != kNoSegment && k < segment);
   }
+  ArcPosition position() const { return {km, segment == kNoSegment ? 0 : segment}; }
 };
 
 // Whether K5's lengths are those of these points' segments.
@@ -81,6 +82,11 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
 
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
                       std::span<const SegmentBlock> blocks, double lat, double lon) {
+  return project_arc(polyline, cum_km, blocks, lat, lon).km;
+}
+
+ArcPosition project_arc(std::span<const LatLon> polyline, std::span<const double> cum_km,
+                        std::span<const SegmentBlock> blocks, double lat, double lon) {
   double cosine = std::cos(lat * gtfs_platform::kRadiansPerDegree);
   if (!(cosine >= kMinCosine)) cosine = kMinCosine;  // NaN too
   const double c = cosine * kKmPerDegree;
@@ -115,7 +121,7 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
   NearestOnShape nearest;
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
     search(0, segments, nearest);
-    return nearest.km;
+    return nearest.position();
   }
   search_blocks(
       blocks, segments, lat, lon, c, kKmPerDegree,
@@ -124,14 +130,7 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
         return false;
       },
       [&] { return std::sqrt(nearest.d2); });
-  return nearest.km;
-}
-
-std::size_t segment_at_km(std::span<const double> cum_km, double km) {
-  if (cum_km.size() < 2) return 0;
-  const auto after = std::upper_bound(cum_km.begin(), cum_km.end(), km);
-  const auto k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - cum_km.begin(), 1) - 1);
-  return std::min(k, cum_km.size() - 2);
+  return nearest.position();
 }
 
 const k5_derived::ShapeSegments* measured_shape(const k5_derived::DerivedData& derived,

@@ -84,11 +84,17 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
                       std::span<const SegmentBlock> blocks, double lat, double lon);
 
-// The segment k (joining points k and k + 1) whose stretch [cum_km[k],
-// cum_km[k + 1]) holds km: the first for less, the last for more; 0 for
-// fewer than two points. Searches near a stop start there.
-std::size_t segment_at_km(std::span<const double> cum_km, double km);
-// Segments on each side of such a segment that a search takes first.
+// Where a point projects onto a polyline: kilometres along it, and the first
+// of the nearest segments (0 when there is none).
+struct ArcPosition {
+  double km = 0.0;
+  std::size_t segment = 0;
+};
+ArcPosition project_arc(std::span<const LatLon> polyline, std::span<const double> cum_km,
+                        std::span<const SegmentBlock> blocks, double lat, double lon);
+
+// Segments on each side of the segment a stop projects onto that a search
+// near the stop takes first.
 inline constexpr std::size_t kSegmentHintReach = 2;
 
 // Calls step(i, km) for every point i >= 1 with its great-circle distance

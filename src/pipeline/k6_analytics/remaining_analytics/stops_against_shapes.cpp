@@ -261,8 +261,9 @@ void far_shape_candidates(const RemainingJob& job, const TextMap<ShapeFacts>& fa
       // A stop lies mostly within the bound of the segment that it projects onto.
       std::size_t hint = kNoSegmentHint;
       if (const MeasuredShape* measured = shape->second.measured)
-        if (const auto km = listed_stop_km(*measured, job.in.measured_shapes.slot_of(stop_idx)))
-          hint = segment_at_km(measured->measures.cum_km, *km);
+        if (const StopOnShape* on_shape =
+                listed_stop(*measured, job.in.measured_shapes.slot_of(stop_idx)))
+          hint = on_shape->segment;
       distance = seg_min_dist_km(shape->second.points, shape->second.blocks, lat, lon, kx,
                                  t * t * kEarlyExitShare, hint);
     }
