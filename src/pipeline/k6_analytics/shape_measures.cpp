@@ -65,14 +65,17 @@ std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points) {
   return blocks;
 }
 
-double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
-                            double ky) {
-  const double gap_y = std::max({block.min_lat - lat, lat - block.max_lat, 0.0}) * ky;
-  const double gap_x = std::max({block.min_lon - lon, lon - block.max_lon, 0.0}) * kx;
+double block_margin(const SegmentBlock& block, double lat, double lon, double kx, double ky) {
   const double reach_y = std::max(std::fabs(block.min_lat - lat), std::fabs(block.max_lat - lat));
   const double reach_x = std::max(std::fabs(block.min_lon - lon), std::fabs(block.max_lon - lon));
   const double reach = reach_y * ky + reach_x * kx;
-  return std::sqrt(gap_x * gap_x + gap_y * gap_y) - (kRelativeMargin * reach + kAbsoluteMargin);
+  return kRelativeMargin * reach + kAbsoluteMargin;
+}
+
+double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
+                            double ky) {
+  return std::sqrt(block_gap_squared(block, lat, lon, kx, ky)) -
+         block_margin(block, lat, lon, kx, ky);
 }
 
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
