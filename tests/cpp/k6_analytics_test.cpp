@@ -98,6 +98,27 @@ TEST(ProjectArc, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
   EXPECT_TRUE(k6_analytics::segment_blocks(line).empty());
 }
 
+// Every slot is found exactly when listed, at either end of the list and
+// between, for lists of every length up to a few searching steps.
+TEST(MeasuredShapes, ListedStopFindsExactlyTheListedSlots) {
+  for (std::uint32_t count = 0; count <= 9; ++count) {
+    k6_analytics::MeasuredShape shape;
+    for (std::uint32_t i = 0; i < count; ++i)
+      shape.stops.push_back({.slot = 3 * i + 1, .segment = i, .km = 0.5 * i});
+    for (std::uint32_t slot = 0; slot <= 3 * count + 2; ++slot) {
+      const auto* found = k6_analytics::listed_stop(shape, slot);
+      if (slot % 3 == 1 && slot < 3 * count) {
+        ASSERT_NE(found, nullptr) << count << " " << slot;
+        EXPECT_EQ(found->segment, slot / 3);
+        EXPECT_EQ(k6_analytics::listed_stop_km(shape, slot), 0.5 * (slot / 3));
+      } else {
+        EXPECT_EQ(found, nullptr) << count << " " << slot;
+        EXPECT_FALSE(k6_analytics::listed_stop_km(shape, slot));
+      }
+    }
+  }
+}
+
 TEST(RecoverableStopCoord, ParsedFirstThenBothRawCells) {
   const auto stop = [](std::optional<double> lat, std::optional<double> lon, std::string raw_lat,
                        std::string raw_lon) {

@@ -97,9 +97,17 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
 }
 
 const StopOnShape* listed_stop(const MeasuredShape& shape, std::uint32_t slot) {
-  const auto it = std::lower_bound(shape.stops.begin(), shape.stops.end(),
-                                   StopOnShape{.slot = slot}, by_slot);
-  return it != shape.stops.end() && it->slot == slot ? &*it : nullptr;
+  // A binary search whose steps choose by a conditional move, not a branch:
+  // every stop of every trip looks its shape's list up.
+  std::size_t n = shape.stops.size();
+  if (n == 0) return nullptr;
+  const StopOnShape* first = shape.stops.data();
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    first = first[half].slot <= slot ? first + half : first;
+    n -= half;
+  }
+  return first->slot == slot ? first : nullptr;
 }
 
 std::optional<double> listed_stop_km(const MeasuredShape& shape, std::uint32_t slot) {
