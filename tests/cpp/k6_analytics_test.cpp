@@ -1,6 +1,7 @@
 // The analytics stage's shared pieces: indexes, lookups, the projection along
 // a shape, speed limits, and the numbering of the joined notices.
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -17,6 +18,7 @@
 #include "pipeline/k6_analytics/notice_join.hpp"
 #include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "pipeline/k6_analytics/total_order_key.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
 #include "platform/internal_error.hpp"
 
@@ -117,6 +119,30 @@ TEST(MeasuredShapes, ListedStopFindsExactlyTheListedSlots) {
       }
     }
   }
+}
+
+// The keys order every pair of values as std::strong_order does: signed
+// zeros, infinities, subnormals and NaNs of either sign included.
+TEST(TotalOrderKey, OrdersAsStrongOrder) {
+  const double values[] = {-kNaN,
+                           -std::numeric_limits<double>::infinity(),
+                           -1e300,
+                           -1.5,
+                           -std::numeric_limits<double>::denorm_min(),
+                           -0.0,
+                           0.0,
+                           std::numeric_limits<double>::denorm_min(),
+                           1e-300,
+                           1.5,
+                           38.00001,
+                           38.00002,
+                           std::numeric_limits<double>::infinity(),
+                           kNaN};
+  for (const double a : values)
+    for (const double b : values)
+      EXPECT_EQ(k6_analytics::total_order_key(a) <=> k6_analytics::total_order_key(b),
+                std::strong_order(a, b))
+          << a << " " << b;
 }
 
 TEST(RecoverableStopCoord, ParsedFirstThenBothRawCells) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
+#include <tuple>
 
 #include "platform/coordinates.hpp"
 
@@ -96,18 +96,22 @@ ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radiu
           grid.slices_by_band.emplace(band, measured_slices(grid, band));
     }
   }
-  std::vector<GridCellKey> keys;
-  keys.reserve(points.size());
-  for (const auto& p : points) keys.push_back(key_of(grid, p));
-  grid.members.resize(points.size());
-  std::iota(grid.members.begin(), grid.members.end(), 0u);
-  std::stable_sort(grid.members.begin(), grid.members.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::pair(keys[a].band, keys[a].slice) < std::pair(keys[b].band, keys[b].slice);
+  // Each point's cell beside it, sorted by cell and then by point.
+  struct Keyed {
+    GridCellKey key;
+    std::uint32_t point = 0;
+  };
+  std::vector<Keyed> keyed(points.size());
+  for (std::uint32_t i = 0; i < points.size(); ++i) keyed[i] = {key_of(grid, points[i]), i};
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.key.band, a.key.slice, a.point) < std::tie(b.key.band, b.key.slice, b.point);
   });
-  for (std::uint32_t begin = 0; begin < grid.members.size();) {
-    const auto& key = keys[grid.members[begin]];
+  grid.members.resize(points.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) grid.members[i] = keyed[i].point;
+  for (std::uint32_t begin = 0; begin < keyed.size();) {
+    const auto& key = keyed[begin].key;
     std::uint32_t end = begin + 1;
-    while (end < grid.members.size() && keys[grid.members[end]] == key) ++end;
+    while (end < keyed.size() && keyed[end].key == key) ++end;
     grid.cells.emplace(key, std::pair(begin, end));
     begin = end;
   }
