@@ -112,9 +112,13 @@ ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radiu
     const auto& key = keyed[begin].key;
     std::uint32_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == key) ++end;
-    grid.cells.emplace(key, std::pair(begin, end));
+    const auto cell = static_cast<std::uint32_t>(grid.cell_keys.size());
+    ++grid.band_cells.try_emplace(key.band, cell, cell).first->second.second;
+    grid.cell_keys.push_back(key);
+    grid.cell_begin.push_back(begin);
     begin = end;
   }
+  grid.cell_begin.push_back(static_cast<std::uint32_t>(keyed.size()));
   return grid;
 }
 
@@ -135,9 +139,17 @@ CellsAround cells_around(const ProximityGrid& grid, const GeoPoint& at) {
 }
 
 std::span<const std::uint32_t> cell_members(const ProximityGrid& grid, const GridCellKey& cell) {
-  const auto it = grid.cells.find(cell);
-  if (it == grid.cells.end()) return {};
-  return std::span(grid.members).subspan(it->second.first, it->second.second - it->second.first);
+  const auto band = grid.band_cells.find(cell.band);
+  if (band == grid.band_cells.end()) return {};
+  const auto first = grid.cell_keys.begin() + band->second.first;
+  const auto last = grid.cell_keys.begin() + band->second.second;
+  const auto it = std::lower_bound(
+      first, last, cell.slice,
+      [](const GridCellKey& key, std::int64_t slice) { return key.slice < slice; });
+  if (it == last || it->slice != cell.slice) return {};
+  const auto c = static_cast<std::size_t>(it - grid.cell_keys.begin());
+  return std::span(grid.members)
+      .subspan(grid.cell_begin[c], grid.cell_begin[c + 1] - grid.cell_begin[c]);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

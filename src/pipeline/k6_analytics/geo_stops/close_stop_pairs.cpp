@@ -140,8 +140,9 @@ KindGrid kind_grid(const std::vector<Anchor>& anchors, std::uint32_t type,
   const auto anchor_at = [&](std::uint32_t slot) -> const Anchor& {
     return anchors[kind.entries[members[slot]]];
   };
-  for (const auto& [key, range] : kind.grid.cells) {
-    const auto [begin, end] = range;
+  for (std::size_t cell = 0; cell < kind.grid.cell_keys.size(); ++cell) {
+    const std::uint32_t begin = kind.grid.cell_begin[cell];
+    const std::uint32_t end = kind.grid.cell_begin[cell + 1];
     for (std::uint32_t slot = end; slot-- > begin;) {
       const bool same_site = slot + 1 < end && std::strong_order(anchor_at(slot).at.lat,
                                                                  anchor_at(slot + 1).at.lat) == 0 &&
