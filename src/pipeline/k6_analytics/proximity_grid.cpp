@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <tuple>
 
 #include "platform/coordinates.hpp"
@@ -71,11 +74,6 @@ std::int64_t slices_of(const ProximityGrid& grid, std::int64_t band) {
   return it != grid.slices_by_band.end() ? it->second : measured_slices(grid, band);
 }
 
-GridCellKey key_of(const ProximityGrid& grid, const GeoPoint& p) {
-  const std::int64_t band = band_of(grid, p.lat);
-  return {band, slice_of(p.lon, slices_of(grid, band))};
-}
-
 }  // namespace
 
 ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radius_km,
@@ -88,21 +86,30 @@ ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radiu
   for (const auto span : {points, searched_from})
     for (const auto& p : span)
       if (off_globe(p)) grid.off_globe_bands.insert(band_of(grid, p.lat));
-  for (const auto span : {points, searched_from}) {
-    for (const auto& p : span) {
-      const std::int64_t home = band_of(grid, p.lat);
-      for (std::int64_t band = home - 1; band <= home + 1; ++band)
-        if (!grid.slices_by_band.contains(band))
-          grid.slices_by_band.emplace(band, measured_slices(grid, band));
-    }
-  }
-  // Each point's cell beside it, sorted by cell and then by point.
+  // The bands of the points and places, each once, and those next to them.
+  std::vector<std::int64_t> homes;
+  homes.reserve(points.size() + searched_from.size());
+  for (const auto span : {points, searched_from})
+    for (const auto& p : span) homes.push_back(band_of(grid, p.lat));
+  std::sort(homes.begin(), homes.end());
+  homes.erase(std::unique(homes.begin(), homes.end()), homes.end());
+  for (const std::int64_t home : homes)
+    for (std::int64_t band = home - 1; band <= home + 1; ++band)
+      if (!grid.slices_by_band.contains(band))
+        grid.slices_by_band.emplace(band, measured_slices(grid, band));
+  // Each point's cell beside it, sorted by cell and then by point. Points
+  // given by latitude mostly share the band of the one before.
   struct Keyed {
     GridCellKey key;
     std::uint32_t point = 0;
   };
   std::vector<Keyed> keyed(points.size());
-  for (std::uint32_t i = 0; i < points.size(); ++i) keyed[i] = {key_of(grid, points[i]), i};
+  std::optional<std::pair<std::int64_t, std::int64_t>> last_band;  // band, its slices
+  for (std::uint32_t i = 0; i < points.size(); ++i) {
+    const std::int64_t band = band_of(grid, points[i].lat);
+    if (!last_band || last_band->first != band) last_band.emplace(band, slices_of(grid, band));
+    keyed[i] = {{band, slice_of(points[i].lon, last_band->second)}, i};
+  }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return std::tie(a.key.band, a.key.slice, a.point) < std::tie(b.key.band, b.key.slice, b.point);
   });
