@@ -38,11 +38,6 @@ const MeasuredShape* MeasuredShapes::find(std::string_view shape_id) const {
   return it == by_id.end() ? nullptr : &shapes[it->second];
 }
 
-std::uint32_t MeasuredShapes::slot_of(std::uint32_t stop_idx) const {
-  const auto last = static_cast<std::uint32_t>(stop_coords.empty() ? 0 : stop_coords.size() - 1);
-  return std::min(stop_idx, last);
-}
-
 MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
                                      const k5_derived::DerivedData& derived,
                                      const StopTimesIndex& stop_times, const ShapeIndex& shapes,

@@ -2,6 +2,7 @@
 // What the speed job and the shape checks derive from each shape, computed
 // once per shape on the pool before the jobs start: the shape's measures and
 // the position along it of every stop that its trips visit.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -42,7 +43,11 @@ struct MeasuredShapes {
   std::vector<std::optional<LatLon>> stop_coords;
 
   const MeasuredShape* find(std::string_view shape_id) const;
-  std::uint32_t slot_of(std::uint32_t stop_idx) const;
+  // Read for every row of every trip on a measured shape: kept inline.
+  std::uint32_t slot_of(std::uint32_t stop_idx) const {
+    const auto last = static_cast<std::uint32_t>(stop_coords.empty() ? 0 : stop_coords.size() - 1);
+    return std::min(stop_idx, last);
+  }
 };
 
 // The position of every stop slot: that of the last stops.txt record of its
