@@ -1,8 +1,10 @@
 // The analytics stage's shared pieces: indexes, lookups, the projection along
 // a shape, speed limits, and the numbering of the joined notices.
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "pipeline/k6_analytics/notice_join.hpp"
 #include "pipeline/k6_analytics/shape_measures.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "pipeline/k6_analytics/total_order_key.hpp"
 #include "pipeline/k6_analytics/speed_and_duration/segment_rules.hpp"
 #include "platform/internal_error.hpp"
 
@@ -36,6 +39,9 @@ TEST(ProjectArc, NearestSegmentAlongThePolyline) {
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 0.5), 5.0);
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.01, 3.0), 20.0);  // beyond the last point
   EXPECT_DOUBLE_EQ(project_arc_km(line, cum, 0.0, 1.0), 10.0);   // tie: the earlier segment
+  // The segment comes with it: the earlier of a tie, the last beyond the end.
+  EXPECT_EQ(k6_analytics::project_arc(line, cum, {}, 0.0, 1.0).segment, 0u);
+  EXPECT_EQ(k6_analytics::project_arc(line, cum, {}, 0.01, 3.0).segment, 1u);
   EXPECT_DOUBLE_EQ(project_arc_km(std::vector<LatLon>{{5.0, 5.0}}, std::vector<double>{0.0}, 1, 1),
                    0.0);
 }
@@ -67,14 +73,76 @@ TEST(ProjectArc, BlocksPassOverOnlySegmentsThatCannotBeNearest) {
   for (int trial = 0; trial < 2000; ++trial) {
     const double lat = uniform(-0.01, 0.011);
     const double lon = trial % 10 == 0 ? std::round(uniform(-1, 5) * 100) / 100 : uniform(-1, 5);
-    EXPECT_EQ(project_arc_km(line, cum, blocks, lat, lon), project_arc_km(line, cum, lat, lon))
-        << lat << "," << lon;
+    const auto by_blocks = k6_analytics::project_arc(line, cum, blocks, lat, lon);
+    const auto plain = k6_analytics::project_arc(line, cum, {}, lat, lon);
+    EXPECT_EQ(by_blocks.km, plain.km) << lat << "," << lon;
+    EXPECT_EQ(by_blocks.segment, plain.segment) << lat << "," << lon;
   }
   EXPECT_EQ(std::isnan(project_arc_km(line, cum, blocks, kNaN, 1.0)),
             std::isnan(project_arc_km(line, cum, kNaN, 1.0)));
+  // A short shape that doubles back, whose last block holds fewer segments.
+  std::vector<LatLon> short_line;
+  for (int k = 0; k <= 10; ++k) short_line.emplace_back(0.0005 * (k % 2), k * 0.01);
+  for (int k = 10; k >= 0; --k) short_line.emplace_back(0.001, k * 0.01);
+  const std::span<const double> short_cum(cum.data(), short_line.size());
+  const auto short_blocks = k6_analytics::segment_blocks(short_line);
+  ASSERT_FALSE(short_blocks.empty());
+  for (int trial = 0; trial < 2000; ++trial) {
+    const double lat = uniform(-0.001, 0.002);
+    const double lon = trial % 10 == 0 ? std::round(uniform(-0.02, 0.12) * 100) / 100
+                                       : uniform(-0.02, 0.12);
+    EXPECT_EQ(project_arc_km(short_line, short_cum, short_blocks, lat, lon),
+              project_arc_km(short_line, short_cum, lat, lon))
+        << lat << "," << lon;
+  }
   // A point that is not finite leaves the shape without blocks.
   line[7].second = kNaN;
   EXPECT_TRUE(k6_analytics::segment_blocks(line).empty());
+}
+
+// Every slot is found exactly when listed, at either end of the list and
+// between, for lists of every length up to a few searching steps.
+TEST(MeasuredShapes, ListedStopFindsExactlyTheListedSlots) {
+  for (std::uint32_t count = 0; count <= 9; ++count) {
+    k6_analytics::MeasuredShape shape;
+    for (std::uint32_t i = 0; i < count; ++i)
+      shape.stops.push_back({.slot = 3 * i + 1, .segment = i, .km = 0.5 * i});
+    for (std::uint32_t slot = 0; slot <= 3 * count + 2; ++slot) {
+      const auto* found = k6_analytics::listed_stop(shape, slot);
+      if (slot % 3 == 1 && slot < 3 * count) {
+        ASSERT_NE(found, nullptr) << count << " " << slot;
+        EXPECT_EQ(found->segment, slot / 3);
+        EXPECT_EQ(k6_analytics::listed_stop_km(shape, slot), 0.5 * (slot / 3));
+      } else {
+        EXPECT_EQ(found, nullptr) << count << " " << slot;
+        EXPECT_FALSE(k6_analytics::listed_stop_km(shape, slot));
+      }
+    }
+  }
+}
+
+// The keys order every pair of values as std::strong_order does: signed
+// zeros, infinities, subnormals and NaNs of either sign included.
+TEST(TotalOrderKey, OrdersAsStrongOrder) {
+  const double values[] = {-kNaN,
+                           -std::numeric_limits<double>::infinity(),
+                           -1e300,
+                           -1.5,
+                           -std::numeric_limits<double>::denorm_min(),
+                           -0.0,
+                           0.0,
+                           std::numeric_limits<double>::denorm_min(),
+                           1e-300,
+                           1.5,
+                           38.00001,
+                           38.00002,
+                           std::numeric_limits<double>::infinity(),
+                           kNaN};
+  for (const double a : values)
+    for (const double b : values)
+      EXPECT_EQ(k6_analytics::total_order_key(a) <=> k6_analytics::total_order_key(b),
+                std::strong_order(a, b))
+          << a << " " << b;
 }
 
 TEST(RecoverableStopCoord, ParsedFirstThenBothRawCells) {

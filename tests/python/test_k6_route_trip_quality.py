@@ -66,6 +66,18 @@ def test_headsign_naming_a_stop_on_the_way(headsign, stops, reported):
     assert got == (expected if reported else [])
 
 
+@pytest.mark.parametrize("later_record,reported", [
+    ("B,Beta,38.42,27.12,0,\n", False),    # the later name of B is no headsign
+    ("A,Central,38.41,27.11,0,\n", True),  # the later name of A is the headsign
+])
+def test_headsign_against_the_last_record_of_a_stop(later_record, reported):
+    stop_times = STOP_TIMES_HEADER + "".join(f"X,08:{i:02d}:00,08:{i:02d}:00,{s},{i + 1}\n"
+                                             for i, s in enumerate(["A", "B", "E"]))
+    files = {"stops.txt": STOPS + later_record, "trips.txt": TRIPS + "T1,WKDY,X,Central,\n",
+             "stop_times.txt": stop_times}
+    assert bool(messages(files, "TRP_020")) == reported
+
+
 def test_route_url_repeating_the_agency_url():
     agency = ("agency_id,agency_name,agency_url,agency_timezone\n"
               "A1,One,https://one.example/,Europe/Istanbul\nA2,Two,https://two.example/,Europe/Istanbul\n")

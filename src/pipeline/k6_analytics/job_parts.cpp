@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -19,7 +20,7 @@ void run_parts_in_order(
   for (std::size_t i = 0; i < count; ++i) {
     shift_numbers(lists[i], counter);
     counter += counters[i];
-    for (auto& notice : lists[i]) notices.push_back(std::move(notice));
+    notice_factory::append_notices(notices, std::move(lists[i]));
   }
 }
 

@@ -10,9 +10,7 @@
 namespace gtfs_pipeline::k6_analytics {
 namespace {
 
-bool by_slot(const std::pair<std::uint32_t, double>& a, const std::pair<std::uint32_t, double>& b) {
-  return a.first < b.first;
-}
+bool by_slot(const StopOnShape& a, const StopOnShape& b) { return a.slot < b.slot; }
 
 }  // namespace
 
@@ -38,11 +36,6 @@ std::vector<std::optional<LatLon>> stop_slot_positions(const k2::EntityRecords& 
 const MeasuredShape* MeasuredShapes::find(std::string_view shape_id) const {
   const auto it = by_id.find(shape_id);
   return it == by_id.end() ? nullptr : &shapes[it->second];
-}
-
-std::uint32_t MeasuredShapes::slot_of(std::uint32_t stop_idx) const {
-  const auto last = static_cast<std::uint32_t>(stop_coords.empty() ? 0 : stop_coords.size() - 1);
-  return std::min(stop_idx, last);
 }
 
 MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
@@ -72,7 +65,7 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
   gtfs_platform::worker_pool::for_each_index(result.shapes.size(), [&](std::size_t s) {
     auto& shape = result.shapes[s];
     shape.measures = measure_shape(*shape.points, measured_shape(derived, shape_ids[s]));
-    auto& stop_km = shape.stop_km;
+    auto& stops = shape.stops;
     // A trip calling at the same stops as the one before it adds no stop.
     const TripRows* previous = nullptr;
     for (const TripRows* rows : trips[s]) {
@@ -80,25 +73,40 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
       previous = rows;
       for (const auto& row : rows->rows) {
         const std::uint32_t slot = result.slot_of(row.stop_idx);
-        if (result.stop_coords[slot]) stop_km.emplace_back(slot, 0.0);
+        if (result.stop_coords[slot]) stops.push_back(StopOnShape{.slot = slot});
       }
     }
-    std::sort(stop_km.begin(), stop_km.end(), by_slot);
-    stop_km.erase(std::unique(stop_km.begin(), stop_km.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  stop_km.end());
-    for (auto& [slot, km] : stop_km) {
-      const auto [lat, lon] = *result.stop_coords[slot];
-      km = project_arc_km(*shape.points, shape.measures.cum_km, shape.measures.blocks, lat, lon);
+    std::sort(stops.begin(), stops.end(), by_slot);
+    stops.erase(std::unique(stops.begin(), stops.end(),
+                            [](const auto& a, const auto& b) { return a.slot == b.slot; }),
+                stops.end());
+    for (auto& stop : stops) {
+      const auto [lat, lon] = *result.stop_coords[stop.slot];
+      const ArcPosition at =
+          project_arc(*shape.points, shape.measures.cum_km, shape.measures.blocks, lat, lon);
+      stop.km = at.km;
+      stop.segment = static_cast<std::uint32_t>(at.segment);
     }
   });
   return result;
 }
 
+const StopOnShape* listed_stop(const MeasuredShape& shape, std::uint32_t slot) {
+  // A binary search whose steps choose by a conditional move, not a branch:
+  // every stop of every trip looks its shape's list up.
+  std::size_t n = shape.stops.size();
+  if (n == 0) return nullptr;
+  const StopOnShape* first = shape.stops.data();
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    first = first[half].slot <= slot ? first + half : first;
+    n -= half;
+  }
+  return first->slot == slot ? first : nullptr;
+}
+
 std::optional<double> listed_stop_km(const MeasuredShape& shape, std::uint32_t slot) {
-  const auto it = std::lower_bound(shape.stop_km.begin(), shape.stop_km.end(),
-                                   std::pair<std::uint32_t, double>(slot, 0.0), by_slot);
-  if (it != shape.stop_km.end() && it->first == slot) return it->second;
+  if (const StopOnShape* stop = listed_stop(shape, slot)) return stop->km;
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // What the speed job and the shape checks derive from each shape, computed
 // once per shape on the pool before the jobs start: the shape's measures and
 // the position along it of every stop that its trips visit.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,11 +19,19 @@
 
 namespace gtfs_pipeline::k6_analytics {
 
+// A stop of a shape's trips projected onto the shape: its slot (see
+// MeasuredShapes), and where it lands (project_arc).
+struct StopOnShape {
+  std::uint32_t slot = 0;
+  std::uint32_t segment = 0;
+  double km = 0.0;
+};
+
 struct MeasuredShape {
   const std::vector<LatLon>* points = nullptr;  // the shape index's points, at least two
   ShapeMeasures measures;
-  // (stop slot, kilometres along the shape) of the stops of its trips, by slot.
-  std::vector<std::pair<std::uint32_t, double>> stop_km;
+  // The stops of its trips that have a position, by slot.
+  std::vector<StopOnShape> stops;
 };
 
 struct MeasuredShapes {
@@ -34,7 +43,11 @@ struct MeasuredShapes {
   std::vector<std::optional<LatLon>> stop_coords;
 
   const MeasuredShape* find(std::string_view shape_id) const;
-  std::uint32_t slot_of(std::uint32_t stop_idx) const;
+  // Read for every row of every trip on a measured shape: kept inline.
+  std::uint32_t slot_of(std::uint32_t stop_idx) const {
+    const auto last = static_cast<std::uint32_t>(stop_coords.empty() ? 0 : stop_coords.size() - 1);
+    return std::min(stop_idx, last);
+  }
 };
 
 // The position of every stop slot: that of the last stops.txt record of its
@@ -52,5 +65,7 @@ MeasuredShapes build_measured_shapes(const k2::EntityRecords& records,
 double stop_km_along(const MeasuredShape& shape, std::uint32_t slot, const LatLon& at);
 // The value listed for the stop at `slot`, if any.
 std::optional<double> listed_stop_km(const MeasuredShape& shape, std::uint32_t slot);
+// The stop at `slot` as listed, or nullptr.
+const StopOnShape* listed_stop(const MeasuredShape& shape, std::uint32_t slot);
 
 }  // namespace gtfs_pipeline::k6_analytics

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <tuple>
 
 #include "platform/coordinates.hpp"
 
@@ -71,11 +74,6 @@ std::int64_t slices_of(const ProximityGrid& grid, std::int64_t band) {
   return it != grid.slices_by_band.end() ? it->second : measured_slices(grid, band);
 }
 
-GridCellKey key_of(const ProximityGrid& grid, const GeoPoint& p) {
-  const std::int64_t band = band_of(grid, p.lat);
-  return {band, slice_of(p.lon, slices_of(grid, band))};
-}
-
 }  // namespace
 
 ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radius_km,
@@ -88,29 +86,46 @@ ProximityGrid make_proximity_grid(std::span<const GeoPoint> points, double radiu
   for (const auto span : {points, searched_from})
     for (const auto& p : span)
       if (off_globe(p)) grid.off_globe_bands.insert(band_of(grid, p.lat));
-  for (const auto span : {points, searched_from}) {
-    for (const auto& p : span) {
-      const std::int64_t home = band_of(grid, p.lat);
-      for (std::int64_t band = home - 1; band <= home + 1; ++band)
-        if (!grid.slices_by_band.contains(band))
-          grid.slices_by_band.emplace(band, measured_slices(grid, band));
-    }
+  // The bands of the points and places, each once, and those next to them.
+  std::vector<std::int64_t> homes;
+  homes.reserve(points.size() + searched_from.size());
+  for (const auto span : {points, searched_from})
+    for (const auto& p : span) homes.push_back(band_of(grid, p.lat));
+  std::sort(homes.begin(), homes.end());
+  homes.erase(std::unique(homes.begin(), homes.end()), homes.end());
+  for (const std::int64_t home : homes)
+    for (std::int64_t band = home - 1; band <= home + 1; ++band)
+      if (!grid.slices_by_band.contains(band))
+        grid.slices_by_band.emplace(band, measured_slices(grid, band));
+  // Each point's cell beside it, sorted by cell and then by point. Points
+  // given by latitude mostly share the band of the one before.
+  struct Keyed {
+    GridCellKey key;
+    std::uint32_t point = 0;
+  };
+  std::vector<Keyed> keyed(points.size());
+  std::optional<std::pair<std::int64_t, std::int64_t>> last_band;  // band, its slices
+  for (std::uint32_t i = 0; i < points.size(); ++i) {
+    const std::int64_t band = band_of(grid, points[i].lat);
+    if (!last_band || last_band->first != band) last_band.emplace(band, slices_of(grid, band));
+    keyed[i] = {{band, slice_of(points[i].lon, last_band->second)}, i};
   }
-  std::vector<GridCellKey> keys;
-  keys.reserve(points.size());
-  for (const auto& p : points) keys.push_back(key_of(grid, p));
-  grid.members.resize(points.size());
-  std::iota(grid.members.begin(), grid.members.end(), 0u);
-  std::stable_sort(grid.members.begin(), grid.members.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::pair(keys[a].band, keys[a].slice) < std::pair(keys[b].band, keys[b].slice);
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.key.band, a.key.slice, a.point) < std::tie(b.key.band, b.key.slice, b.point);
   });
-  for (std::uint32_t begin = 0; begin < grid.members.size();) {
-    const auto& key = keys[grid.members[begin]];
+  grid.members.resize(points.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) grid.members[i] = keyed[i].point;
+  for (std::uint32_t begin = 0; begin < keyed.size();) {
+    const auto& key = keyed[begin].key;
     std::uint32_t end = begin + 1;
-    while (end < grid.members.size() && keys[grid.members[end]] == key) ++end;
-    grid.cells.emplace(key, std::pair(begin, end));
+    while (end < keyed.size() && keyed[end].key == key) ++end;
+    const auto cell = static_cast<std::uint32_t>(grid.cell_keys.size());
+    ++grid.band_cells.try_emplace(key.band, cell, cell).first->second.second;
+    grid.cell_keys.push_back(key);
+    grid.cell_begin.push_back(begin);
     begin = end;
   }
+  grid.cell_begin.push_back(static_cast<std::uint32_t>(keyed.size()));
   return grid;
 }
 
@@ -131,9 +146,17 @@ CellsAround cells_around(const ProximityGrid& grid, const GeoPoint& at) {
 }
 
 std::span<const std::uint32_t> cell_members(const ProximityGrid& grid, const GridCellKey& cell) {
-  const auto it = grid.cells.find(cell);
-  if (it == grid.cells.end()) return {};
-  return std::span(grid.members).subspan(it->second.first, it->second.second - it->second.first);
+  const auto band = grid.band_cells.find(cell.band);
+  if (band == grid.band_cells.end()) return {};
+  const auto first = grid.cell_keys.begin() + band->second.first;
+  const auto last = grid.cell_keys.begin() + band->second.second;
+  const auto it = std::lower_bound(
+      first, last, cell.slice,
+      [](const GridCellKey& key, std::int64_t slice) { return key.slice < slice; });
+  if (it == last || it->slice != cell.slice) return {};
+  const auto c = static_cast<std::size_t>(it - grid.cell_keys.begin());
+  return std::span(grid.members)
+      .subspan(grid.cell_begin[c], grid.cell_begin[c + 1] - grid.cell_begin[c]);
 }
 
 }  // namespace gtfs_pipeline::k6_analytics

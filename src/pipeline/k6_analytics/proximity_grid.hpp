@@ -36,7 +36,14 @@ struct ProximityGrid {
   double radius_km = 0;
   // Point indexes grouped by cell; within a cell in the order of the points given.
   std::vector<std::uint32_t> members;
-  absl::flat_hash_map<GridCellKey, std::pair<std::uint32_t, std::uint32_t>> cells;  // [begin, end)
+  // The cells that hold points, by band and then slice: cell c holds members
+  // [cell_begin[c], cell_begin[c + 1]).
+  std::vector<GridCellKey> cell_keys;
+  std::vector<std::uint32_t> cell_begin;
+  // The cells [first, last) of each band that holds points. A search looks a
+  // band up once per cell, and the places searched one after another mostly
+  // share their bands, so this small map and a band's few cells stay cached.
+  absl::flat_hash_map<std::int64_t, std::pair<std::uint32_t, std::uint32_t>> band_cells;
   // Bands that hold a point off the globe: they and their neighbours have one slice.
   absl::flat_hash_set<std::int64_t> off_globe_bands;
   // Slices of the bands that hold points or places searched from, and their neighbours.

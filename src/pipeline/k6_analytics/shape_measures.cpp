@@ -8,7 +8,7 @@ namespace gtfs_pipeline::k6_analytics {
 namespace {
 
 // Shapes of fewer segments are searched segment by segment.
-constexpr std::size_t kMinBlockedSegments = 4 * kSegmentsPerBlock;
+constexpr std::size_t kMinBlockedSegments = 2 * kSegmentsPerBlock;
 // Rounding of a measured segment point is a few ulps of the coordinates
 // involved; the margin is this share of the farthest of them, plus a floor.
 constexpr double kRelativeMargin = 1e-9;
@@ -32,6 +32,7 @@ struct NearestOnShape {
   bool beaten_by(double d2_k, std::size_t k) const {
     return d2_k < d2 || (d2_k == d2 && segment != kNoSegment && k < segment);
   }
+  ArcPosition position() const { return {km, segment == kNoSegment ? 0 : segment}; }
 };
 
 // Whether K5's lengths are those of these points' segments.
@@ -64,14 +65,17 @@ std::vector<SegmentBlock> segment_blocks(std::span<const LatLon> points) {
   return blocks;
 }
 
-double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
-                            double ky) {
-  const double gap_y = std::max({block.min_lat - lat, lat - block.max_lat, 0.0}) * ky;
-  const double gap_x = std::max({block.min_lon - lon, lon - block.max_lon, 0.0}) * kx;
+double block_margin(const SegmentBlock& block, double lat, double lon, double kx, double ky) {
   const double reach_y = std::max(std::fabs(block.min_lat - lat), std::fabs(block.max_lat - lat));
   const double reach_x = std::max(std::fabs(block.min_lon - lon), std::fabs(block.max_lon - lon));
   const double reach = reach_y * ky + reach_x * kx;
-  return std::sqrt(gap_x * gap_x + gap_y * gap_y) - (kRelativeMargin * reach + kAbsoluteMargin);
+  return kRelativeMargin * reach + kAbsoluteMargin;
+}
+
+double block_distance_floor(const SegmentBlock& block, double lat, double lon, double kx,
+                            double ky) {
+  return std::sqrt(block_gap_squared(block, lat, lon, kx, ky)) -
+         block_margin(block, lat, lon, kx, ky);
 }
 
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km, double lat,
@@ -81,6 +85,11 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
 
 double project_arc_km(std::span<const LatLon> polyline, std::span<const double> cum_km,
                       std::span<const SegmentBlock> blocks, double lat, double lon) {
+  return project_arc(polyline, cum_km, blocks, lat, lon).km;
+}
+
+ArcPosition project_arc(std::span<const LatLon> polyline, std::span<const double> cum_km,
+                        std::span<const SegmentBlock> blocks, double lat, double lon) {
   double cosine = std::cos(lat * gtfs_platform::kRadiansPerDegree);
   if (!(cosine >= kMinCosine)) cosine = kMinCosine;  // NaN too
   const double c = cosine * kKmPerDegree;
@@ -88,11 +97,17 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
   const std::size_t segments = n == 0 ? 0 : n - 1;
   // The first of the nearest segments of [first, last) and of those searched before.
   const auto search = [&](std::size_t first, std::size_t last, NearestOnShape& nearest) {
+    if (first >= last) return;
+    // Each point's place in the plane is worked out once: a segment's end is the next one's start.
+    double y1 = (polyline[first].first - lat) * kKmPerDegree;
+    double x1 = (polyline[first].second - lon) * c;
     for (std::size_t k = first; k < last; ++k) {
-      const double y0 = (polyline[k].first - lat) * kKmPerDegree;
-      const double x0 = (polyline[k].second - lon) * c;
-      const double dy = (polyline[k + 1].first - lat) * kKmPerDegree - y0;
-      const double dx = (polyline[k + 1].second - lon) * c - x0;
+      const double y0 = y1;
+      const double x0 = x1;
+      y1 = (polyline[k + 1].first - lat) * kKmPerDegree;
+      x1 = (polyline[k + 1].second - lon) * c;
+      const double dy = y1 - y0;
+      const double dx = x1 - x0;
       const double len2 = dx * dx + dy * dy;
       double t = len2 < kDegenerateSegmentKm2 ? 0.0 : (-y0 * dy - x0 * dx) / len2;
       t = std::clamp(t, 0.0, 1.0);
@@ -109,32 +124,16 @@ double project_arc_km(std::span<const LatLon> polyline, std::span<const double> 
   NearestOnShape nearest;
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
     search(0, segments, nearest);
-    return nearest.km;
+    return nearest.position();
   }
-  // The block nearest to the point is searched first: its distance is one
-  // that no block farther than it can beat, and the others are searched then.
-  std::vector<double> floors(blocks.size());
-  std::size_t closest = 0;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    floors[b] = block_distance_floor(blocks[b], lat, lon, c, kKmPerDegree);
-    if (floors[b] < floors[closest]) closest = b;
-  }
-  const auto block_end = [&](std::size_t b) {
-    return std::min((b + 1) * kSegmentsPerBlock, segments);
-  };
-  search(closest * kSegmentsPerBlock, block_end(closest), nearest);
-  const double bound = std::sqrt(nearest.d2);
-  for (std::size_t b = 0; b < blocks.size(); ++b)
-    if (b != closest && !(floors[b] > bound))
-      search(b * kSegmentsPerBlock, block_end(b), nearest);
-  return nearest.km;
-}
-
-std::size_t segment_at_km(std::span<const double> cum_km, double km) {
-  if (cum_km.size() < 2) return 0;
-  const auto after = std::upper_bound(cum_km.begin(), cum_km.end(), km);
-  const auto k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - cum_km.begin(), 1) - 1);
-  return std::min(k, cum_km.size() - 2);
+  search_blocks(
+      blocks, segments, lat, lon, c, kKmPerDegree,
+      [&](std::size_t first, std::size_t last) {
+        search(first, last, nearest);
+        return false;
+      },
+      [&] { return std::sqrt(nearest.d2); });
+  return nearest.position();
 }
 
 const k5_derived::ShapeSegments* measured_shape(const k5_derived::DerivedData& derived,

@@ -5,10 +5,11 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 #include "pipeline/k6_analytics/k6_notice.hpp"
 #include "pipeline/k6_analytics/proximity_grid.hpp"
 #include "pipeline/k6_analytics/shared_lookups.hpp"
+#include "pipeline/k6_analytics/total_order_key.hpp"
 #include "platform/coordinates.hpp"
 #include "platform/float_format.hpp"
 #include "platform/haversine.hpp"
@@ -113,16 +115,23 @@ struct KindGrid {
 KindGrid kind_grid(const std::vector<Anchor>& anchors, std::uint32_t type,
                    const std::vector<char>& in_crowded_window, double radius_km) {
   KindGrid kind;
+  // Sorted by keys held side by side rather than read through the anchors.
+  struct Keyed {
+    std::uint64_t lat = 0;
+    std::uint64_t lon = 0;
+    std::uint32_t position = 0;
+    std::uint32_t entry = 0;
+  };
+  std::vector<Keyed> keyed;
   for (std::uint32_t i = 0; i < anchors.size(); ++i)
     if (anchors[i].type == type && in_crowded_window[anchors[i].position] != 0)
-      kind.entries.push_back(i);
-  std::sort(kind.entries.begin(), kind.entries.end(), [&](std::uint32_t x, std::uint32_t y) {
-    const Anchor& a = anchors[x];
-    const Anchor& b = anchors[y];
-    if (const auto lat = std::strong_order(a.at.lat, b.at.lat); lat != 0) return lat < 0;
-    if (const auto lon = std::strong_order(a.at.lon, b.at.lon); lon != 0) return lon < 0;
-    return a.position < b.position;
+      keyed.push_back({total_order_key(anchors[i].at.lat), total_order_key(anchors[i].at.lon),
+                       anchors[i].position, i});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.lat, a.lon, a.position) < std::tie(b.lat, b.lon, b.position);
   });
+  kind.entries.reserve(keyed.size());
+  for (const auto& k : keyed) kind.entries.push_back(k.entry);
   for (const auto e : kind.entries) kind.points.push_back(anchors[e].at);
   kind.grid = make_proximity_grid(kind.points, radius_km);
   const auto& members = kind.grid.members;
@@ -131,8 +140,9 @@ KindGrid kind_grid(const std::vector<Anchor>& anchors, std::uint32_t type,
   const auto anchor_at = [&](std::uint32_t slot) -> const Anchor& {
     return anchors[kind.entries[members[slot]]];
   };
-  for (const auto& [key, range] : kind.grid.cells) {
-    const auto [begin, end] = range;
+  for (std::size_t cell = 0; cell < kind.grid.cell_keys.size(); ++cell) {
+    const std::uint32_t begin = kind.grid.cell_begin[cell];
+    const std::uint32_t end = kind.grid.cell_begin[cell + 1];
     for (std::uint32_t slot = end; slot-- > begin;) {
       const bool same_site = slot + 1 < end && std::strong_order(anchor_at(slot).at.lat,
                                                                  anchor_at(slot + 1).at.lat) == 0 &&
@@ -289,11 +299,12 @@ void check_close_stop_pairs(const JobInput& input, JobNotices& notices, std::uin
   // The sweep order: by latitude, file order among equal latitudes. Each
   // anchor's partners are searched among the entries after it in this order
   // within the latitude window, and the first one found is reported.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_latitude(anchors.size());
+  for (std::uint32_t i = 0; i < anchors.size(); ++i)
+    by_latitude[i] = {total_order_key(anchors[i].at.lat), i};
+  std::sort(by_latitude.begin(), by_latitude.end());
   std::vector<std::uint32_t> sweep(anchors.size());
-  std::iota(sweep.begin(), sweep.end(), 0u);
-  std::stable_sort(sweep.begin(), sweep.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::strong_order(anchors[a].at.lat, anchors[b].at.lat) < 0;
-  });
+  for (std::size_t p = 0; p < sweep.size(); ++p) sweep[p] = by_latitude[p].second;
   for (std::uint32_t p = 0; p < sweep.size(); ++p) anchors[sweep[p]].position = p;
 
   // window_end[p]: the end of the latitude window of the entry at sweep position p.

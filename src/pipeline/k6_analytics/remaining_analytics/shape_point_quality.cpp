@@ -1,7 +1,6 @@
 // SHP_015, SHP_020, SHP_009: sparse shapes, points repeated a few points later, and self-crossing
 // shapes.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -140,18 +139,23 @@ std::optional<std::pair<std::size_t, std::size_t>> first_repeat(const std::vecto
 
 // The first properly crossing pair (a, b) among the first 301 points: the
 // ends of each segment lie strictly on both sides of the other's line. The
-// side of every later point against segment a is worked out once per a.
+// side of each later point against segment a is worked out once per a, as
+// the search along b reaches it.
 std::optional<std::pair<std::size_t, std::size_t>> first_crossing(const std::vector<LatLon>& p) {
   const std::size_t k = std::min(p.size(), kMaxCrossingPoints);
   const std::size_t last = k - 2;  // last examined segment
-  std::array<double, kMaxCrossingPoints> side{};  // orient(p[j], p[a], p[a + 1])
   for (std::size_t a = 0; a + 2 <= last; ++a) {
-    for (std::size_t j = a + 2; j <= last + 1; ++j) side[j] = orient(p[j], p[a], p[a + 1]);
-    for (std::size_t b = a + 2; b <= last; ++b) {
-      if (a == 0 && b == last) continue;
-      if (side[b] * side[b + 1] < 0 &&
+    const LatLon& u = p[a];
+    const LatLon& v = p[a + 1];
+    // The first segment does not pair with the last.
+    const std::size_t last_b = a == 0 ? last - 1 : last;
+    double side_b = orient(p[a + 2], u, v);
+    for (std::size_t b = a + 2; b <= last_b; ++b) {
+      const double side_next = orient(p[b + 1], u, v);
+      if (side_b * side_next < 0 &&
           orient(p[a], p[b], p[b + 1]) * orient(p[a + 1], p[b], p[b + 1]) < 0)
         return std::pair{a, b};
+      side_b = side_next;
     }
   }
   return std::nullopt;

@@ -81,23 +81,13 @@ double seg_min_dist_km(std::span<const LatLon> points, std::span<const SegmentBl
   }
   if (blocks.size() != (segments + kSegmentsPerBlock - 1) / kSegmentsPerBlock || blocks.empty()) {
     if (search(0, segments, best, nearest)) return 0.0;
-  } else {
-    // As in project_arc_km: the nearest block, searched first, bounds the others.
-    std::vector<double> floors(blocks.size());
-    std::size_t closest = 0;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      floors[b] = block_distance_floor(blocks[b], lat, lon, std::fabs(kx), kKmPerDegree);
-      if (floors[b] < floors[closest]) closest = b;
-    }
-    const auto block_end = [&](std::size_t b) {
-      return std::min((b + 1) * kSegmentsPerBlock, segments);
-    };
-    if (search(closest * kSegmentsPerBlock, block_end(closest), best, nearest)) return 0.0;
-    const double bound = std::sqrt(best);
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-      if (b != closest && !(floors[b] > bound) &&
-          search(b * kSegmentsPerBlock, block_end(b), best, nearest))
-        return 0.0;
+  } else if (search_blocks(
+                 blocks, segments, lat, lon, std::fabs(kx), kKmPerDegree,
+                 [&](std::size_t first, std::size_t last) {
+                   return search(first, last, best, nearest);
+                 },
+                 [&] { return std::sqrt(best); })) {
+    return 0.0;
   }
   return gtfs_platform::haversine_km(lat, lon, nearest.first, nearest.second);
 }
@@ -271,8 +261,9 @@ void far_shape_candidates(const RemainingJob& job, const TextMap<ShapeFacts>& fa
       // A stop lies mostly within the bound of the segment that it projects onto.
       std::size_t hint = kNoSegmentHint;
       if (const MeasuredShape* measured = shape->second.measured)
-        if (const auto km = listed_stop_km(*measured, job.in.measured_shapes.slot_of(stop_idx)))
-          hint = segment_at_km(measured->measures.cum_km, *km);
+        if (const StopOnShape* on_shape =
+                listed_stop(*measured, job.in.measured_shapes.slot_of(stop_idx)))
+          hint = on_shape->segment;
       distance = seg_min_dist_km(shape->second.points, shape->second.blocks, lat, lon, kx,
                                  t * t * kEarlyExitShare, hint);
     }

@@ -28,10 +28,14 @@ constexpr std::uint32_t kNoSequence = 0xFFFFFFFFu;
 constexpr std::size_t kNamesPerBlock = 4096;
 constexpr std::size_t kTripsPerBlock = 4096;
 
+// What the check reads of the stops. Only the names that some headsign reads
+// as are kept: no other name can match a headsign.
 struct StationKeys {
-  absl::flat_hash_map<std::string_view, std::string> name_keys;  // trimmed, lower-cased stop_name
-  absl::flat_hash_set<std::string_view> names;                   // the distinct name keys
+  // Trimmed, lower-cased stop_name of the stops whose name is a headsign's.
+  absl::flat_hash_map<std::string_view, std::string> name_keys;
+  absl::flat_hash_set<std::string_view> names;  // the distinct name keys
   absl::flat_hash_map<std::string_view, std::string_view> parents;
+  bool any_name = false;  // whether any stop has a stop_name
 
   std::string_view station_of(std::string_view stop) const {
     const auto it = parents.find(stop);
@@ -43,12 +47,14 @@ struct StationKeys {
   }
 };
 
-StationKeys station_keys(const k2::EntityRecords& records) {
+StationKeys station_keys(const k2::EntityRecords& records,
+                         const absl::flat_hash_set<std::string_view>& headsigns) {
   const auto& stops = records.stops;
   // Lowering the names costs the most: blocks of stops are lowered side by
   // side, then the maps are filled in stops.txt order.
   struct StopKeys {
     std::optional<std::string> name_key;
+    bool headsign = false;  // the name key is a headsign's
     std::optional<std::string_view> parent;
   };
   std::vector<StopKeys> found(stops.size());
@@ -57,21 +63,28 @@ StationKeys station_keys(const k2::EntityRecords& records) {
     const std::size_t last = std::min(stops.size(), (block + 1) * kNamesPerBlock);
     for (std::size_t i = block * kNamesPerBlock; i < last; ++i) {
       const auto& stop = stops[i];
-      if (stop.stop_name)
+      if (stop.stop_name) {
         found[i].name_key =
             gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(*stop.stop_name));
+        found[i].headsign = headsigns.contains(*found[i].name_key);
+      }
       found[i].parent = k2::common::get_trimmed_field(stop.row_map, "parent_station");
     }
   });
   StationKeys keys;
-  keys.name_keys.reserve(stops.size());
   for (std::size_t i = 0; i < stops.size(); ++i) {
     const std::string_view stop_id = stops[i].stop_id;
-    if (found[i].name_key) keys.name_keys.insert_or_assign(stop_id, std::move(*found[i].name_key));
+    if (found[i].name_key) {
+      keys.any_name = true;
+      // A later record of the stop_id names it, whether kept or not.
+      if (found[i].headsign)
+        keys.name_keys.insert_or_assign(stop_id, std::move(*found[i].name_key));
+      else if (!keys.name_keys.empty())
+        keys.name_keys.erase(stop_id);
+    }
     if (const auto& parent = found[i].parent; parent && !parent->empty())
       keys.parents.insert_or_assign(stop_id, *parent);
   }
-  keys.names.reserve(keys.name_keys.size());
   for (const auto& [stop, key] : keys.name_keys) keys.names.insert(key);
   return keys;
 }
@@ -111,7 +124,7 @@ bool names_a_stop_on_the_way(const StopTimesIndex& index, const TripRows& trip,
   const auto first_stop = index.stop_id_of(rows[first].stop_idx);
   if (keys.station_of(last_stop) == keys.station_of(first_stop)) return false;
   const auto* terminal = keys.name_key(last_stop);
-  if ((terminal != nullptr && *terminal == lowered) || keys.name_keys.empty()) return false;
+  if ((terminal != nullptr && *terminal == lowered) || !keys.any_name) return false;
   std::optional<absl::flat_hash_map<std::string_view, std::uint32_t>> counts;
   for (const auto& row : rows) {
     const auto stop = index.stop_id_of(row.stop_idx);
@@ -161,19 +174,22 @@ void check_trip(const RouteTripContext& ctx, const StationKeys& keys,
 
 void check_headsign_terminals(const RouteTripContext& ctx, JobNotices& notices,
                               std::uint32_t& counter) {
-  const auto keys = station_keys(ctx.input.records);
-  // Each distinct headsign, lowered, when it is some stop's name: a headsign
-  // that is no stop's name names no stop on the way.
+  // Each distinct headsign, lowered; kept when it is some stop's name: a
+  // headsign that is no stop's name names no stop on the way.
   const auto& pool = ctx.input.records.trip_intern.trip_headsign_pool;
   std::vector<std::optional<std::string>> stop_name_headsigns(pool.size());
   const std::size_t headsign_blocks = (pool.size() + kNamesPerBlock - 1) / kNamesPerBlock;
   gtfs_platform::worker_pool::for_each_index(headsign_blocks, [&](std::size_t block) {
     const std::size_t last = std::min(pool.size(), (block + 1) * kNamesPerBlock);
     for (std::size_t i = block * kNamesPerBlock; i < last; ++i)
-      if (auto lowered = gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(pool[i]));
-          keys.names.contains(lowered))
-        stop_name_headsigns[i] = std::move(lowered);
+      stop_name_headsigns[i] =
+          gtfs_platform::to_lower_full(gtfs_platform::trim_white_space(pool[i]));
   });
+  absl::flat_hash_set<std::string_view> headsigns;
+  for (const auto& lowered : stop_name_headsigns) headsigns.insert(*lowered);
+  const auto keys = station_keys(ctx.input.records, headsigns);
+  for (auto& lowered : stop_name_headsigns)
+    if (!keys.names.contains(*lowered)) lowered.reset();
   // Blocks of trips are checked side by side; their notices join in trips.txt order.
   const auto& trips = ctx.input.records.trips;
   const std::size_t blocks = (trips.size() + kTripsPerBlock - 1) / kTripsPerBlock;

@@ -165,25 +165,25 @@ void check_shp012(const JobInput& input, JobNotices& notices, std::uint32_t& cou
     const MeasuredShape* measured = input.measured_shapes.find(shape.shape_id);
     const std::span<const SegmentBlock> blocks =
         measured == nullptr ? std::span<const SegmentBlock>() : measured->measures.blocks;
-    // Past the last segment: no hint.
-    const std::size_t segments_none = shape.points->size();
-    std::vector<std::uint32_t> slots;
-    for (const TripRows* rows : shape.trips)
-      for (const auto& row : rows->rows) {
-        const auto slot =
-            static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
-        if (place_by_stop[slot]) slots.push_back(slot);
-      }
-    std::sort(slots.begin(), slots.end());
-    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-    for (const auto slot : slots) {
-      // The segment that the measured shape projects the stop onto, if listed.
-      std::size_t hint = segments_none;
-      if (measured != nullptr)
-        if (const auto km = listed_stop_km(*measured, slot))
-          hint = segment_at_km(measured->measures.cum_km, *km);
+    const auto judge = [&](std::uint32_t slot, std::size_t hint) {
       if (farther_than(*place_by_stop[slot], *shape.points, blocks, box, threshold, hint))
         shape.far_stops.push_back(input.stop_times.stop_id_of(slot));
+    };
+    if (measured != nullptr) {
+      // The measured shape lists the same stops, with the segment each projects onto.
+      for (const StopOnShape& stop : measured->stops) judge(stop.slot, stop.segment);
+    } else {
+      std::vector<std::uint32_t> slots;
+      for (const TripRows* rows : shape.trips)
+        for (const auto& row : rows->rows) {
+          const auto slot =
+              static_cast<std::uint32_t>(row.stop_idx < stop_count ? row.stop_idx : stop_count);
+          if (place_by_stop[slot]) slots.push_back(slot);
+        }
+      std::sort(slots.begin(), slots.end());
+      slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+      // Past the last segment: no hint.
+      for (const auto slot : slots) judge(slot, shape.points->size());
     }
     std::sort(shape.far_stops.begin(), shape.far_stops.end());
     shape.far_stops.erase(std::unique(shape.far_stops.begin(), shape.far_stops.end()),
