@@ -50,7 +50,7 @@ struct Lookup {
 // index; two or more such identifiers make it ambiguous.
 // The identifiers may be split into shards by hash, so that a large index is
 // filled by several threads at once. Keys view texts of the records, which
-// must outlive the index.
+// must outlive the index, or texts the index holds itself.
 template <typename T>
 class IdIndex {
  public:
@@ -72,6 +72,13 @@ class IdIndex {
   Map& shard_map(std::size_t s) { return shards_[s]; }
   std::size_t shard_of(std::string_view key) const {
     return k7_reporting::text_shard(key, shards_.size());
+  }
+  // A block of `bytes` the index owns, for key texts copied out of the
+  // records: lookups then compare keys in dense memory. It stays in place
+  // when the index is moved.
+  std::span<char> hold_texts(std::size_t bytes) {
+    texts_ = std::make_unique_for_overwrite<char[]>(bytes);
+    return {texts_.get(), bytes};
   }
   // Changes every value in place, in no particular order.
   template <typename Change>
@@ -133,6 +140,7 @@ class IdIndex {
     if (!fresh) it->second.reset();
   }
 
+  std::unique_ptr<char[]> texts_;  // before the shards, whose keys may view it
   std::vector<Map> shards_ = std::vector<Map>(1);
   mutable std::unique_ptr<absl::flat_hash_map<std::string_view, std::optional<T>>> padded_;
 };
