@@ -147,10 +147,12 @@ Notice padding(std::string file) { return notice("DQ_016", std::nullopt, std::mo
 std::vector<Notice> suppress(const Feed& f, std::vector<Notice> notices,
                              WhitespaceSuppressions counts = {}, const ServiceDates& dates = {}) {
   const auto joins = JoinWhitespace::from_records(f.records, dates);
+  const gtfs_pipeline::agency_attribution::AgencyResolver resolver(f.records);
   return suppress_whitespace_derivatives({.notices = std::move(notices),
                                           .suppressions = std::move(counts),
                                           .records = f.records,
-                                          .joins = joins})
+                                          .joins = joins,
+                                          .resolver = resolver})
       .notices;
 }
 

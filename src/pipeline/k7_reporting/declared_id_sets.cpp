@@ -60,10 +60,7 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
       for (const auto& a : r.agency)
         if (a.agency_id) s.insert(*a.agency_id);
       return;
-    case kStop:
-      // Room for every stop up front: growing a set of this size rehashes often.
-      s.reserve(r.stops.size());
-      for (const auto& stop : r.stops) s.insert(stop.stop_id);
+    case kStop:  // looked up in the stop owners instead
       return;
     case kZone:
       for (const auto& stop : r.stops)
@@ -144,22 +141,36 @@ const IdSets::Set& IdSets::declared_slot(std::size_t slot) const {
   return *set;
 }
 
-const IdSets::Set* IdSets::declared(std::string_view column) const {
-  const auto slot = slot_of(column);
-  return slot ? &declared_slot(*slot) : nullptr;
-}
-
-const IdSets::Set* IdSets::padded_trimmed(std::string_view column) const {
-  const auto slot = slot_of(column);
-  if (!slot) return nullptr;
-  auto& set = padded_trimmed_[*slot];
+const IdSets::Set& IdSets::padded_trimmed_slot(std::size_t slot) const {
+  auto& set = padded_trimmed_[slot];
   if (!set) {
     set = std::make_unique<Set>();
-    for (const auto id : declared_slot(*slot))
+    for (const auto id : declared_slot(slot))
       if (const auto trimmed = gtfs_platform::trim_white_space(id); trimmed.size() != id.size())
         set->insert(trimmed);
   }
-  return set.get();
+  return *set;
+}
+
+const agency_attribution::IdIndex<agency_attribution::Owner>& IdSets::stop_owners() const {
+  return resolver_.shared(gtfs_core::agency::SharedKind::Stop).owners;
+}
+
+bool IdSets::declares(std::string_view column, std::string_view id) const {
+  const auto slot = slot_of(column);
+  if (!slot) return false;
+  if (*slot == kStop) return stop_owners().contains(id);
+  return declared_slot(*slot).contains(id);
+}
+
+bool IdSets::trims_to(std::string_view column, std::string_view trimmed) const {
+  const auto slot = slot_of(column);
+  if (!slot) return false;
+  // Not found as written, the owners find a trimmed text only through the
+  // identifiers that trim to it.
+  using Kind = agency_attribution::Lookup<agency_attribution::Owner>::Kind;
+  if (*slot == kStop) return stop_owners().get(trimmed).kind != Kind::NotFound;
+  return padded_trimmed_slot(*slot).contains(trimmed);
 }
 
 }  // namespace gtfs_pipeline::k7_reporting
