@@ -208,6 +208,23 @@ TEST(SuppressWhitespaceDerivatives, EachTestDropsOnlyUnderAPaddingRoot) {
             "LVL_002, STM_014, TRF_002, TRF_003, XFL_002");
 }
 
+TEST(SuppressWhitespaceDerivatives, ShapeIdsOfThePointsAloneCount) {
+  // " SH1" and "SH2" have points but no trip; index 7 lies beyond the pool.
+  Feed f;
+  f.records.shape_ids = {"", " SH1", "SH2"};
+  f.records.shapes.resize(4);
+  f.records.shapes[0].shape_index = 1;
+  f.records.shapes[1].shape_index = 2;
+  f.records.shapes[2].shape_index = 2;
+  f.records.shapes[3].shape_index = 7;
+  Notice candidate = column_notice("TRP_002", "trips.txt", "shape_id", " SH2");
+  candidate.whitespace_candidate = true;
+  const auto kept =
+      suppress(f, {padding("trips.txt"), column_notice("TRP_001", "trips.txt", "shape_id", "SH1"),
+                   candidate, column_notice("TRP_003", "trips.txt", "shape_id", "SH3")});
+  EXPECT_EQ(rules(kept), (std::vector<std::string>{"DQ_016@trips.txt", "TRP_003@trips.txt"}));
+}
+
 TEST(SuppressWhitespaceDerivatives, CountsOfTheValidatorsReachTheirRootsOnly) {
   const Feed f = declared_feed();
   WhitespaceSuppressions counts;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "pipeline/k7_reporting/shape_entries_used.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
@@ -105,16 +106,12 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
       for (const auto& trip : r.trips)
         if (trip.shape_id_idx != 0 && trip.shape_id_idx < shape_pool.size())
           s.insert(shape_pool[trip.shape_id_idx]);
-      // One insert per distinct shape index, not per point.
-      std::vector<bool> seen(r.shape_ids.size(), false);
-      for (const auto& point : r.shapes) {
-        if (point.shape_index >= r.shape_ids.size()) {
-          s.insert(std::string_view());
-        } else if (!seen[point.shape_index]) {
-          seen[point.shape_index] = true;
-          s.insert(r.shape_ids[point.shape_index]);
-        }
-      }
+      // One insert per pool entry the points use, not per point; an index
+      // beyond the pool reads as the empty identifier.
+      const std::vector<std::uint8_t> used = shape_entries_used(r);
+      for (std::size_t i = 0; i < r.shape_ids.size(); ++i)
+        if (used[i]) s.insert(r.shape_ids[i]);
+      if (used.back()) s.insert(std::string_view());
       return;
     }
     case kStopTimesTrip:

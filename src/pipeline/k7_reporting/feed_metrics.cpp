@@ -10,8 +10,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "pipeline/k5_derived/service_date_set.hpp"
-#include "pipeline/k7_reporting/work_parts.hpp"
-#include "platform/worker_pool.hpp"
+#include "pipeline/k7_reporting/shape_entries_used.hpp"
 
 #include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
 
@@ -21,8 +20,6 @@ namespace {
 using gtfs_core::RuleClass;
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
-// Shape points one part of the count side by side takes at least.
-constexpr std::size_t kPointsPerPart = 1 << 16;
 constexpr std::array<std::string_view, 4> kGtfsJpFiles = {"agency_jp.txt", "office_jp.txt",
                                                           "routes_jp.txt", "pattern_jp.txt"};
 
@@ -41,23 +38,13 @@ std::uint32_t saturated_u32(std::uint64_t v) {
 
 std::uint32_t shape_count(const k2::EntityRecords& r) {
   // Pool entries are distinct identifiers; an index outside the pool is the
-  // empty one, like entry 0. Each part of the points marks the entries it uses.
-  const std::size_t entries = std::max<std::size_t>(r.shape_ids.size(), 1);
-  const std::size_t parts = part_count(r.shapes.size(), kPointsPerPart);
-  std::vector<std::vector<std::uint8_t>> used(parts);
-  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
-    auto& mine = used[part];
-    mine.assign(entries, 0);
-    const auto [begin, end] = part_range(r.shapes.size(), parts, part);
-    for (std::size_t p = begin; p < end; ++p) {
-      const std::uint32_t i = r.shapes[p].shape_index;
-      mine[i < entries ? i : 0] = 1;
-    }
-  });
-  std::uint64_t distinct = 0;
-  for (std::size_t i = 0; i < entries; ++i)
-    distinct += std::any_of(used.begin(), used.end(), [&](const auto& mine) { return mine[i]; });
-  return saturated_u32(distinct);
+  // empty one, like entry 0.
+  std::vector<std::uint8_t> used = shape_entries_used(r);
+  const bool outside = used.back() != 0;
+  used.pop_back();
+  if (used.empty()) used.push_back(0);
+  used[0] |= static_cast<std::uint8_t>(outside);
+  return saturated_u32(static_cast<std::uint64_t>(std::count(used.begin(), used.end(), 1)));
 }
 
 struct TripTotals {
