@@ -17,6 +17,7 @@
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k7_reporting/work_parts.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 #include "rules/registry.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
@@ -70,6 +71,20 @@ class IdIndex {
   // side by side, each shard_map(s) with the keys that shard_of gives s.
   void split(std::size_t count) { shards_ = std::vector<Map>(std::max<std::size_t>(count, 1)); }
   Map& shard_map(std::size_t s) { return shards_[s]; }
+  std::size_t shard_count() const { return shards_.size(); }
+  // Splits the empty index into `count` shards and gives the shard of each
+  // key, worked out in `count` parts side by side.
+  std::vector<std::uint32_t> split_over(std::span<const std::string_view> keys,
+                                        std::size_t count) {
+    split(count);
+    std::vector<std::uint32_t> shard(keys.size());
+    gtfs_platform::worker_pool::for_each_index(shards_.size(), [&](std::size_t part) {
+      const auto [begin, end] = k7_reporting::part_range(keys.size(), shards_.size(), part);
+      for (std::size_t i = begin; i < end; ++i)
+        shard[i] = static_cast<std::uint32_t>(shard_of(keys[i]));
+    });
+    return shard;
+  }
   std::size_t shard_of(std::string_view key) const {
     return k7_reporting::text_shard(key, shards_.size());
   }
@@ -79,12 +94,6 @@ class IdIndex {
   std::span<char> hold_texts(std::size_t bytes) {
     texts_ = std::make_unique_for_overwrite<char[]>(bytes);
     return {texts_.get(), bytes};
-  }
-  // Changes every value in place, in no particular order.
-  template <typename Change>
-  void for_each_value(Change&& change) {
-    for (auto& map : shards_)
-      for (auto& [key, value] : map) change(value);
   }
   // The value of a key as written, or nullptr.
   const T* find(std::string_view key) const {

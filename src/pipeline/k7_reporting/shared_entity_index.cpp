@@ -77,14 +77,8 @@ class Slots {
   std::vector<std::uint32_t> own_stops(const std::vector<k2::stops::StopRecord>& stops) {
     sets_.resize(stops.size());
     const std::size_t count = part_count(stops.size(), kStopsPerPart);
-    owners_.split(count);
     const std::vector<std::string_view> ids = held_ids(stops, count);
-    std::vector<std::uint32_t> shard(stops.size());
-    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
-      const auto [begin, end] = part_range(stops.size(), count, part);
-      for (std::size_t i = begin; i < end; ++i)
-        shard[i] = static_cast<std::uint32_t>(owners_.shard_of(ids[i]));
-    });
+    const std::vector<std::uint32_t> shard = owners_.split_over(ids, count);
     std::vector<std::uint32_t> slot_of_record(stops.size(), kNone);
     std::vector<std::vector<std::string_view>> padded(count);
     gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t s) {
@@ -132,17 +126,20 @@ class Slots {
       if (set.size() >= 2) sets.emplace_back(set.begin(), set.end());
     std::sort(sets.begin(), sets.end());
     sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-    owners_.for_each_value([&](Owner& owner) {
-      const AgencySet& set = sets_[owner.value];
-      if (set.size() == 1) {
-        owner = {Owner::Tag::Single, set.front()};
-      } else if (set.size() >= 2) {
-        const auto pos = std::lower_bound(
-            sets.begin(), sets.end(), set,
-            [](const std::vector<std::uint32_t>& a, const AgencySet& b) { return set_less(a, b); });
-        owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - sets.begin())};
-      } else {
-        owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
+    // The shards hold distinct keys: each is finished apart, side by side.
+    gtfs_platform::worker_pool::for_each_index(owners_.shard_count(), [&](std::size_t s) {
+      for (auto& [key, owner] : owners_.shard_map(s)) {
+        const AgencySet& set = sets_[owner.value];
+        if (set.size() == 1) {
+          owner = {Owner::Tag::Single, set.front()};
+        } else if (set.size() >= 2) {
+          const auto pos = std::lower_bound(sets.begin(), sets.end(), set,
+                                            [](const std::vector<std::uint32_t>& a,
+                                               const AgencySet& b) { return set_less(a, b); });
+          owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - sets.begin())};
+        } else {
+          owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
+        }
       }
     });
     owners_.build_trimmed(padded_keys_);
