@@ -17,7 +17,6 @@
 #include "pipeline/k2/frame/entity_records.hpp"
 #include "pipeline/k7_reporting/work_parts.hpp"
 #include "platform/unicode.hpp"
-#include "platform/worker_pool.hpp"
 #include "rules/registry.hpp"
 
 namespace gtfs_pipeline::agency_attribution {
@@ -77,13 +76,7 @@ class IdIndex {
   std::vector<std::uint32_t> split_over(std::span<const std::string_view> keys,
                                         std::size_t count) {
     split(count);
-    std::vector<std::uint32_t> shard(keys.size());
-    gtfs_platform::worker_pool::for_each_index(shards_.size(), [&](std::size_t part) {
-      const auto [begin, end] = k7_reporting::part_range(keys.size(), shards_.size(), part);
-      for (std::size_t i = begin; i < end; ++i)
-        shard[i] = static_cast<std::uint32_t>(shard_of(keys[i]));
-    });
-    return shard;
+    return k7_reporting::text_shards(keys, shards_.size());
   }
   std::size_t shard_of(std::string_view key) const {
     return k7_reporting::text_shard(key, shards_.size());
