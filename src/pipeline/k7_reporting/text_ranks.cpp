@@ -1,6 +1,7 @@
 #include "pipeline/k7_reporting/text_ranks.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -45,9 +46,17 @@ std::pair<std::uint64_t, std::uint64_t> prefix_and_length(std::string_view text)
 
 // One pass over the texts: the longer ones are numbered by first sight as
 // they are met (runs of one text skip the lookup); the numbers become ranks
-// without reading the texts again.
+// without reading the texts again. Each distinct text is copied into one
+// block as it is first met: a later lookup compares it there, in dense
+// memory, rather than where the text first lay.
 std::vector<std::uint64_t> long_text_ranks(std::span<const std::string_view> texts,
                                            std::span<const std::uint64_t> length) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (length[i] == kLongText) bytes += texts[i].size();
+  if (bytes == 0) return {};
+  const auto block = std::make_unique_for_overwrite<char[]>(bytes);
+  std::size_t used = 0;
   std::vector<std::uint64_t> rank(texts.size(), 0);
   std::vector<std::string_view> distinct;
   absl::flat_hash_map<std::string_view, std::uint32_t> seen;
@@ -57,8 +66,12 @@ std::vector<std::uint64_t> long_text_ranks(std::span<const std::string_view> tex
     if (length[i] != kLongText) continue;
     const std::string_view text = texts[i];
     if (distinct.empty() || text != last) {
-      const auto [it, fresh] = seen.try_emplace(text, static_cast<std::uint32_t>(distinct.size()));
-      if (fresh) distinct.push_back(text);
+      const auto it = seen.lazy_emplace(text, [&](const auto& make) {
+        std::copy(text.begin(), text.end(), block.get() + used);
+        distinct.emplace_back(block.get() + used, text.size());
+        used += text.size();
+        make(distinct.back(), static_cast<std::uint32_t>(distinct.size() - 1));
+      });
       last = text;
       last_id = it->second;
     }
