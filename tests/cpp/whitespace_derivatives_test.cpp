@@ -208,9 +208,11 @@ TEST(SuppressWhitespaceDerivatives, EachTestDropsOnlyUnderAPaddingRoot) {
             "LVL_002, STM_014, TRF_002, TRF_003, XFL_002");
 }
 
-TEST(SuppressWhitespaceDerivatives, ShapeIdsOfThePointsAloneCount) {
+TEST(SuppressWhitespaceDerivatives, ShapeIdsOfThePointsAloneAndTripIdsCount) {
   // " SH1" and "SH2" have points but no trip; index 7 lies beyond the pool.
   Feed f;
+  f.trip("T1", "R1");
+  f.trip(" T2 ", "R1");
   f.records.shape_ids = {"", " SH1", "SH2"};
   f.records.shapes.resize(4);
   f.records.shapes[0].shape_index = 1;
@@ -219,10 +221,15 @@ TEST(SuppressWhitespaceDerivatives, ShapeIdsOfThePointsAloneCount) {
   f.records.shapes[3].shape_index = 7;
   Notice candidate = column_notice("TRP_002", "trips.txt", "shape_id", " SH2");
   candidate.whitespace_candidate = true;
+  Notice trip_candidate = column_notice("TRP_005", "trips.txt", "trip_id", " T1");
+  trip_candidate.whitespace_candidate = true;
   const auto kept =
       suppress(f, {padding("trips.txt"), column_notice("TRP_001", "trips.txt", "shape_id", "SH1"),
-                   candidate, column_notice("TRP_003", "trips.txt", "shape_id", "SH3")});
-  EXPECT_EQ(rules(kept), (std::vector<std::string>{"DQ_016@trips.txt", "TRP_003@trips.txt"}));
+                   candidate, column_notice("TRP_003", "trips.txt", "shape_id", "SH3"),
+                   column_notice("TRP_004", "trips.txt", "trip_id", "T2"), trip_candidate,
+                   column_notice("TRP_006", "trips.txt", "trip_id", "T3")});
+  EXPECT_EQ(rules(kept), (std::vector<std::string>{"DQ_016@trips.txt", "TRP_003@trips.txt",
+                                                   "TRP_006@trips.txt"}));
 }
 
 TEST(SuppressWhitespaceDerivatives, CountsOfTheValidatorsReachTheirRootsOnly) {

@@ -71,9 +71,7 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
     case kRoute:
       for (const auto& route : r.routes) s.insert(route.route_id);
       return;
-    case kTrip:
-      s.reserve(r.trips.size());
-      for (const auto& trip : r.trips) s.insert(trip.trip_id);
+    case kTrip:  // looked up in the resolver's trips instead
       return;
     case kService:
       for (const auto& service : r.calendar) s.insert(service.service_id);
@@ -127,6 +125,13 @@ std::optional<std::size_t> slot_of(std::string_view column) {
   return std::nullopt;
 }
 
+// Whether an index that does not hold `trimmed` as written finds it: only
+// through the identifiers that trim to it.
+template <typename T>
+bool found_trimmed(const agency_attribution::IdIndex<T>& index, std::string_view trimmed) {
+  return index.get(trimmed).kind != agency_attribution::Lookup<T>::Kind::NotFound;
+}
+
 }  // namespace
 
 const IdSets::Set& IdSets::declared_slot(std::size_t slot) const {
@@ -157,16 +162,15 @@ bool IdSets::declares(std::string_view column, std::string_view id) const {
   const auto slot = slot_of(column);
   if (!slot) return false;
   if (*slot == kStop) return stop_owners().contains(id);
+  if (*slot == kTrip) return resolver_.trips().contains(id);
   return declared_slot(*slot).contains(id);
 }
 
 bool IdSets::trims_to(std::string_view column, std::string_view trimmed) const {
   const auto slot = slot_of(column);
   if (!slot) return false;
-  // Not found as written, the owners find a trimmed text only through the
-  // identifiers that trim to it.
-  using Kind = agency_attribution::Lookup<agency_attribution::Owner>::Kind;
-  if (*slot == kStop) return stop_owners().get(trimmed).kind != Kind::NotFound;
+  if (*slot == kStop) return found_trimmed(stop_owners(), trimmed);
+  if (*slot == kTrip) return found_trimmed(resolver_.trips(), trimmed);
   return padded_trimmed_slot(*slot).contains(trimmed);
 }
 

@@ -26,7 +26,8 @@ class IdSets {
   // Views texts of the records, which must outlive it. A set is built on the
   // first lookup of a column that selects it: a finding names few columns.
   // The stop identifiers are those the resolver's stop owners hold (every
-  // non-empty one), which the agency breakdown builds in any case.
+  // non-empty one) and the trip identifiers those of its trips' index: the
+  // agency breakdown uses the same indexes, built once.
   IdSets(const k2::EntityRecords& records, const agency_attribution::AgencyResolver& resolver)
       : records_(records), resolver_(resolver) {}
 
