@@ -132,6 +132,29 @@ TEST(AgencyResolver, TripsFaresAndAgenciesFollowTheirIdentifiers) {
   EXPECT_EQ(by(f, "agency_id", "\u3000A"), AgencyAttribution::direct(0, kTrimmed));
 }
 
+TEST(AgencyResolver, ManyTripsKeepTheRouteOfTheFirstRecordOfAnId) {
+  // Enough trips for their index to be split into shards where several
+  // processors are at hand.
+  constexpr int kTrips = 40000;
+  Feed f;
+  agency(f, "A");
+  agency(f, "B");
+  route(f, "RA", "A");
+  route(f, "RB", "B");
+  for (int i = 0; i < kTrips; ++i) f.trip("T" + std::to_string(i), "RB");
+  f.trip("T39998", "RA");  // a repeated trip_id: the first record decides
+  f.trip(" TP ", "RA");
+  const AgencyResolver resolver(f.records);
+  resolver.build_indexes();
+  auto owner = [&](std::string id) {
+    return resolver.attribute_scoped(EntityType::Trip, "trip_id", id);
+  };
+  EXPECT_EQ(owner("T0"), AgencyAttribution::derived(1, kExact));
+  EXPECT_EQ(owner("T39998"), AgencyAttribution::derived(1, kExact));
+  EXPECT_EQ(owner("TP"), AgencyAttribution::derived(0, kTrimmed));
+  EXPECT_EQ(owner("T40000"), unattributed(UnattributedReason::UnknownTrip));
+}
+
 TEST(AgencyResolver, ColumnAndScopeKeyDecideBeforeAnyLookup) {
   Feed f;
   agency(f, "A");

@@ -147,10 +147,12 @@ Notice padding(std::string file) { return notice("DQ_016", std::nullopt, std::mo
 std::vector<Notice> suppress(const Feed& f, std::vector<Notice> notices,
                              WhitespaceSuppressions counts = {}, const ServiceDates& dates = {}) {
   const auto joins = JoinWhitespace::from_records(f.records, dates);
+  const gtfs_pipeline::agency_attribution::AgencyResolver resolver(f.records);
   return suppress_whitespace_derivatives({.notices = std::move(notices),
                                           .suppressions = std::move(counts),
                                           .records = f.records,
-                                          .joins = joins})
+                                          .joins = joins,
+                                          .resolver = resolver})
       .notices;
 }
 
@@ -204,6 +206,30 @@ TEST(SuppressWhitespaceDerivatives, EachTestDropsOnlyUnderAPaddingRoot) {
   EXPECT_EQ(kept[0].details->at("suppressed_derivative_count"), "5");
   EXPECT_EQ(kept[0].details->at("suppressed_derivative_rules"),
             "LVL_002, STM_014, TRF_002, TRF_003, XFL_002");
+}
+
+TEST(SuppressWhitespaceDerivatives, ShapeIdsOfThePointsAloneAndTripIdsCount) {
+  // " SH1" and "SH2" have points but no trip; index 7 lies beyond the pool.
+  Feed f;
+  f.trip("T1", "R1");
+  f.trip(" T2 ", "R1");
+  f.records.shape_ids = {"", " SH1", "SH2"};
+  f.records.shapes.resize(4);
+  f.records.shapes[0].shape_index = 1;
+  f.records.shapes[1].shape_index = 2;
+  f.records.shapes[2].shape_index = 2;
+  f.records.shapes[3].shape_index = 7;
+  Notice candidate = column_notice("TRP_002", "trips.txt", "shape_id", " SH2");
+  candidate.whitespace_candidate = true;
+  Notice trip_candidate = column_notice("TRP_005", "trips.txt", "trip_id", " T1");
+  trip_candidate.whitespace_candidate = true;
+  const auto kept =
+      suppress(f, {padding("trips.txt"), column_notice("TRP_001", "trips.txt", "shape_id", "SH1"),
+                   candidate, column_notice("TRP_003", "trips.txt", "shape_id", "SH3"),
+                   column_notice("TRP_004", "trips.txt", "trip_id", "T2"), trip_candidate,
+                   column_notice("TRP_006", "trips.txt", "trip_id", "T3")});
+  EXPECT_EQ(rules(kept), (std::vector<std::string>{"DQ_016@trips.txt", "TRP_003@trips.txt",
+                                                   "TRP_006@trips.txt"}));
 }
 
 TEST(SuppressWhitespaceDerivatives, CountsOfTheValidatorsReachTheirRootsOnly) {

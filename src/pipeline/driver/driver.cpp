@@ -172,7 +172,8 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
           k7_reporting::suppress_whitespace_derivatives({.notices = std::move(notices),
                                                          .suppressions = std::move(whitespace),
                                                          .records = records,
-                                                         .joins = joins})
+                                                         .joins = joins,
+                                                         .resolver = agency_resolver})
               .notices;
     }
     {

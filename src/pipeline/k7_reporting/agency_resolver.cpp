@@ -13,6 +13,9 @@ namespace {
 using gtfs_core::EntityType;
 using Kind = Lookup<AgencyOutcome>::Kind;
 
+// Trips one shard of the trips' index takes at least.
+constexpr std::size_t kTripsPerShard = 1 << 13;
+
 bool blank(std::string_view s) { return gtfs_platform::trim_white_space(s).empty(); }
 
 AgencyOutcome reason(UnattributedReason r) { return {std::nullopt, r}; }
@@ -104,10 +107,21 @@ AgencyResolver::TripAgencies::TripAgencies(const AgencyResolver& resolver) {
 
 const IdIndex<std::string_view>& AgencyResolver::trips() const {
   if (!trips_) {
-    trips_ = std::make_unique<IdIndex<std::string_view>>();
+    // Filled in shards side by side; each shard meets its trips in file
+    // order, so a repeated id keeps its first trip's route.
+    auto index = std::make_unique<IdIndex<std::string_view>>();
+    const auto& all = records_.trips;
     const auto& pool = records_.trip_intern.route_id_pool;
-    for (const auto& trip : records_.trips)
-      trips_->insert(trip.trip_id, k2::trips::pooled(pool, trip.route_id_idx));
+    std::vector<std::string_view> ids(all.size());
+    for (std::size_t t = 0; t < all.size(); ++t) ids[t] = all[t].trip_id;
+    const std::vector<std::uint32_t> shard =
+        index->split_over(ids, k7_reporting::part_count(all.size(), kTripsPerShard));
+    gtfs_platform::worker_pool::for_each_index(index->shard_count(), [&](std::size_t s) {
+      auto& map = index->shard_map(s);
+      for (std::size_t t = 0; t < all.size(); ++t)
+        if (shard[t] == s) map.try_emplace(ids[t], k2::trips::pooled(pool, all[t].route_id_idx));
+    });
+    trips_ = std::move(index);
   }
   return *trips_;
 }

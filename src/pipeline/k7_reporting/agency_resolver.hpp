@@ -50,7 +50,7 @@ struct Lookup {
 // index; two or more such identifiers make it ambiguous.
 // The identifiers may be split into shards by hash, so that a large index is
 // filled by several threads at once. Keys view texts of the records, which
-// must outlive the index.
+// must outlive the index, or texts the index holds itself.
 template <typename T>
 class IdIndex {
  public:
@@ -70,14 +70,23 @@ class IdIndex {
   // side by side, each shard_map(s) with the keys that shard_of gives s.
   void split(std::size_t count) { shards_ = std::vector<Map>(std::max<std::size_t>(count, 1)); }
   Map& shard_map(std::size_t s) { return shards_[s]; }
+  std::size_t shard_count() const { return shards_.size(); }
+  // Splits the empty index into `count` shards and gives the shard of each
+  // key, worked out in `count` parts side by side.
+  std::vector<std::uint32_t> split_over(std::span<const std::string_view> keys,
+                                        std::size_t count) {
+    split(count);
+    return k7_reporting::text_shards(keys, shards_.size());
+  }
   std::size_t shard_of(std::string_view key) const {
     return k7_reporting::text_shard(key, shards_.size());
   }
-  // Changes every value in place, in no particular order.
-  template <typename Change>
-  void for_each_value(Change&& change) {
-    for (auto& map : shards_)
-      for (auto& [key, value] : map) change(value);
+  // A block of `bytes` the index owns, for key texts copied out of the
+  // records: lookups then compare keys in dense memory. It stays in place
+  // when the index is moved.
+  std::span<char> hold_texts(std::size_t bytes) {
+    texts_ = std::make_unique_for_overwrite<char[]>(bytes);
+    return {texts_.get(), bytes};
   }
   // The value of a key as written, or nullptr.
   const T* find(std::string_view key) const {
@@ -133,6 +142,7 @@ class IdIndex {
     if (!fresh) it->second.reset();
   }
 
+  std::unique_ptr<char[]> texts_;  // before the shards, whose keys may view it
   std::vector<Map> shards_ = std::vector<Map>(1);
   mutable std::unique_ptr<absl::flat_hash_map<std::string_view, std::optional<T>>> padded_;
 };

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "pipeline/k7_reporting/shape_entries_used.hpp"
 #include "platform/unicode.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
@@ -60,10 +61,7 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
       for (const auto& a : r.agency)
         if (a.agency_id) s.insert(*a.agency_id);
       return;
-    case kStop:
-      // Room for every stop up front: growing a set of this size rehashes often.
-      s.reserve(r.stops.size());
-      for (const auto& stop : r.stops) s.insert(stop.stop_id);
+    case kStop:  // looked up in the stop owners instead
       return;
     case kZone:
       for (const auto& stop : r.stops)
@@ -73,9 +71,7 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
     case kRoute:
       for (const auto& route : r.routes) s.insert(route.route_id);
       return;
-    case kTrip:
-      s.reserve(r.trips.size());
-      for (const auto& trip : r.trips) s.insert(trip.trip_id);
+    case kTrip:  // looked up in the resolver's trips instead
       return;
     case kService:
       for (const auto& service : r.calendar) s.insert(service.service_id);
@@ -108,16 +104,12 @@ void fill(Slot slot, const k2::EntityRecords& r, IdSets::Set& s) {
       for (const auto& trip : r.trips)
         if (trip.shape_id_idx != 0 && trip.shape_id_idx < shape_pool.size())
           s.insert(shape_pool[trip.shape_id_idx]);
-      // One insert per distinct shape index, not per point.
-      std::vector<bool> seen(r.shape_ids.size(), false);
-      for (const auto& point : r.shapes) {
-        if (point.shape_index >= r.shape_ids.size()) {
-          s.insert(std::string_view());
-        } else if (!seen[point.shape_index]) {
-          seen[point.shape_index] = true;
-          s.insert(r.shape_ids[point.shape_index]);
-        }
-      }
+      // One insert per pool entry the points use, not per point; an index
+      // beyond the pool reads as the empty identifier.
+      const std::vector<std::uint8_t> used = shape_entries_used(r);
+      for (std::size_t i = 0; i < r.shape_ids.size(); ++i)
+        if (used[i]) s.insert(r.shape_ids[i]);
+      if (used.back()) s.insert(std::string_view());
       return;
     }
     case kStopTimesTrip:
@@ -133,6 +125,13 @@ std::optional<std::size_t> slot_of(std::string_view column) {
   return std::nullopt;
 }
 
+// Whether an index that does not hold `trimmed` as written finds it: only
+// through the identifiers that trim to it.
+template <typename T>
+bool found_trimmed(const agency_attribution::IdIndex<T>& index, std::string_view trimmed) {
+  return index.get(trimmed).kind != agency_attribution::Lookup<T>::Kind::NotFound;
+}
+
 }  // namespace
 
 const IdSets::Set& IdSets::declared_slot(std::size_t slot) const {
@@ -144,22 +143,35 @@ const IdSets::Set& IdSets::declared_slot(std::size_t slot) const {
   return *set;
 }
 
-const IdSets::Set* IdSets::declared(std::string_view column) const {
-  const auto slot = slot_of(column);
-  return slot ? &declared_slot(*slot) : nullptr;
-}
-
-const IdSets::Set* IdSets::padded_trimmed(std::string_view column) const {
-  const auto slot = slot_of(column);
-  if (!slot) return nullptr;
-  auto& set = padded_trimmed_[*slot];
+const IdSets::Set& IdSets::padded_trimmed_slot(std::size_t slot) const {
+  auto& set = padded_trimmed_[slot];
   if (!set) {
     set = std::make_unique<Set>();
-    for (const auto id : declared_slot(*slot))
+    for (const auto id : declared_slot(slot))
       if (const auto trimmed = gtfs_platform::trim_white_space(id); trimmed.size() != id.size())
         set->insert(trimmed);
   }
-  return set.get();
+  return *set;
+}
+
+const agency_attribution::IdIndex<agency_attribution::Owner>& IdSets::stop_owners() const {
+  return resolver_.shared(gtfs_core::agency::SharedKind::Stop).owners;
+}
+
+bool IdSets::declares(std::string_view column, std::string_view id) const {
+  const auto slot = slot_of(column);
+  if (!slot) return false;
+  if (*slot == kStop) return stop_owners().contains(id);
+  if (*slot == kTrip) return resolver_.trips().contains(id);
+  return declared_slot(*slot).contains(id);
+}
+
+bool IdSets::trims_to(std::string_view column, std::string_view trimmed) const {
+  const auto slot = slot_of(column);
+  if (!slot) return false;
+  if (*slot == kStop) return found_trimmed(stop_owners(), trimmed);
+  if (*slot == kTrip) return found_trimmed(resolver_.trips(), trimmed);
+  return padded_trimmed_slot(*slot).contains(trimmed);
 }
 
 }  // namespace gtfs_pipeline::k7_reporting

@@ -8,6 +8,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "pipeline/k2/frame/entity_records.hpp"
+#include "pipeline/k7_reporting/agency_resolver.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 
@@ -24,19 +25,26 @@ class IdSets {
 
   // Views texts of the records, which must outlive it. A set is built on the
   // first lookup of a column that selects it: a finding names few columns.
-  explicit IdSets(const k2::EntityRecords& records) : records_(records) {}
+  // The stop identifiers are those the resolver's stop owners hold (every
+  // non-empty one) and the trip identifiers those of its trips' index: the
+  // agency breakdown uses the same indexes, built once.
+  IdSets(const k2::EntityRecords& records, const agency_attribution::AgencyResolver& resolver)
+      : records_(records), resolver_(resolver) {}
 
-  // The identifiers as written, or nullptr when no set serves the column.
-  const Set* declared(std::string_view column) const;
-  // The trimmed forms of the identifiers of the set that trimming changes,
-  // or nullptr: a trimmed text that is not declared as written is the
-  // trimmed form of some identifier exactly when it is in this set.
-  const Set* padded_trimmed(std::string_view column) const;
+  // Whether the column's identifiers hold the non-empty `id` as written;
+  // false when no set serves the column.
+  bool declares(std::string_view column, std::string_view id) const;
+  // Whether the trimmed, non-empty `trimmed`, which the column does not
+  // declare as written, is the trimmed form of some identifier of it.
+  bool trims_to(std::string_view column, std::string_view trimmed) const;
 
  private:
   const Set& declared_slot(std::size_t slot) const;
+  const Set& padded_trimmed_slot(std::size_t slot) const;
+  const agency_attribution::IdIndex<agency_attribution::Owner>& stop_owners() const;
 
   const k2::EntityRecords& records_;
+  const agency_attribution::AgencyResolver& resolver_;
   mutable std::array<std::unique_ptr<Set>, kSetCount> declared_;
   mutable std::array<std::unique_ptr<Set>, kSetCount> padded_trimmed_;
 };

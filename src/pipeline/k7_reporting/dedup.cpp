@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -81,25 +81,6 @@ constexpr unsigned kTypeBits = 8;
 constexpr std::size_t kKeyParts = 6;
 using Part = std::vector<std::vector<std::uint64_t>>;
 
-Part rule_and_type_part(const std::vector<Notice>& notices, const RuleRanks& rules) {
-  static const auto type_ranks = entity_type_ranks();
-  Part part(1);
-  part[0].reserve(notices.size());
-  for (std::uint32_t i = 0; i < notices.size(); ++i) {
-    const auto type = static_cast<std::size_t>(notices[i].entity_type);
-    if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
-    part[0].push_back(std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type]);
-  }
-  return part;
-}
-
-Part line_part(const std::vector<Notice>& notices) {
-  Part part(1);
-  part[0].reserve(notices.size());
-  for (const Notice& n : notices) part[0].push_back(n.line.value_or(0));
-  return part;
-}
-
 // Positions of the notices in sort order: by rule, entity type name,
 // entity_id, line, file, field and scope key, every text by fields that order
 // it as its bytes do; ties keep list order. The parts' fields make one key:
@@ -112,9 +93,8 @@ std::vector<std::uint32_t> sort_order(std::array<Part, kKeyParts> parts) {
   return sorted_positions(std::move(fields));
 }
 
-// Per notice, the hash of its key text, made a block of notices per job; the
-// set of keys met holds notice positions and reads a notice's text only when
-// two hashes are equal.
+// Per notice, the hash of its key text; the set of keys met holds notice
+// positions and reads a notice's text only when two hashes are equal.
 struct KeyDigests {
   const std::vector<Notice>& notices;
   const RuleRanks& rules;
@@ -140,22 +120,75 @@ struct KeyEq {
   }
 };
 
-// Notices a job hashes.
-constexpr std::size_t kDigestBlock = 1 << 13;
+// The text members the sort reads, in the order of their parts.
+constexpr std::size_t kTextMembers = 4;
 
-KeyDigests key_digests(const std::vector<Notice>& notices, const RuleRanks& rules) {
-  KeyDigests keys{.notices = notices, .rules = rules, .digest = {}, .aggregated = {}};
-  keys.digest.resize(notices.size());
-  keys.aggregated.resize(notices.size());
-  const std::size_t blocks = (notices.size() + kDigestBlock - 1) / kDigestBlock;
+// One text member of every notice: its first two sort fields and a view of it.
+struct TextColumn {
+  std::vector<std::uint64_t> prefix;
+  std::vector<std::uint64_t> length;
+  std::vector<std::string_view> text;
+};
+
+// Everything the sort and the key set read of the notices.
+struct Gathered {
+  std::vector<std::uint64_t> rule_and_type;
+  std::vector<std::uint64_t> line;
+  std::array<TextColumn, kTextMembers> texts;  // entity_id, file, field, scope key
+};
+
+// Notices a job reads.
+constexpr std::size_t kGatherBlock = 1 << 13;
+
+// Reads every notice once, in blocks side by side: on a long list the
+// notices no longer stay in the caches between passes over them.
+Gathered gather(const std::vector<Notice>& notices, const RuleRanks& rules, KeyDigests& keys) {
+  static const auto type_ranks = entity_type_ranks();
+  using gtfs_core::notice::text_view;
+  const std::size_t n = notices.size();
+  Gathered g;
+  g.rule_and_type.resize(n);
+  g.line.resize(n);
+  for (auto& column : g.texts) {
+    column.prefix.resize(n);
+    column.length.resize(n);
+    column.text.resize(n);
+  }
+  keys.digest.resize(n);
+  keys.aggregated.resize(n);
+  const std::size_t blocks = (n + kGatherBlock - 1) / kGatherBlock;
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-    const std::size_t end = std::min(notices.size(), (b + 1) * kDigestBlock);
-    for (auto i = static_cast<std::uint32_t>(b * kDigestBlock); i < end; ++i) {
-      keys.digest[i] = key_hash(KeyPieces(notices[i], keys.mode(i)));
-      keys.aggregated[i] = notices[i].agency_counts.has_value();
+    const std::size_t end = std::min(n, (b + 1) * kGatherBlock);
+    for (auto i = static_cast<std::uint32_t>(b * kGatherBlock); i < end; ++i) {
+      const Notice& notice = notices[i];
+      const auto type = static_cast<std::size_t>(notice.entity_type);
+      if (type >= kEntityTypeCount) throw gtfs_core::InternalError("dedup: unknown entity type");
+      g.rule_and_type[i] = std::uint64_t{rules.rank_of[i]} << kTypeBits | type_ranks[type];
+      g.line[i] = notice.line.value_or(0);
+      const std::array<std::string_view, kTextMembers> texts = {
+          text_view(notice.entity_id).value_or(""), text_view(notice.file).value_or(""),
+          text_view(notice.field).value_or(""), text_view(notice.scope_key).value_or("")};
+      for (std::size_t m = 0; m < kTextMembers; ++m) {
+        auto& column = g.texts[m];
+        std::tie(column.prefix[i], column.length[i]) = prefix_and_length(texts[m]);
+        column.text[i] = texts[m];
+      }
+      keys.digest[i] = key_hash(KeyPieces(notice, keys.mode(i)));
+      keys.aggregated[i] = notice.agency_counts.has_value();
     }
   });
-  return keys;
+  return g;
+}
+
+// A text member's part: its prefixes and lengths, and the ranks of its
+// longer texts when it has any.
+Part text_part(TextColumn column) {
+  std::vector<std::uint64_t> ranks = long_text_ranks(column.text, column.length);
+  Part part;
+  part.push_back(std::move(column.prefix));
+  part.push_back(std::move(column.length));
+  if (!ranks.empty()) part.push_back(std::move(ranks));
+  return part;
 }
 
 }  // namespace
@@ -165,24 +198,17 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
     throw gtfs_core::InternalError("dedup: notice list too long");
   const RuleRanks rules = rank_rules(notices);
 
-  // The key parts and the key digests read the list only: made side by side.
-  using gtfs_core::notice::text_view;
-  std::array<Part, kKeyParts> parts;
   std::optional<KeyDigests> keys;
-  const std::array<std::function<void()>, kKeyParts + 1> jobs = {
-      [&] { parts[0] = rule_and_type_part(notices, rules); },
-      [&] {
-        parts[1] = text_order(notices, [](const Notice& n) { return text_view(n.entity_id); });
-      },
-      [&] { parts[2] = line_part(notices); },
-      [&] { parts[3] = text_order(notices, [](const Notice& n) { return text_view(n.file); }); },
-      [&] { parts[4] = text_order(notices, [](const Notice& n) { return text_view(n.field); }); },
-      [&] {
-        parts[5] = text_order(notices, [](const Notice& n) { return text_view(n.scope_key); });
-      },
-      [&] { keys.emplace(key_digests(notices, rules)); },
-  };
-  gtfs_platform::worker_pool::run_all(jobs);
+  keys.emplace(KeyDigests{.notices = notices, .rules = rules, .digest = {}, .aggregated = {}});
+  Gathered g = gather(notices, rules, *keys);
+  // The text members' ranks are worked out side by side.
+  std::array<Part, kKeyParts> parts;
+  parts[0].push_back(std::move(g.rule_and_type));
+  parts[2].push_back(std::move(g.line));
+  constexpr std::array<std::size_t, kTextMembers> kTextParts = {1, 3, 4, 5};
+  gtfs_platform::worker_pool::for_each_index(kTextMembers, [&](std::size_t m) {
+    parts[kTextParts[m]] = text_part(std::move(g.texts[m]));
+  });
   const std::vector<std::uint32_t> order = sort_order(std::move(parts));
 
   absl::flat_hash_set<std::uint32_t, DigestHash, KeyEq> seen(0, DigestHash{&*keys},

@@ -10,6 +10,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "pipeline/k5_derived/service_date_set.hpp"
+#include "pipeline/k7_reporting/shape_entries_used.hpp"
 #include "pipeline/k7_reporting/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -21,8 +22,6 @@ namespace {
 using gtfs_core::RuleClass;
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
-// Shape points one part of the count side by side takes at least.
-constexpr std::size_t kPointsPerPart = 1 << 16;
 constexpr std::array<std::string_view, 4> kGtfsJpFiles = {"agency_jp.txt", "office_jp.txt",
                                                           "routes_jp.txt", "pattern_jp.txt"};
 
@@ -41,23 +40,13 @@ std::uint32_t saturated_u32(std::uint64_t v) {
 
 std::uint32_t shape_count(const k2::EntityRecords& r) {
   // Pool entries are distinct identifiers; an index outside the pool is the
-  // empty one, like entry 0. Each part of the points marks the entries it uses.
-  const std::size_t entries = std::max<std::size_t>(r.shape_ids.size(), 1);
-  const std::size_t parts = part_count(r.shapes.size(), kPointsPerPart);
-  std::vector<std::vector<std::uint8_t>> used(parts);
-  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
-    auto& mine = used[part];
-    mine.assign(entries, 0);
-    const auto [begin, end] = part_range(r.shapes.size(), parts, part);
-    for (std::size_t p = begin; p < end; ++p) {
-      const std::uint32_t i = r.shapes[p].shape_index;
-      mine[i < entries ? i : 0] = 1;
-    }
-  });
-  std::uint64_t distinct = 0;
-  for (std::size_t i = 0; i < entries; ++i)
-    distinct += std::any_of(used.begin(), used.end(), [&](const auto& mine) { return mine[i]; });
-  return saturated_u32(distinct);
+  // empty one, like entry 0.
+  std::vector<std::uint8_t> used = shape_entries_used(r);
+  const bool outside = used.back() != 0;
+  used.pop_back();
+  if (used.empty()) used.push_back(0);
+  used[0] |= static_cast<std::uint8_t>(outside);
+  return saturated_u32(static_cast<std::uint64_t>(std::count(used.begin(), used.end(), 1)));
 }
 
 struct TripTotals {
@@ -71,17 +60,49 @@ struct TripEntry {
   bool counted = false;
 };
 
+// Trips one shard of the count side by side takes at least.
+constexpr std::size_t kTripsPerShard = 1 << 13;
+
+// Per trip record, the trips it counts for: its frequency-expanded count
+// when it is the first record of its id, else 0. The ids are split into
+// shards by hash, each shard counted side by side in file order.
+std::vector<std::uint64_t> trip_factors(const k2::EntityRecords& r) {
+  const auto& trips = r.trips;
+  const auto& frequencies = r.frequencies;
+  std::vector<std::string_view> ids(trips.size());
+  for (std::size_t t = 0; t < trips.size(); ++t) ids[t] = trips[t].trip_id;
+  std::vector<std::string_view> frequency_ids(frequencies.size());
+  for (std::size_t f = 0; f < frequencies.size(); ++f) frequency_ids[f] = frequencies[f].trip_id;
+  const std::size_t shards = part_count(trips.size(), kTripsPerShard);
+  const std::vector<std::uint32_t> trip_shard = text_shards(ids, shards);
+  const std::vector<std::uint32_t> frequency_shard = text_shards(frequency_ids, shards);
+
+  std::vector<std::uint64_t> factor(trips.size(), 0);
+  gtfs_platform::worker_pool::for_each_index(shards, [&](std::size_t s) {
+    // One entry per trip id: the first trip record of an id counts, later ones do not.
+    absl::flat_hash_map<std::string_view, TripEntry> by_trip;
+    by_trip.reserve(trips.size() / shards + 1);
+    for (std::size_t f = 0; f < frequencies.size(); ++f) {
+      if (frequency_shard[f] != s) continue;
+      // A trip whose records add nothing still counts once, as one without any.
+      const std::uint64_t count = frequency_trips(frequencies[f]);
+      if (frequency_ids[f].empty() || count == 0) continue;
+      auto& total = by_trip[frequency_ids[f]].frequency_trips;
+      total = saturating_add(total, count);
+    }
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+      if (trip_shard[t] != s || ids[t].empty()) continue;
+      auto& entry = by_trip[ids[t]];
+      if (entry.counted) continue;
+      entry.counted = true;
+      factor[t] = std::max<std::uint64_t>(entry.frequency_trips, 1);
+    }
+  });
+  return factor;
+}
+
 TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDates& dates) {
-  // One entry per trip id: the first trip record of an id counts, later ones do not.
-  absl::flat_hash_map<std::string_view, TripEntry> by_trip;
-  by_trip.reserve(r.trips.size());
-  for (const auto& f : r.frequencies) {
-    // A trip whose records add nothing still counts once, as one without any.
-    const std::uint64_t trips = frequency_trips(f);
-    if (f.trip_id.empty() || trips == 0) continue;
-    auto& count = by_trip[f.trip_id].frequency_trips;
-    count = saturating_add(count, trips);
-  }
+  const std::vector<std::uint64_t> factors = trip_factors(r);
 
   // Active days per service of the trips' pool, looked up once per service;
   // an index outside the pool reads as the empty service.
@@ -97,13 +118,11 @@ TripTotals trip_totals(const k2::EntityRecords& r, const k5_derived::ServiceDate
   const auto days_outside = days_of(std::string_view());
 
   TripTotals totals;
-  for (const auto& t : r.trips) {
-    if (t.trip_id.empty()) continue;
-    auto& entry = by_trip[t.trip_id];
-    if (entry.counted) continue;
-    entry.counted = true;
-    const std::uint64_t factor = std::max<std::uint64_t>(entry.frequency_trips, 1);
+  for (std::size_t i = 0; i < r.trips.size(); ++i) {
+    const std::uint64_t factor = factors[i];
+    if (factor == 0) continue;
     totals.trips = saturating_add(totals.trips, factor);
+    const auto& t = r.trips[i];
     const auto days = t.service_id_idx < days_by_service.size()
                           ? days_by_service[t.service_id_idx]
                           : days_outside;

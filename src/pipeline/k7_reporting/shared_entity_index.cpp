@@ -77,21 +77,17 @@ class Slots {
   std::vector<std::uint32_t> own_stops(const std::vector<k2::stops::StopRecord>& stops) {
     sets_.resize(stops.size());
     const std::size_t count = part_count(stops.size(), kStopsPerPart);
-    owners_.split(count);
-    std::vector<std::uint32_t> shard(stops.size());
-    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
-      const auto [begin, end] = part_range(stops.size(), count, part);
-      for (std::size_t i = begin; i < end; ++i)
-        shard[i] = static_cast<std::uint32_t>(owners_.shard_of(stops[i].stop_id));
-    });
+    const std::vector<std::string_view> ids = held_ids(stops, count);
+    const std::vector<std::uint32_t> shard = owners_.split_over(ids, count);
     std::vector<std::uint32_t> slot_of_record(stops.size(), kNone);
     std::vector<std::vector<std::string_view>> padded(count);
     gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t s) {
       auto& map = owners_.shard_map(s);
       map.reserve(stops.size() / count + stops.size() / count / kShardSlack);
       for (std::uint32_t i = 0; i < stops.size(); ++i) {
-        const std::string_view id = stops[i].stop_id;
-        if (shard[i] != s || id.empty()) continue;
+        if (shard[i] != s) continue;
+        const std::string_view id = ids[i];
+        if (id.empty()) continue;
         const auto [it, fresh] = map.try_emplace(id, Owner{Owner::Tag::Unused, i});
         slot_of_record[i] = it->second.value;
         if (fresh && gtfs_platform::has_outer_white_space(id)) padded[s].push_back(id);
@@ -130,17 +126,20 @@ class Slots {
       if (set.size() >= 2) sets.emplace_back(set.begin(), set.end());
     std::sort(sets.begin(), sets.end());
     sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-    owners_.for_each_value([&](Owner& owner) {
-      const AgencySet& set = sets_[owner.value];
-      if (set.size() == 1) {
-        owner = {Owner::Tag::Single, set.front()};
-      } else if (set.size() >= 2) {
-        const auto pos = std::lower_bound(
-            sets.begin(), sets.end(), set,
-            [](const std::vector<std::uint32_t>& a, const AgencySet& b) { return set_less(a, b); });
-        owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - sets.begin())};
-      } else {
-        owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
+    // The shards hold distinct keys: each is finished apart, side by side.
+    gtfs_platform::worker_pool::for_each_index(owners_.shard_count(), [&](std::size_t s) {
+      for (auto& [key, owner] : owners_.shard_map(s)) {
+        const AgencySet& set = sets_[owner.value];
+        if (set.size() == 1) {
+          owner = {Owner::Tag::Single, set.front()};
+        } else if (set.size() >= 2) {
+          const auto pos = std::lower_bound(sets.begin(), sets.end(), set,
+                                            [](const std::vector<std::uint32_t>& a,
+                                               const AgencySet& b) { return set_less(a, b); });
+          owner = {Owner::Tag::Shared, static_cast<std::uint32_t>(pos - sets.begin())};
+        } else {
+          owner = {one_agency ? Owner::Tag::Single : Owner::Tag::Unused, 0};
+        }
       }
     });
     owners_.build_trimmed(padded_keys_);
@@ -151,6 +150,31 @@ class Slots {
   std::uint32_t next() {
     sets_.emplace_back();
     return static_cast<std::uint32_t>(sets_.size() - 1);
+  }
+
+  // The stops' identifiers copied into one block the owners' index holds, in
+  // `count` parts side by side; gives each record's identifier in the block.
+  std::vector<std::string_view> held_ids(const std::vector<k2::stops::StopRecord>& stops,
+                                         std::size_t count) {
+    std::vector<std::size_t> offset(count + 1, 0);
+    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
+      const auto [begin, end] = part_range(stops.size(), count, part);
+      for (std::size_t i = begin; i < end; ++i) offset[part + 1] += stops[i].stop_id.size();
+    });
+    for (std::size_t part = 0; part < count; ++part) offset[part + 1] += offset[part];
+    const std::span<char> block = owners_.hold_texts(offset[count]);
+    std::vector<std::string_view> ids(stops.size());
+    gtfs_platform::worker_pool::for_each_index(count, [&](std::size_t part) {
+      const auto [begin, end] = part_range(stops.size(), count, part);
+      std::size_t at = offset[part];
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::string& id = stops[i].stop_id;
+        std::copy(id.begin(), id.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
+        ids[i] = std::string_view(block.data() + at, id.size());
+        at += id.size();
+      }
+    });
+    return ids;
   }
 
   IdIndex<Owner>& owners_;

@@ -60,13 +60,11 @@ bool column_test(const Notice& n, const IdSets& ids) {
       const std::string_view column = lookup_column(n.rule_id, columns[i]);
       const std::string_view t = gtfs_platform::trim_white_space(values[i]);
       if (t.empty()) continue;
-      const auto* as_written = ids.declared(column);
-      const bool declared_t = as_written && as_written->contains(t);
+      const bool declared_t = ids.declares(column, t);
       if (candidate) {
         if (declared_t) return true;
-      } else if (!declared_t) {
-        const auto* padded = ids.padded_trimmed(column);
-        if (padded && padded->contains(t)) return true;
+      } else if (!declared_t && ids.trims_to(column, t)) {
+        return true;
       }
     }
     return false;
@@ -108,7 +106,7 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
 
   // The identifier sets serve only notices whose own file is a root; each is
   // built when the first such notice looks up a column it serves.
-  const IdSets ids(input.records);
+  const IdSets ids(input.records, input.resolver);
   auto column_derivative = [&](const Notice& n) { return column_test(n, ids); };
 
   Tallies tallies;

@@ -6,6 +6,7 @@
 #include "core/notice.hpp"
 #include "pipeline/common/whitespace_suppression.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
+#include "pipeline/k7_reporting/agency_resolver.hpp"
 #include "pipeline/k7_reporting/padded_identifiers.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
@@ -17,6 +18,8 @@ struct SuppressionInput {
   const k2::EntityRecords& records;
   // Over the same records; aggregation tags join findings with it too.
   const JoinWhitespace& joins;
+  // Over the same records; its stop owners serve as the declared stop ids.
+  const agency_attribution::AgencyResolver& resolver;
 };
 
 struct SuppressionOutput {

@@ -1,7 +1,7 @@
 #include "pipeline/k7_reporting/text_ranks.hpp"
 
 #include <algorithm>
-#include <string_view>
+#include <memory>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -9,10 +9,6 @@
 
 namespace gtfs_pipeline::dedup {
 namespace {
-
-constexpr std::size_t kPrefixBytes = sizeof(std::uint64_t);
-// Length field of a text longer than its prefix.
-constexpr std::uint64_t kLongText = kPrefixBytes + 1;
 
 struct Distinct {
   std::uint64_t prefix;
@@ -28,7 +24,7 @@ bool before(const Distinct& a, const Distinct& b) {
 // Turns the first-sight numbers of the longer texts (where `length` marks a
 // longer text) into their ranks in byte order.
 void rank_long_texts(const std::vector<std::string_view>& distinct,
-                     const std::vector<std::uint64_t>& length, std::vector<std::uint64_t>& ranks) {
+                     std::span<const std::uint64_t> length, std::vector<std::uint64_t>& ranks) {
   std::vector<Distinct> order;
   order.reserve(distinct.size());
   for (std::uint32_t id = 0; id < distinct.size(); ++id)
@@ -43,49 +39,49 @@ void rank_long_texts(const std::vector<std::string_view>& distinct,
 
 }  // namespace
 
-// One pass over the list: the longer texts are numbered by first sight as
+std::pair<std::uint64_t, std::uint64_t> prefix_and_length(std::string_view text) {
+  return {gtfs_platform::leading_bytes_key(text),
+          text.size() < kLongText ? text.size() : kLongText};
+}
+
+// One pass over the texts: the longer ones are numbered by first sight as
 // they are met (runs of one text skip the lookup); the numbers become ranks
-// without reading the list again.
-std::vector<std::vector<std::uint64_t>> text_order(const std::vector<gtfs_core::Notice>& notices,
-                                                   TextOf text_of) {
-  std::vector<std::vector<std::uint64_t>> fields(3);
-  auto& prefix = fields[0];
-  auto& length = fields[1];
-  auto& rank = fields[2];
-  prefix.reserve(notices.size());
-  length.reserve(notices.size());
-  rank.reserve(notices.size());
+// without reading the texts again. Each distinct text is copied into one
+// block as it is first met: a later lookup compares it there, in dense
+// memory, rather than where the text first lay.
+std::vector<std::uint64_t> long_text_ranks(std::span<const std::string_view> texts,
+                                           std::span<const std::uint64_t> length) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (length[i] == kLongText) bytes += texts[i].size();
+  if (bytes == 0) return {};
+  const auto block = std::make_unique_for_overwrite<char[]>(bytes);
+  std::size_t used = 0;
+  std::vector<std::uint64_t> rank(texts.size(), 0);
   std::vector<std::string_view> distinct;
   absl::flat_hash_map<std::string_view, std::uint32_t> seen;
   std::string_view last;
   std::uint32_t last_id = 0;
-  for (const auto& n : notices) {
-    const std::string_view text = text_of(n).value_or("");
-    prefix.push_back(gtfs_platform::leading_bytes_key(text));
-    // Two texts with one prefix that both end inside it differ by trailing
-    // NULs only: the shorter comes first, and before any longer text.
-    if (text.size() <= kPrefixBytes) {
-      length.push_back(text.size());
-      rank.push_back(0);
-      continue;
-    }
-    length.push_back(kLongText);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (length[i] != kLongText) continue;
+    const std::string_view text = texts[i];
     if (distinct.empty() || text != last) {
-      const auto [it, fresh] = seen.try_emplace(text, static_cast<std::uint32_t>(distinct.size()));
-      if (fresh) distinct.push_back(text);
+      const auto it = seen.lazy_emplace(text, [&](const auto& make) {
+        std::copy(text.begin(), text.end(), block.get() + used);
+        distinct.emplace_back(block.get() + used, text.size());
+        used += text.size();
+        make(distinct.back(), static_cast<std::uint32_t>(distinct.size() - 1));
+      });
       last = text;
       last_id = it->second;
     }
-    rank.push_back(last_id);
+    rank[i] = last_id;
   }
-  if (distinct.empty()) {
-    fields.pop_back();
-    return fields;
-  }
+  if (distinct.empty()) return {};
   seen = {};
   // A single longer text keeps rank 0, its first-sight number.
   if (distinct.size() > 1) rank_long_texts(distinct, length, rank);
-  return fields;
+  return rank;
 }
 
 }  // namespace gtfs_pipeline::dedup

@@ -3,8 +3,11 @@
 // done on the worker pool side by side.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <absl/hash/hash.h>
 
@@ -33,6 +36,19 @@ inline constexpr int kShardHashShift = 40;
 inline std::size_t text_shard(std::string_view text, std::size_t count) {
   if (count <= 1) return 0;
   return (absl::Hash<std::string_view>{}(text) >> kShardHashShift) % count;
+}
+
+// The shard of `count` of each text, worked out in `count` parts side by side.
+inline std::vector<std::uint32_t> text_shards(std::span<const std::string_view> texts,
+                                              std::size_t count) {
+  std::vector<std::uint32_t> shard(texts.size());
+  const std::size_t parts = std::max<std::size_t>(count, 1);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    const auto [begin, end] = part_range(texts.size(), parts, part);
+    for (std::size_t i = begin; i < end; ++i)
+      shard[i] = static_cast<std::uint32_t>(text_shard(texts[i], count));
+  });
+  return shard;
 }
 
 }  // namespace gtfs_pipeline::k7_reporting
