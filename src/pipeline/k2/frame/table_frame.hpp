@@ -17,6 +17,7 @@
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "platform/memory_release.hpp"
 #include "platform/unicode.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -106,8 +107,18 @@ std::vector<Record> read_rows_in_blocks(const k1_parse::RawFile& file, const Sha
   parts.reserve(blocks);
   for (std::size_t b = 0; b < blocks; ++b)
     parts.push_back(Block{FileFindings(out.file, out.entity_type), state});
-  std::vector<Record> records(rows);
   const std::size_t per_block = (rows + blocks - 1) / blocks;
+  // The records' pages are taken from the kernel a block per job first:
+  // faulted in one at a time by the default records they would cost more
+  // than the blocks' checks.
+  std::vector<Record> records;
+  records.reserve(rows);
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t first = std::min(rows, b * per_block);
+    const std::size_t count = std::min(rows, first + per_block) - first;
+    gtfs_platform::prefault_pages(records.data() + first, count * sizeof(Record));
+  });
+  records.resize(rows);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
     Block& part = parts[b];
     const SharedFileRows own = with_own_count(shared);
