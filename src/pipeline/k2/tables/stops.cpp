@@ -587,7 +587,8 @@ TableResult<StopRecord> validate_stops(const k1_parse::RawFile& file) {
   common::FileFindings out(file.name, EntityType::Stop);
   const common::SharedFileRows rows = common::file_rows(file);
   const FirstStopByCode first_stop_by_code = first_stops_by_code(file, rows);
-  StopsState state{.first_stop_by_code = &first_stop_by_code};
+  StopsState state;
+  state.first_stop_by_code = &first_stop_by_code;
   auto records = common::collect_rows_in_blocks<StopRecord>(file, rows, out, state, validate_row,
                                                             join_states);
   StopsRun run{out, state};
