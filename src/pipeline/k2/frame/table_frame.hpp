@@ -77,15 +77,14 @@ inline constexpr std::size_t kMinRowsPerBlock = 8192;
 
 // Calls row_fn(findings, state, file rows, row index) on every data row of
 // `file`, whose rows `shared` holds, and returns the records it makes in file
-// order. A large table is cut into
-// blocks that run side by side on the pool, each with findings numbered from
-// zero and a state of its own (a copy of `state` as it is on entry); the
-// blocks are then joined in file order: their notices are renumbered after
-// the findings counted before them and appended to `out`, and
-// join(state, block state, offset) folds each block's state into `state`,
-// where offset is the count of findings before the block (to renumber
-// notices a state holds back). A small table runs as one block straight on
-// `out` and `state`.
+// order. A large table is cut into blocks that run side by side on the pool,
+// each with findings numbered from zero and a state of its own (a copy of
+// `state` as it is on entry); the blocks are then joined in file order: their
+// notices are renumbered after the findings counted before them and appended
+// to `out`, and join(state, block state, offset) folds each block's state
+// into `state`, where offset is the count of findings before the block (to
+// renumber notices a state holds back). A small table runs as one block
+// straight on `out` and `state`.
 template <class Record, class State, class RowFn, class Join>
 std::vector<Record> read_rows_in_blocks(const k1_parse::RawFile& file, const SharedFileRows& shared,
                                         FileFindings& out, State& state, RowFn&& row_fn,
