@@ -1,6 +1,6 @@
 #pragma once
-// A list cut into even parts, and texts split into shards by hash, for work
-// done on the worker pool side by side.
+// Texts split into shards by hash, for work done on the worker pool side by
+// side, and the even parts of a list.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,22 +11,13 @@
 
 #include <absl/hash/hash.h>
 
+#include "pipeline/common/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 
-// Parts for `items` when a part takes at least `per_part` of them: at least
-// one, at most one per processor.
-inline std::size_t part_count(std::size_t items, std::size_t per_part) {
-  return std::clamp<std::size_t>(items / per_part, 1,
-                                 gtfs_platform::worker_pool::available_processors());
-}
-
-// Half-open [begin, end) of part `part` of `count` over `items`.
-inline std::pair<std::size_t, std::size_t> part_range(std::size_t items, std::size_t count,
-                                                      std::size_t part) {
-  return {items * part / count, items * (part + 1) / count};
-}
+using work_parts::part_count;
+using work_parts::part_range;
 
 // A text's shard is read from the high bits of its hash: the low ones pick
 // the slots inside each shard's hash map.

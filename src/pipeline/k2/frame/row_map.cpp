@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pipeline/common/work_parts.hpp"
 #include "platform/unicode.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -42,9 +43,9 @@ std::string_view cell_at(const k1_parse::Record& record, std::uint32_t position)
 // Calls fill(part, first row, end row) for `parts` runs of rows side by side.
 template <class Fill>
 void in_parts(std::size_t rows, std::size_t parts, Fill&& fill) {
-  const std::size_t per_part = (rows + parts - 1) / parts;
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
-    fill(part, std::min(rows, part * per_part), std::min(rows, (part + 1) * per_part));
+    const auto [first, end] = work_parts::part_range(rows, parts, part);
+    fill(part, first, end);
   });
 }
 
@@ -70,9 +71,7 @@ FileRows::FileRows(std::span<const std::string> header, const k1_parse::RecordTa
 // its copies go. False when the text and the copies pass the offset range.
 bool FileRows::fill_compact(const k1_parse::RecordTable& rows, std::size_t max_compact_bytes) {
   const std::size_t slots = columns_.names.size();
-  const std::size_t parts = std::max<std::size_t>(
-      1, std::min(gtfs_platform::worker_pool::available_processors(),
-                  row_count_ / kMinRowsPerFillPart));
+  const std::size_t parts = work_parts::part_count(row_count_, kMinRowsPerFillPart);
   const auto in_text = [&](std::string_view cell) {
     return std::less_equal<const char*>()(text_.data(), cell.data()) &&
            std::less_equal<const char*>()(cell.data() + cell.size(), text_.data() + text_.size());

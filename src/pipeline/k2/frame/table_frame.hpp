@@ -14,6 +14,7 @@
 #include "core/enums.hpp"
 #include "core/notice.hpp"
 #include "pipeline/common/notice_factory.hpp"
+#include "pipeline/common/work_parts.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
@@ -90,8 +91,7 @@ std::vector<Record> read_rows_in_blocks(const k1_parse::RawFile& file, const Sha
                                         FileFindings& out, State& state, RowFn&& row_fn,
                                         Join&& join) {
   const std::size_t rows = file.rows.size();
-  const std::size_t blocks =
-      std::min(gtfs_platform::worker_pool::available_processors(), rows / kMinRowsPerBlock);
+  const std::size_t blocks = work_parts::part_count(rows, kMinRowsPerBlock);
   if (blocks < 2) {
     std::vector<Record> records;
     records.reserve(rows);
@@ -106,23 +106,21 @@ std::vector<Record> read_rows_in_blocks(const k1_parse::RawFile& file, const Sha
   parts.reserve(blocks);
   for (std::size_t b = 0; b < blocks; ++b)
     parts.push_back(Block{FileFindings(out.file, out.entity_type), state});
-  const std::size_t per_block = (rows + blocks - 1) / blocks;
   // The records' pages are taken from the kernel a block per job first:
   // faulted in one at a time by the default records they would cost more
   // than the blocks' checks.
   std::vector<Record> records;
   records.reserve(rows);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-    const std::size_t first = std::min(rows, b * per_block);
-    const std::size_t count = std::min(rows, first + per_block) - first;
-    gtfs_platform::prefault_pages(records.data() + first, count * sizeof(Record));
+    const auto [first, end] = work_parts::part_range(rows, blocks, b);
+    gtfs_platform::prefault_pages(records.data() + first, (end - first) * sizeof(Record));
   });
   records.resize(rows);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
     Block& part = parts[b];
     const SharedFileRows own = with_own_count(shared);
-    const std::size_t end = std::min(rows, (b + 1) * per_block);
-    for (std::size_t i = b * per_block; i < end; ++i)
+    const auto [first, end] = work_parts::part_range(rows, blocks, b);
+    for (std::size_t i = first; i < end; ++i)
       records[i] = row_fn(part.findings, part.state, own, i);
   });
   for (Block& part : parts) {
