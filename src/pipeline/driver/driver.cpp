@@ -63,9 +63,15 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
                                                         config.disabled_rule_ids_gtfs_jp))
     return std::move(*fatal);
 
+  // The files the per-file stage reads on threads of their own start as soon
+  // as the archive stage has read their heads.
+  k2::EarlyReads early_reads(feed);
   auto k1_outcome = [&] {
     const auto timer = Timer::start("K1-parse");
-    return k1_parse::parse_archive({.archive = feed, .max_file_rows = config.max_file_rows});
+    return k1_parse::parse_archive(
+        {.archive = feed,
+         .max_file_rows = config.max_file_rows,
+         .on_large_file_head = [&](const k1_parse::RawFile& file) { early_reads.start(file); }});
   }();
   if (auto* fatal = std::get_if<FatalError>(&k1_outcome)) return std::move(*fatal);
   auto& k1 = std::get<k1_parse::K1Result>(k1_outcome);
@@ -82,7 +88,8 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
                                .feed = feed,
                                .config = config,
                                .jp_signal = jp_signal,
-                               .whitespace_roots = whitespace_roots});
+                               .whitespace_roots = whitespace_roots,
+                               .early_reads = &early_reads});
   }();
   // A large file whose entry could not be read to its end is unavailable
   // to every later stage.

@@ -201,6 +201,7 @@ std::optional<FatalError> walk_entries(StageState& st, const ZipArchive& archive
     run.st.calendar_present = st.calendar_present;
     run.st.calendar_dates_present = st.calendar_dates_present;
     run.st.held_lines = &run.lines;
+    run.st.on_large_file_head = st.on_large_file_head;
     run.fatal = walk_entry(run.st, archive, i, prefix, max_file_rows);
     run.ran = true;
     if (!run.fatal) return;
@@ -287,6 +288,7 @@ K1Outcome parse_archive(K1Input in) {
   for (const auto& e : archive.entries) names.push_back(normalise_entry_name(e.name));
 
   StageState st;
+  if (in.on_large_file_head) st.on_large_file_head = &in.on_large_file_head;
   const ArchiveLayout layout = analyse_layout(names);
   if (layout.structural_error)
     st.out.partial.root_structural_errors.push_back(*layout.structural_error);

@@ -17,6 +17,7 @@ using K1Outcome = std::variant<K1Result, gtfs_core::result::FatalError>;
 struct K1Input {
   std::span<const std::uint8_t> archive;
   std::uint32_t max_file_rows = 0;
+  LargeFileHeadRead on_large_file_head = {};  // may be empty
 };
 
 // A fatal result (container failure or decompression limit) discards every

@@ -1,6 +1,7 @@
 #pragma once
 // What the archive stage hands to the driver.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,11 @@
 #include "pipeline/k1_parse/geojson/locations_geojson.hpp"
 
 namespace gtfs_pipeline::k1_parse {
+
+// Told of each of the four large files once its head is read, from the
+// thread that read it, before the stage ends (more than once when the stage
+// reads the archive again in turn).
+using LargeFileHeadRead = std::function<void(const RawFile&)>;
 
 struct K1Result {
   std::vector<gtfs_core::Notice> notices;  // in the order made

@@ -19,6 +19,7 @@ struct StageState {
   std::set<std::string, std::less<>> empty_files;
   // Where the step timers' lines go; null writes them at once.
   timing::HeldLines* held_lines = nullptr;
+  const LargeFileHeadRead* on_large_file_head = nullptr;  // not owned; may be null
 };
 
 }  // namespace gtfs_pipeline::k1_parse

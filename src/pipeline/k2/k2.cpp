@@ -17,6 +17,7 @@
 #include "pipeline/k2/frame/row_limit.hpp"
 #include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
 #include "pipeline/k2/gtfs_jp/gtfs_jp_files.hpp"
+#include "pipeline/k2/own_thread_reads.hpp"
 #include "pipeline/k2/stop_times/stop_times.hpp"
 
 namespace gtfs_pipeline::k2 {
@@ -26,26 +27,17 @@ using gtfs_core::Notice;
 using k1_parse::RawFile;
 using k1_parse::RawFileMap;
 
-constexpr std::string_view kStopTimesFile = "stop_times.txt";
-constexpr std::string_view kTripsFile = "trips.txt";
-constexpr std::string_view kShapesFile = "shapes.txt";
 constexpr std::string_view kCalendarDatesFile = "calendar_dates.txt";
 constexpr std::string_view kFareAttributesFile = "fare_attributes.txt";
 constexpr std::string_view kBookingRulesFile = "booking_rules.txt";
 constexpr std::string_view kNetworksFile = "networks.txt";
 constexpr std::string_view kRouteNetworksFile = "route_networks.txt";
-constexpr std::string_view kFileSuffix = ".txt";
-
-// "K2::" and the file name without ".txt".
-std::string timer_label(std::string_view file) {
-  if (file.ends_with(kFileSuffix)) file.remove_suffix(kFileSuffix.size());
-  return fmt::format("K2::{}", file);
-}
 
 // The stage's working state: what it returns, plus the file table it owns.
 struct Stage {
   RawFileMap& files;
   std::span<const std::uint8_t> feed;
+  EarlyReads& early_reads;
   K2Result out;
   // While a file is read on its own thread, the timer lines after its own
   // wait here, so that every file's line is written in the visit order. A
@@ -185,43 +177,22 @@ void write_ready_lines(Stage& s) {
 }
 
 // A file read on its own thread: it re-inflates its entry from the feed and
-// nothing else in this stage reads its records, so it is started with the
-// stage and overlaps the files before and after it. Its notices and its
-// timer line keep their place in the visit order.
-template <class Result>
-struct TimedResult {
-  Result result;
-  std::string timer_line;
-};
-
+// nothing else in this stage reads its records, so it overlaps the files
+// before and after it (and may have started before the stage). Its notices
+// and its timer line keep their place in the visit order.
 template <class Result>
 struct PendingFile {
   std::size_t notices_at = 0;  // where its notices go among the others
   std::size_t line_slot = 0;   // its timer line's slot among the queued ones
-  std::future<TimedResult<Result>> result;
+  std::optional<OwnThreadRead<Result>> read;
 };
-
-template <class Result, class Read>
-PendingFile<Result> start_file(Stage& s, std::string_view name, const std::optional<RawFile>& file,
-                               Read read) {
-  PendingFile<Result> pending;
-  if (!file) return pending;
-  pending.result = std::async(std::launch::async, [&file, name, feed = s.feed, read] {
-    const auto start = timing::Clock::now();
-    TimedResult<Result> out{read(*file, feed), {}};
-    out.timer_line = timing::timing_line(
-        timer_label(name), timing::whole_milliseconds(timing::Clock::now() - start));
-    return out;
-  });
-  return pending;
-}
 
 // The file's turn in the visit order: its notices will go here, and the
 // timer lines after it wait for its own.
 template <class Result>
 void reach_file(Stage& s, PendingFile<Result>& pending) {
   pending.notices_at = s.out.notices.size();
-  if (!pending.result.valid()) return;
+  if (!pending.read) return;
   pending.line_slot = s.first_queued + s.queued_lines.size();
   s.queued_lines.emplace_back();
 }
@@ -230,8 +201,8 @@ void reach_file(Stage& s, PendingFile<Result>& pending) {
 // that are ready. Its result is then taken by the caller.
 template <class Result>
 std::optional<Result> wait_for_file(Stage& s, PendingFile<Result>& pending) {
-  if (!pending.result.valid()) return std::nullopt;
-  TimedResult<Result> timed_result = pending.result.get();
+  if (!pending.read) return std::nullopt;
+  TimedResult<Result> timed_result = pending.read->result.get();
   s.queued_lines[pending.line_slot - s.first_queued] = std::move(timed_result.timer_line);
   write_ready_lines(s);
   return std::move(timed_result.result);
@@ -254,11 +225,20 @@ void insert_late_notices(Stage& s, std::vector<LateNotices>&& late) {
                    std::make_move_iterator(l->notices.end()));
 }
 
-PendingFile<shapes::ShapesResult> start_shapes(Stage& s, const std::optional<RawFile>& file) {
+// The read started before the stage from this same file, else one started now.
+template <class Result, class Take, class Start>
+PendingFile<Result> start_file(std::optional<RawFile>&& file, Take take, Start start) {
+  PendingFile<Result> pending;
+  if (!file) return pending;
+  pending.read = take(*file);
+  if (!pending.read) pending.read = start(std::move(*file));
+  return pending;
+}
+
+PendingFile<shapes::ShapesResult> start_shapes(Stage& s, std::optional<RawFile>&& file) {
   return start_file<shapes::ShapesResult>(
-      s, kShapesFile, file, [](const RawFile& f, std::span<const std::uint8_t> feed) {
-        return shapes::validate_shapes(f, feed, nullptr);
-      });
+      std::move(file), [&](const RawFile& f) { return s.early_reads.take_shapes(f); },
+      [&](RawFile f) { return read_shapes(std::move(f), s.feed); });
 }
 
 void finish_shapes(Stage& s, PendingFile<shapes::ShapesResult>& pending,
@@ -269,15 +249,13 @@ void finish_shapes(Stage& s, PendingFile<shapes::ShapesResult>& pending,
   s.out.records.shapes = std::move(result->points);
   s.out.records.shape_ids = std::move(result->shape_ids);
   late.push_back({pending.notices_at, std::move(result->notices)});
-  s.out.records.row_counts.insert_or_assign(std::string(kShapesFile),
-                                            s.out.records.shapes.size());
+  s.out.records.row_counts.insert_or_assign(std::string(kShapesFile), s.out.records.shapes.size());
 }
 
-PendingFile<trips::TripsResult> start_trips(Stage& s, const std::optional<RawFile>& file) {
+PendingFile<trips::TripsResult> start_trips(Stage& s, std::optional<RawFile>&& file) {
   return start_file<trips::TripsResult>(
-      s, kTripsFile, file, [](const RawFile& f, std::span<const std::uint8_t> feed) {
-        return trips::validate_trips(f, feed, nullptr);
-      });
+      std::move(file), [&](const RawFile& f) { return s.early_reads.take_trips(f); },
+      [&](RawFile f) { return read_trips(std::move(f), s.feed); });
 }
 
 void finish_trips(Stage& s, PendingFile<trips::TripsResult>& pending,
@@ -291,33 +269,27 @@ void finish_trips(Stage& s, PendingFile<trips::TripsResult>& pending,
   s.out.records.row_counts.insert_or_assign(std::string(kTripsFile), s.out.records.trips.size());
 }
 
-// stop_times.txt, read on its own thread from the stage's start: it needs
-// only to know whether booking_rules.txt has records. Its step timers' lines
-// are held until its turn.
-struct PendingStopTimes {
-  timing::HeldLines step_lines;
-  PendingFile<stop_times::StopTimesResult> file;
-};
-
 bool has_booking_rules(const RawFileMap& files) {
   const RawFile* file = find_file(files, kBookingRulesFile);
   return file != nullptr && !file->rows.empty();
 }
 
-void start_stop_times(Stage& s, const std::optional<RawFile>& file, PendingStopTimes& pending) {
-  pending.file = start_file<stop_times::StopTimesResult>(
-      s, kStopTimesFile, file,
-      [booking = has_booking_rules(s.files), held = &pending.step_lines](
-          const RawFile& f, std::span<const std::uint8_t> feed) {
-        return stop_times::validate_stop_times(f, feed, booking, nullptr, held);
-      });
+// stop_times.txt, read on its own thread: it needs only to know whether
+// booking_rules.txt has records. Its step timers' lines are held until its
+// turn.
+PendingFile<stop_times::StopTimesResult> start_stop_times(Stage& s, std::optional<RawFile>&& file) {
+  const bool booking = has_booking_rules(s.files);
+  return start_file<stop_times::StopTimesResult>(
+      std::move(file), [&](const RawFile& f) { return s.early_reads.take_stop_times(f, booking); },
+      [&](RawFile f) { return read_stop_times(std::move(f), s.feed, booking); });
 }
 
 // Its turn, once every other file is done: its step lines, then its own line.
-std::optional<stop_times::StopTimesResult> finish_stop_times(Stage& s, PendingStopTimes& pending) {
-  if (!pending.file.result.valid()) return std::nullopt;
-  TimedResult<stop_times::StopTimesResult> done = pending.file.result.get();
-  timing::write_lines(pending.step_lines.take());
+std::optional<stop_times::StopTimesResult> finish_stop_times(
+    Stage& s, PendingFile<stop_times::StopTimesResult>& pending) {
+  if (!pending.read) return std::nullopt;
+  TimedResult<stop_times::StopTimesResult> done = pending.read->result.get();
+  timing::write_lines(pending.read->step_lines->take());
   place_line(s, std::move(done.timer_line));
   return std::move(done.result);
 }
@@ -348,18 +320,15 @@ K2Result validate_files(K2Input in) {
   RawFileMap& files = in.files;
   const gtfs_config::ValidatorConfig& config = in.config;
   const bool jp_signal = in.jp_signal;
-  Stage s{files, in.feed, {}, {}, 0};
+  EarlyReads none_started(in.feed);
+  Stage s{files, in.feed, in.early_reads ? *in.early_reads : none_started, {}, {}, 0};
   EntityRecords& r = s.out.records;
   r.jp_signal = jp_signal;
   r.gtfs_jp_profile = config.gtfs_jp_profile;
 
-  const std::optional<RawFile> stop_times_file = take_file(files, kStopTimesFile, r);
-  const std::optional<RawFile> trips_file = take_file(files, kTripsFile, r);
-  const std::optional<RawFile> shapes_file = take_file(files, kShapesFile, r);
-  PendingStopTimes pending_stop_times;
-  start_stop_times(s, stop_times_file, pending_stop_times);
-  auto pending_shapes = start_shapes(s, shapes_file);
-  auto pending_trips = start_trips(s, trips_file);
+  auto pending_stop_times = start_stop_times(s, take_file(files, kStopTimesFile, r));
+  auto pending_shapes = start_shapes(s, take_file(files, kShapesFile, r));
+  auto pending_trips = start_trips(s, take_file(files, kTripsFile, r));
 
   visit_table(s, "agency.txt", r.agency, agency::validate_agency);
   read_gtfs_jp_files(s);

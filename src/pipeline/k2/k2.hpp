@@ -12,6 +12,7 @@
 #include "pipeline/common/whitespace_suppression.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/entity_records.hpp"
+#include "pipeline/k2/own_thread_reads.hpp"
 
 namespace gtfs_pipeline::k2 {
 
@@ -32,6 +33,9 @@ struct K2Input {
   const gtfs_config::ValidatorConfig& config;
   bool jp_signal = false;  // a GTFS-JP file is in the archive
   const WhitespaceRoots& whitespace_roots;
+  // Reads of the files read on threads of their own that started before the
+  // stage; may be null.
+  EarlyReads* early_reads = nullptr;
 };
 
 K2Result validate_files(K2Input in);

@@ -183,6 +183,8 @@ void tokenize_and_store(FileContext& f, std::shared_ptr<CellStorage> storage, st
   if (!f.large) {  // the rows view the text and the unquoted values
     storage->arena = std::move(tokens.arena);
     file.storage = std::move(storage);
+  } else if (f.st.on_large_file_head != nullptr) {
+    (*f.st.on_large_file_head)(file);
   }
   f.st.out.files.insert_or_assign(f.key, std::move(file));
 }

@@ -24,8 +24,8 @@ void charge(std::uint64_t* budget, std::uint64_t bytes) {
 
 StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
                                     std::span<const std::uint8_t> feed, bool has_booking_rules,
-                                    std::uint64_t* byte_budget,
-                                    timing::HeldLines* held_lines) {
+                                    std::uint64_t* byte_budget, timing::HeldLines* held_lines,
+                                    const streamed::StopFlag* stop) {
   const StopTimesColumns columns = find_columns(file);
   FinalizeInput fin{file, {}, true, held_lines};
   std::uint32_t counter = 0;
@@ -42,7 +42,7 @@ StopTimesResult validate_stop_times(const k1_parse::RawFile& file,
   StreamOutput read;
   {
     const auto timer = timing::Timer::start("K2::st::read_parse", held_lines);
-    read = read_and_parse(StreamInput{entry, columns, has_booking_rules, byte_limit});
+    read = read_and_parse(StreamInput{entry, columns, has_booking_rules, byte_limit, stop});
   }
   charge(byte_budget, read.decompressed);
   if (read.error) {

@@ -226,6 +226,10 @@ StreamOutput read_and_parse(const StreamInput& in) {
           full ? std::span<char>(probe)
                : std::span<char>(buffer.data() + filled,
                                  std::min(buffer.capacity() - filled, kReadStep));
+      if (streamed::stopped(in.stop)) {
+        out.error = gtfs_platform::ZipError{std::string(streamed::kStoppedReadText)};
+        return;
+      }
       const gtfs_platform::ZipRead r = guard::read(guarded, room);
       if (r.error) {
         out.error = gtfs_platform::ZipError{guard::read_error_text(guarded.state, r.error->text)};

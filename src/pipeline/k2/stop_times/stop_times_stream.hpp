@@ -56,6 +56,7 @@ struct StreamInput {
   const StopTimesColumns& columns;
   bool has_booking_rules = false;
   std::optional<std::uint64_t> byte_limit;  // most bytes each chunk takes
+  const streamed::StopFlag* stop = nullptr;  // when set, the read fails at its next step
 };
 
 struct StreamOutput {

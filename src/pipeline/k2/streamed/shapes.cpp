@@ -287,7 +287,7 @@ void finish(ShapesState& s, const streamed::FrameOutcome& outcome) {
 }  // namespace
 
 ShapesResult validate_shapes(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
-                             std::uint64_t* byte_budget) {
+                             std::uint64_t* byte_budget, const streamed::StopFlag* stop) {
   ShapesResult out;
   ShapesState s{
       file,
@@ -304,9 +304,12 @@ ShapesResult validate_shapes(const k1_parse::RawFile& file, std::span<const std:
   out.points.reserve(
       static_cast<std::size_t>(std::min(file.size / kMinShapeRowBytes, kMaxReservedPoints)));
   // A reopen or entry failure reads no rows and reports nothing of its own.
-  const auto outcome = streamed::run_frame(file, feed, byte_budget, s.frame,
-                                           [&](std::span<const std::string_view> fields,
-                                               std::uint64_t line) { read_row(s, fields, line); });
+  const auto outcome = streamed::run_frame(
+      file, feed, byte_budget, s.frame,
+      [&](std::span<const std::string_view> fields, std::uint64_t line) {
+        read_row(s, fields, line);
+      },
+      stop);
   finish(s, outcome);
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include "core/notice.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
+#include "pipeline/k2/streamed/streamed_source.hpp"
 
 namespace gtfs_pipeline::k2::shapes {
 
@@ -35,7 +36,8 @@ struct ShapesResult {
 
 // Reads shapes.txt again from the archive, record by record. byte_budget, when
 // given, caps the bytes taken from the entry; nullptr reads the whole entry.
+// `stop`, when set, ends the read as a failed one.
 ShapesResult validate_shapes(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
-                             std::uint64_t* byte_budget);
+                             std::uint64_t* byte_budget, const streamed::StopFlag* stop = nullptr);
 
 }  // namespace gtfs_pipeline::k2::shapes

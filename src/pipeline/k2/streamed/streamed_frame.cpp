@@ -24,7 +24,8 @@ bool is_blank_line(const CsvRecord& record) {
 }  // namespace
 
 FrameOutcome run_frame(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
-                       std::uint64_t* byte_budget, FrameState& state, RowStep step) {
+                       std::uint64_t* byte_budget, FrameState& state, RowStep step,
+                       const StopFlag* stop) {
   FrameOutcome outcome;
   auto opened = reopen_entry(file, feed);
   if (auto* failure = std::get_if<OpenFailure>(&opened)) {
@@ -32,7 +33,7 @@ FrameOutcome run_frame(const k1_parse::RawFile& file, std::span<const std::uint8
     return outcome;
   }
   OpenedEntry& entry = std::get<OpenedEntry>(opened);
-  GuardedEntrySource source(std::move(entry.reader), entry.compressed_size);
+  GuardedEntrySource source(std::move(entry.reader), entry.compressed_size, stop);
   const std::uint64_t byte_cap =
       byte_budget != nullptr ? *byte_budget : std::numeric_limits<std::uint64_t>::max();
   ByteOrderMarkSkipper text(source);

@@ -46,8 +46,10 @@ using RowStep =
 // record (the header; the RawFile's header names are the ones in use).
 // Before each step it accounts the record's RFC 4180 violation and the
 // unclosed-quote flag into `state`. byte_budget, when given, caps the bytes
-// taken and is lowered by them. Adds no notice itself.
+// taken and is lowered by them; `stop`, when set, ends the read as a failed
+// one. Adds no notice itself.
 FrameOutcome run_frame(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
-                       std::uint64_t* byte_budget, FrameState& state, RowStep step);
+                       std::uint64_t* byte_budget, FrameState& state, RowStep step,
+                       const StopFlag* stop = nullptr);
 
 }  // namespace gtfs_pipeline::k2::streamed

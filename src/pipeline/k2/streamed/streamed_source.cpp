@@ -18,12 +18,14 @@ std::span<const char> MemorySource::next(std::size_t max_bytes) {
 }
 
 GuardedEntrySource::GuardedEntrySource(gtfs_platform::ZipEntryReader entry,
-                                       std::uint64_t compressed_size)
+                                       std::uint64_t compressed_size, const StopFlag* stop)
     : guard_(decompress_guard::make_guarded_reader(
           std::move(entry), archive_total_, decompress_guard::kTxtEntryCap, compressed_size)),
-      buffer_(std::make_unique<char[]>(kReadBufferSize)) {}
+      buffer_(std::make_unique<char[]>(kReadBufferSize)),
+      stop_(stop) {}
 
 std::span<const char> GuardedEntrySource::next(std::size_t max_bytes) {
+  if (!error_ && stopped(stop_)) error_ = gtfs_platform::ZipError{std::string(kStoppedReadText)};
   if (error_) return {};
   const std::span<char> room(buffer_.get(), std::min(max_bytes, kReadBufferSize));
   if (room.empty()) return {};

@@ -2,6 +2,7 @@
 // Byte sources of the streamed large-file reading: an archive entry reopened
 // and decompressed through the decompression guard, or a slice of memory.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,17 @@ namespace gtfs_pipeline::k2::streamed {
 
 // Bytes taken from an archive entry per refill.
 inline constexpr std::size_t kReadBufferSize = 65'536;
+
+// Set by the owner of a read whose result is no longer wanted: the read then
+// fails at its next refill instead of going on to the end of the entry.
+using StopFlag = std::atomic<bool>;
+// The error text of a stopped read; nobody reports it.
+inline constexpr std::string_view kStoppedReadText = "read stopped";
+
+// Whether `stop` is given and set.
+inline bool stopped(const StopFlag* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
 
 // Where the record reader takes its bytes from.
 class ByteSource {
@@ -43,10 +55,11 @@ class MemorySource final : public ByteSource {
 
 // One archive entry decompressed through the decompression guard with the
 // caps of a large text file; the archive total counts this entry only.
-// Keeps the first read error (CRC mismatch, corrupt data, guard trip).
+// Keeps the first read error (CRC mismatch, corrupt data, guard trip, stop).
 class GuardedEntrySource final : public ByteSource {
  public:
-  GuardedEntrySource(gtfs_platform::ZipEntryReader entry, std::uint64_t compressed_size);
+  GuardedEntrySource(gtfs_platform::ZipEntryReader entry, std::uint64_t compressed_size,
+                     const StopFlag* stop = nullptr);
   GuardedEntrySource(const GuardedEntrySource&) = delete;
   GuardedEntrySource& operator=(const GuardedEntrySource&) = delete;
 
@@ -59,6 +72,7 @@ class GuardedEntrySource final : public ByteSource {
   std::uint64_t archive_total_ = 0;  // the guard counts into this
   decompress_guard::GuardedReader guard_;
   std::unique_ptr<char[]> buffer_;
+  const StopFlag* stop_;  // not owned; may be null
   std::optional<gtfs_platform::ZipError> error_;
 };
 

@@ -370,12 +370,15 @@ std::uint32_t intern_idx(std::string_view text, StringPool& pool, PoolLookup& lo
 }
 
 TripsResult validate_trips(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
-                           std::uint64_t* byte_budget) {
+                           std::uint64_t* byte_budget, const streamed::StopFlag* stop) {
   TripsResult out;
   TripsState s = start(file, out);
-  const auto outcome = streamed::run_frame(file, feed, byte_budget, s.frame,
-                                           [&](std::span<const std::string_view> fields,
-                                               std::uint64_t line) { read_row(s, fields, line); });
+  const auto outcome = streamed::run_frame(
+      file, feed, byte_budget, s.frame,
+      [&](std::span<const std::string_view> fields, std::uint64_t line) {
+        read_row(s, fields, line);
+      },
+      stop);
   if (outcome.open_failure) streamed::report_open_failure(s.sink(), *outcome.open_failure);
   finish(s, outcome);
   return out;

@@ -13,6 +13,7 @@
 #include "core/notice.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
+#include "pipeline/k2/streamed/streamed_source.hpp"
 
 namespace gtfs_pipeline::k2::trips {
 
@@ -77,7 +78,8 @@ std::uint32_t intern_idx(std::string_view text, StringPool& pool, PoolLookup& lo
 
 // Reads trips.txt again from the archive, record by record. byte_budget, when
 // given, caps the bytes taken from the entry; nullptr reads the whole entry.
+// `stop`, when set, ends the read as a failed one.
 TripsResult validate_trips(const k1_parse::RawFile& file, std::span<const std::uint8_t> feed,
-                           std::uint64_t* byte_budget);
+                           std::uint64_t* byte_budget, const streamed::StopFlag* stop = nullptr);
 
 }  // namespace gtfs_pipeline::k2::trips
