@@ -3,6 +3,8 @@
 // main network.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -135,62 +137,85 @@ void judge_hub(NetworkContext& ctx, std::uint32_t stop_idx) {
   ctx.emit(std::move(notice));
 }
 
+struct CopyCandidate {
+  std::string_view route;
+  const absl::flat_hash_set<std::uint32_t>* stops;
+  std::uint32_t route_type;
+};
+
+// The stop overlap of two candidates, when it may reach kCopyJaccard. The
+// overlap is at most the smaller set over the larger one, so a pair whose
+// sizes differ more than that is not compared stop by stop.
+std::optional<double> copy_jaccard(const CopyCandidate& a, const CopyCandidate& b) {
+  const auto [fewer, more] = std::minmax(a.stops->size(), b.stops->size());
+  if (static_cast<double>(fewer) / static_cast<double>(more) < kCopyJaccard) return std::nullopt;
+  std::size_t shared = 0;
+  for (const auto stop : *a.stops) shared += b.stops->contains(stop) ? 1 : 0;
+  const std::size_t all = a.stops->size() + b.stops->size() - shared;
+  if (all == 0) return std::nullopt;
+  const double jaccard = static_cast<double>(shared) / static_cast<double>(all);
+  if (jaccard < kCopyJaccard) return std::nullopt;
+  return jaccard;
+}
+
+// VAT_001 of candidate a against every later candidate.
+void judge_copies(NetworkContext& ctx, std::span<const CopyCandidate> candidates, std::size_t i) {
+  const auto& a = candidates[i];
+  for (std::size_t j = i + 1; j < candidates.size(); ++j) {
+    const auto& b = candidates[j];
+    if (a.route_type != b.route_type) continue;
+    const std::optional<double> jaccard = copy_jaccard(a, b);
+    if (!jaccard) continue;
+    const auto services_a = ctx.maps.services_per_route.find(a.route);
+    const auto services_b = ctx.maps.services_per_route.find(b.route);
+    if (services_a == ctx.maps.services_per_route.end() ||
+        services_b == ctx.maps.services_per_route.end())
+      continue;
+    if (route_has_active_service(ctx, services_a->second) &&
+        route_has_active_service(ctx, services_b->second) &&
+        !share_active_date(ctx, services_a->second, services_b->second))
+      continue;
+    auto notice = k6_notice(
+        ctx.counter,
+        Finding{
+            .code = "VAT_001",
+            .entity_type = EntityType::Route,
+            .entity_id = std::string(a.route),
+            .scope_key = std::string(a.route),
+            .file = "routes.txt",
+            .field = "route_id",
+            .observed = fmt::format("Jaccard={:.0f}%", *jaccard * kPercent),
+            .message = fmt::format(
+                "{} ve {} hatları %{:.0f} oranda aynı durağı paylaşıyor — muhtemel kopya hat.",
+                quoted_route(ctx, a.route), quoted_route(ctx, b.route), *jaccard * kPercent),
+            .remediation =
+                "İki hattı birleştirin ya da güzergahları ayırt edilir biçimde farklılaştırın."});
+    notice.details = gtfs_core::notice::Details{{"route_b", std::string(b.route)},
+                                                {"routes", fmt::format("{},{}", a.route, b.route)}};
+    ctx.emit(std::move(notice));
+  }
+}
+
 }  // namespace
 
 void report_near_copy_routes(NetworkContext& ctx) {
-  struct Candidate {
-    std::string_view route;
-    const absl::flat_hash_set<std::uint32_t>* stops;
-    std::uint32_t route_type;
-  };
-  std::vector<Candidate> candidates;
+  std::vector<CopyCandidate> candidates;
   for (const auto route : sorted_keys(ctx.maps.stops_per_route)) {
     const auto& stops = ctx.maps.stops_per_route.at(route);
     const auto type = ctx.maps.route_types.find(route);
     if (stops.size() >= kMinCopyStops && type != ctx.maps.route_types.end())
-      candidates.push_back(Candidate{route, &stops, type->second});
+      candidates.push_back(CopyCandidate{route, &stops, type->second});
   }
   if (candidates.size() > kMaxCopyCandidates) return;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    for (std::size_t j = i + 1; j < candidates.size(); ++j) {
-      const auto& a = candidates[i];
-      const auto& b = candidates[j];
-      if (a.route_type != b.route_type) continue;
-      std::size_t shared = 0;
-      for (const auto stop : *a.stops) shared += b.stops->contains(stop) ? 1 : 0;
-      const std::size_t all = a.stops->size() + b.stops->size() - shared;
-      if (all == 0) continue;
-      const double jaccard = static_cast<double>(shared) / static_cast<double>(all);
-      if (jaccard < kCopyJaccard) continue;
-      const auto services_a = ctx.maps.services_per_route.find(a.route);
-      const auto services_b = ctx.maps.services_per_route.find(b.route);
-      if (services_a == ctx.maps.services_per_route.end() ||
-          services_b == ctx.maps.services_per_route.end())
-        continue;
-      if (route_has_active_service(ctx, services_a->second) &&
-          route_has_active_service(ctx, services_b->second) &&
-          !share_active_date(ctx, services_a->second, services_b->second))
-        continue;
-      auto notice = k6_notice(
-          ctx.counter,
-          Finding{
-              .code = "VAT_001",
-              .entity_type = EntityType::Route,
-              .entity_id = std::string(a.route),
-              .scope_key = std::string(a.route),
-              .file = "routes.txt",
-              .field = "route_id",
-              .observed = fmt::format("Jaccard={:.0f}%", jaccard * kPercent),
-              .message = fmt::format(
-                  "{} ve {} hatları %{:.0f} oranda aynı durağı paylaşıyor — muhtemel kopya hat.",
-                  quoted_route(ctx, a.route), quoted_route(ctx, b.route), jaccard * kPercent),
-              .remediation =
-                  "İki hattı birleştirin ya da güzergahları ayırt edilir biçimde farklılaştırın."});
-      notice.details = gtfs_core::notice::Details{
-          {"route_b", std::string(b.route)}, {"routes", fmt::format("{},{}", a.route, b.route)}};
-      ctx.emit(std::move(notice));
-    }
-  }
+  // Each candidate is compared with the later ones apart from the others;
+  // the notices join in candidate order.
+  run_parts_in_order(
+      candidates.size(),
+      [&](std::size_t i, JobNotices& list, std::uint32_t& part_counter) {
+        NetworkContext local(ctx.input, ctx.maps, list, part_counter);
+        judge_copies(local, candidates, i);
+      },
+      ctx.notices, ctx.counter);
 }
 
 void prepare_stop_kinds(NetworkPrep& ctx) {
