@@ -266,6 +266,19 @@ TEST(AnalyticsIndexes, TripViewsInRowOrderWithTheirLookups) {
   EXPECT_THROW(k6_analytics::build_stop_times_index(broken), gtfs_platform::InternalError);
 }
 
+TEST(AnalyticsIndexes, ShapesAtAStopByTextWhereverTheirTextsLie) {
+  // Pool order is not text order, and T2's shape repeats T1's text at
+  // another place of the pool: stop 0 has each text once, in text order.
+  auto records = records_with_trips();
+  records.trip_intern.shape_id_pool = {"", "Z", "A", "Z"};
+  records.trips[1].shape_id_idx = 3;
+  auto index = k6_analytics::build_stop_times_index(records);
+  k6_analytics::add_shape_lookups(index);
+  const auto shapes = index.shapes_at(0);
+  EXPECT_EQ(std::vector<std::string_view>(shapes.begin(), shapes.end()),
+            (std::vector<std::string_view>{"A", "Z"}));
+}
+
 TEST(AnalyticsIndexes, StopSlotPositionsTakeTheLastRecordWithAPosition) {
   k2::EntityRecords r;
   auto& index = r.stop_times_index;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -36,6 +37,16 @@ absl::flat_hash_map<std::string_view, std::string_view> trip_shapes(
   return shapes;
 }
 
+// Views ordered by where they point, then by length: equal texts of one
+// address fall together.
+bool by_address(std::string_view a, std::string_view b) {
+  if (a.data() != b.data()) return std::less<const char*>()(a.data(), b.data());
+  return a.size() < b.size();
+}
+
+bool same_address(std::string_view a, std::string_view b) {
+  return a.data() == b.data() && a.size() == b.size();
+}
 }  // namespace
 
 const TripRows* StopTimesIndex::find(std::string_view trip_id) const {
@@ -150,7 +161,8 @@ void add_shape_lookups(StopTimesIndex& index) {
       }};
   gtfs_platform::worker_pool::run_all(shape_lookups);
   // Each stop's shapes in one block of the pool, found by counting first;
-  // the blocks are sorted and their repeats dropped side by side.
+  // the blocks are sorted and their repeats dropped side by side: repeats of
+  // one address first (most of them), then the few left by their text.
   auto& begin = index.stop_shape_begin;
   auto& end = index.stop_shape_end;
   auto& shapes = index.stop_shape_pool;
@@ -166,9 +178,11 @@ void add_shape_lookups(StopTimesIndex& index) {
     const std::size_t last = std::min(stop_count, (block + 1) * kStopsPerBlock);
     for (std::size_t s = block * kStopsPerBlock; s < last; ++s) {
       const auto first = shapes.begin() + begin[s];
-      std::sort(first, shapes.begin() + end[s]);
-      end[s] = static_cast<std::uint32_t>(std::unique(first, shapes.begin() + end[s]) -
-                                          shapes.begin());
+      auto last = shapes.begin() + end[s];
+      std::sort(first, last, by_address);
+      last = std::unique(first, last, same_address);
+      std::sort(first, last);
+      end[s] = static_cast<std::uint32_t>(std::unique(first, last) - shapes.begin());
     }
   });
 }
