@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pipeline/k2/frame/row_map.hpp"
-#include "pipeline/k3_entity_graph/hash_shards.hpp"
+#include "pipeline/common/hash_shards.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k3_entity_graph {
@@ -19,7 +19,7 @@ std::size_t ShardedIdRows::Hash::operator()(std::string_view id) const {
 }
 
 std::size_t ShardedIdRows::shard_of(std::size_t hash) const {
-  return k3_entity_graph::shard_of(hash, shard_bits_);
+  return hash_shards::shard_of(hash, shard_bits_);
 }
 
 std::vector<ShardedIdRows::Repeat> ShardedIdRows::declare_all(
@@ -34,7 +34,7 @@ std::vector<ShardedIdRows::Repeat> ShardedIdRows::declare_all(
       keys[row] = HashedId{id, id.empty() ? 0 : Hash{}(id)};
     }
   });
-  const HashShards split = split_by_hash(
+  const hash_shards::HashShards split = hash_shards::split_by_hash(
       count, [&](std::size_t row) { return keys[row].hash; },
       [&](std::size_t row) { return !keys[row].id.empty(); });
   shard_bits_ = split.bits;

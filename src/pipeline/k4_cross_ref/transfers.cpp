@@ -14,7 +14,7 @@
 #include <absl/hash/hash.h>
 #include <fmt/format.h>
 
-#include "pipeline/k3_entity_graph/hash_shards.hpp"
+#include "pipeline/common/hash_shards.hpp"
 #include "pipeline/k4_cross_ref/endpoint_ids.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
@@ -401,7 +401,7 @@ class TransferCheck {
     const auto pair = [&](std::size_t row) {
       return (std::uint64_t{ends_.rows[row].from} << kIdBits) | ends_.rows[row].to;
     };
-    const auto repeats = k3_entity_graph::repeated_rows(
+    const auto repeats = hash_shards::repeated_rows(
         transfers.size(), [&](std::size_t row) { return absl::Hash<std::uint64_t>{}(pair(row)); },
         [&](std::size_t row) {
           const auto& t = transfers[row];

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "pipeline/k2/frame/k2_notice.hpp"
-#include "pipeline/k3_entity_graph/hash_shards.hpp"
+#include "pipeline/common/hash_shards.hpp"
 #include "pipeline/k4_cross_ref/input_files.hpp"
 #include "pipeline/k4_cross_ref/steps.hpp"
 #include "pipeline/k4_cross_ref/translation_records.hpp"
@@ -82,7 +82,7 @@ bool has_key(const TranslationRecord& t) {
   return t.record_id || t.table_name == "feed_info" || t.field_value;
 }
 
-using k3_entity_graph::RepeatedRow;
+using hash_shards::RepeatedRow;
 
 // Tells whether two rows' keys are equal, writing them out into buffers of
 // its own.
@@ -112,7 +112,7 @@ std::vector<RepeatedRow> repeated_keys(const std::vector<TranslationRecord>& row
       hashes[row] = absl::Hash<std::string_view>{}(key);
     }
   });
-  return k3_entity_graph::repeated_rows(
+  return hash_shards::repeated_rows(
       rows.size(), [&](std::size_t row) { return hashes[row]; },
       [&](std::size_t row) { return has_key(rows[row]); },
       [&] { return SameKey{.rows = &rows, .first = {}, .second = {}}; });

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "pipeline/k3_entity_graph/hash_shards.hpp"
+#include "pipeline/common/hash_shards.hpp"
 
-using gtfs_pipeline::k3_entity_graph::repeated_rows;
-using gtfs_pipeline::k3_entity_graph::RepeatedRow;
+using gtfs_pipeline::hash_shards::repeated_rows;
+using gtfs_pipeline::hash_shards::RepeatedRow;
 
 // From one shard up to many, with keys that share their hash twenty at a
 // time and rows left out: the repeats agree with a first-row map, in row

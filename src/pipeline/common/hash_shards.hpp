@@ -14,7 +14,7 @@
 
 #include "platform/worker_pool.hpp"
 
-namespace gtfs_pipeline::k3_entity_graph {
+namespace gtfs_pipeline::hash_shards {
 
 // Rows one shard is sized for, and the most shards rows are split into.
 inline constexpr std::size_t kRowsPerShard = 16384;
@@ -126,4 +126,4 @@ std::vector<RepeatedRow> repeated_rows(std::size_t count, HashOf hash_of, Kept k
   return out;
 }
 
-}  // namespace gtfs_pipeline::k3_entity_graph
+}  // namespace gtfs_pipeline::hash_shards
