@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 
+#include "pipeline/common/hash_shards.hpp"
 #include "pipeline/k2/frame/table_frame.hpp"
 #include "pipeline/k2/parsers/field_parsers.hpp"
 #include "pipeline/k2/tables/stops_platform_words.hpp"
@@ -136,17 +138,14 @@ struct StopCells {
       wheelchair_boarding, stop_access, level_id, tts_stop_name, platform_code, zone_id, stop_url;
 };
 
-// The first stop of each trimmed stop_code: its record number and stop_id text.
-struct FirstStop {
-  std::uint64_t line = 0;
-  std::string_view stop_id;
-};
-using FirstStopByCode = absl::flat_hash_map<std::string_view, FirstStop>;
+// A stop whose trimmed stop_code an earlier stop has, keyed by its record
+// number: that earlier stop's stop_id text.
+using FirstStopOfRepeat = absl::flat_hash_map<std::uint64_t, std::string_view>;
 
 // What a run over rows of stops.txt gathers besides records and notices; a
 // block of rows keeps its own.
 struct StopsState {
-  const FirstStopByCode* first_stop_by_code = nullptr;
+  const FirstStopOfRepeat* first_stop_of_repeat = nullptr;
   std::optional<StopColumns> columns;  // looked up at the first row
   bool any_stop_code = false;
   HeldBack pending_missing_code;  // STP_022
@@ -193,15 +192,15 @@ void check_stop_code(StopsRun& run, StopRow& s, StopRecord& record) {
   if (!record.stop_code) return;
   const std::string& code = *record.stop_code;
   run.state.any_stop_code = true;
-  const FirstStop& first = run.state.first_stop_by_code->at(code);
-  if (first.line != s.findings.line) {
+  const auto first = run.state.first_stop_of_repeat->find(s.findings.line);
+  if (first != run.state.first_stop_of_repeat->end()) {
     s.findings.report(
         {.code = "STP_039",
          .field = "stop_code",
          .observed = code,
          .expected = "unique within the feed",
          .message = fmt::format("stop_code '{}' hem '{}' hem '{}' duraklarında kullanılıyor.", code,
-                                first.stop_id, s.stop_id_text),
+                                first->second, s.stop_id_text),
          .remediation = "Her yolcu-facing stop_code değerini feed içinde benzersiz yapın."});
   }
   if (const auto chars = common::char_count_above(code, kMaxStopCodeChars)) {
@@ -472,22 +471,25 @@ StopRecord validate_row(common::FileFindings& out, StopsState& state, RowMap row
   return record;
 }
 
-// The first stop of every trimmed stop_code, in file order.
-FirstStopByCode first_stops_by_code(const k1_parse::RawFile& file,
-                                    const common::SharedFileRows& rows) {
-  FirstStopByCode first;
-  if (rows->size() == 0) return first;
-  const RowMap header_row(rows, 0);
-  const common::ColumnSlot code_column = header_row.column_slot("stop_code");
-  const common::ColumnSlot id_column = header_row.column_slot("stop_id");
-  if (!code_column.slot) return first;
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    const RowMap row(rows, i);
-    const auto code = common::trimmed_cell(row.cell(code_column));
-    if (!code || code->empty()) continue;
-    first.try_emplace(
-        *code, FirstStop{file.rows.line(i), row.cell(id_column).value_or(std::string_view())});
-  }
+// Every stop whose trimmed stop_code an earlier stop has, with the first stop
+// of that code; found in hash shards side by side.
+FirstStopOfRepeat first_stops_of_repeats(const k1_parse::RawFile& file,
+                                         const common::SharedFileRows& rows) {
+  FirstStopOfRepeat first;
+  const common::FileRows& table = *rows;
+  const auto code_slot = table.columns().slot("stop_code");
+  if (!code_slot) return first;
+  const auto id_slot = table.columns().slot("stop_id");
+  const auto code_of = [&](std::size_t row) {
+    return common::trimmed_cell(table.cell(row, *code_slot)).value_or(std::string_view());
+  };
+  const auto repeats = hash_shards::repeated_rows(
+      table.size(), [&](std::size_t row) { return absl::Hash<std::string_view>{}(code_of(row)); },
+      [&](std::size_t row) { return !code_of(row).empty(); },
+      [&] { return [&](std::size_t a, std::size_t b) { return code_of(a) == code_of(b); }; });
+  for (const auto& [row, first_row] : repeats)
+    first.emplace(file.rows.line(row),
+                  id_slot ? table.cell(first_row, *id_slot) : std::string_view());
   return first;
 }
 
@@ -586,9 +588,9 @@ void finish_missing_zones(StopsRun& run) {
 TableResult<StopRecord> validate_stops(const k1_parse::RawFile& file) {
   common::FileFindings out(file.name, EntityType::Stop);
   const common::SharedFileRows rows = common::file_rows(file);
-  const FirstStopByCode first_stop_by_code = first_stops_by_code(file, rows);
+  const FirstStopOfRepeat first_stop_of_repeat = first_stops_of_repeats(file, rows);
   StopsState state;
-  state.first_stop_by_code = &first_stop_by_code;
+  state.first_stop_of_repeat = &first_stop_of_repeat;
   auto records = common::collect_rows_in_blocks<StopRecord>(file, rows, out, state, validate_row,
                                                             join_states);
   StopsRun run{out, state};
