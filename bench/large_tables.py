@@ -4,8 +4,10 @@ other than stop_times, added to (or replacing) a file of the sample feed.
 
 Tables: stops, transfers, translations, fare_rules, pathways, fare_leg_rules,
 each at 500,000 and 1,000,000 rows by default. Rows are valid and reference
-entities that exist, so the figures show the cost of reading rows rather than
-of findings. Each run happens in a fresh interpreter with the stage timers on;
+entities that exist, stops lie on a grid about 10 m apart and transfers leave
+time to walk, so the figures show the cost of reading rows rather than of
+findings (only the generated stops, which no trip serves, are each reported
+unused). Each run happens in a fresh interpreter with the stage timers on;
 the peak is the rise of the child's peak resident memory (VmHWM) during the
 call. Printed per case: the table's text size, the time of its tokenizing and
 of its per-file validator, their MB/s, the top-level stages, the peak, and the
@@ -20,6 +22,7 @@ The module is taken from PYTHONPATH (for a CMake build: build/python).
 import argparse
 import io
 import json
+import math
 import pathlib
 import re
 import subprocess
@@ -33,6 +36,7 @@ SAMPLE_FEED = pathlib.Path(__file__).resolve().parents[1] / "examples" / "sample
 TODAY = 20250601
 MB = 1 << 20
 BYTES_PER_ROW = 64
+GRID_STEP = 0.0001  # degrees: about 11 m of latitude, 9 m of longitude here
 TIMING = re.compile(r"^\[timing\] (.+): (\d+)ms$", re.M)
 STAGES = ("K1-parse", "K2-validate", "K3-entity-map", "K4-cross-ref", "K5-derived",
           "K6-analytics", "K7-reporting")
@@ -48,10 +52,16 @@ def stop_ids(n):
     return [f"S{i}" for i in range(n)]
 
 
+def grid_point(i, count):
+    """Latitude and longitude of the i-th of `count` stops on a square grid with
+    about 10 m between neighbours: no two of them are close enough for a finding."""
+    side = max(1, math.isqrt(count - 1) + 1)
+    return f"{38 + (i // side) * GRID_STEP:.4f}", f"{27 + (i % side) * GRID_STEP:.4f}"
+
+
 def stops(n):
     rows = ["stop_id,stop_code,stop_name,stop_lat,stop_lon,zone_id,location_type"]
-    rows += [f"S{i},{i},Stop {i},38.{i % 100000:05},27.{i % 99991:05},Z{i % 50},0"
-             for i in range(n)]
+    rows += [f"S{i},{i},Stop {i},{','.join(grid_point(i, n))},Z{i % 50},0" for i in range(n)]
     return {"stops.txt": rows}
 
 
@@ -60,9 +70,10 @@ def with_stops(count):
     rows = (SAMPLE_FEED / "stops.txt").read_text().splitlines()
     header = rows[0].split(",")
     for i in range(count):
+        lat, lon = grid_point(i, count)
         cells = {"stop_id": f"S{i}", "stop_code": str(i), "stop_name": f"Stop {i}",
-                 "stop_lat": f"38.{i % 100000:05}", "stop_lon": f"27.{i % 99991:05}",
-                 "location_type": "0", "wheelchair_boarding": "1"}
+                 "stop_lat": lat, "stop_lon": lon, "location_type": "0",
+                 "wheelchair_boarding": "1"}
         rows.append(",".join(cells.get(h, "") for h in header))
     return rows
 
@@ -70,13 +81,14 @@ def with_stops(count):
 def transfers(n):
     rows = ["from_stop_id,to_stop_id,transfer_type,min_transfer_time"]
     side = 1000
-    rows += [f"S{i % side},S{(i // side) % side},2,{60 + i % 240}" for i in range(n)]
+    # Long enough to walk between any two of the stops (about 450 m apart at most).
+    rows += [f"S{i % side},S{(i // side) % side},2,{300 + i % 240}" for i in range(n)]
     return {"transfers.txt": rows, "stops.txt": with_stops(side)}
 
 
 def translations(n):
     rows = ["table_name,field_name,language,translation,record_id"]
-    rows += [f"stops,stop_name,l{i // 1000},Durak {i % 1000} ({i // 1000}),S{i % 1000}"
+    rows += [f"stops,stop_name,en-x-l{i // 1000},Durak {i % 1000} ({i // 1000}),S{i % 1000}"
              for i in range(n)]
     return {"translations.txt": rows, "stops.txt": with_stops(1000)}
 
