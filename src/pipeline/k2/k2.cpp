@@ -284,6 +284,19 @@ PendingFile<stop_times::StopTimesResult> start_stop_times(Stage& s, std::optiona
       [&](RawFile f) { return read_stop_times(std::move(f), s.feed, booking); });
 }
 
+PendingFile<fare_rules::FareRules> start_fare_rules(std::optional<RawFile>&& file) {
+  PendingFile<fare_rules::FareRules> pending;
+  if (file) pending.read = read_fare_rules(std::move(*file));
+  return pending;
+}
+
+void finish_fare_rules(Stage& s, PendingFile<fare_rules::FareRules>& pending) {
+  auto read = wait_for_file(s, pending);
+  if (!read) return;
+  s.out.records.fare_rules = std::move(read->records);
+  s.out.records.fare_rule_texts = std::move(read->texts);
+}
+
 // Its turn, once every other file is done: its step lines, then its own line.
 std::optional<stop_times::StopTimesResult> finish_stop_times(
     Stage& s, PendingFile<stop_times::StopTimesResult>& pending) {
@@ -329,6 +342,7 @@ K2Result validate_files(K2Input in) {
   auto pending_stop_times = start_stop_times(s, take_file(files, kStopTimesFile, r));
   auto pending_shapes = start_shapes(s, take_file(files, kShapesFile, r));
   auto pending_trips = start_trips(s, take_file(files, kTripsFile, r));
+  auto pending_fare_rules = start_fare_rules(take_file(files, kFareRulesFile, r));
 
   visit_table(s, "agency.txt", r.agency, agency::validate_agency);
   read_gtfs_jp_files(s);
@@ -337,11 +351,7 @@ K2Result validate_files(K2Input in) {
   validate_calendar_dates(s);
   visit_table(s, "feed_info.txt", r.feed_info, feed_info::validate_feed_info);
   validate_fare_attributes(s, in.whitespace_roots.contains(kFareAttributesFile));
-  visit(s, "fare_rules.txt", [&](const RawFile& file) {
-    auto read = fare_rules::validate_fare_rules(file);
-    r.fare_rules = std::move(read.records);
-    r.fare_rule_texts = std::move(read.texts);
-  });
+  reach_file(s, pending_fare_rules);
   visit_table(s, "frequencies.txt", r.frequencies, frequencies::validate_frequencies);
   visit_table(s, "levels.txt", r.levels, levels::validate_levels);
   visit_table(s, "pathways.txt", r.pathways, pathways::validate_pathways);
@@ -375,9 +385,10 @@ K2Result validate_files(K2Input in) {
   // that they are not held twice while the files are validated.
   for (auto& [name, file] : files) r.headers.insert_or_assign(name, std::move(file.headers));
   RawFileMap().swap(files);
-  // shapes.txt is waited for before stop_times, whose step lines follow the
-  // lines written so far.
+  // The files read on their own threads are waited for in visit order;
+  // stop_times last, whose step lines follow the lines written so far.
   std::vector<LateNotices> late;
+  finish_fare_rules(s, pending_fare_rules);
   finish_shapes(s, pending_shapes, late);
   std::optional<stop_times::StopTimesResult> stop_times_result =
       finish_stop_times(s, pending_stop_times);

@@ -91,6 +91,13 @@ TripsRead read_trips(RawFile file, std::span<const std::uint8_t> feed) {
                                     });
 }
 
+FareRulesRead read_fare_rules(RawFile file) {
+  return launch<fare_rules::FareRules>(
+      std::move(file), {}, false,
+      [](const RawFile& f, std::span<const std::uint8_t>, bool, timing::HeldLines*,
+         const streamed::StopFlag*) { return fare_rules::validate_fare_rules(f); });
+}
+
 EarlyReads::~EarlyReads() {
   // Every read is told first, so that they end side by side.
   stop(stop_times_);

@@ -1,8 +1,10 @@
 #pragma once
 // The files the per-file stage reads on threads of their own: stop_times.txt,
-// shapes.txt and trips.txt. A read needs only the file's header and the
-// archive bytes, so it can start as soon as the archive stage has read the
-// file's head, while that stage still reads the other files.
+// shapes.txt and trips.txt, which need only the file's header and the archive
+// bytes, so that their reads can start as soon as the archive stage has read
+// the file's head, while that stage still reads the other files; and
+// fare_rules.txt, which makes no finding of its own and whose records nothing
+// reads before the cross-reference stage.
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k1_parse/csv/raw_file.hpp"
+#include "pipeline/k2/small_files/fare_rules.hpp"
 #include "pipeline/k2/stop_times/stop_times.hpp"
 #include "pipeline/k2/streamed/shapes.hpp"
 #include "pipeline/k2/streamed/streamed_source.hpp"
@@ -24,6 +27,7 @@ namespace gtfs_pipeline::k2 {
 inline constexpr std::string_view kStopTimesFile = "stop_times.txt";
 inline constexpr std::string_view kShapesFile = "shapes.txt";
 inline constexpr std::string_view kTripsFile = "trips.txt";
+inline constexpr std::string_view kFareRulesFile = "fare_rules.txt";
 
 // "K2::" and the file name without ".txt".
 std::string timer_label(std::string_view file);
@@ -47,12 +51,15 @@ struct OwnThreadRead {
 using StopTimesRead = OwnThreadRead<stop_times::StopTimesResult>;
 using ShapesRead = OwnThreadRead<shapes::ShapesResult>;
 using TripsRead = OwnThreadRead<trips::TripsResult>;
+using FareRulesRead = OwnThreadRead<fare_rules::FareRules>;
 
 // Start the file's read; `feed` outlives it.
 StopTimesRead read_stop_times(k1_parse::RawFile file, std::span<const std::uint8_t> feed,
                               bool has_booking_rules);
 ShapesRead read_shapes(k1_parse::RawFile file, std::span<const std::uint8_t> feed);
 TripsRead read_trips(k1_parse::RawFile file, std::span<const std::uint8_t> feed);
+// Reads the file's rows as the archive stage tokenized them.
+FareRulesRead read_fare_rules(k1_parse::RawFile file);
 
 // Reads started before the stage, from the archive stage's threads. The stage
 // takes a read only when it was started from the very file it has, with the
