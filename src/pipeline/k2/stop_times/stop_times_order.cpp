@@ -27,7 +27,7 @@ struct OrderState {
 };
 
 // Order findings made together on the pool.
-constexpr std::size_t kFindingsPerBlock = 512;
+constexpr std::size_t kFindingsPerBlock = 128;
 
 // One sequenced record, stored or not.
 struct SequencedRow {
@@ -87,6 +87,10 @@ Notice make_stm036(const StChunk& acc, std::string_view file, const SequencedRow
 // first among equal places.
 void merge_placed(PlacedNotices& into, PlacedNotices&& extra) {
   if (extra.list.empty()) return;
+  if (into.list.empty()) {
+    into = std::move(extra);
+    return;
+  }
   PlacedNotices out;
   out.list.reserve(into.list.size() + extra.list.size());
   out.places.reserve(out.list.capacity());
@@ -157,10 +161,9 @@ std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file
       made[i] = make_stm036(acc, file, breaks[i].first, breaks[i].second);
   });
   PlacedNotices notices;
-  notices.list.reserve(made.size());
-  notices.places.reserve(made.size());
-  for (std::size_t i = 0; i < made.size(); ++i)
-    notices.add(std::move(made[i]), place_of(breaks[i].first.row, RowStep::kOrder));
+  notices.places.reserve(breaks.size());
+  for (const auto& at : breaks) notices.places.push_back(place_of(at.first.row, RowStep::kOrder));
+  notices.list = std::move(made);
   merge_placed(acc.notices, std::move(notices));
   return found;
 }
