@@ -176,10 +176,10 @@ void write_ready_lines(Stage& s) {
   }
 }
 
-// A file read on its own thread: it re-inflates its entry from the feed and
-// nothing else in this stage reads its records, so it overlaps the files
-// before and after it (and may have started before the stage). Its notices
-// and its timer line keep their place in the visit order.
+// A file read on its own thread: nothing else in this stage reads its
+// records, so it overlaps the files before and after it (and may have started
+// before the stage). Its notices and its timer line keep their place in the
+// visit order.
 template <class Result>
 struct PendingFile {
   std::size_t notices_at = 0;  // where its notices go among the others
