@@ -63,12 +63,17 @@ TEST(K2OwnThreadReads, TakenOnlyWhenStartedFromTheSameFileAndInputs) {
   auto with_rules = gtfs_pipeline::k2::read_stop_times(stop_times.file, stop_times.bytes(), true);
   EXPECT_EQ(codes_at(with_rules.result.get().result.notices), (Strings{"STM_059@2"}));
 
-  // A read of a file other than the three is never started.
+  // A read of a file other than the three, or of a very large entry, is
+  // never started early.
   EarlyReads none(stop_times.bytes());
   auto stops = stop_times.file;
   stops.name = "stops.txt";
   none.start(stops);
   EXPECT_FALSE(none.take_trips(stops).has_value());
+  auto large = shapes.file;
+  large.size = 100U << 20;
+  none.start(large);
+  EXPECT_FALSE(none.take_shapes(large).has_value());
 }
 
 TEST(K2OwnThreadReads, StoppedReadEndsAsAFailedOne) {

@@ -10,6 +10,10 @@ namespace {
 using k1_parse::RawFile;
 
 constexpr std::string_view kFileSuffix = ".txt";
+// Entries larger than this (as the archive claims) are read from the start of
+// the per-file stage: their reads outlast the archive stage by far, gain
+// little from starting during it, and would hold their memory beside its own.
+constexpr std::uint64_t kEarlyReadMaxBytes = std::uint64_t{64} << 20;
 
 // Runs `read(file, feed, step lines, stop)` on a thread of its own, timed.
 template <class Result, class Read>
@@ -106,6 +110,7 @@ EarlyReads::~EarlyReads() {
 }
 
 void EarlyReads::start(const RawFile& file) {
+  if (file.size > kEarlyReadMaxBytes) return;
   const std::lock_guard lock(mutex_);
   if (file.name == kStopTimesFile && !stop_times_)
     stop_times_ = read_stop_times(file, feed_, false);

@@ -72,9 +72,10 @@ class EarlyReads {
   // Stops the reads not taken, then waits for them.
   ~EarlyReads();
 
-  // Starts reading `file` when it is one of the three files and its read has
-  // not started; stop_times.txt as if booking_rules.txt had no records (the
-  // stage knows that only later). Safe to call from several threads.
+  // Starts reading `file` when it is one of the three files, not very large,
+  // and its read has not started; stop_times.txt as if booking_rules.txt had
+  // no records (the stage knows that only later). Safe to call from several
+  // threads.
   void start(const k1_parse::RawFile& file);
 
   std::optional<StopTimesRead> take_stop_times(const k1_parse::RawFile& file,
