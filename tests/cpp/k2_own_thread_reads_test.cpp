@@ -71,7 +71,7 @@ TEST(K2OwnThreadReads, TakenOnlyWhenStartedFromTheSameFileAndInputs) {
   none.start(stops);
   EXPECT_FALSE(none.take_trips(stops).has_value());
   auto large = shapes.file;
-  large.size = 100U << 20;
+  large.size = 20U << 20;
   none.start(large);
   EXPECT_FALSE(none.take_shapes(large).has_value());
 }

@@ -11,9 +11,11 @@ using k1_parse::RawFile;
 
 constexpr std::string_view kFileSuffix = ".txt";
 // Entries larger than this (as the archive claims) are read from the start of
-// the per-file stage: their reads outlast the archive stage by far, gain
-// little from starting during it, and would hold their memory beside its own.
-constexpr std::uint64_t kEarlyReadMaxBytes = std::uint64_t{64} << 20;
+// the per-file stage. Starting early pays where the archive stage takes about
+// as long as the read (a large table beside a small timetable); a larger
+// entry's read outlasts that stage by far, gains little from starting during
+// it, and would hold its memory beside the stage's own.
+constexpr std::uint64_t kEarlyReadMaxBytes = std::uint64_t{16} << 20;
 
 // Runs `read(file, feed, step lines, stop)` on a thread of its own, timed.
 template <class Result, class Read>
