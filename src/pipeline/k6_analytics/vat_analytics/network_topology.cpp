@@ -147,7 +147,8 @@ struct CopyCandidate {
 // overlap is at most the smaller set over the larger one, so a pair whose
 // sizes differ more than that is not compared stop by stop.
 std::optional<double> copy_jaccard(const CopyCandidate& a, const CopyCandidate& b) {
-  const auto [fewer, more] = std::minmax(a.stops->size(), b.stops->size());
+  const std::size_t fewer = std::min(a.stops->size(), b.stops->size());
+  const std::size_t more = std::max(a.stops->size(), b.stops->size());
   if (static_cast<double>(fewer) / static_cast<double>(more) < kCopyJaccard) return std::nullopt;
   std::size_t shared = 0;
   for (const auto stop : *a.stops) shared += b.stops->contains(stop) ? 1 : 0;
