@@ -147,6 +147,16 @@ std::vector<Record> collect_rows_in_blocks(const k1_parse::RawFile& file,
       join);
 }
 
+// Appends a later block's examples to those of the blocks before it, while
+// fewer than `most` are kept.
+inline void join_examples(std::vector<std::string>& into, std::vector<std::string>&& later,
+                          std::size_t most) {
+  for (auto& example : later) {
+    if (into.size() >= most) return;
+    into.push_back(std::move(example));
+  }
+}
+
 // The state of a validator that keeps none across rows.
 struct NoRowState {};
 inline void join_no_state(NoRowState&, NoRowState&&, std::uint32_t) {}

@@ -63,19 +63,16 @@ struct Summaries {
 };
 
 // Adds the rows of a later block: its count, and its examples while there is room.
-void join_missing(MissingValues& into, const MissingValues& later) {
+void join_missing(MissingValues& into, MissingValues&& later) {
   into.count += later.count;
-  for (const auto& example : later.examples) {
-    if (into.examples.size() == kMaxExamples) break;
-    into.examples.push_back(example);
-  }
+  common::join_examples(into.examples, std::move(later.examples), kMaxExamples);
 }
 
 void join_summaries(Summaries& into, Summaries&& later, std::uint32_t /*offset*/) {
-  join_missing(into.slope, later.slope);
-  join_missing(into.stairs, later.stairs);
-  join_missing(into.traversal, later.traversal);
-  join_missing(into.length, later.length);
+  join_missing(into.slope, std::move(later.slope));
+  join_missing(into.stairs, std::move(later.stairs));
+  join_missing(into.traversal, std::move(later.traversal));
+  join_missing(into.length, std::move(later.length));
 }
 
 // A present column whose trimmed cell is empty: "{column} zorunludur.".

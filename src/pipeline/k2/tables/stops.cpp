@@ -498,10 +498,7 @@ FirstStopOfRepeat first_stops_of_repeats(const k1_parse::RawFile& file,
 // (all of them dropped once the count calls for a summary).
 void join_held(HeldBack& into, HeldBack&& later, std::uint32_t offset) {
   into.count += later.count;
-  for (auto& example : later.examples) {
-    if (into.examples.size() == kMaxSummaryExamples) break;
-    into.examples.push_back(std::move(example));
-  }
+  common::join_examples(into.examples, std::move(later.examples), kMaxSummaryExamples);
   if (into.count > kMaxSingleHeldBack) {
     std::vector<Notice>().swap(into.notices);
     return;
