@@ -46,10 +46,10 @@ void merge_padding(k1_parse::PaddedValueTally& acc, k1_parse::PaddedValueTally&&
 }
 
 // Appends the chunk's notices, dropping the rules the file reports once and
-// has already reported.
+// has already reported. The lists grow by doubling (or were sized for every
+// chunk at once): room made to the exact new size at each chunk would move
+// every notice joined before it again.
 void append_notices(PlacedNotices& acc, PlacedNotices&& c, bool drop_arc021, bool drop_arc030) {
-  acc.list.reserve(acc.list.size() + c.list.size());
-  acc.places.reserve(acc.places.size() + c.places.size());
   for (std::size_t i = 0; i < c.list.size(); ++i) {
     const std::string& code = c.list[i].rule_id;
     if ((drop_arc021 && code == kArc021) || (drop_arc030 && code == kArc030)) continue;
@@ -181,8 +181,9 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       throw gtfs_core::InternalError("stop_times: chunk rows and trip keys disagree");
     offsets[i + 1] = offsets[i] + chunks[i].rows.size();
   }
-  std::size_t stops = 0, headsigns = 0, flex = 0, no_service = 0;
+  std::size_t stops = 0, headsigns = 0, flex = 0, no_service = 0, notices = 0;
   for (const StChunk& c : chunks) {
+    notices += c.notices.list.size();
     stops += c.stop_pool.size();
     trips += c.trip_ids.size();
     headsigns += c.headsigns.size();
@@ -215,6 +216,8 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       },
   };
   gtfs_platform::worker_pool::run_all(steps);
+  acc.notices.list.reserve(notices);
+  acc.notices.places.reserve(notices);
   for (std::size_t i = 1; i < chunks.size(); ++i)
     merge_chunk_rest(acc, chunks[i], remaps[i], offsets[i]);
   gtfs_platform::worker_pool::for_each_index(chunks.size() - 1, [&](std::size_t k) {
