@@ -270,6 +270,17 @@ TEST(FeedLevelAggregation, PerTripAndPathwayAggregates) {
   EXPECT_EQ(stm047[1].scope_key, "");
   EXPECT_FALSE(stm047[1].field);
 
+  // Findings folded into a member where they were made count as members.
+  auto folded = make("STM_047", "f", {.entity_id = "T", .field = "A"});
+  folded.folded.emplace(gtfs_core::notice::FoldedFindings{.count = 2, .smallest_lines = {4, 9}});
+  const auto with_folded =
+      aggregate({std::move(folded), make("STM_047", "g", {.entity_id = "T", .field = "B"})});
+  ASSERT_EQ(with_folded.size(), 1u);
+  EXPECT_EQ(with_folded[0].field, "A|B");
+  EXPECT_EQ(with_folded[0].observed_value, "4");
+  EXPECT_EQ(with_folded[0].details, (Details{{"affected_rows", "4"}}));
+  EXPECT_FALSE(with_folded[0].folded);
+
   const auto pth = aggregate({make("PTH_007", "p", {.entity_id = "P", .line = 3})});
   EXPECT_EQ(pth[0].entity_type, EntityType::Pathway);
   EXPECT_EQ(pth[0].message, "pathway_id 'P' için 1 satırda traversal_time geçersiz.");

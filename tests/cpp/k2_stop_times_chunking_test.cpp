@@ -96,6 +96,50 @@ TEST(StopTimesChunking, EveryCutGivesTheResultOfOnePass) {
   }
 }
 
+// Missing times at exact time points are folded into the first finding of
+// their trip, wherever the trip's records lie and however the file is cut.
+TEST(StopTimesChunking, FindingsFoldedPerTripAreTheSameForAnyCut) {
+  const RawFile file = header_file({"trip_id", "stop_id", "arrival_time", "departure_time",
+                                    "stop_sequence", "timepoint"});
+  const std::string text = entry_text(file,
+                                      "A,S1,,,1,1\n"          // record 2: A, both missing
+                                      "B,S1,08:00:00,,1,1\n"  // 3: B, departure
+                                      "A,S2,08:00:00,,2,1\n"  // 4: A, departure
+                                      ",S1,,,1,1\n"           // 5: no trip
+                                      "B,S2,,08:00:00,2,1\n"  // 6: B, arrival
+                                      "A,S3,,,3,1\n"          // 7: A
+                                      ",S2,,,2,1\n"           // 8: no trip
+                                      "A,S4,,08:00:00,4,1\n"  // 9: A, arrival
+                                      "C,S1,08:00:00,08:00:00,1,1\n");
+  const auto whole = parse_cut(file, text, {});
+  const auto folded = of_rule(whole.notices, "STM_047");
+  ASSERT_EQ(folded.size(), 3u);
+  const struct {
+    std::optional<std::string> trip;
+    std::uint64_t line;
+    std::string field;
+    std::uint64_t count;
+    std::vector<std::uint64_t> lines;
+  } expected[] = {{"A", 2, "arrival_time|departure_time", 3, {4, 7, 9}},
+                  {"B", 3, "arrival_time|departure_time", 1, {6}},
+                  {std::nullopt, 5, "arrival_time|departure_time", 1, {8}}};
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    const Notice& n = *folded[i];
+    EXPECT_EQ(n.entity_id, expected[i].trip);
+    EXPECT_EQ(n.line, expected[i].line);
+    EXPECT_EQ(n.field, expected[i].field);
+    ASSERT_TRUE(n.folded);
+    EXPECT_EQ(n.folded->count, expected[i].count);
+    EXPECT_EQ(n.folded->smallest_lines, expected[i].lines);
+  }
+  const std::string notices = notices_json(whole.notices);
+  for (const std::vector<std::size_t>& cuts : std::vector<std::vector<std::size_t>>{
+           {1}, {2}, {3, 5}, {1, 2, 3, 4, 5, 6, 7, 8}}) {
+    SCOPED_TRACE(testing::PrintToString(cuts));
+    EXPECT_EQ(notices_json(parse_cut(file, text, cuts).notices), notices);
+  }
+}
+
 // Random records of awkward cells and line ends: any cut still matches one
 // pass, whatever the content.
 TEST(StopTimesChunking, RandomRecordsGiveTheSameResultForAnyCut) {
@@ -150,6 +194,23 @@ TEST(StopTimesChunking, ALargeFileParsedInParallelMatchesOnePass) {
   EXPECT_EQ(notices_json(parallel.notices), notices_json(whole.notices));
   EXPECT_EQ(index_digest(parallel.index), index_digest(whole.index));
   EXPECT_GT(parallel.index.unsorted_seq.size(), 100u);
+}
+
+// The chunks of a large file on the worker pool fold their trips' findings
+// as one pass does.
+TEST(StopTimesChunking, ALargeFileFoldsPerTripAsOnePass) {
+  const RawFile file = header_file({"trip_id", "stop_id", "arrival_time", "departure_time",
+                                    "stop_sequence", "timepoint"});
+  const std::string times[] = {",", "08:00:00,", ",08:00:00", "08:00:00,08:00:00"};
+  std::string body;
+  std::mt19937 rng(5);
+  while (body.size() < 6'000'000)
+    body += "T" + std::to_string(rng() % 3000) + ",S," + times[rng() % 4] + ",1,1\n";
+  const std::string text = entry_text(file, body);
+  const auto parallel = validate_text(file, text);
+  const auto whole = parse_cut(file, text, {});
+  EXPECT_EQ(notices_json(parallel.notices), notices_json(whole.notices));
+  EXPECT_EQ(of_rule(whole.notices, "STM_047").size(), 3000u);
 }
 
 // Plain lines and simply quoted lines are split straight from the text and

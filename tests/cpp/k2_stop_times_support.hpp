@@ -134,13 +134,19 @@ inline const Notice& only(const std::vector<Notice>& notices, std::string_view c
   return *found.front();
 }
 
-// Every notice in its JSON form plus the whitespace mark, one per line.
+// Every notice in its JSON form plus the whitespace mark and the findings
+// folded into it, one per line.
 inline std::string notices_json(const std::vector<Notice>& notices) {
   std::string out;
   for (const auto& n : notices) {
     gtfs_platform::JsonWriter w(out);
     gtfs_core::notice::write_notice(w, n);
-    out += n.whitespace_derived ? " ws\n" : "\n";
+    if (n.whitespace_derived) out += " ws";
+    if (n.folded) {
+      out += " folded " + std::to_string(n.folded->count) + " at";
+      for (const auto line : n.folded->smallest_lines) out += " " + std::to_string(line);
+    }
+    out += "\n";
   }
   return out;
 }

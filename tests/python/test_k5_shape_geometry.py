@@ -24,8 +24,13 @@ def test_each_shape_rule_on_its_smallest_shape():
         "REP,41.5,29.0,3,\n"
         "GAP,41.0,29.0,1,0\n"           # records 11-13: 0, none, -1
         "GAP,41.0,29.1,2,\n"
-        "GAP,41.0,29.2,3,-1\n")
-    result = run({"shapes.txt": shapes, "trips.txt": trips_using("ONE", "DIST", "REP", "GAP")})
+        "GAP,41.0,29.2,3,-1\n"
+        "DOWN,41.0,29.0,1,9\n"         # records 14-17: 9, 8, 7, 6
+        "DOWN,41.0,29.1,2,8\n"
+        "DOWN,41.0,29.2,3,7\n"
+        "DOWN,41.0,29.3,4,6\n")
+    result = run({"shapes.txt": shapes,
+                  "trips.txt": trips_using("ONE", "DIST", "REP", "GAP", "DOWN")})
     got = {(n["rule_id"], n["entity_id"]): n for n in stage_notices(result, "k5")}
     # The SHP_005 findings are collapsed into one feed-level aggregate.
     assert sorted(got, key=str) == [("SHP_005", None), ("SHP_006", "ONE"), ("SHP_010", "REP"),
@@ -36,9 +41,11 @@ def test_each_shape_rule_on_its_smallest_shape():
         (2, "shape_pt_sequence", "1", ">= 2")
     assert one["details"] == {"shape_id": "ONE", "shape_point_count": "1"}
 
+    # Every decreasing point counts, a shape's later ones included.
     dist = got["SHP_005", None]
     assert (dist["observed_value"], dist["details"]) == \
-        ("2", {"affected_shapes": "2", "example_shapes": "DIST, GAP"})
+        ("5", {"affected_shapes": "5", "example_shapes": "DIST, DOWN, GAP"})
+    assert result["agency_breakdown"]["rules"]["SHP_005"]["affected_entity_count"] == 5
 
     rep = got["SHP_010", "REP"]
     assert (rep["line"], rep["field"], rep["observed_value"]) == \

@@ -90,20 +90,39 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
   return n;
 }
 
-void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line) {
-  if (!first.folded) first.folded.emplace();
-  gtfs_core::notice::FoldedFindings& f = *first.folded;
-  ++f.count;
-  if (!line) return;
+namespace {
+
+// Keeps `line` among the smallest distinct record numbers of the folded ones.
+void keep_example_line(gtfs_core::notice::FoldedFindings& f, std::uint64_t line) {
   auto& lines = f.smallest_lines;
-  const auto at = std::lower_bound(lines.begin(), lines.end(), *line);
-  if (at != lines.end() && *at == *line) return;
+  const auto at = std::lower_bound(lines.begin(), lines.end(), line);
+  if (at != lines.end() && *at == line) return;
   const auto pos = at - lines.begin();
   if (lines.size() == gtfs_core::notice::kFoldedExampleLines) {
     if (at == lines.end()) return;
     lines.pop_back();
   }
-  lines.insert(lines.begin() + pos, *line);
+  lines.insert(lines.begin() + pos, line);
+}
+
+}  // namespace
+
+void fold_finding(gtfs_core::notice::FoldedFindings& folded, std::optional<std::uint64_t> line) {
+  ++folded.count;
+  if (line) keep_example_line(folded, *line);
+}
+
+void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line) {
+  if (!first.folded) first.folded.emplace();
+  fold_finding(*first.folded, line);
+}
+
+void fold_notice_into(gtfs_core::Notice& first, const gtfs_core::Notice& later) {
+  fold_into(first, later.line);
+  if (!later.folded) return;
+  first.folded->count += later.folded->count;
+  for (const std::uint64_t line : later.folded->smallest_lines)
+    keep_example_line(*first.folded, line);
 }
 
 void shift_numbers(Stage stage, std::vector<gtfs_core::Notice>& notices, std::uint32_t offset) {

@@ -34,10 +34,13 @@ struct Finding {
   OptText observed = std::nullopt;
   OptText expected = std::nullopt;
   std::string message = {};
+  // Kept by the notice as a view: a fixed text (a literal or a constant),
+  // never one built for the finding.
   std::string_view remediation = {};
 };
 
-// Numbers the notice with ++counter and copies the rule's fixed attributes.
+// Numbers the notice with ++counter and copies the rule's fixed attributes;
+// rule_id, title and blocks view the registry's own texts.
 // Throws gtfs_core::InternalError "{stage}: bilinmeyen rule_id {code}" for an
 // unregistered code (after the counter has been advanced).
 gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding finding);
@@ -46,6 +49,14 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding findi
 // its record number among the examples (see gtfs_core::notice::FoldedFindings).
 // The caller still advances its counter, so later notices keep their numbers.
 void fold_into(gtfs_core::Notice& first, std::optional<std::uint64_t> line);
+
+// fold_into for a first finding whose notice is not made yet: the folded
+// findings are kept apart and become its `folded` once it is.
+void fold_finding(gtfs_core::notice::FoldedFindings& folded, std::optional<std::uint64_t> line);
+
+// fold_into for a finding that was made a notice, with the findings folded
+// into it: where parts of a stage fold apart and then join.
+void fold_notice_into(gtfs_core::Notice& first, const gtfs_core::Notice& later);
 
 // Raises the number at the end of each notice id ("{tag}/RULE#n") by
 // `offset`: for notices that a part of the stage numbered from zero while

@@ -79,6 +79,9 @@ struct DuplicatePoint {
 struct ShapeOutcome {
   std::optional<ShapeSegments> segments;
   std::vector<std::pair<FindingKind, Finding>> findings;
+  // The later decreasing distances of the shape, folded into its first:
+  // reporting gathers them into one finding for the feed anyway.
+  gtfs_core::notice::FoldedFindings decreasing_folded;
   std::optional<DuplicatePoint> duplicate;
   std::size_t duplicate_at = 0;
   bool used = false;         // a trip names the shape
@@ -144,6 +147,7 @@ ShapeOutcome shape_outcome(const k2::EntityRecords& records,
   ShapeSegments segments;
   segments.segment_km.reserve(shape.rows.size() - 1);
   std::optional<double> previous_distance;
+  bool decreasing = false;  // the shape has a decreasing distance already
   const k2::shapes::ShapePointRecord* previous = nullptr;
   // The previous point with both coordinates, its cosine of latitude computed once.
   gtfs_platform::GeoPoint previous_at;
@@ -151,7 +155,10 @@ ShapeOutcome shape_outcome(const k2::EntityRecords& records,
     const auto& point = all_points[row];
     if (point.shape_pt_sequence == k2::shapes::kNoSequence) segments.sequenced = false;
     if (!std::isnan(point.shape_dist_traveled)) {
-      if (previous_distance && point.shape_dist_traveled < *previous_distance) {
+      if (previous_distance && point.shape_dist_traveled < *previous_distance && decreasing) {
+        notice_factory::fold_finding(out.decreasing_folded, point.line);
+      } else if (previous_distance && point.shape_dist_traveled < *previous_distance) {
+        decreasing = true;
         auto f = shape_finding("SHP_005", shape_id);
         f.line = point.line;
         f.field = "shape_dist_traveled";
@@ -217,21 +224,24 @@ void build_shape_geometry(const k2::EntityRecords& records,
     std::size_t shape;
     FindingKind kind;
     Finding* finding;  // none for a repeated point
+    std::uint64_t folded_before;  // findings folded into those before it
   };
   std::vector<Numbered> order;
   std::size_t duplicates = 0;
+  std::uint64_t folded = 0;
   for (std::size_t s = 0; s < shapes.size(); ++s) {
     auto& outcome = outcomes[s];
     if (outcome.row_outside)
       throw gtfs_platform::InternalError("K5: shape noktası listede yok: " + shapes[s].shape_id);
     for (std::size_t i = 0; i <= outcome.findings.size(); ++i) {
       if (outcome.duplicate && outcome.duplicate_at == i) {
-        order.push_back({s, FindingKind::kDuplicatePoint, nullptr});
+        order.push_back({s, FindingKind::kDuplicatePoint, nullptr, folded});
         ++duplicates;
       }
       if (i < outcome.findings.size()) {
         auto& [kind, finding] = outcome.findings[i];
-        order.push_back({s, kind, &finding});
+        order.push_back({s, kind, &finding, folded});
+        if (kind == FindingKind::kDecreasingDistance) folded += outcome.decreasing_folded.count;
       }
     }
   }
@@ -246,7 +256,8 @@ void build_shape_geometry(const k2::EntityRecords& records,
     const std::size_t i = made_order[k];
     const Numbered& item = order[i];
     const std::string& shape_id = shapes[item.shape].shape_id;
-    std::uint32_t number = counter_before(first, i);
+    // Folded findings keep their numbers too.
+    std::uint32_t number = counter_before(first, i + item.folded_before);
     if (item.kind == FindingKind::kDuplicatePoint) {
       auto notice = shape_notice(
           number, duplicate_point_finding(shape_id, *outcomes[item.shape].duplicate));
@@ -258,9 +269,12 @@ void build_shape_geometry(const k2::EntityRecords& records,
     if (item.kind == FindingKind::kSinglePoint)
       notice.details =
           gtfs_core::notice::Details{{"shape_id", shape_id}, {"shape_point_count", "1"}};
+    auto& later = outcomes[item.shape].decreasing_folded;
+    if (item.kind == FindingKind::kDecreasingDistance && later.count != 0)
+      notice.folded = std::move(later);
     return notice;
   });
-  counter = counter_before(first, order.size());
+  counter = counter_before(first, order.size() + folded);
   // Repeated points are reported after the other findings.
   notices.reserve(notices.size() + made.size() + (collapse ? 1 : 0));
   for (std::size_t k = 0; k < made.size(); ++k)

@@ -123,6 +123,8 @@ bool mixed_whitespace_flags(const Members& m) {
 }
 
 void rewrite(const FeedWide& row, Notice& a, const Members& m) {
+  // Members may stand for findings folded into them where they were made.
+  const std::size_t count = m.findings();
   std::vector<std::string> examples;
   if (row.examples == Examples::FarePairs) {
     examples = fare_pairs(m);
@@ -136,7 +138,7 @@ void rewrite(const FeedWide& row, Notice& a, const Members& m) {
 
   std::vector<std::string_view> views(examples.begin(), examples.end());
   auto details =
-      count_details(row.count_key, m.size(), row.examples_key, join(views, kExampleSeparator),
+      count_details(row.count_key, count, row.examples_key, join(views, kExampleSeparator),
                     row.examples_always || !examples.empty());
   if (!services.empty())
     details.emplace(std::string(row.service_examples_key), join(services, kExampleSeparator));
@@ -147,12 +149,12 @@ void rewrite(const FeedWide& row, Notice& a, const Members& m) {
   a.line.reset();
   a.file = std::string(row.file);
   if (row.field) a.field = std::string(*row.field);
-  a.observed_value = std::to_string(m.size());
+  a.observed_value = std::to_string(count);
   if (row.expected)
     a.expected_value = std::string(*row.expected);
   else
     a.expected_value.reset();
-  a.message = fmt::format(fmt::runtime(row.message), m.size());
+  a.message = fmt::format(fmt::runtime(row.message), count);
   a.details = std::move(details);
 }
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/common/field_parts.hpp"
 #include "pipeline/k7_reporting/aggregation_steps.hpp"
 
 namespace gtfs_pipeline::aggregation {
@@ -11,7 +12,6 @@ namespace {
 using gtfs_core::EntityType;
 
 constexpr std::string_view kUnknownTrip = "unknown trip";
-constexpr char kFieldPartSeparator = '|';
 
 GroupKey entity_or(const Notice& n, std::string_view fallback) {
   return {n.entity_id ? std::string_view(*n.entity_id) : fallback};
@@ -28,25 +28,18 @@ void rewrite_as_entity(Notice& a, EntityType type, const std::string& key, std::
 // joined with "|"; nothing when no member has a field.
 std::optional<std::string> merged_field_parts(const Members& m) {
   // One member whose field has a single part keeps it as it is.
-  if (m.size() == 1 && (!m[0].field || m[0].field->find(kFieldPartSeparator) == std::string::npos))
+  if (m.size() == 1 &&
+      (!m[0].field || m[0].field->find(field_parts::kSeparator) == std::string::npos))
     return m[0].field;
   std::vector<std::string_view> parts;
   bool any = false;
   m.each([&](const Notice& n) {
     if (!n.field) return;
     any = true;
-    std::string_view rest = *n.field;
-    for (;;) {
-      const std::size_t bar = rest.find(kFieldPartSeparator);
-      parts.push_back(rest.substr(0, bar));
-      if (bar == std::string_view::npos) break;
-      rest.remove_prefix(bar + 1);
-    }
+    field_parts::add_parts(*n.field, parts);
   });
   if (!any) return std::nullopt;
-  std::sort(parts.begin(), parts.end());
-  parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
-  return join(parts, std::string_view(&kFieldPartSeparator, 1));
+  return field_parts::joined(std::move(parts));
 }
 
 }  // namespace
@@ -71,14 +64,17 @@ Step stm047_step() {
           .key = [](const Notice& n) { return entity_or(n, {}); },
           .rewrite =
               [](Notice& a, const Members& m, const std::string& trip) {
+                // The rows of a trip are mostly folded into its first finding
+                // where they are made (its field names the columns of all).
+                const std::size_t rows = m.findings();
                 auto field = merged_field_parts(m);
-                rewrite_as_entity(a, EntityType::Trip, trip, m.size());
+                rewrite_as_entity(a, EntityType::Trip, trip, rows);
                 a.field = std::move(field);
                 a.line.reset();
                 a.expected_value = "filled at timepoint=1";
                 set_message(a, "trip_id '{}' için {} kesin zaman noktası satırında saat eksik.",
-                            trip, m.size());
-                a.details = count_details("affected_rows", m.size(), {}, {}, false);
+                            trip, rows);
+                a.details = count_details("affected_rows", rows, {}, {}, false);
               }};
 }
 

@@ -78,9 +78,21 @@ struct UnstoredSequence {
 
 inline constexpr std::uint32_t kNoTrip = 0xFFFFFFFFu;
 
+// Findings that reporting gathers into one per trip (missing times at exact
+// time points) are folded into the first of their trip as they are made, so
+// that a fault on every row costs a count per row rather than a notice: the
+// position of that first notice in the chunk's notices, per trip. Valid while
+// the notices are in creation order (until the order findings join them).
+inline constexpr std::uint32_t kNoFold = 0xFFFFFFFFu;
+struct TripFolds {
+  std::vector<std::uint32_t> by_trip;     // by first_seen
+  std::uint32_t without_trip = kNoFold;  // rows with an empty trip_id
+};
+
 struct StChunk {
   k1_parse::Rfc4180Acc rfc;
   PlacedNotices notices;        // reported at once
+  TripFolds timepoint_folds;
   HeldFindings pending_stm018;  // held for the end of the file
   HeldFindings pending_stm019;
   InternPool stop_pool;  // non-empty stop_id texts, first appearance order

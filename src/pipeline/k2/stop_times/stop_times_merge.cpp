@@ -5,6 +5,7 @@
 
 #include "core/internal_error.hpp"
 #include "pipeline/k2/stop_times/stop_times_chunk.hpp"
+#include "pipeline/k2/stop_times/stop_times_folds.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
@@ -46,16 +47,32 @@ void merge_padding(k1_parse::PaddedValueTally& acc, k1_parse::PaddedValueTally&&
 }
 
 // Appends the chunk's notices, dropping the rules the file reports once and
-// has already reported. The lists grow by doubling (or were sized for every
-// chunk at once): room made to the exact new size at each chunk would move
-// every notice joined before it again.
-void append_notices(PlacedNotices& acc, PlacedNotices&& c, bool drop_arc021, bool drop_arc030) {
-  for (std::size_t i = 0; i < c.list.size(); ++i) {
-    const std::string& code = c.list[i].rule_id;
+// has already reported, and folding the chunk's first notice of a trip into
+// the accumulator's first of that trip. The lists grow by doubling (or were
+// sized for every chunk at once): room made to the exact new size at each
+// chunk would move every notice joined before it again.
+void append_notices(StChunk& acc, StChunk& c, const std::vector<std::uint32_t>& trip_map) {
+  const bool drop_arc021 = acc.arc021_reported, drop_arc030 = acc.arc030_reported;
+  const auto firsts = trip_firsts(c.timepoint_folds, trip_map);
+  auto next_first = firsts.begin();
+  PlacedNotices& into = acc.notices;
+  for (std::size_t i = 0; i < c.notices.list.size(); ++i) {
+    gtfs_core::Notice& n = c.notices.list[i];
+    const std::string_view code = n.rule_id;
     if ((drop_arc021 && code == kArc021) || (drop_arc030 && code == kArc030)) continue;
-    acc.list.push_back(std::move(c.list[i]));
-    acc.places.push_back(c.places.at(i));
+    if (next_first != firsts.end() && next_first->first == i) {
+      std::uint32_t& slot = trip_fold_slot(acc, (next_first++)->second);
+      if (slot != kNoFold) {
+        fold_trip_notice(into.list.at(slot), n);
+        continue;
+      }
+      slot = static_cast<std::uint32_t>(into.list.size());
+    }
+    into.list.push_back(std::move(n));
+    into.places.push_back(c.notices.places.at(i));
   }
+  c.notices = PlacedNotices{};
+  c.timepoint_folds = TripFolds{};
 }
 
 template <class Map>
@@ -112,7 +129,7 @@ void merge_chunk_rest(StChunk& acc, StChunk& c, const ChunkRemap& remap,
   for (const std::uint64_t p : c.max_sequence_rows)
     acc.max_sequence_rows.push_back(p + rows_before);
 
-  append_notices(acc.notices, std::move(c.notices), acc.arc021_reported, acc.arc030_reported);
+  append_notices(acc, c, remap.trips);
   merge_held(acc.pending_stm018, std::move(c.pending_stm018));
   merge_held(acc.pending_stm019, std::move(c.pending_stm019));
   acc.arc021_reported = acc.arc021_reported || c.arc021_reported;

@@ -164,12 +164,19 @@ std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file
   notices.places.reserve(breaks.size());
   for (const auto& at : breaks) notices.places.push_back(place_of(at.first.row, RowStep::kOrder));
   notices.list = std::move(made);
+  acc.timepoint_folds = TripFolds{};  // positions in creation order, which ends here
   merge_placed(acc.notices, std::move(notices));
   return found;
 }
 
 std::uint32_t number_row_findings(StChunk& acc, std::uint32_t used) {
-  for (auto& n : acc.notices.list) set_number(n, ++used);
+  for (auto& n : acc.notices.list) {
+    set_number(n, ++used);
+    // Findings folded into a notice used their numbers too.
+    if (n.folded)
+      used = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+          std::uint64_t{used} + n.folded->count, std::numeric_limits<std::uint32_t>::max()));
+  }
   for (HeldFindings* held : {&acc.pending_stm018, &acc.pending_stm019}) {
     const std::uint32_t first = used;
     for (auto& n : held->notices) set_number(n, ++used);

@@ -11,6 +11,7 @@
 
 #include "pipeline/k2/parsers/field_parsers_numbers.hpp"
 #include "pipeline/k2/stop_times/stop_times_flex.hpp"
+#include "pipeline/k2/stop_times/stop_times_folds.hpp"
 #include "pipeline/k2/stop_times/stop_times_parsers.hpp"
 #include "pipeline/k2/streamed/streamed_checks.hpp"
 #include "platform/float_format.hpp"
@@ -184,6 +185,13 @@ bool check_timepoint(const StopTimesColumns& c, StChunk& chunk,
     remediation =
         "Kesin zaman noktalarında arrival_time alanını geçerli HH:MM:SS değeriyle doldurun.";
   }
+  std::uint32_t& first = trip_fold_slot(chunk, out.trip, out.row);
+  if (first != kNoFold) {
+    fold_row_finding(chunk.notices.list.at(first), out.row, field);
+    ++chunk.notice_counter;  // the folded finding keeps its number
+    return true;
+  }
+  first = static_cast<std::uint32_t>(chunk.notices.list.size());
   auto& n =
       out.trip_notice(RowStep::kTimepoint,
                       {.code = "STM_047",
