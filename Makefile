@@ -25,6 +25,7 @@ help:
 	@echo "make install    pip install . into $(VENV)"
 	@echo "make bench      the whole validate next to gtfs-guru on a scaled and on tiled real feeds (bench/README.md)"
 	@echo "make bench-tables  the fare-heavy feeds and every real feed next to gtfs-guru, and generated large tables"
+	@echo "make bench-findings  one fault on every row of one file: the cost of its findings next to gtfs-guru"
 
 bootstrap:
 	VENV=$(VENV) bash scripts/bootstrap
@@ -85,3 +86,10 @@ bench: bench-tables
 bench-tables: build
 	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/fare_heavy_feeds.py --feeds-dir $(FEEDS)
 	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/large_tables.py
+
+# One fault on every row of one file of a scaled or tiled real feed, timed against the
+# feed without it and next to gtfs-guru; part of `make bench`.
+.PHONY: bench-findings
+bench: bench-findings
+bench-findings: build
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/findings_bench.py --feeds-dir $(FEEDS)

@@ -105,17 +105,25 @@ def run_child(python: str, code: str, args: list[str], env: dict) -> tuple[dict,
     return figures, timers
 
 
-def measure(children: list, feed: pathlib.Path, cpus: int, runs: int, env: dict) -> list[dict]:
-    """Runs every (python, code) child `runs` times, alternating, and returns each one's figures."""
+def measure(children: list, feed: pathlib.Path, cpus: int, runs: int, env: dict,
+            keep: tuple = ()) -> list[dict]:
+    """Runs every (python, code) child `runs` times, alternating, and returns each one's figures.
+
+    A child given as (python, code, feed) runs on that feed instead. The figures named in `keep`
+    are passed on from each child's last run.
+    """
     seconds = [[] for _ in children]
     peaks = [[] for _ in children]
     timer_runs = [[] for _ in children]
+    kept = [{} for _ in children]
     for _ in range(runs):
-        for i, (python, code) in enumerate(children):
-            figures, timers = run_child(python, code, [str(feed), str(cpus), str(TODAY)], env)
+        for i, (python, code, *own_feed) in enumerate(children):
+            target = own_feed[0] if own_feed else feed
+            figures, timers = run_child(python, code, [str(target), str(cpus), str(TODAY)], env)
             seconds[i].append(figures["seconds"])
             peaks[i].append(figures["peak_kb"])
             timer_runs[i].append(timers)
+            kept[i] = {name: figures[name] for name in keep if name in figures}
     results = []
     for i in range(len(children)):
         labels = list(dict.fromkeys(label for t in timer_runs[i] for label in t))
@@ -123,7 +131,7 @@ def measure(children: list, feed: pathlib.Path, cpus: int, runs: int, env: dict)
                    for label in labels}
         results.append({"seconds": statistics.median(seconds[i]), "low": min(seconds[i]),
                         "high": max(seconds[i]), "peak_mb": max(peaks[i]) / 1024,
-                        "timers": medians})
+                        "timers": medians, **kept[i]})
     return results
 
 
