@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/memory_release.hpp"
+#include "pipeline/common/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::stage_notices_join {
@@ -44,19 +44,12 @@ void shift_back(std::vector<Notice>& list, std::size_t count, std::size_t by) {
   });
 }
 
-// A new list of every stage's notices in stage order. Its pages are taken
-// from the kernel a part per job first: faulted in one at a time while the
-// list is built they would cost more than building it.
+// A new list of every stage's notices in stage order, moved a block per job.
 std::vector<Notice> move_into_new(std::span<std::vector<Notice>* const> stages,
                                   std::size_t total) {
   std::vector<Notice> joined;
-  joined.reserve(total);
+  work_parts::resize_on_prefaulted_pages(joined, total);
   const std::size_t blocks = (total + kMoveBlock - 1) / kMoveBlock;
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-    const std::size_t count = std::min(kMoveBlock, total - b * kMoveBlock);
-    gtfs_platform::prefault_pages(joined.data() + b * kMoveBlock, count * sizeof(Notice));
-  });
-  joined.resize(total);
   std::vector<std::size_t> starts;  // of each stage in the new list, and the end
   starts.push_back(0);
   for (const auto* stage : stages) starts.push_back(starts.back() + stage->size());

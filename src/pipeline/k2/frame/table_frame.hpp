@@ -18,7 +18,6 @@
 #include "pipeline/k1_parse/csv/raw_file.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/frame/row_map.hpp"
-#include "platform/memory_release.hpp"
 #include "platform/unicode.hpp"
 #include "platform/worker_pool.hpp"
 
@@ -106,16 +105,8 @@ std::vector<Record> read_rows_in_blocks(const k1_parse::RawFile& file, const Sha
   parts.reserve(blocks);
   for (std::size_t b = 0; b < blocks; ++b)
     parts.push_back(Block{FileFindings(out.file, out.entity_type), state});
-  // The records' pages are taken from the kernel a block per job first:
-  // faulted in one at a time by the default records they would cost more
-  // than the blocks' checks.
   std::vector<Record> records;
-  records.reserve(rows);
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-    const auto [first, end] = work_parts::part_range(rows, blocks, b);
-    gtfs_platform::prefault_pages(records.data() + first, (end - first) * sizeof(Record));
-  });
-  records.resize(rows);
+  work_parts::resize_on_prefaulted_pages(records, rows);
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
     Block& part = parts[b];
     const SharedFileRows own = with_own_count(shared);

@@ -6,6 +6,7 @@
 #include "core/internal_error.hpp"
 #include "pipeline/k2/stop_times/stop_times_chunk.hpp"
 #include "pipeline/k2/stop_times/stop_times_folds.hpp"
+#include "pipeline/common/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
@@ -46,33 +47,61 @@ void merge_padding(k1_parse::PaddedValueTally& acc, k1_parse::PaddedValueTally&&
   acc.samples.merge(c.samples);  // keeps the accumulator's value of a name
 }
 
-// Appends the chunk's notices, dropping the rules the file reports once and
-// has already reported, and folding the chunk's first notice of a trip into
-// the accumulator's first of that trip. The lists grow by doubling (or were
-// sized for every chunk at once): room made to the exact new size at each
-// chunk would move every notice joined before it again.
-void append_notices(StChunk& acc, StChunk& c, const std::vector<std::uint32_t>& trip_map) {
+// Where a chunk's notices go in the accumulator's list: a position each, or
+// kNoFold for a notice dropped or folded; the folds as (notice, position of
+// the first of its trip); and the list's length with them.
+struct NoticePlan {
+  std::vector<std::uint32_t> to;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> folds;
+  std::uint32_t end = 0;
+};
+
+// Plans the chunk's notices after the `planned` ones before them, dropping
+// the rules the file reports once and has already reported, and folding the
+// chunk's first notice of a trip into the accumulator's first of that trip.
+// Only positions are worked out here, so that the notices of every chunk can
+// then be moved side by side.
+NoticePlan plan_notices(StChunk& acc, const StChunk& c, const std::vector<std::uint32_t>& trip_map,
+                        std::uint32_t planned) {
   const bool drop_arc021 = acc.arc021_reported, drop_arc030 = acc.arc030_reported;
   const auto firsts = trip_firsts(c.timepoint_folds, trip_map);
   auto next_first = firsts.begin();
-  PlacedNotices& into = acc.notices;
-  for (std::size_t i = 0; i < c.notices.list.size(); ++i) {
-    gtfs_core::Notice& n = c.notices.list[i];
-    const std::string_view code = n.rule_id;
+  NoticePlan plan;
+  plan.to.assign(c.notices.list.size(), kNoFold);
+  for (std::uint32_t i = 0; i < plan.to.size(); ++i) {
+    const std::string_view code = c.notices.list[i].rule_id;
     if ((drop_arc021 && code == kArc021) || (drop_arc030 && code == kArc030)) continue;
     if (next_first != firsts.end() && next_first->first == i) {
       std::uint32_t& slot = trip_fold_slot(acc, (next_first++)->second);
       if (slot != kNoFold) {
-        fold_trip_notice(into.list.at(slot), n);
+        plan.folds.emplace_back(i, slot);
         continue;
       }
-      slot = static_cast<std::uint32_t>(into.list.size());
+      slot = planned;
     }
-    into.list.push_back(std::move(n));
-    into.places.push_back(c.notices.places.at(i));
+    plan.to[i] = planned++;
   }
-  c.notices = PlacedNotices{};
-  c.timepoint_folds = TripFolds{};
+  plan.end = planned;
+  return plan;
+}
+
+// Moves the chunk's planned notices to their places in the accumulator's
+// list, which is long enough for them; chunks may do this side by side.
+void move_planned(PlacedNotices& into, PlacedNotices& from, const NoticePlan& plan) {
+  if (plan.to.size() != from.list.size() || from.places.size() != from.list.size())
+    throw gtfs_core::InternalError("stop_times: chunk notices and their plan disagree");
+  for (std::size_t i = 0; i < plan.to.size(); ++i) {
+    if (plan.to[i] == kNoFold) continue;
+    into.list.at(plan.to[i]) = std::move(from.list[i]);
+    into.places.at(plan.to[i]) = from.places[i];
+  }
+}
+
+// The chunk's folded notices into the first of their trip, once those are
+// in place.
+void fold_planned(PlacedNotices& into, const PlacedNotices& from, const NoticePlan& plan) {
+  for (const auto& [notice, first] : plan.folds)
+    fold_trip_notice(into.list.at(first), from.list.at(notice));
 }
 
 template <class Map>
@@ -116,8 +145,12 @@ std::vector<std::uint32_t> merge_chunk_trips(StChunk& acc, StChunk& c) {
   return trip_map;
 }
 
-void merge_chunk_rest(StChunk& acc, StChunk& c, const ChunkRemap& remap,
-                      std::uint64_t rows_before) {
+// Everything of the chunk but its notices, which are planned after the
+// `planned` ones before them.
+NoticePlan merge_chunk_rest(StChunk& acc, StChunk& c, const ChunkRemap& remap,
+                            std::uint64_t rows_before, std::uint32_t planned) {
+  NoticePlan plan = plan_notices(acc, c, remap.trips, planned);
+  c.timepoint_folds = TripFolds{};
   merge_rfc(acc.rfc, c.rfc);
   acc.unclosed_quote = acc.unclosed_quote || c.unclosed_quote;
   for (UnstoredSequence u : c.unstored_sequences) {
@@ -129,7 +162,6 @@ void merge_chunk_rest(StChunk& acc, StChunk& c, const ChunkRemap& remap,
   for (const std::uint64_t p : c.max_sequence_rows)
     acc.max_sequence_rows.push_back(p + rows_before);
 
-  append_notices(acc, c, remap.trips);
   merge_held(acc.pending_stm018, std::move(c.pending_stm018));
   merge_held(acc.pending_stm019, std::move(c.pending_stm019));
   acc.arc021_reported = acc.arc021_reported || c.arc021_reported;
@@ -139,6 +171,7 @@ void merge_chunk_rest(StChunk& acc, StChunk& c, const ChunkRemap& remap,
   acc.record_count += c.record_count;
   acc.empty_timepoints += c.empty_timepoints;
   merge_padding(acc.padding, std::move(c.padding));
+  return plan;
 }
 
 }  // namespace
@@ -147,7 +180,14 @@ ChunkRemap merge_chunk_tables(StChunk& acc, StChunk& c, std::uint64_t rows_befor
   ChunkRemap remap;
   remap.stops = merge_chunk_stops(acc, c);
   remap.trips = merge_chunk_trips(acc, c);
-  merge_chunk_rest(acc, c, remap, rows_before);
+  PlacedNotices& into = acc.notices;
+  const NoticePlan plan =
+      merge_chunk_rest(acc, c, remap, rows_before, static_cast<std::uint32_t>(into.list.size()));
+  into.list.resize(plan.end);
+  into.places.resize(plan.end);
+  move_planned(into, c.notices, plan);
+  fold_planned(into, c.notices, plan);
+  c.notices = PlacedNotices{};
   return remap;
 }
 
@@ -198,9 +238,8 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       throw gtfs_core::InternalError("stop_times: chunk rows and trip keys disagree");
     offsets[i + 1] = offsets[i] + chunks[i].rows.size();
   }
-  std::size_t stops = 0, headsigns = 0, flex = 0, no_service = 0, notices = 0;
+  std::size_t stops = 0, headsigns = 0, flex = 0, no_service = 0;
   for (const StChunk& c : chunks) {
-    notices += c.notices.list.size();
     stops += c.stop_pool.size();
     trips += c.trip_ids.size();
     headsigns += c.headsigns.size();
@@ -233,17 +272,27 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
       },
   };
   gtfs_platform::worker_pool::run_all(steps);
-  acc.notices.list.reserve(notices);
-  acc.notices.places.reserve(notices);
-  for (std::size_t i = 1; i < chunks.size(); ++i)
-    merge_chunk_rest(acc, chunks[i], remaps[i], offsets[i]);
+  std::vector<NoticePlan> plans(chunks.size());
+  auto planned = static_cast<std::uint32_t>(acc.notices.list.size());
+  for (std::size_t i = 1; i < chunks.size(); ++i) {
+    plans[i] = merge_chunk_rest(acc, chunks[i], remaps[i], offsets[i], planned);
+    planned = plans[i].end;
+  }
+  // Each chunk moves its notices and rows to their place side by side; then
+  // the folds, then each chunk is freed on its own job.
+  PlacedNotices& into = acc.notices;
+  work_parts::resize_on_prefaulted_pages(into.list, planned);
+  into.places.resize(planned);
   gtfs_platform::worker_pool::for_each_index(chunks.size() - 1, [&](std::size_t k) {
     const std::size_t i = k + 1;
     const std::size_t n = offsets[i + 1] - offsets[i];
+    move_planned(into, chunks[i].notices, plans[i]);
     copy_chunk_rows(chunks[i], remaps[i], std::span(acc.rows).subspan(offsets[i], n),
                     std::span(acc.row_trips).subspan(offsets[i], n));
-    chunks[i] = StChunk{};
   });
+  for (std::size_t i = 1; i < chunks.size(); ++i) fold_planned(into, chunks[i].notices, plans[i]);
+  gtfs_platform::worker_pool::for_each_index(chunks.size() - 1,
+                                             [&](std::size_t k) { chunks[k + 1] = StChunk{}; });
   return acc;
 }
 
