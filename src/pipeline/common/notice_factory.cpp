@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/kept_text.hpp"
+#include "pipeline/common/notice_lists.hpp"
 
 #include "core/internal_error.hpp"
 #include "rules/registry.hpp"
@@ -146,19 +147,8 @@ void shift_numbers(Stage stage, std::vector<gtfs_core::Notice>& notices, std::ui
 
 void append_notices(std::vector<gtfs_core::Notice>& notices,
                     std::vector<gtfs_core::Notice>&& later) {
-  const auto moved = [](std::vector<gtfs_core::Notice>& from) {
-    return std::pair(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-  };
-  if (notices.capacity() - notices.size() < later.size() &&
-      later.capacity() - later.size() >= notices.size()) {
-    const auto [first, last] = moved(notices);
-    later.insert(later.begin(), first, last);
-    notices = std::move(later);
-    return;
-  }
-  const auto [first, last] = moved(later);
-  notices.insert(notices.end(), first, last);
-  std::vector<gtfs_core::Notice>().swap(later);
+  std::vector<gtfs_core::Notice>* const lists[] = {&notices, &later};
+  notices = notice_lists::join(lists);
 }
 
 }  // namespace gtfs_pipeline::notice_factory

@@ -65,9 +65,10 @@ void fold_notice_into(gtfs_core::Notice& first, const gtfs_core::Notice& later);
 // bildirim kimliği {id}" for an id without a number.
 void shift_numbers(Stage stage, std::vector<gtfs_core::Notice>& notices, std::uint32_t offset);
 
-// Appends `later` to `notices`, leaving `later` empty. A part can make
-// millions of notices: they are moved into whichever list has room for both,
-// so that the two lists and a third, grown one are not held at once.
+// Appends `later` to `notices`, leaving `later` empty (notice_lists::join).
+// A part can make millions of notices: they are moved into whichever list has
+// room for both, so that the two lists and a third, grown one are not held at
+// once, and otherwise into a new list side by side.
 void append_notices(std::vector<gtfs_core::Notice>& notices,
                     std::vector<gtfs_core::Notice>&& later);
 

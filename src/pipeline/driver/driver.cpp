@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipeline/common/notice_lists.hpp"
 #include "pipeline/common/recovery.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/common/whitespace_flags.hpp"
@@ -18,7 +19,6 @@
 #include "pipeline/driver/file_stats.hpp"
 #include "pipeline/driver/parallel_release.hpp"
 #include "pipeline/driver/service_day_normalize.hpp"
-#include "pipeline/driver/stage_notices_join.hpp"
 #include "pipeline/k1_parse/k1_parse.hpp"
 #include "pipeline/k2/k2.hpp"
 #include "pipeline/k3_entity_graph/k3_entity_graph.hpp"
@@ -152,7 +152,7 @@ ValidateResult validate_bytes_inspected(std::span<const std::uint8_t> feed,
 
   const std::array stage_notices = {&k1.notices, &k2.notices, &k3.notices,
                                     &k4.notices, &k5.notices, &k6.notices};
-  std::vector<Notice> notices = stage_notices_join::join_stage_notices(stage_notices);
+  std::vector<Notice> notices = notice_lists::join(stage_notices);
 
   auto whitespace = std::move(k2.whitespace);
   whitespace.merge(std::move(k4.whitespace));

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k2/frame/row_limit.hpp"
 #include "pipeline/k2/gtfs_jp/gtfs_jp_detect.hpp"
@@ -86,11 +87,6 @@ std::optional<RawFile> take_file(RawFileMap& files, std::string_view name, Entit
 }
 
 
-void append(std::vector<Notice>& into, std::vector<Notice>&& from) {
-  into.insert(into.end(), std::make_move_iterator(from.begin()),
-              std::make_move_iterator(from.end()));
-}
-
 // One step of the visit order: nothing when the file is absent, else `step`
 // on the file under the file's timer. The file's record table is freed after
 // it: its records view the file's text, which they keep alive themselves.
@@ -109,7 +105,7 @@ void visit_table(Stage& s, std::string_view name, std::vector<Record>& member,
   visit(s, name, [&](const RawFile& file) {
     auto result = validate(file);
     member = std::move(result.records);
-    append(s.out.notices, std::move(result.notices));
+    notice_factory::append_notices(s.out.notices, std::move(result.notices));
   });
 }
 
@@ -126,7 +122,7 @@ void validate_translations(Stage& s) {
     auto result =
         translations::validate_translations(file, r.is_gtfs_jp.value_or(false), r.gtfs_jp_profile);
     r.translations = std::move(result.records);
-    append(s.out.notices, std::move(result.notices));
+    notice_factory::append_notices(s.out.notices, std::move(result.notices));
   });
 }
 
@@ -149,7 +145,7 @@ void validate_fare_attributes(Stage& s, bool whitespace_root) {
   visit(s, kFareAttributesFile, [&](const RawFile& file) {
     auto result = fare_attributes::validate_fare_attributes_inner(file, whitespace_root);
     s.out.records.fare_attributes = std::move(result.records);
-    append(s.out.notices, std::move(result.notices));
+    notice_factory::append_notices(s.out.notices, std::move(result.notices));
     s.out.whitespace.merge(std::move(result.whitespace));
   });
 }
@@ -159,7 +155,7 @@ void validate_calendar_dates(Stage& s) {
     auto result = calendar_dates::validate_calendar_dates(file, s.feed);
     if (result.unavailable) s.out.unavailable_files.emplace_back(kCalendarDatesFile);
     s.out.records.calendar_dates = std::move(result.index);
-    append(s.out.notices, std::move(result.notices));
+    notice_factory::append_notices(s.out.notices, std::move(result.notices));
     s.out.records.row_counts.insert_or_assign(std::string(kCalendarDatesFile),
                                               s.out.records.calendar_dates.row_count);
   });
@@ -310,7 +306,7 @@ std::optional<stop_times::StopTimesResult> finish_stop_times(
 void apply_stop_times(Stage& s, stop_times::StopTimesResult&& result) {
   if (result.unavailable) s.out.unavailable_files.emplace_back(kStopTimesFile);
   s.out.records.stop_times_index = std::move(result.index);
-  append(s.out.notices, std::move(result.notices));
+  notice_factory::append_notices(s.out.notices, std::move(result.notices));
   s.out.records.row_counts.insert_or_assign(std::string(kStopTimesFile),
                                             s.out.records.stop_times_index.record_count);
 }
@@ -396,7 +392,8 @@ K2Result validate_files(K2Input in) {
   insert_late_notices(s, std::move(late));
   if (stop_times_result) apply_stop_times(s, std::move(*stop_times_result));
 
-  append(s.out.notices, row_limit_notices(r.row_counts, config.max_file_rows));
+  notice_factory::append_notices(s.out.notices,
+                                 row_limit_notices(r.row_counts, config.max_file_rows));
   return std::move(s.out);
 }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "pipeline/common/notice_factory.hpp"
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/stop_times/stop_times_order.hpp"
@@ -26,12 +27,6 @@ using timing::Timer;
 
 // Trips whose stop sets one job of the pool builds.
 constexpr std::size_t kTripsPerBlock = 4096;
-
-void append(std::vector<Notice>& into, std::vector<Notice>&& from) {
-  into.insert(into.end(), std::make_move_iterator(from.begin()),
-              std::make_move_iterator(from.end()));
-  from.clear();
-}
 
 // The findings about the file as a whole: quoting, emptiness, padding and
 // the count of empty timepoints.
@@ -174,7 +169,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
   gtfs_platform::worker_pool::run_all(first_jobs);
   acc.row_trips = {};
   counter = number_row_findings(acc, counter);
-  append(notices, std::move(acc.notices.list));
+  notice_factory::append_notices(notices, std::move(acc.notices.list));
 
   const streamed::NoticeSink sink{file, notices, counter};
   report_file_findings(acc, in.entry_read, sink);
@@ -226,7 +221,7 @@ StopTimesResult finalize_stop_times(FinalizeInput in, StChunk&& acc) {
                          "sırasına göre artan biçimde düzeltin.",
                          "shape_dist_traveled stop_sequence boyunca artmıyor — aynı mesafe "
                          "sırası ihlali yüksek hacimde tekrarlanıyor.");
-    append(notices, check_after_midnight(sorted, file, counter));
+    notice_factory::append_notices(notices, check_after_midnight(sorted, file, counter));
   };
   const std::function<void()> jobs[] = {
       report_trips,

@@ -1,4 +1,4 @@
-#include "pipeline/driver/stage_notices_join.hpp"
+#include "pipeline/common/notice_lists.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 using gtfs_core::Notice;
-using gtfs_pipeline::stage_notices_join::join_stage_notices;
+using gtfs_pipeline::notice_lists::join;
 
 namespace {
 
@@ -37,7 +37,7 @@ std::array<std::vector<Notice>, 6> stages_of(const std::array<std::size_t, 6>& s
 // Whether the largest list is kept or a new buffer is made, and whether the
 // room at the front is narrower than a job's block of notices or wider, the
 // result is every notice once, in stage order.
-TEST(StageNoticesJoin, KeepsStageOrderWhicheverListIsKept) {
+TEST(NoticeLists, KeepsStageOrderWhicheverListIsKept) {
   struct Case {
     std::array<std::size_t, 6> sizes;
     std::size_t spare;
@@ -59,7 +59,7 @@ TEST(StageNoticesJoin, KeepsStageOrderWhicheverListIsKept) {
     const auto expected = stages_of(c.sizes, 0);
     std::array<std::vector<Notice>*, 6> lists{};
     for (std::size_t s = 0; s < stages.size(); ++s) lists[s] = &stages[s];
-    const std::vector<Notice> joined = join_stage_notices(lists);
+    const std::vector<Notice> joined = join(lists);
 
     std::vector<std::string> want;
     for (const auto& stage : expected)
@@ -75,4 +75,30 @@ TEST(StageNoticesJoin, KeepsStageOrderWhicheverListIsKept) {
     EXPECT_EQ(messages, want) << label;
     for (const auto& stage : stages) EXPECT_TRUE(stage.empty()) << label;
   }
+}
+
+// A shorter list with room for all is kept when the longest has none, and a
+// list appended to again and again is not copied at each append.
+TEST(NoticeLists, KeepsAShorterListWithRoomAndGrowsByDoubling) {
+  auto stages = stages_of({3, 20'000, 0, 0, 0, 0}, 0);
+  stages[0].reserve(30'000);
+  const Notice* const kept = stages[0].data();
+  std::array<std::vector<Notice>*, 6> lists{};
+  for (std::size_t s = 0; s < stages.size(); ++s) lists[s] = &stages[s];
+  std::vector<Notice> joined = join(lists);
+  EXPECT_EQ(joined.data(), kept);
+  ASSERT_EQ(joined.size(), 20'003u);
+  EXPECT_EQ(joined[3].id, stages_of({3, 20'000, 0, 0, 0, 0}, 0)[1][0].id);
+
+  std::vector<Notice> grown;
+  std::size_t moves = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Notice> more(100);
+    const Notice* before = grown.data();
+    std::array<std::vector<Notice>*, 2> pair = {&grown, &more};
+    grown = join(pair);
+    if (grown.data() != before) moves += grown.size();
+  }
+  EXPECT_EQ(grown.size(), 20'000u);
+  EXPECT_LT(moves, 3 * grown.size());
 }

@@ -1,20 +1,23 @@
-#include "pipeline/driver/stage_notices_join.hpp"
+#include "pipeline/common/notice_lists.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "pipeline/common/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
-namespace gtfs_pipeline::stage_notices_join {
+namespace gtfs_pipeline::notice_lists {
 namespace {
 
 using gtfs_core::Notice;
 
 // Notices a job moves.
 constexpr std::size_t kMoveBlock = 1 << 13;
+// A new list's room beyond its notices, as a fraction of them.
+constexpr std::size_t kSpareFraction = 8;
 
 // Moves list[0, count) to list[by, by + count) (the list holds at least
 // count + by notices), a block per job. Each block writes over the first
@@ -45,9 +48,13 @@ void shift_back(std::vector<Notice>& list, std::size_t count, std::size_t by) {
 }
 
 // A new list of every stage's notices in stage order, moved a block per job.
+// It has room for an eighth more, and for as many again as the first list
+// holds: a list that others are appended to one after the other grows by
+// doubling, not by a copy at each. Room never written costs no memory.
 std::vector<Notice> move_into_new(std::span<std::vector<Notice>* const> stages,
                                   std::size_t total) {
   std::vector<Notice> joined;
+  joined.reserve(std::max(total + total / kSpareFraction, 2 * stages.front()->size()));
   work_parts::resize_on_prefaulted_pages(joined, total);
   const std::size_t blocks = (total + kMoveBlock - 1) / kMoveBlock;
   std::vector<std::size_t> starts;  // of each stage in the new list, and the end
@@ -66,15 +73,19 @@ std::vector<Notice> move_into_new(std::span<std::vector<Notice>* const> stages,
 
 }  // namespace
 
-std::vector<Notice> join_stage_notices(std::span<std::vector<Notice>* const> stages) {
+std::vector<Notice> join(std::span<std::vector<Notice>* const> stages) {
+  if (stages.empty()) return {};
   std::size_t total = 0;
-  std::size_t largest = 0;
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    total += stages[i]->size();
-    if (stages[i]->size() > stages[largest]->size()) largest = i;
-  }
+  for (const auto* stage : stages) total += stage->size();
+  // The longest list with room for all.
+  std::optional<std::size_t> kept_list;
+  for (std::size_t i = 0; i < stages.size(); ++i)
+    if (stages[i]->capacity() >= total &&
+        (!kept_list || stages[i]->size() > stages[*kept_list]->size()))
+      kept_list = i;
   std::vector<Notice> joined;
-  if (!stages.empty() && stages[largest]->capacity() >= total) {
+  if (kept_list) {
+    const std::size_t largest = *kept_list;
     joined = std::move(*stages[largest]);
     std::size_t before = 0;
     for (std::size_t i = 0; i < largest; ++i) before += stages[i]->size();
@@ -95,4 +106,4 @@ std::vector<Notice> join_stage_notices(std::span<std::vector<Notice>* const> sta
   return joined;
 }
 
-}  // namespace gtfs_pipeline::stage_notices_join
+}  // namespace gtfs_pipeline::notice_lists
