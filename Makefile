@@ -26,6 +26,7 @@ help:
 	@echo "make bench      the whole validate next to gtfs-guru on a scaled and on tiled real feeds (bench/README.md)"
 	@echo "make bench-tables  the fare-heavy feeds and every real feed next to gtfs-guru, and generated large tables"
 	@echo "make bench-findings  one fault on every row of one file: the cost of its findings next to gtfs-guru"
+	@echo "make bench-memory  the rise of peak memory on every real, benchmark and crafted feed against its bound"
 
 bootstrap:
 	VENV=$(VENV) bash scripts/bootstrap
@@ -93,3 +94,10 @@ bench-tables: build
 bench: bench-findings
 bench-findings: build
 	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/findings_bench.py --feeds-dir $(FEEDS)
+
+# The rise of peak memory during validate on every real feed, the benchmark feeds (written when
+# missing) and the crafted archives, against the bound of bench/memory_budget.py; part of `make bench`.
+.PHONY: bench-memory
+bench: bench-memory
+bench-memory: build
+	PYTHONPATH=$(BUILD)/python $(PYTHON) bench/memory_bound.py --feeds-dir $(FEEDS) --make-bench-feeds

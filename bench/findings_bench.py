@@ -21,10 +21,10 @@ The table gives the median seconds of validate (lowest-highest), the peak reside
 child (ru_maxrss: interpreter and archive included), the size of the returned text, the findings the
 fault makes (its rows) and the findings returned, the base feed's seconds and peak, the seconds per
 million findings beyond the base, gtfs-guru's seconds and peak with the ratio tramwise / guru, and
-the memory bound: BOUND_BASE + BOUND_PER_INPUT x the archive's uncompressed entries +
-BOUND_PER_RESULT x the returned text (for long_shape the bound of bench/hostile_inputs.py: largest
-entry + 3 x output + 300 MB). Per case the growth of validate, the peak and every timer line from
-scale to scale follows, then the median timer lines of every feed.
+the memory bound of bench/memory_budget.py: SLACK + PER_INPUT x the archive's uncompressed entries
++ PER_RESULT x the returned text in characters, here held against the child's whole peak. Per case
+the growth of validate, the peak and every timer line from scale to scale follows, then the median
+timer lines of every feed.
 
 Every archive is written once to --out-dir and reused (a `.params` file beside it records what it
 was made from); the scaled and tiled bases are the very archives side_by_side.py writes.
@@ -46,21 +46,15 @@ import sys
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import hostile_inputs  # noqa: E402
+import memory_budget  # noqa: E402
 import scaled_feed  # noqa: E402
 import side_by_side  # noqa: E402
 import tiled_feed  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 FEEDS = pathlib.Path(os.environ.get("TRAMWISE_FEEDS_DIR", ROOT.parent / "shared" / "feeds"))
-MB = hostile_inputs.MB
+MB = memory_budget.MB
 
-# The memory bound of the scaled cases: peak <= BOUND_BASE + entries x A + returned text x B.
-BOUND_BASE = 300 * MB
-BOUND_PER_INPUT = 1.5
-BOUND_PER_RESULT = 3
-# The bound of bench/hostile_inputs.py, used for long_shape: largest entry + 3 x result + SLACK.
-HOSTILE_PER_RESULT = 3
 # Targets: seconds per million findings beyond the base, the ratio tramwise / gtfs-guru, and how
 # much faster than the feed time and peak may grow from one scale to the next (4.4x from x3 to x12).
 SECONDS_PER_MILLION = 1.0
@@ -75,6 +69,7 @@ SHAPES_FEED = "tl-bart-2023.zip"
 BENCH_SCALE = 12
 BENCH_ROWS = 5_400_000
 BENCH_TILES = 20
+DEFAULT_SCALES = [1, 3, BENCH_SCALE]
 LONG_SHAPE_POINTS = 200_000
 
 # The fault values.
@@ -376,29 +371,15 @@ def long_shape_base(args, scale: int) -> pathlib.Path:
     return out
 
 
-# The bounds -------------------------------------------------------------------------------------
-
-def scaled_bound(feed: pathlib.Path, result_bytes: int) -> float:
-    with zipfile.ZipFile(feed) as archive:
-        entries = sum(info.file_size for info in archive.infolist())
-    return BOUND_BASE + BOUND_PER_INPUT * entries + BOUND_PER_RESULT * result_bytes
-
-
-def hostile_bound(feed: pathlib.Path, result_bytes: int) -> float:
-    with zipfile.ZipFile(feed) as archive:
-        largest = max(info.file_size for info in archive.infolist())
-    return largest + HOSTILE_PER_RESULT * result_bytes + hostile_inputs.SLACK
-
-
 CASES = {
     "pickup_type": {"base": scaled_base, "entry": "stop_times.txt", "fault": bad_pickup_type,
-                    "bound": scaled_bound, "scaled": True},
+                    "scaled": True},
     "timepoint": {"base": scaled_base, "entry": "stop_times.txt", "fault": timepoint_without_times,
-                  "bound": scaled_bound, "scaled": True},
+                  "scaled": True},
     "shape_dist": {"base": tiled_base, "entry": "shapes.txt", "fault": falling_distances,
-                   "bound": scaled_bound, "scaled": True},
+                   "scaled": True},
     "long_shape": {"base": long_shape_base, "entry": "shapes.txt", "fault": falling_distances,
-                   "bound": hostile_bound, "scaled": False},
+                   "scaled": False},
 }
 
 
@@ -422,7 +403,7 @@ def run_case(case: str, scale: int, prepared: tuple, guru: str | None, env: dict
     measured = side_by_side.measure(children, feed, cpus, runs, env,
                                     keep=("result_bytes", "rules"))
     ours, without = measured[0], measured[1]
-    bound = CASES[case]["bound"](feed, ours["result_bytes"])
+    bound = memory_budget.bound(memory_budget.entries_size(feed), ours["result_bytes"])
     return {"case": case, "scale": scale if CASES[case]["scaled"] else None,
             "feed": str(feed), "base_feed": str(base), "made": made,
             "returned": sum(ours["rules"].values()), "tramwise": ours, "base": without,
@@ -439,9 +420,7 @@ def _scale_label(row: dict) -> str:
 def print_table(rows: list[dict], runs: int, cpus: int) -> None:
     print(f"\nmedian of {runs} runs (lowest-highest) on {cpus} cpus; the faulted feed, the base "
           f"and gtfs-guru alternate; peak = largest ru_maxrss of the child")
-    print(f"bound = {BOUND_BASE // MB} MB + {BOUND_PER_INPUT} x entries + {BOUND_PER_RESULT} x "
-          f"result (long_shape: largest entry + {HOSTILE_PER_RESULT} x result + "
-          f"{hostile_inputs.SLACK // MB} MB); "
+    print(f"bound = {memory_budget.formula()}; "
           f"targets: s/M <= {SECONDS_PER_MILLION}, tw/guru <= {GURU_RATIO}x\n")
     print(f"{'case':<11} {'scale':>5}  {'tramwise s':>17}  {'peak MB':>7}  {'result MB':>9}  "
           f"{'made':>9}  {'returned':>9}  {'base s':>6}  {'base MB':>7}  {'s/M':>6}  "
@@ -510,7 +489,7 @@ def print_timers(rows: list[dict]) -> None:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cases", nargs="+", choices=list(CASES), default=list(CASES))
-    parser.add_argument("--scales", type=int, nargs="+", default=[1, 3, BENCH_SCALE])
+    parser.add_argument("--scales", type=int, nargs="+", default=DEFAULT_SCALES)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpus", type=int, default=8, help="capped at the machine's")
     parser.add_argument("--feeds-dir", type=pathlib.Path, default=FEEDS)

@@ -10,12 +10,12 @@ Each case is the sample feed with one file (or a few) replaced. It is built
 in memory, written to a temporary file and validated in a fresh interpreter,
 which reports the peak resident memory (VmHWM) and the size of the JSON text.
 The peak is the rise of the child's peak resident memory during the call
-(the archive's bytes, read before it, are not counted). A case is within
-bounds when that peak is at most the uncompressed size of its largest entry
-plus three times the output plus 300 MB: the returned str alone takes two
-bytes a character once one character lies above U+00FF, and one more
-output's worth is left for everything else. The number of findings is not
-capped, so the bound follows the output.
+(the archive's bytes, read before it, are not counted), and the output is the
+length of the returned str in characters. A case is within bounds when that
+peak is within the bound of bench/memory_budget.py: a slack, plus a multiple
+of the archive's entries (their uncompressed sizes added up), plus a multiple
+of the output. The number of findings is not capped, so the bound follows the
+output.
 
 The module is taken from PYTHONPATH (for a CMake build: build/python).
 
@@ -34,10 +34,12 @@ import tempfile
 import time
 import zipfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import memory_budget  # noqa: E402
+from memory_budget import MB  # noqa: E402
+
 SAMPLE_FEED = pathlib.Path(__file__).resolve().parents[1] / "examples" / "sample_feed"
 TODAY = 20250601
-MB = 1 << 20
-SLACK = 300 * MB
 
 # The child's measured call: the archive at argv[1] is read first, so the peak
 # is the rise of the peak resident memory during validate() alone. `setup`
@@ -65,7 +67,7 @@ for n in notices:
     counts[n['rule_id']] = counts.get(n['rule_id'], 0) + 1
 if 'Fatal' in result:
     counts['fatal ' + result['Fatal']['code']] = 1
-print(json.dumps({{'seconds': elapsed, 'peak': peak, 'output': len(out.encode()),
+print(json.dumps({{'seconds': elapsed, 'peak': peak, 'output': len(out),
                   'counts': counts}}))
 """
 
@@ -330,21 +332,19 @@ def build(name):
     files = sample()
     made = make(arg)
     files.update(made if isinstance(made, dict) else {file: made})
-    largest = max(len(c) for c in files.values())
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
         for n, content in files.items():
             method = zipfile.ZIP_STORED if stored and n == file else zipfile.ZIP_DEFLATED
             archive.writestr(zipfile.ZipInfo(n, date_time=(2025, 1, 1, 0, 0, 0)), content,
                              compress_type=method)
-    return buffer.getvalue(), largest
+    return buffer.getvalue()
 
 
 def run(name, folder):
-    feed, largest = build(name)
     path = pathlib.Path(folder) / f"{name}.zip"
-    path.write_bytes(feed)
-    del feed
+    path.write_bytes(build(name))
+    entries = memory_budget.entries_size(path)
     started = time.monotonic()
     proc = subprocess.run([sys.executable, "-c", CHILD.format(today=TODAY, setup=""), str(path)],
                           capture_output=True, text=True)
@@ -353,9 +353,8 @@ def run(name, folder):
     if proc.returncode != 0:
         return {"name": name, "error": proc.stderr[-1000:], "wall": wall}
     got = json.loads(proc.stdout)
-    bound = largest + 3 * got["output"] + SLACK
-    got.update(name=name, zip=path.stat().st_size if path.exists() else None, largest=largest,
-               bound=bound, within=got["peak"] <= bound)
+    bound = memory_budget.bound(entries, got["output"])
+    got.update(name=name, entries=entries, bound=bound, within=got["peak"] <= bound)
     return got
 
 
@@ -365,6 +364,7 @@ def main():
     args = parser.parse_args()
     names = args.only or list(CASES)
     failed = False
+    print(f"bound = {memory_budget.formula()}")
     print(f"{'case':34} {'seconds':>8} {'peak MB':>8} {'bound MB':>9} {'output MB':>10}  within")
     with tempfile.TemporaryDirectory() as folder:
         for name in names:
