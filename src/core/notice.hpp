@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,10 +41,13 @@ struct FoldedFindings {
 };
 
 // Members are ordered so that the small ones share one word: a run may hold
-// millions of notices.
+// millions of notices. The texts that are the same for every notice of a rule
+// (rule_id, title, remediation, blocks) are views: of the rule index, of a
+// fixed text of the stage that made the notice, or of the translator's
+// dictionaries, all of which outlive the notice.
 struct Notice {
   std::string id;
-  std::string rule_id;
+  std::string_view rule_id;
   Severity severity = Severity::Info;
   RuleClass rule_class = RuleClass::Spec;
   EntityType entity_type = EntityType::Feed;
@@ -59,12 +63,10 @@ struct Notice {
   std::optional<std::string> observed_value;
   Boxed<std::string> expected_value;
   Boxed<Details> details;
-  // The rule's title: text that lives as long as the rule index or the
-  // translator that set it.
   std::string_view title;
   std::string message;
-  std::string remediation;
-  std::vector<std::string> blocks;
+  std::string_view remediation;
+  std::span<const std::string_view> blocks;  // the registry's list of the rule
   Boxed<std::string> service_id;
   // Not written to JSON.
   Boxed<agency::AgencyCounts> agency_counts;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "k4_support.hpp"
+#include "lasting_text.hpp"
 #include "pipeline/k7_reporting/agency_counter.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ Feed feed() {
 
 Notice notice(std::string rule, EntityType type, std::optional<std::string> entity) {
   Notice n;
-  n.rule_id = std::move(rule);
+  n.rule_id = lasting_text(rule);
   n.entity_type = type;
   n.entity_id = std::move(entity);
   return n;

@@ -179,7 +179,7 @@ TEST(AgencyResolver, MembersUseTheRuleFieldElseTheirEntity) {
   auto notice = [](std::string rule, EntityType type, std::optional<std::string> entity,
                    std::optional<std::string> scope) {
     Notice n;
-    n.rule_id = std::move(rule);
+    n.rule_id = lasting_text(rule);
     n.entity_type = type;
     n.entity_id = std::move(entity);
     n.scope_key = std::move(scope);

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "lasting_text.hpp"
 #include "rules/registry.hpp"
 
 using gtfs_core::EntityType;
@@ -31,7 +32,7 @@ Notice make(std::string rule, std::string id, EntityType type = EntityType::Stop
             std::optional<std::uint64_t> line = std::nullopt,
             std::optional<std::string> field = std::nullopt) {
   Notice n;
-  n.rule_id = std::move(rule);
+  n.rule_id = lasting_text(rule);
   n.id = std::move(id);
   n.entity_type = type;
   n.entity_id = std::move(entity);

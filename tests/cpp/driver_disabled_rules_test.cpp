@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lasting_text.hpp"
 #include "rules/registry.hpp"
 
 using gtfs_pipeline::disabled_rules::check_disabled_rules;
@@ -22,7 +23,7 @@ std::string rule_of_class(gtfs_core::RuleClass c, std::size_t skip = 0) {
 
 gtfs_core::Notice notice(std::string rule, std::string id) {
   gtfs_core::Notice n;
-  n.rule_id = std::move(rule);
+  n.rule_id = lasting_text(rule);
   n.id = std::move(id);
   return n;
 }

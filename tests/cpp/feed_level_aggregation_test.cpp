@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lasting_text.hpp"
 #include "pipeline/k7_reporting/aggregation_core.hpp"
 #include "pipeline/k7_reporting/dedup.hpp"
 
@@ -28,7 +29,7 @@ struct Fields {
 
 Notice make(std::string rule, std::string id, Fields f = {}) {
   Notice n;
-  n.rule_id = std::move(rule);
+  n.rule_id = lasting_text(rule);
   n.id = std::move(id);
   n.entity_type = EntityType::Row;
   n.entity_id = std::move(f.entity_id);

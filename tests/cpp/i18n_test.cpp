@@ -3,6 +3,7 @@
 #include "core/i18n/dictionary.hpp"
 #include "core/i18n/template_fill.hpp"
 #include "core/i18n/translator.hpp"
+#include "lasting_text.hpp"
 
 using namespace gtfs_core;
 using namespace gtfs_core::i18n;
@@ -27,7 +28,7 @@ Dictionary dict(std::initializer_list<std::pair<const std::string, std::string>>
 
 Notice make_notice(std::string rule, notice::Details details) {
   Notice n;
-  n.rule_id = std::move(rule);
+  n.rule_id = lasting_text(rule);
   n.entity_id = "T1";
   n.line = 7;
   n.title = "tr-title";

@@ -75,7 +75,7 @@ K1Result parse_ok(const std::vector<TestEntry>& entries, std::uint32_t rows = kR
 std::vector<std::string> findings(const K1Result& r) {
   std::vector<std::string> out;
   for (const auto& n : r.notices)
-    if (n.rule_id != "ARC_011") out.push_back(n.rule_id + " " + n.file.value_or("-"));
+    if (n.rule_id != "ARC_011") out.push_back(std::string(n.rule_id) + " " + n.file.value_or("-"));
   return out;
 }
 
@@ -106,7 +106,8 @@ TEST(K1Archive, CleanFeedAtTheRoot) {
   EXPECT_EQ(st.size, kStopTimes.size());
   // One counter for the stage, in the order made.
   for (std::size_t i = 0; i < r.notices.size(); ++i)
-    EXPECT_EQ(r.notices[i].id, "k1/" + r.notices[i].rule_id + "#" + std::to_string(i + 1));
+    EXPECT_EQ(r.notices[i].id,
+              "k1/" + std::string(r.notices[i].rule_id) + "#" + std::to_string(i + 1));
   const Notice* size = find(r, "ARC_011", "agency.txt");
   ASSERT_TRUE(size);
   EXPECT_EQ(size->observed_value, std::to_string(kAgency.size()) + " bytes");
@@ -386,7 +387,8 @@ TEST(K1Archive, EntriesReadSideBySideAreTakenInArchiveOrder) {
   EXPECT_EQ(sizes, (Strings{std::to_string(kStops.size()) + " bytes",
                             std::to_string(more_stops.size()) + " bytes"}));
   for (std::size_t i = 0; i < r.notices.size(); ++i)
-    EXPECT_EQ(r.notices[i].id, "k1/" + r.notices[i].rule_id + "#" + std::to_string(i + 1));
+    EXPECT_EQ(r.notices[i].id,
+              "k1/" + std::string(r.notices[i].rule_id) + "#" + std::to_string(i + 1));
   EXPECT_EQ(r.files.at("stops.txt").rows.size(), 2u);
   EXPECT_EQ(std::count_if(r.notices.begin(), r.notices.end(),
                           [](const Notice& n) { return n.rule_id == "ARC_017"; }),

@@ -28,7 +28,8 @@ Checked check(std::string_view key, const std::vector<std::string_view>& cells) 
 std::vector<std::string> summary(const std::vector<Notice>& notices) {
   std::vector<std::string> out;
   for (const auto& n : notices)
-    out.push_back(n.rule_id + " " + n.field.value_or("-") + "=" + n.observed_value.value_or("-"));
+    out.push_back(std::string(n.rule_id) + " " + n.field.value_or("-") + "=" +
+                  n.observed_value.value_or("-"));
   return out;
 }
 

@@ -42,7 +42,7 @@ Checked run_rows(std::string_view key, std::string_view text, std::uint32_t max_
 std::vector<std::string> codes(const std::vector<Notice>& ns) {
   std::vector<std::string> out;
   for (const auto& n : ns)
-    out.push_back(n.rule_id + "@" + (n.line ? std::to_string(*n.line) : "-"));
+    out.push_back(std::string(n.rule_id) + "@" + (n.line ? std::to_string(*n.line) : "-"));
   return out;
 }
 

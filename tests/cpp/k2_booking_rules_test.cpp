@@ -46,7 +46,7 @@ gtfs_pipeline::k1_parse::RawFile file_of(const std::map<std::string, std::string
 // "RULE field" of each notice.
 Strings rules_and_fields(const std::vector<gtfs_core::Notice>& notices) {
   Strings out;
-  for (const auto& n : notices) out.push_back(n.rule_id + " " + n.field.value_or("-"));
+  for (const auto& n : notices) out.push_back(std::string(n.rule_id) + " " + n.field.value_or("-"));
   return out;
 }
 

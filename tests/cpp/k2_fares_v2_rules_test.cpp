@@ -47,7 +47,7 @@ Strings transfer_row(std::string type, std::string limit_type, std::string limit
 Strings rules_and_observed(const std::vector<gtfs_core::Notice>& notices) {
   Strings out;
   for (const auto& n : notices) {
-    out.push_back(n.rule_id + " " + n.observed_value.value_or("<none>"));
+    out.push_back(std::string(n.rule_id) + " " + n.observed_value.value_or("<none>"));
   }
   return out;
 }

@@ -27,7 +27,7 @@ inline gtfs_pipeline::k1_parse::RawFile raw_file_with_lines(
 
 inline std::vector<std::string> rule_ids(const std::vector<gtfs_core::Notice>& notices) {
   std::vector<std::string> ids;
-  for (const auto& n : notices) ids.push_back(n.rule_id);
+  for (const auto& n : notices) ids.emplace_back(n.rule_id);
   return ids;
 }
 

@@ -219,7 +219,7 @@ TEST(StopTimesFinalize, FileLevelFindingsComeAfterTheRowsInTheirOrder) {
                                       "ARC_033", "DQ_016", "STM_050"}));
   for (std::size_t i = 0; i < result.notices.size(); ++i)
     EXPECT_EQ(result.notices[i].id,
-              "k2/" + result.notices[i].rule_id + "#" + std::to_string(i + 1));
+              "k2/" + std::string(result.notices[i].rule_id) + "#" + std::to_string(i + 1));
   EXPECT_EQ(only(result.notices, "ARC_033").observed_value,
             "1 rows · tırnaksız alan tırnak işareti içeriyor");
 }

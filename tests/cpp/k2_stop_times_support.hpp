@@ -111,7 +111,7 @@ inline st::StopTimesResult parse_cut(const RawFile& file, const std::string& tex
 
 inline std::vector<std::string> rule_ids(const std::vector<Notice>& notices) {
   std::vector<std::string> ids;
-  for (const auto& n : notices) ids.push_back(n.rule_id);
+  for (const auto& n : notices) ids.emplace_back(n.rule_id);
   return ids;
 }
 

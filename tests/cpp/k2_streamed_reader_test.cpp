@@ -398,7 +398,7 @@ TEST(StreamedChecks, CharacterFindingsAtAnyPlaceOfALongField) {
       s::check_characters_once(s::NoticeSink{"trips.txt", notices, counter}, arc021, arc030, fields,
                                7);
       std::vector<std::string> codes;
-      for (const auto& n : notices) codes.push_back(n.rule_id);
+      for (const auto& n : notices) codes.emplace_back(n.rule_id);
       EXPECT_EQ(codes, c.codes);
     }
   }

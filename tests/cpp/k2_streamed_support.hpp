@@ -42,7 +42,7 @@ inline OneFileFeed crc_mismatch_feed(const std::string& name, std::vector<std::s
 inline std::vector<std::string> codes_at(const std::vector<gtfs_core::Notice>& notices) {
   std::vector<std::string> out;
   for (const auto& n : notices)
-    out.push_back(n.line ? n.rule_id + "@" + std::to_string(*n.line) : n.rule_id);
+    out.push_back(std::string(n.rule_id) + (n.line ? "@" + std::to_string(*n.line) : ""));
   return out;
 }
 

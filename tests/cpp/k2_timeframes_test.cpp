@@ -24,7 +24,7 @@ const Strings kHeader = {"timeframe_group_id", "start_time", "end_time", "servic
 // "RULE field" of each notice.
 Strings rules_and_fields(const std::vector<gtfs_core::Notice>& notices) {
   Strings out;
-  for (const auto& n : notices) out.push_back(n.rule_id + " " + n.field.value_or("-"));
+  for (const auto& n : notices) out.push_back(std::string(n.rule_id) + " " + n.field.value_or("-"));
   return out;
 }
 

@@ -212,7 +212,7 @@ TEST(CrossFileConsistency, RequiredIdentifiersCarryTheFileStageTag) {
       of(k4.notices, {"ARS_002", "CAL_025", "SAR_003", "SAR_004", "XFL_032", "XFL_033", "XFL_034"});
   std::vector<std::string> got;
   for (const auto& n : found)
-    got.push_back(n.id.substr(0, 3) + n.rule_id + " " + n.field.value_or("") + " " +
+    got.push_back(n.id.substr(0, 3) + std::string(n.rule_id) + " " + n.field.value_or("") + " " +
                   std::to_string(n.line.value_or(0)));
   // In group order; the required-field rules are tagged k2, the location-group ones k4.
   EXPECT_EQ(got, (std::vector<std::string>{"k2/ARS_002 area_id 2", "k2/CAL_025 monday 2",
@@ -244,8 +244,8 @@ TEST(CrossFileConsistency, PathwayEndpoints) {
   const auto k4 = feed.run();
   std::vector<std::string> got;
   for (const auto& n : of(k4.notices, {"PTH_002", "PTH_003", "PTH_030", "PTH_031", "PTH_026"}))
-    got.push_back(n.rule_id + " " + n.entity_id.value_or("") + " " + n.field.value_or("") + " " +
-                  n.observed_value.value_or(""));
+    got.push_back(std::string(n.rule_id) + " " + n.entity_id.value_or("") + " " +
+                  n.field.value_or("") + " " + n.observed_value.value_or(""));
   EXPECT_EQ(got, (std::vector<std::string>{"PTH_002 W1 from_stop_id X1", "PTH_003 W1 to_stop_id X2",
                                            "PTH_030 W3 to_stop_id P", "PTH_031 W2 from_stop_id Q",
                                            "PTH_026 W2 to_stop_id ST"}));
@@ -288,7 +288,7 @@ TEST(CrossFileConsistency, ServicesNamespacesAndNetworks) {
   // The groups come in their fixed order.
   std::vector<std::string> order;
   for (const auto& n : of(k4.notices, {"XFL_006", "XFL_016", "XFL_031", "XFL_019"}))
-    order.push_back(n.rule_id);
+    order.emplace_back(n.rule_id);
   EXPECT_EQ(order,
             (std::vector<std::string>{"XFL_006", "XFL_016", "XFL_031", "XFL_031", "XFL_019"}));
 }

@@ -152,6 +152,8 @@ TEST(K4GtfsJpProfile, V4RequiredFieldsAreMergedPerFileAndField) {
   const auto merged = only(run_jp(two, Profile::V4), "JPN_022");
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0].observed_value, "2");
+  EXPECT_EQ(merged[0].remediation,
+            "agency.txt içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun.");
   EXPECT_EQ(detail(merged[0], "example_record_ids"), "<absent>");
 }
 
@@ -278,7 +280,7 @@ TEST(K4GtfsJpFiles, NothingIsUndeclaredWhileADeclaringFileFailedToLoad) {
   const auto relevant = [](const Notices& out) {
     Strings s;
     for (const auto& n : out)
-      if (n.rule_id != "JPN_012") s.push_back(n.rule_id);
+      if (n.rule_id != "JPN_012") s.emplace_back(n.rule_id);
     return s;
   };
   EXPECT_EQ(relevant(run_jp(r, Profile::Auto)), codes_seen);

@@ -128,7 +128,7 @@ inline void stop_times(k2::EntityRecords& r, const std::string& trip_id, std::ve
 
 inline std::vector<std::string> codes(const Notices& notices) {
   std::vector<std::string> out;
-  for (const auto& n : notices) out.push_back(n.rule_id);
+  for (const auto& n : notices) out.emplace_back(n.rule_id);
   return out;
 }
 

@@ -110,7 +110,7 @@ TEST(ContactlessFares, FlagsAgainstMedia) {
     }
     std::vector<std::string> got;
     for (const auto& n : of(feed.run().notices, {"XFL_027", "XFL_028", "XFL_029", "XFL_030"}))
-      got.push_back(n.rule_id);
+      got.emplace_back(n.rule_id);
     EXPECT_EQ(got, c.codes) << c.codes.size();
   }
 }

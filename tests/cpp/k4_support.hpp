@@ -117,7 +117,7 @@ using Row = std::tuple<std::string, EntityType, std::optional<std::string>, std:
 using std::nullopt;
 
 inline Row row_of(const Notice& n) {
-  return {n.rule_id, n.entity_type, n.entity_id,      n.file.value_or(""),
+  return {std::string(n.rule_id), n.entity_type, n.entity_id,      n.file.value_or(""),
           n.line,    n.field,       n.observed_value, n.expected_value.to_optional(),
           n.message};
 }
@@ -138,7 +138,7 @@ inline std::vector<Row> rows(const std::vector<Notice>& notices,
 
 inline std::vector<std::string> codes(const std::vector<Notice>& notices) {
   std::vector<std::string> out;
-  for (const auto& n : notices) out.push_back(n.rule_id);
+  for (const auto& n : notices) out.emplace_back(n.rule_id);
   return out;
 }
 

@@ -30,7 +30,7 @@ Validated validate(const std::string& text, std::uint32_t counter = 0) {
 std::vector<std::string> summary(const std::vector<Notice>& notices) {
   std::vector<std::string> out;
   for (const Notice& n : notices) {
-    out.push_back(n.rule_id + " " + (n.line ? std::to_string(*n.line) : "-") + " " +
+    out.push_back(std::string(n.rule_id) + " " + (n.line ? std::to_string(*n.line) : "-") + " " +
                   n.field.value_or("-") + "=" + n.observed_value.value_or("-"));
   }
   return out;

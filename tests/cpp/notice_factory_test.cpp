@@ -1,5 +1,7 @@
 #include "pipeline/common/notice_factory.hpp"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ TEST(NoticeFactory, NumbersFromTheCounterAndCopiesTheRule) {
   EXPECT_EQ(first.severity, gtfs_core::Severity::Critical);
   EXPECT_EQ(first.rule_class, gtfs_core::RuleClass::Spec);
   EXPECT_EQ(first.base_effort, rule->base_effort);
-  EXPECT_EQ(first.blocks, std::vector<std::string>(rule->blocks.begin(), rule->blocks.end()));
+  EXPECT_TRUE(std::ranges::equal(first.blocks, rule->blocks));
 
   EXPECT_EQ(first.entity_type, EntityType::File);
   EXPECT_EQ(first.entity_id, "feed.zip");
@@ -58,6 +60,25 @@ TEST(NoticeFactory, NumbersFromTheCounterAndCopiesTheRule) {
   EXPECT_EQ(first.service_id, std::nullopt);
   EXPECT_FALSE(first.agency_counts.has_value());
   EXPECT_FALSE(first.whitespace_derived || first.whitespace_candidate);
+}
+
+// The rule's texts are views of the registry: a code in a buffer of the
+// caller's that is gone once the notice is made leaves the notice whole.
+TEST(NoticeFactory, RuleTextsViewTheRegistry) {
+  const auto rules = gtfs_rules::registry::all_rules();
+  const auto rule = std::ranges::find_if(rules, [](const auto& r) { return !r.blocks.empty(); });
+  ASSERT_NE(rule, rules.end());
+  std::uint32_t counter = 0;
+  gtfs_core::Notice n;
+  {
+    std::string code(rule->code);
+    n = make_notice({.name = "K6", .tag = "k6"}, counter, {.code = code});
+    code.assign(code.size(), 'x');
+  }
+  EXPECT_EQ(n.rule_id, rule->code);
+  EXPECT_EQ(n.rule_id.data(), rule->code.data());
+  EXPECT_EQ(n.blocks.data(), rule->blocks.data());
+  EXPECT_EQ(n.blocks.size(), rule->blocks.size());
 }
 
 TEST(NoticeFactory, UnknownCodeThrowsAfterAdvancingTheCounter) {

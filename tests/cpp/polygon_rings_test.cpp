@@ -31,7 +31,7 @@ Checked check(const std::string& rings_json) {
 
 std::vector<std::string> codes(const std::vector<Notice>& notices) {
   std::vector<std::string> out;
-  for (const Notice& n : notices) out.push_back(n.rule_id);
+  for (const Notice& n : notices) out.emplace_back(n.rule_id);
   return out;
 }
 

@@ -189,7 +189,7 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
     k6_analytics::JobNotices own;
     std::uint32_t own_counter = 0;
     job.run(input, own, own_counter);
-    for (const auto& n : own) whole.push_back(n.rule_id + " " + n.message);
+    for (const auto& n : own) whole.push_back(std::string(n.rule_id) + " " + n.message);
   }
   std::vector<std::string> staged;
   for (const auto& n : k6_analytics::run_analytics({.records = records,
@@ -197,7 +197,7 @@ TEST(RemainingAnalytics, GroupsAppendInTheirFixedOrderWithTheJobCounter) {
                                                     .config = config,
                                                     .availability = availability})
                            .notices)
-    staged.push_back(n.rule_id + " " + n.message);
+    staged.push_back(std::string(n.rule_id) + " " + n.message);
   EXPECT_EQ(staged, whole);
   EXPECT_GT(staged.size(), 6u);
 }

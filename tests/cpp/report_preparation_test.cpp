@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "lasting_text.hpp"
 #include "pipeline/k7_reporting/scores.hpp"
 #include "rules/registry.hpp"
 
@@ -24,28 +27,29 @@ Notice of(std::string_view code, std::optional<std::string> scope = std::nullopt
   const auto* rule = gtfs_rules::registry::get_rule(code);
   EXPECT_NE(rule, nullptr) << code;
   Notice n;
-  n.rule_id = std::string(code);
-  n.id = "k2/" + n.rule_id + "#1";
+  n.rule_id = rule->code;
+  n.id = "k2/" + std::string(n.rule_id) + "#1";
   n.severity = rule->severity;
   n.rule_class = rule->rule_class;
   n.base_effort = rule->base_effort;
-  for (const auto b : rule->blocks) n.blocks.emplace_back(b);
+  n.blocks = rule->blocks;
   n.scope_key = std::move(scope);
   return n;
 }
 
 // A notice of an unregistered rule: its own severity, class and base effort
-// count, and its penalty weight is the severity weight.
-Notice custom(std::string code, Severity s, RuleClass c, std::uint8_t effort = 1,
-              std::vector<std::string> blocks = {},
+// count, and its penalty weight is the severity weight. The notice views
+// `blocks`, which must outlive it.
+Notice custom(std::string_view code, Severity s, RuleClass c, std::uint8_t effort = 1,
+              std::span<const std::string_view> blocks = {},
               std::optional<std::string> scope = std::nullopt) {
   Notice n;
-  n.rule_id = std::move(code);
-  n.id = "k6/" + n.rule_id + "#1";
+  n.rule_id = lasting_text(code);
+  n.id = "k6/" + std::string(n.rule_id) + "#1";
   n.severity = s;
   n.rule_class = c;
   n.base_effort = effort;
-  n.blocks = std::move(blocks);
+  n.blocks = blocks;
   n.scope_key = std::move(scope);
   return n;
 }
@@ -256,18 +260,21 @@ TEST(ReportPreparation, FixListEffortAndCountLabels) {
 
 TEST(ReportPreparation, SymptomsAndDependents) {
   // A (no scope) blocks B; S (scope "x") blocks C; B blocks D.
+  static constexpr std::string_view kBlockedByA[] = {"BBB_001", "ZZZ_404"};
+  static constexpr std::string_view kBlockedByB[] = {"DDD_001"};
+  static constexpr std::string_view kBlocksC[] = {"CCC_001"};
   std::vector<Notice> in = {
-      custom("AAA_001", Severity::High, RuleClass::Quality, 1, {"BBB_001", "ZZZ_404"}),
-      custom("BBB_001", Severity::High, RuleClass::Quality, 1, {"DDD_001"}, "x"),
+      custom("AAA_001", Severity::High, RuleClass::Quality, 1, kBlockedByA),
+      custom("BBB_001", Severity::High, RuleClass::Quality, 1, kBlockedByB, "x"),
       custom("BBB_001", Severity::High, RuleClass::Quality, 1, {}, std::nullopt),
-      custom("SSS_001", Severity::High, RuleClass::Quality, 1, {"CCC_001"}, "x"),
+      custom("SSS_001", Severity::High, RuleClass::Quality, 1, kBlocksC, "x"),
       custom("CCC_001", Severity::High, RuleClass::Quality, 1, {}, "x"),
       custom("CCC_001", Severity::High, RuleClass::Quality, 1, {}, "y"),
       custom("CCC_001", Severity::High, RuleClass::Quality, 1, {}, std::nullopt),
       custom("DDD_001", Severity::High, RuleClass::Quality, 1, {}, "x"),
       custom("CAL_015", Severity::Info, RuleClass::Analytics),
       // Scope "z": no notice of C has it (C's notice without scope does not count).
-      custom("TTT_001", Severity::Low, RuleClass::Quality, 1, {"CCC_001"}, "z"),
+      custom("TTT_001", Severity::Low, RuleClass::Quality, 1, kBlocksC, "z"),
   };
   const auto r = prepare(in);
   EXPECT_EQ(item_of(r, "TTT_001").realized_dependent_count, 0u);

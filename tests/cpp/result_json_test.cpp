@@ -32,6 +32,7 @@ std::string written(const T& value, F write) {
 }
 
 Notice sample_notice() {
+  static constexpr std::string_view kBlocks[] = {"STP_010", "STP_011"};
   Notice n;
   n.id = "k2/STP_003#4";
   n.rule_id = "STP_003";
@@ -44,7 +45,7 @@ Notice sample_notice() {
   n.title = "Başlık";
   n.message = "stop_lat 91.5\n";
   n.remediation = "düzeltin";
-  n.blocks = {"STP_010", "STP_011"};
+  n.blocks = kBlocks;
   n.base_effort = 2;
   n.whitespace_derived = true;
   n.whitespace_candidate = true;

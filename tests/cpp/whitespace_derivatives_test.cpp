@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "k4_support.hpp"
+#include "lasting_text.hpp"
 #include "pipeline/k7_reporting/padded_identifiers.hpp"
 #include "pipeline/k7_reporting/suppress_whitespace_derivatives.hpp"
 
@@ -21,7 +22,7 @@ using k4_support::Feed;
 Notice notice(std::string rule, std::optional<std::string> entity = std::nullopt,
               std::optional<std::string> file = std::nullopt) {
   Notice n;
-  n.rule_id = std::move(rule);
+  n.rule_id = lasting_text(rule);
   n.entity_id = std::move(entity);
   n.file = std::move(file);
   return n;
@@ -158,7 +159,7 @@ std::vector<Notice> suppress(const Feed& f, std::vector<Notice> notices,
 
 std::vector<std::string> rules(const std::vector<Notice>& notices) {
   std::vector<std::string> out;
-  for (const auto& n : notices) out.push_back(n.rule_id + "@" + n.file.value_or("-"));
+  for (const auto& n : notices) out.push_back(std::string(n.rule_id) + "@" + n.file.value_or("-"));
   return out;
 }
 

@@ -103,10 +103,10 @@ void NoticeTranslation::translate(Notice& n) {
   if (!selects_variant(n)) {
     // Without a variant or profile the texts depend on the rule code alone.
     if (!filled_ || rule_id_ != n.rule_id) {
-      const std::optional<std::string> rule_key = n.rule_id;
+      const std::optional<std::string> rule_key{n.rule_id};
       filled_ = true;
       rule_id_ = n.rule_id;
-      title_ = find_text(t, &Dictionary::titles, n.rule_id);
+      title_ = find_text(t, &Dictionary::titles, *rule_key);
       message_ = find_first(t, &Dictionary::messages, {&rule_key});
       remediation_ = find_first(t, &Dictionary::remediations, {&rule_key});
     }
@@ -117,11 +117,11 @@ void NoticeTranslation::translate(Notice& n) {
   std::optional<std::string> profile_key;
   std::optional<std::string> variant_key;
   if (auto it = n.details->find(std::string(notice::kJpProfileDetail)); it != n.details->end())
-    profile_key = n.rule_id + "." + gtfs_platform::to_lower_full(it->second);
+    profile_key = std::string(n.rule_id) + "." + gtfs_platform::to_lower_full(it->second);
   if (auto it = n.details->find(std::string(notice::kMessageVariantDetail)); it != n.details->end())
-    variant_key = profile_key.value_or(n.rule_id) + "." + it->second;
-  const std::optional<std::string> rule_key = n.rule_id;
-  apply(n, find_text(t, &Dictionary::titles, n.rule_id),
+    variant_key = profile_key.value_or(std::string(n.rule_id)) + "." + it->second;
+  const std::optional<std::string> rule_key{n.rule_id};
+  apply(n, find_text(t, &Dictionary::titles, *rule_key),
         find_first(t, &Dictionary::messages, {&variant_key, &profile_key, &rule_key}),
         find_first(t, &Dictionary::remediations, {&variant_key, &profile_key, &rule_key}));
 }

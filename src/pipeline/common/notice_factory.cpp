@@ -72,7 +72,7 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
   keep_feed_texts(f);
   gtfs_core::Notice n;
   n.id = make_id(stage.tag, f.code, counter);
-  n.rule_id = std::string(f.code);
+  n.rule_id = rule->code;
   n.severity = rule->severity;
   n.rule_class = rule->rule_class;
   n.entity_type = f.entity_type;
@@ -85,8 +85,8 @@ gtfs_core::Notice make_notice(Stage stage, std::uint32_t& counter, Finding f) {
   n.expected_value = std::move(f.expected);
   n.title = rule->title;
   n.message = std::move(f.message);
-  n.remediation = std::string(f.remediation);
-  n.blocks.assign(rule->blocks.begin(), rule->blocks.end());
+  n.remediation = f.remediation;
+  n.blocks = rule->blocks;
   n.base_effort = rule->base_effort;
   return n;
 }

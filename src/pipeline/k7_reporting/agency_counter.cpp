@@ -45,7 +45,7 @@ class RuleRun {
   }
 
  private:
-  const std::string* code_ = nullptr;
+  const std::string_view* code_ = nullptr;
   const gtfs_rules::registry::RuleMeta* rule_ = nullptr;
 };
 
@@ -84,11 +84,11 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
   gtfs_core::agency::AgencyBreakdown breakdown;
   // The list is sorted by rule code: a rule's entry is looked up once per run of it.
   gtfs_core::agency::RuleAgencyCounts* current = nullptr;
-  const std::string* current_code = nullptr;
+  const std::string_view* current_code = nullptr;
   for (std::size_t p = 0; p < notices.size(); ++p) {
     const auto& n = notices[p];
     if (!current_code || *current_code != n.rule_id) {
-      current = &breakdown.rules[n.rule_id];
+      current = &breakdown.rules[std::string(n.rule_id)];
       current_code = &n.rule_id;
     }
     auto& rule = *current;

@@ -76,11 +76,11 @@ bool is_root(const Roots& roots, const std::optional<std::string>& file) {
   return file && roots.contains(*file);
 }
 
-void book(Tallies& tallies, std::string_view file, const std::string& rule) {
+void book(Tallies& tallies, std::string_view file, std::string_view rule) {
   auto it = tallies.find(file);
   if (it == tallies.end()) it = tallies.emplace(std::string(file), Tally{}).first;
   ++it->second.count;
-  it->second.rules.insert(rule);
+  if (!it->second.rules.contains(rule)) it->second.rules.emplace(rule);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ SymptomResolution resolve_symptoms(std::span<const gtfs_core::Notice> notices) {
   // Nothing blocks anything: no notice is a symptom.
   if (blocked_rules.empty()) return r;
   // Runs of one rule are common: the last answer is reused.
-  const std::string* last_rule = nullptr;
+  const std::string_view* last_rule = nullptr;
   bool last_blocked = false;
   for (std::uint32_t i = 0; i < notices.size(); ++i) {
     const auto& n = notices[i];

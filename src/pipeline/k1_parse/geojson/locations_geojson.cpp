@@ -261,7 +261,7 @@ bool validate_locations_geojson(std::string_view bytes, std::string_view file,
   // checked in order, so it has the smallest feature number): a later one
   // keeps its number but is not kept, so that many broken features cost no
   // memory each.
-  std::set<std::string, std::less<>> reported;
+  std::set<std::string_view> reported;  // rule ids: views of the registry
   std::vector<Notice> feature_notices;
   for (std::size_t i = 0; i < features->size(); ++i) {
     feature_notices.clear();

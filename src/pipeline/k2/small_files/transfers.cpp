@@ -73,14 +73,15 @@ void check_transfer_type(RowScope& scope, TransferRecord& record) {
 }
 
 // TRF_001 / TRF_002: a present stop column left blank.
-void check_stop_id(RowScope& scope, std::string_view column, std::string_view code) {
+void check_stop_id(RowScope& scope, std::string_view column, std::string_view code,
+                   std::string_view remediation) {
   const auto trimmed = common::get_trimmed_field(scope.record.row_map, column);
   if (!trimmed || !trimmed->empty()) return;
   scope.report({.code = code,
                 .field = std::string(column),
                 .observed = std::string(),
                 .message = fmt::format("{} zorunludur.", column),
-                .remediation = fmt::format("Aktarma kaydına {} ekleyin.", column)});
+                .remediation = remediation});
 }
 
 void check_min_transfer_time(RowScope& scope, TransferRecord& record) {
@@ -121,8 +122,8 @@ TransferRecord validate_row(const k1_parse::RawFile& file, const common::SharedF
 
   check_transfer_type(scope, record);
   if (!is_in_seat(record.transfer_type) && !row.empty()) {
-    check_stop_id(scope, "from_stop_id", "TRF_001");
-    check_stop_id(scope, "to_stop_id", "TRF_002");
+    check_stop_id(scope, "from_stop_id", "TRF_001", "Aktarma kaydına from_stop_id ekleyin.");
+    check_stop_id(scope, "to_stop_id", "TRF_002", "Aktarma kaydına to_stop_id ekleyin.");
   }
   check_min_transfer_time(scope, record);
   if (is_in_seat(record.transfer_type)) {

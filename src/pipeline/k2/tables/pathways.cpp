@@ -235,11 +235,13 @@ PathwayRecord validate_row(common::FileFindings& out, Summaries& summaries, RowM
   RowFindings r{out, row, line, entity_id};
 
   require(r, "pathway_id", "PTH_020", std::nullopt, "Her geçide benzersiz bir pathway_id verin.");
-  record.pathway_mode = parse_enum_u32(row, out.notices, out.counter, "PTH_004", "pathway_mode",
-                                       kPathwayModes, entity_id, line, out.file);
-  record.is_bidirectional =
-      parse_enum_u32(row, out.notices, out.counter, "PTH_005", "is_bidirectional",
-                     kBidirectionalValues, entity_id, line, out.file);
+  record.pathway_mode = parse_enum_u32(
+      row, out.notices, out.counter, "PTH_004", "pathway_mode", kPathwayModes,
+      "pathway_mode için şu değerlerden birini kullanın: 1, 2, 3, 4, 5, 6, 7.", entity_id, line,
+      out.file);
+  record.is_bidirectional = parse_enum_u32(
+      row, out.notices, out.counter, "PTH_005", "is_bidirectional", kBidirectionalValues,
+      "is_bidirectional için şu değerlerden birini kullanın: 0, 1.", entity_id, line, out.file);
   const auto mode = trimmed_unsigned(row, "pathway_mode");
   const bool bidirectional = trimmed_unsigned(row, "is_bidirectional") == kBidirectional;
   require(r, "pathway_mode", "PTH_023", entity_id, "pathway_mode değerini 1-7 arasında girin.");
@@ -333,14 +335,13 @@ std::optional<std::uint32_t> parse_enum_u32(const RowMap& row, std::vector<Notic
                                             std::uint32_t& counter, std::string_view code,
                                             std::string_view column,
                                             std::span<const std::string_view> allowed,
+                                            std::string_view remediation,
                                             const std::optional<std::string>& entity_id,
                                             std::uint64_t line, std::string_view file) {
   auto parsed = common::parse_u32(row, column);
   if (parsed.is_none()) return std::nullopt;
   const auto report = [&](std::string observed, std::string message) {
     std::string expected = joined(allowed);
-    const std::string remediation =
-        fmt::format("{} için şu değerlerden birini kullanın: {}.", column, expected);
     notices.push_back(common::make_k2_notice_at(counter,
                                                 {.entity_type = EntityType::Pathway,
                                                  .entity_id = entity_id,

@@ -38,9 +38,11 @@ TableResult<PathwayRecord> validate_pathways(const k1_parse::RawFile& file);
 // An enumerated column read as an unsigned number from the cell as written: a
 // value outside `allowed` is reported under `code` and still returned; an
 // unparsable cell is reported and gives nothing; a blank cell gives nothing.
+// `remediation` is a fixed text (the notices keep a view of it).
 std::optional<std::uint32_t> parse_enum_u32(
     const common::RowMap& row, std::vector<gtfs_core::Notice>& notices, std::uint32_t& counter,
     std::string_view code, std::string_view column, std::span<const std::string_view> allowed,
-    const std::optional<std::string>& entity_id, std::uint64_t line, std::string_view file);
+    std::string_view remediation, const std::optional<std::string>& entity_id, std::uint64_t line,
+    std::string_view file);
 
 }  // namespace gtfs_pipeline::k2::pathways

@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/internal_error.hpp"
 #include "pipeline/k2/parsers/field_parsers_currency.hpp"
 #include "pipeline/k2/parsers/field_parsers_text.hpp"
 #include "pipeline/k4_cross_ref/gtfs_jp/gtfs_jp_block.hpp"
@@ -36,6 +38,19 @@ std::string join(const std::vector<std::string>& items) {
     out += s;
   }
   return out;
+}
+
+// JPN_022 for several records of one file: the files whose records
+// check_v4_required_fields looks at, each with its remediation.
+constexpr std::pair<std::string_view, std::string_view> kAllRecordsRemediations[] = {
+    {"agency.txt", "agency.txt içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun."},
+    {"stops.txt", "stops.txt içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun."},
+    {"feed_info.txt", "feed_info.txt içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun."}};
+
+std::string_view all_records_remediation(std::string_view file) {
+  for (const auto& [name, text] : kAllRecordsRemediations)
+    if (name == file) return text;
+  throw gtfs_core::InternalError(fmt::format("K4: JPN_022 için bilinmeyen dosya {}", file));
 }
 
 bool valid_corporate_number(std::string_view id) {
@@ -195,8 +210,7 @@ void check_v4_required_fields(JpBlock& b) {
       n.expected_value.reset();
       n.message = fmt::format("GTFS-JP v4'te {} içindeki {} alanı {} kayıtta eksik veya boş.", file,
                               field, size);
-      n.remediation =
-          fmt::format("{} içindeki ilgili zorunlu alanı tüm kayıtlar için doldurun.", file);
+      n.remediation = all_records_remediation(file);
       n.details = gtfs_core::notice::Details{{"affected_records", size}};
       if (!examples.empty()) (*n.details)["example_record_ids"] = join(examples);
     }
