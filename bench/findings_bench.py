@@ -503,10 +503,7 @@ def main() -> int:
     if missing:
         print(f"feeds not found in {args.feeds_dir}: {', '.join(missing)}")
         return 1
-    guru, why = (None, "skipped (--no-guru)") if args.no_guru else side_by_side.guru_python(
-        args.venv)
-    if guru is None:
-        print(f"gtfs-guru: {why}")
+    guru = side_by_side.peer_python(args.no_guru, args.venv)
     env = dict(os.environ)
     cpus = min(args.cpus, len(os.sched_getaffinity(0)))
 

@@ -92,6 +92,14 @@ def guru_python(venv_dir: pathlib.Path) -> tuple[str | None, str]:
     return str(python), ""
 
 
+def peer_python(no_guru: bool, venv_dir: pathlib.Path) -> str | None:
+    """gtfs-guru's interpreter, or None when skipped or not set up (the reason printed)."""
+    guru, why = (None, "skipped (--no-guru)") if no_guru else guru_python(venv_dir)
+    if guru is None:
+        print(f"gtfs-guru: {why}")
+    return guru
+
+
 def run_child(python: str, code: str, args: list[str], env: dict) -> tuple[dict, dict[str, int]]:
     done = subprocess.run([python, "-c", code, *args], capture_output=True, text=True, env=env)
     if done.returncode != 0:
@@ -181,9 +189,7 @@ def main() -> int:
     args = parser.parse_args()
 
     feeds = prepared_feeds(args)
-    guru, why = (None, "skipped (--no-guru)") if args.no_guru else guru_python(args.venv)
-    if guru is None:
-        print(f"gtfs-guru: {why}")
+    guru = peer_python(args.no_guru, args.venv)
 
     env = dict(os.environ)
     available = len(os.sched_getaffinity(0))
