@@ -155,9 +155,10 @@ ShapeOutcome shape_outcome(const k2::EntityRecords& records,
     const auto& point = all_points[row];
     if (point.shape_pt_sequence == k2::shapes::kNoSequence) segments.sequenced = false;
     if (!std::isnan(point.shape_dist_traveled)) {
-      if (previous_distance && point.shape_dist_traveled < *previous_distance && decreasing) {
+      const bool falls = previous_distance && point.shape_dist_traveled < *previous_distance;
+      if (falls && decreasing) {
         notice_factory::fold_finding(out.decreasing_folded, point.line);
-      } else if (previous_distance && point.shape_dist_traveled < *previous_distance) {
+      } else if (falls) {
         decreasing = true;
         auto f = shape_finding("SHP_005", shape_id);
         f.line = point.line;

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "core/internal_error.hpp"
+#include "pipeline/common/work_parts.hpp"
 #include "pipeline/k2/stop_times/stop_times_chunk.hpp"
 #include "pipeline/k2/stop_times/stop_times_folds.hpp"
-#include "pipeline/common/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k2::stop_times {
