@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "core/internal_error.hpp"
 #include "core/kept_text.hpp"
 #include "pipeline/common/notice_lists.hpp"
-
-#include "core/internal_error.hpp"
 #include "rules/registry.hpp"
 
 namespace gtfs_pipeline::notice_factory {
