@@ -1,16 +1,23 @@
 #include "pipeline/k7_reporting/notice_order.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <utility>
+
+#include "core/internal_error.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::notice_order {
 namespace {
 
 using gtfs_core::Notice;
 
+// Notices a job moves.
+constexpr std::size_t kMoveBlock = 1 << 13;
 // Notices fetched ahead of the one being moved, which hides the latency of
 // reading them out of order.
-constexpr std::size_t kPrefetchAhead = 4;
+constexpr std::size_t kPrefetchAhead = 8;
 constexpr std::size_t kCacheLine = 64;
 
 void prefetch(const Notice& n) {
@@ -18,44 +25,57 @@ void prefetch(const Notice& n) {
   for (std::size_t off = 0; off < sizeof(Notice); off += kCacheLine) __builtin_prefetch(p + off);
 }
 
+// Runs `move(from, end)` over [0, count) a block per job.
+template <class Move>
+void in_blocks(std::size_t count, Move move) {
+  const std::size_t blocks = (count + kMoveBlock - 1) / kMoveBlock;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    move(b * kMoveBlock, std::min(count, (b + 1) * kMoveBlock));
+  });
+}
+
+// Room for notices that are built in it one by one and destroyed with it.
+class Room {
+ public:
+  explicit Room(std::size_t count) : count_(count), data_(alloc_.allocate(count)) {}
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+  ~Room() { alloc_.deallocate(data_, count_); }
+  Notice* data() const { return data_; }
+
+ private:
+  std::allocator<Notice> alloc_;
+  std::size_t count_;
+  Notice* data_;
+};
+
 }  // namespace
 
-// Each cycle of the order is followed once, prefetching a few notices ahead
-// along it; notices that keep their place are not moved.
+// The notices before the first that changes place stay where they are; the
+// rest are moved out into new room in their order and back into the list,
+// each a block per job.
 std::vector<Notice> apply_order(std::vector<Notice> slots, std::vector<std::uint32_t> order) {
-  const std::size_t kept = order.size();
-  {
-    std::vector<bool> listed(slots.size(), false);
-    for (const std::uint32_t s : order) listed[s] = true;
-    for (std::uint32_t s = 0; s < slots.size(); ++s)
-      if (!listed[s]) order.push_back(s);
-  }
-  std::vector<bool> done(slots.size(), false);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (done[i] || order[i] == i) continue;
-    Notice held = std::move(slots[i]);
-    std::size_t ahead = i;
-    for (std::size_t k = 0; k < kPrefetchAhead && order[ahead] != i; ++k) {
-      ahead = order[ahead];
-      prefetch(slots[ahead]);
-    }
-    std::size_t j = i;
-    for (;;) {
-      done[j] = true;
-      const std::size_t from = order[j];
-      if (from == i) {
-        slots[j] = std::move(held);
-        break;
+  if (std::any_of(order.begin(), order.end(), [&](std::uint32_t s) { return s >= slots.size(); }))
+    throw gtfs_core::InternalError("notice order: slot out of range");
+  std::size_t first = 0;
+  while (first < order.size() && order[first] == first) ++first;
+  const std::size_t moved = order.size() - first;
+  if (moved != 0) {
+    const Room room(moved);
+    in_blocks(moved, [&](std::size_t from, std::size_t end) {
+      for (std::size_t k = from; k < end; ++k) {
+        if (k + kPrefetchAhead < end) prefetch(slots[order[first + k + kPrefetchAhead]]);
+        std::construct_at(room.data() + k, std::move(slots[order[first + k]]));
       }
-      if (order[ahead] != i) {
-        ahead = order[ahead];
-        prefetch(slots[ahead]);
+    });
+    in_blocks(moved, [&](std::size_t from, std::size_t end) {
+      for (std::size_t k = from; k < end; ++k) {
+        slots[first + k] = std::move(room.data()[k]);
+        std::destroy_at(room.data() + k);
       }
-      slots[j] = std::move(slots[from]);
-      j = from;
-    }
+    });
   }
-  slots.resize(kept);
+  slots.resize(order.size());
   return slots;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Puts a notice list into a given order in place, dropping the notices the
-// order leaves out.
+// Puts a notice list into a given order, dropping the notices the order
+// leaves out.
 #include <cstdint>
 #include <vector>
 
@@ -8,9 +8,9 @@
 
 namespace gtfs_pipeline::notice_order {
 
-// Returns slots[order[0]], slots[order[1]], ... built in the slots' own buffer.
-// `order` holds distinct slot numbers below slots.size(); slots it leaves out
-// are destroyed. Each notice is moved at most once along its cycle.
+// Returns slots[order[0]], slots[order[1]], ... in the slots' own buffer, moved
+// a block per job. `order` holds distinct slot numbers below slots.size(); slots it
+// leaves out are destroyed.
 std::vector<gtfs_core::Notice> apply_order(std::vector<gtfs_core::Notice> slots,
                                            std::vector<std::uint32_t> order);
 
