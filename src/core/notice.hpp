@@ -12,13 +12,14 @@
 
 #include "core/agency.hpp"
 #include "core/boxed.hpp"
+#include "core/boxed_text.hpp"
 #include "core/details.hpp"
 #include "core/enums.hpp"
 
 namespace gtfs_core::notice {
 
 // A present text as a view, whichever way the notice keeps it.
-inline std::optional<std::string_view> text_view(const Boxed<std::string>& s) {
+inline std::optional<std::string_view> text_view(const BoxedText& s) {
   return s ? std::optional<std::string_view>(*s) : std::nullopt;
 }
 inline std::optional<std::string_view> text_view(const std::optional<std::string>& s) {
@@ -56,18 +57,18 @@ struct Notice {
   bool whitespace_derived = false;
   bool whitespace_candidate = false;
   std::optional<std::string> entity_id;
-  Boxed<std::string> scope_key;
+  BoxedText scope_key;
   std::optional<std::string> file;
   std::optional<std::uint64_t> line;
   std::optional<std::string> field;
   std::optional<std::string> observed_value;
-  Boxed<std::string> expected_value;
+  BoxedText expected_value;
   Boxed<Details> details;
   std::string_view title;
   std::string message;
   std::string_view remediation;
   std::span<const std::string_view> blocks;  // the registry's list of the rule
-  Boxed<std::string> service_id;
+  BoxedText service_id;
   // Not written to JSON.
   Boxed<agency::AgencyCounts> agency_counts;
   Boxed<FoldedFindings> folded;  // none when nothing was folded in

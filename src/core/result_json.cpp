@@ -25,7 +25,7 @@ constexpr std::size_t kPartBytes = 1 << 20;
 constexpr std::size_t kPartRoom = kPartBytes + (64 << 10);
 
 std::size_t text_size(const std::optional<std::string>& s) { return s ? s->size() : 0; }
-std::size_t text_size(const Boxed<std::string>& s) { return s ? s->size() : 0; }
+std::size_t text_size(const BoxedText& s) { return s ? s->size() : 0; }
 
 // At least the bytes the notice takes in JSON.
 std::size_t notice_json_bound(const Notice& n) {

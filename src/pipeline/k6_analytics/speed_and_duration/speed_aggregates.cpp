@@ -266,7 +266,7 @@ void release_departures_before_arrivals(SpeedJobState& state, JobNotices& notice
   }
   std::vector<std::string> examples;
   for (const auto& notice : held)
-    if (notice.scope_key) examples.push_back(*notice.scope_key);
+    if (notice.scope_key) examples.emplace_back(*notice.scope_key);
   std::sort(examples.begin(), examples.end());
   if (examples.size() > kRowNoticeExamples) examples.resize(kRowNoticeExamples);
   const std::string count = std::to_string(held.size());
