@@ -1,7 +1,12 @@
 #include "pipeline/k7_reporting/report_preparation.hpp"
 
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -12,6 +17,7 @@
 #include "pipeline/k7_reporting/report_sets.hpp"
 #include "pipeline/k7_reporting/scores.hpp"
 #include "pipeline/k7_reporting/symptoms.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 namespace {
@@ -46,68 +52,78 @@ gtfs_core::notice_ids::NoticeIds renumber(std::vector<gtfs_core::Notice>& notice
   return ids;
 }
 
+// A step of the reports, timed: its timer line is held while the step runs
+// beside others, and written at the step's place in the stage's order.
+struct TimedStep {
+  std::string_view label;
+  std::function<void()> run;
+  timing::HeldLines lines;
+};
+
+// Runs the steps side by side, each on a job of its own.
+void run_side_by_side(std::span<TimedStep> steps) {
+  std::vector<std::function<void()>> jobs;
+  jobs.reserve(steps.size());
+  for (TimedStep& step : steps)
+    jobs.emplace_back([&step] {
+      const auto timer = Timer::start(std::string(step.label), &step.lines);
+      step.run();
+    });
+  gtfs_platform::worker_pool::run_all(jobs);
+}
+
+void write_lines(TimedStep& step) { timing::write_lines(step.lines.take()); }
+
 }  // namespace
 
+// The rules and the symptoms are worked out side by side, then every report
+// and the metrics, each of which only reads the final list.
 K7Result prepare_reports(ReportInput input) {
   K7Result out;
   out.notices = std::move(input.notices);
   out.reports.ids = renumber(out.notices);
   const std::span<const gtfs_core::Notice> notices = out.notices;
 
-  const NoticeRules rules = NoticeRules::of(notices);
-  const SymptomResolution symptoms = [&] {
-    const auto timer = Timer::start("K7::resolve_symptoms");
-    return resolve_symptoms(notices);
-  }();
+  std::optional<NoticeRules> rules;
+  std::optional<SymptomResolution> symptoms;
+  {
+    TimedStep steps[] = {
+        {"K7::resolve_symptoms", [&] { symptoms.emplace(resolve_symptoms(notices)); }, {}}};
+    const std::function<void()> jobs[] = {[&] { rules.emplace(NoticeRules::of(notices)); },
+                                          [&] { run_side_by_side(steps); }};
+    gtfs_platform::worker_pool::run_all(jobs);
+    write_lines(steps[0]);
+  }
 
   auto& reports = out.reports;
+  TimedStep steps[] = {
+      {"K7::r1", [&] { reports.r1 = build_r1(notices, *rules, input.coverage_complete); }, {}},
+      {"K7::r2", [&] { reports.r2 = build_r2(notices); }, {}},
+      {"K7::r3", [&] { reports.r3 = build_r3(notices, *rules); }, {}},
+      {"K7::r4", [&] { reports.r4 = build_r4(notices, *rules); }, {}},
+      {"K7::r5", [&] { reports.r5 = raw_scores(*rules); }, {}},
+      {"K7::r7", [&] { reports.r7 = build_r7(notices, *rules); }, {}},
+      {"K7::r8", [&] { reports.r8 = build_r8(notices, *rules); }, {}},
+      {"K7::r9", [&] { reports.r9 = build_r9(notices, *rules, *symptoms); }, {}},
+      {"K7::build_metrics",
+       [&] {
+         out.metrics = build_metrics({.notices = notices,
+                                      .records = input.records,
+                                      .active_dates = input.derived.service_dates,
+                                      .file_stats = input.file_stats});
+       },
+       {}},
+  };
   {
     const auto timer = Timer::start("K7::build_reports");
-    {
-      const auto t = Timer::start("K7::r1");
-      reports.r1 = build_r1(notices, rules, input.coverage_complete);
-    }
-    {
-      const auto t = Timer::start("K7::r2");
-      reports.r2 = build_r2(notices);
-    }
-    {
-      const auto t = Timer::start("K7::r3");
-      reports.r3 = build_r3(notices, rules);
-    }
-    {
-      const auto t = Timer::start("K7::r4");
-      reports.r4 = build_r4(notices, rules);
-    }
-    {
-      const auto t = Timer::start("K7::r5");
-      reports.r5 = raw_scores(rules);
-    }
-    {
-      const auto t = Timer::start("K7::r7");
-      reports.r7 = build_r7(notices, rules);
-    }
-    {
-      const auto t = Timer::start("K7::r8");
-      reports.r8 = build_r8(notices, rules);
-    }
-    {
-      const auto t = Timer::start("K7::r9");
-      reports.r9 = build_r9(notices, rules, symptoms);
-    }
+    run_side_by_side(steps);
+    for (TimedStep& step : std::span(steps).first(std::size(steps) - 1)) write_lines(step);
     reports.r5 = rounded(reports.r5);
   }
-
-  {
-    const auto timer = Timer::start("K7::build_metrics");
-    out.metrics = build_metrics({.notices = notices,
-                                 .records = input.records,
-                                 .active_dates = input.derived.service_dates,
-                                 .file_stats = input.file_stats});
-    out.metrics.overall_score = reports.r5.score;
-    out.metrics.coverage_complete = input.coverage_complete;
-    out.metrics.file_stats = std::move(input.file_stats);
-  }
+  write_lines(steps[std::size(steps) - 1]);
+  out.metrics.overall_score = reports.r5.score;
+  out.metrics.coverage_complete = input.coverage_complete;
+  out.metrics.file_stats = std::move(input.file_stats);
   return out;
 }
 
