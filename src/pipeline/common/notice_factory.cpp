@@ -17,11 +17,15 @@ namespace {
 
 constexpr std::size_t kCounterDigits = 10;  // u32 in decimal
 
+// An id that lives on the heap anyway gets room for any number, so that
+// renumbering it later writes over it in place.
 std::string make_id(std::string_view tag, std::string_view code, std::uint32_t n) {
   char digits[kCounterDigits];
   const auto r = std::to_chars(digits, digits + kCounterDigits, n);
   std::string id;
-  id.reserve(tag.size() + code.size() + 2 + static_cast<std::size_t>(r.ptr - digits));
+  const std::size_t stem = tag.size() + code.size() + 2;
+  const std::size_t size = stem + static_cast<std::size_t>(r.ptr - digits);
+  id.reserve(size > id.capacity() ? stem + kCounterDigits : size);
   id.append(tag).append("/").append(code).append("#").append(digits, r.ptr);
   return id;
 }

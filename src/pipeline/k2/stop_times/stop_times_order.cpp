@@ -1,6 +1,7 @@
 #include "pipeline/k2/stop_times/stop_times_order.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "core/internal_error.hpp"
 #include "core/kept_text.hpp"
+#include "pipeline/common/work_parts.hpp"
 #include "pipeline/k2/frame/k2_notice.hpp"
 #include "pipeline/k2/stop_times/stop_times_parsers.hpp"
 #include "platform/worker_pool.hpp"
@@ -107,9 +109,23 @@ void merge_placed(PlacedNotices& into, PlacedNotices&& extra) {
   into = std::move(out);
 }
 
+// Written over the old id, whose room its maker left for any number.
 void set_number(Notice& n, std::uint32_t number) {
-  n.id = fmt::format("{}/{}#{}", common::kK2Stage.tag, n.rule_id, number);
+  n.id.clear();
+  fmt::format_to(std::back_inserter(n.id), "{}/{}#{}", common::kK2Stage.tag, n.rule_id, number);
 }
+
+// The numbers after `used` that the notice takes: its own, then those of the
+// findings folded into it.
+std::uint32_t numbered_after(const Notice& n, std::uint32_t used) {
+  ++used;
+  if (!n.folded) return used;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      std::uint64_t{used} + n.folded->count, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// Row findings a numbering job takes, at the least.
+constexpr std::size_t kNumberedPerPart = 1 << 14;
 
 }  // namespace
 
@@ -169,14 +185,30 @@ std::vector<UnsortedAt> check_sequence_order(StChunk& acc, std::string_view file
   return found;
 }
 
+// The list is numbered in parts side by side, each part's first number known
+// from the numbers the parts before it take.
 std::uint32_t number_row_findings(StChunk& acc, std::uint32_t used) {
-  for (auto& n : acc.notices.list) {
-    set_number(n, ++used);
-    // Findings folded into a notice used their numbers too.
-    if (n.folded)
-      used = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-          std::uint64_t{used} + n.folded->count, std::numeric_limits<std::uint32_t>::max()));
-  }
+  auto& list = acc.notices.list;
+  const std::size_t parts = work_parts::part_count(list.size(), kNumberedPerPart);
+  std::vector<std::uint32_t> first_used(parts + 1, used);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    const auto [begin, end] = work_parts::part_range(list.size(), parts, p);
+    std::uint32_t taken = 0;
+    for (std::size_t i = begin; i < end; ++i) taken = numbered_after(list[i], taken);
+    first_used[p + 1] = taken;
+  });
+  for (std::size_t p = 0; p < parts; ++p)
+    first_used[p + 1] = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        std::uint64_t{first_used[p]} + first_used[p + 1], std::numeric_limits<std::uint32_t>::max()));
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    const auto [begin, end] = work_parts::part_range(list.size(), parts, p);
+    std::uint32_t at = first_used[p];
+    for (std::size_t i = begin; i < end; ++i) {
+      set_number(list[i], at + 1);
+      at = numbered_after(list[i], at);
+    }
+  });
+  used = first_used[parts];
   for (HeldFindings* held : {&acc.pending_stm018, &acc.pending_stm019}) {
     const std::uint32_t first = used;
     for (auto& n : held->notices) set_number(n, ++used);
