@@ -1,16 +1,19 @@
 // Annotates DQ_016 with suppressed_derivative_count and suppressed_derivative_rules.
 #include "pipeline/k7_reporting/suppress_whitespace_derivatives.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/k7_reporting/declared_id_sets.hpp"
 #include "pipeline/k7_reporting/padded_identifiers.hpp"
 #include "platform/unicode.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 namespace {
@@ -83,24 +86,57 @@ void book(Tallies& tallies, std::string_view file, std::string_view rule) {
   if (!it->second.rules.contains(rule)) it->second.rules.emplace(rule);
 }
 
+// Notices a job reads.
+constexpr std::size_t kBlockNotices = 1 << 13;
+
+// Runs `read(begin, end)` over [0, count) a block per job.
+template <class Read>
+void in_blocks(std::size_t count, Read read) {
+  const std::size_t blocks = (count + kBlockNotices - 1) / kBlockNotices;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    read(b * kBlockNotices, std::min(count, (b + 1) * kBlockNotices));
+  });
+}
+
+// The files of the padding notices, and whether any notice has a join code.
+struct RootsFound {
+  Roots roots;
+  bool any_join_rule = false;
+};
+
+// Read a block per job, then joined in block order.
+RootsFound find_roots(const std::vector<Notice>& notices) {
+  std::vector<RootsFound> blocks((notices.size() + kBlockNotices - 1) / kBlockNotices);
+  in_blocks(notices.size(), [&](std::size_t begin, std::size_t end) {
+    RootsFound& found = blocks[begin / kBlockNotices];
+    // Runs of one rule are common: the last code's answer is reused.
+    std::string_view last_code;
+    bool padding = false;
+    for (std::size_t i = begin; i < end; ++i) {
+      const Notice& n = notices[i];
+      if (i == begin || n.rule_id != last_code) {
+        last_code = n.rule_id;
+        padding = last_code == kPaddingRule;
+        found.any_join_rule = found.any_join_rule || is_join_rule(last_code);
+      }
+      if (padding && n.file) found.roots.insert(*n.file);
+    }
+  });
+  RootsFound all;
+  for (RootsFound& found : blocks) {
+    all.roots.merge(found.roots);
+    all.any_join_rule = all.any_join_rule || found.any_join_rule;
+  }
+  return all;
+}
+
 }  // namespace
 
 SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
   auto& notices = input.notices;
-  Roots roots;
-  bool any_join_rule = false;
-  // Runs of one rule are common: the last code's answer is reused.
-  std::string_view last_code;
-  bool padding = false;
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    const Notice& n = notices[i];
-    if (i == 0 || n.rule_id != last_code) {
-      last_code = n.rule_id;
-      padding = last_code == kPaddingRule;
-      any_join_rule = any_join_rule || is_join_rule(last_code);
-    }
-    if (padding && n.file) roots.insert(*n.file);
-  }
+  const RootsFound found = find_roots(notices);
+  const Roots& roots = found.roots;
+  const bool any_join_rule = found.any_join_rule;
   // Without a padded file nothing is dropped and nothing annotated.
   if (roots.empty()) return {std::move(notices)};
 
@@ -142,9 +178,21 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
     return true;
   };
 
+  // Only a notice that names a root, or whose rule is a join code, or whose
+  // details tag a file, can be dropped: those are found side by side, then
+  // decided one by one (the identifier sets are built as they are first
+  // needed).
+  std::vector<std::uint8_t> may_drop(notices.size());
+  in_blocks(notices.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Notice& n = notices[i];
+      may_drop[i] = (n.details && n.details->contains(join_file_key)) ||
+                    (joins && n.entity_id && is_join_rule(n.rule_id)) || is_root(roots, n.file);
+    }
+  });
   std::size_t kept = 0;
   for (std::size_t i = 0; i < notices.size(); ++i) {
-    if (drop(notices[i])) continue;
+    if (may_drop[i] && drop(notices[i])) continue;
     if (kept != i) notices[kept] = std::move(notices[i]);
     ++kept;
   }
