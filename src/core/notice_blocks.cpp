@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,7 +56,10 @@ std::size_t write_block(std::span<Notice> block, bool first, i18n::NoticeTransla
   for (auto& n : block) {
     if (translation != nullptr) translation->translate(n);
     notice::write_notice(w, n);
-    n = Notice{};
+    // Destroyed and made anew: assigning an empty notice would keep the
+    // heap room of its texts, to be freed one by one after every block.
+    std::destroy_at(&n);
+    std::construct_at(&n);
   }
   // The last part keeps the buffer itself rather than a copy of it.
   const std::size_t bytes = w.written();
