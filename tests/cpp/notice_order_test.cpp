@@ -49,6 +49,16 @@ TEST(NoticeOrder, KeepsTheListedNoticesWholeInTheirOrder) {
   }
 }
 
+TEST(NoticeOrder, PositionsWhereAcrossBlocks) {
+  const auto list = numbered(20000);
+  const auto odd = gtfs_pipeline::notice_order::positions_where(
+      list, [](const Notice& n) { return (n.id.back() - '0') % 2 == 1; });
+  ASSERT_EQ(odd.size(), 10000u);
+  for (std::size_t k = 0; k < odd.size(); ++k) ASSERT_EQ(odd[k], 2 * k + 1);
+  EXPECT_TRUE(gtfs_pipeline::notice_order::positions_where({}, [](const Notice&) { return true; })
+                  .empty());
+}
+
 TEST(NoticeOrder, ASlotBeyondTheListIsAnInternalError) {
   EXPECT_ANY_THROW(apply_order(numbered(2), {0, 2}));
 }

@@ -1,11 +1,12 @@
 #include "pipeline/driver/disabled_rules.hpp"
 
-#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/core.h>
 
+#include "pipeline/k7_reporting/notice_order.hpp"
 #include "rules/registry.hpp"
 
 namespace gtfs_pipeline::disabled_rules {
@@ -52,7 +53,10 @@ void remove_disabled_rules(std::vector<gtfs_core::Notice>& notices,
   absl::flat_hash_set<std::string_view> codes(disabled.begin(), disabled.end());
   if (is_gtfs_jp.value_or(false)) codes.insert(disabled_gtfs_jp.begin(), disabled_gtfs_jp.end());
   if (codes.empty() || notices.empty()) return;
-  std::erase_if(notices, [&](const gtfs_core::Notice& n) { return codes.contains(n.rule_id); });
+  auto kept = notice_order::positions_where(
+      notices, [&](const gtfs_core::Notice& n) { return !codes.contains(n.rule_id); });
+  if (kept.size() != notices.size())
+    notices = notice_order::apply_order(std::move(notices), std::move(kept));
 }
 
 }  // namespace gtfs_pipeline::disabled_rules

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_set.h>
 
 #include "pipeline/k4_cross_ref/fares/fares_input.hpp"
+#include "pipeline/k7_reporting/notice_order.hpp"
 
 namespace gtfs_pipeline::fare_rule_post_step {
 namespace {
@@ -64,9 +66,10 @@ bool zones_irrelevant_to_fares(const k2::EntityRecords& records) {
 
 void drop_zone_findings_without_zone_fares(std::vector<gtfs_core::Notice>& notices,
                                            const k2::EntityRecords& records) {
-  const auto is_zone_finding = [](const gtfs_core::Notice& n) { return n.rule_id == kZoneRule; };
-  if (std::none_of(notices.begin(), notices.end(), is_zone_finding)) return;
-  if (zones_irrelevant_to_fares(records)) std::erase_if(notices, is_zone_finding);
+  auto kept = notice_order::positions_where(
+      notices, [](const gtfs_core::Notice& n) { return n.rule_id != kZoneRule; });
+  if (kept.size() == notices.size() || !zones_irrelevant_to_fares(records)) return;
+  notices = notice_order::apply_order(std::move(notices), std::move(kept));
 }
 
 }  // namespace gtfs_pipeline::fare_rule_post_step

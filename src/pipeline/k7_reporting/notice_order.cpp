@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -77,6 +78,22 @@ std::vector<Notice> apply_order(std::vector<Notice> slots, std::vector<std::uint
   }
   slots.resize(order.size());
   return slots;
+}
+
+std::vector<std::uint32_t> positions_where(const std::vector<Notice>& list,
+                                           absl::FunctionRef<bool(const Notice&)> keep) {
+  if (list.size() > std::numeric_limits<std::uint32_t>::max())
+    throw gtfs_core::InternalError("notice order: list too long");
+  std::vector<std::vector<std::uint32_t>> blocks((list.size() + kMoveBlock - 1) / kMoveBlock);
+  in_blocks(list.size(), [&](std::size_t from, std::size_t end) {
+    auto& kept = blocks[from / kMoveBlock];
+    for (std::size_t k = from; k < end; ++k)
+      if (keep(list[k])) kept.push_back(static_cast<std::uint32_t>(k));
+  });
+  std::vector<std::uint32_t> positions;
+  if (blocks.size() == 1) return std::move(blocks.front());
+  for (const auto& kept : blocks) positions.insert(positions.end(), kept.begin(), kept.end());
+  return positions;
 }
 
 }  // namespace gtfs_pipeline::notice_order
