@@ -1,6 +1,10 @@
 #include "pipeline/k7_reporting/agency_counter.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pipeline/k7_reporting/agency_sets.hpp"
 #include "pipeline/k7_reporting/work_parts.hpp"
@@ -74,24 +78,18 @@ std::vector<AgencyAttribution> attribute_all(const std::vector<gtfs_core::Notice
   return out;
 }
 
-}  // namespace
+// The counts of a part of the list per run of one rule code, in list order.
+using RunCounts = std::vector<std::pair<std::string_view, gtfs_core::agency::RuleAgencyCounts>>;
 
-gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& notices,
-                                                  const AgencyResolver& resolver,
-                                                  std::vector<AgencyAttribution>* attributions) {
-  const k2::EntityRecords& records = resolver.records();
-  std::vector<AgencyAttribution> counted = attribute_all(notices, resolver);
-  gtfs_core::agency::AgencyBreakdown breakdown;
-  // The list is sorted by rule code: a rule's entry is looked up once per run of it.
-  gtfs_core::agency::RuleAgencyCounts* current = nullptr;
-  const std::string_view* current_code = nullptr;
-  for (std::size_t p = 0; p < notices.size(); ++p) {
+// The list is sorted by rule code: each run of a code is counted on one entry.
+RunCounts count_runs(const std::vector<gtfs_core::Notice>& notices,
+                     const std::vector<AgencyAttribution>& counted, std::size_t begin,
+                     std::size_t end) {
+  RunCounts runs;
+  for (std::size_t p = begin; p < end; ++p) {
     const auto& n = notices[p];
-    if (!current_code || *current_code != n.rule_id) {
-      current = &breakdown.rules[std::string(n.rule_id)];
-      current_code = &n.rule_id;
-    }
-    auto& rule = *current;
+    if (runs.empty() || runs.back().first != n.rule_id) runs.emplace_back(n.rule_id, gtfs_core::agency::RuleAgencyCounts{});
+    auto& rule = runs.back().second;
     ++rule.finding_count;
     ++rule.displayed_sample_count;
     if (n.agency_counts) {
@@ -104,6 +102,33 @@ gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::N
       ++rule.affected_entity_count;
     }
   }
+  return runs;
+}
+
+void add_counts(gtfs_core::agency::RuleAgencyCounts& into,
+                const gtfs_core::agency::RuleAgencyCounts& counts) {
+  into.finding_count += counts.finding_count;
+  into.displayed_sample_count += counts.displayed_sample_count;
+  into.affected_entity_count += counts.affected_entity_count;
+  for (const auto& [attribution, count] : counts.counts) into.counts[attribution] += count;
+}
+
+}  // namespace
+
+gtfs_core::agency::AgencyBreakdown count_agencies(const std::vector<gtfs_core::Notice>& notices,
+                                                  const AgencyResolver& resolver,
+                                                  std::vector<AgencyAttribution>* attributions) {
+  const k2::EntityRecords& records = resolver.records();
+  std::vector<AgencyAttribution> counted = attribute_all(notices, resolver);
+  gtfs_core::agency::AgencyBreakdown breakdown;
+  const std::size_t parts = k7_reporting::part_count(notices.size(), kNoticesPerPart);
+  std::vector<RunCounts> runs(parts);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    const auto [begin, end] = k7_reporting::part_range(notices.size(), parts, part);
+    runs[part] = count_runs(notices, counted, begin, end);
+  });
+  for (const RunCounts& part : runs)
+    for (const auto& [code, counts] : part) add_counts(breakdown.rules[std::string(code)], counts);
   if (attributions) *attributions = std::move(counted);
 
   for (const auto& agency : records.agency) {
@@ -130,25 +155,42 @@ void record_agency_notice_positions(gtfs_core::agency::AgencyBreakdown& breakdow
                                     const AgencyResolver& resolver,
                                     std::span<const AgencyAttribution> counted) {
   const bool reuse = counted.size() == final_notices.size();
-  std::vector<std::vector<std::uint32_t>> positions(breakdown.agency_id_list.size());
-  auto append = [&](std::uint32_t agency, std::uint32_t position) {
-    if (agency < positions.size()) positions[agency].push_back(position);
-  };
-  RuleRun run;
-  std::vector<std::uint32_t> agencies;
-  for (std::uint32_t p = 0; p < final_notices.size(); ++p) {
-    const auto& n = final_notices[p];
-    if (n.agency_counts) {
-      agencies.clear();
-      for (const auto& [attribution, count] : *n.agency_counts)
-        for_each_agency(attribution, resolver, [&](std::uint32_t a) { agencies.push_back(a); });
-      std::sort(agencies.begin(), agencies.end());
-      agencies.erase(std::unique(agencies.begin(), agencies.end()), agencies.end());
-      for (const auto a : agencies) append(a, p);
-    } else {
-      for_each_agency(reuse ? counted[p] : resolver.attribute_member(n, run.rule_of(n)), resolver,
-                      [&](std::uint32_t a) { append(a, p); });
+  const std::size_t agency_count = breakdown.agency_id_list.size();
+  const std::size_t parts = k7_reporting::part_count(final_notices.size(), kNoticesPerPart);
+  if (!reuse && parts > 1) resolver.build_indexes();
+  // Per part, each agency's positions; then joined in part order.
+  std::vector<std::vector<std::vector<std::uint32_t>>> found(parts);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t part) {
+    auto& positions = found[part];
+    positions.resize(agency_count);
+    auto append = [&](std::uint32_t agency, std::uint32_t position) {
+      if (agency < positions.size()) positions[agency].push_back(position);
+    };
+    RuleRun run;
+    std::vector<std::uint32_t> agencies;
+    const auto [begin, end] = k7_reporting::part_range(final_notices.size(), parts, part);
+    for (auto p = static_cast<std::uint32_t>(begin); p < end; ++p) {
+      const auto& n = final_notices[p];
+      if (n.agency_counts) {
+        agencies.clear();
+        for (const auto& [attribution, count] : *n.agency_counts)
+          for_each_agency(attribution, resolver, [&](std::uint32_t a) { agencies.push_back(a); });
+        std::sort(agencies.begin(), agencies.end());
+        agencies.erase(std::unique(agencies.begin(), agencies.end()), agencies.end());
+        for (const auto a : agencies) append(a, p);
+      } else {
+        for_each_agency(reuse ? counted[p] : resolver.attribute_member(n, run.rule_of(n)),
+                        resolver, [&](std::uint32_t a) { append(a, p); });
+      }
     }
+  });
+  std::vector<std::vector<std::uint32_t>> positions(agency_count);
+  for (std::size_t a = 0; a < agency_count; ++a) {
+    std::size_t total = 0;
+    for (const auto& part : found) total += part[a].size();
+    positions[a].reserve(total);
+    for (const auto& part : found)
+      positions[a].insert(positions[a].end(), part[a].begin(), part[a].end());
   }
   breakdown.notice_index_lists = std::move(positions);
 }
