@@ -9,12 +9,12 @@
 #include <string_view>
 #include <tuple>
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include "core/internal_error.hpp"
 #include "platform/memory_release.hpp"
 #include "platform/worker_pool.hpp"
+#include "pipeline/k7_reporting/first_seen.hpp"
 #include "pipeline/k7_reporting/notice_order.hpp"
 #include "pipeline/k7_reporting/radix_sort.hpp"
 #include "pipeline/k7_reporting/text_ranks.hpp"
@@ -44,22 +44,16 @@ struct RuleRanks {
   std::vector<std::uint8_t> mode;      // per rank
 };
 
+// Notices a job of the rule ranks reads, at the least.
+constexpr std::size_t kRankedPerPart = 1 << 13;
+
 RuleRanks rank_rules(const std::vector<Notice>& notices) {
-  std::vector<std::string_view> codes;  // first-seen order
-  absl::flat_hash_map<std::string_view, std::uint32_t> seen;
+  auto seen = k7_reporting::first_seen_keys<std::string_view>(
+      notices.size(), kRankedPerPart,
+      [&](std::size_t i, std::string_view& code) { code = notices[i].rule_id; });
+  const std::vector<std::string_view>& codes = seen.keys;
   RuleRanks r;
-  r.rank_of.reserve(notices.size());
-  std::uint32_t last = 0;
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    const std::string_view code = notices[i].rule_id;
-    // Runs of one rule are common: skip the lookup.
-    if (i == 0 || code != codes[last]) {
-      const auto [it, fresh] = seen.try_emplace(code, static_cast<std::uint32_t>(codes.size()));
-      if (fresh) codes.push_back(code);
-      last = it->second;
-    }
-    r.rank_of.push_back(last);
-  }
+  r.rank_of = std::move(seen.index_of);
   std::vector<std::uint32_t> by_code(codes.size());
   for (std::uint32_t i = 0; i < by_code.size(); ++i) by_code[i] = i;
   std::sort(by_code.begin(), by_code.end(),

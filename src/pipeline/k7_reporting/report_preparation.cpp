@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
 
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k7_reporting/feed_metrics.hpp"
+#include "pipeline/k7_reporting/first_seen.hpp"
 #include "pipeline/k7_reporting/fix_list.hpp"
 #include "pipeline/k7_reporting/notice_rules.hpp"
 #include "pipeline/k7_reporting/report_sets.hpp"
@@ -28,66 +28,25 @@ using timing::Timer;
 // Notices a renumbering job takes, at the least.
 constexpr std::size_t kRenumberedPerPart = 1 << 13;
 
-// The stems of a part of the list: the distinct ones in first-seen order,
-// and per notice its stem's place among them.
-struct PartStems {
-  std::vector<std::string> stems;
-  std::vector<std::uint32_t> stem_of;
-};
-
-PartStems part_stems(const std::vector<gtfs_core::Notice>& notices, std::size_t begin,
-                     std::size_t end) {
-  PartStems part;
-  part.stem_of.reserve(end - begin);
-  absl::flat_hash_map<std::string, std::uint32_t> index;
-  std::string stem;
-  for (std::size_t i = begin; i < end; ++i) {
-    const auto& n = notices[i];
-    const std::string_view old = n.id;
-    stem.assign(old.substr(0, old.find('/')));
-    stem += '/';
-    stem += n.rule_id;
-    stem += '#';
-    // Runs of one stem are common: skip the lookup.
-    if (part.stem_of.empty() || part.stems[part.stem_of.back()] != stem) {
-      const auto [it, fresh] = index.try_emplace(stem, static_cast<std::uint32_t>(part.stems.size()));
-      if (fresh) part.stems.push_back(stem);
-      part.stem_of.push_back(it->second);
-    } else {
-      part.stem_of.push_back(part.stem_of.back());
-    }
-  }
-  return part;
-}
-
 // Gives every notice the id of its position (its stage tag kept) and keeps
-// the ids in the compact form the reports use. The parts find their stems
-// side by side; the stems are joined in first-seen order over the whole
-// list, then every part writes its ids.
+// the ids in the compact form the reports use; the ids are written a part of
+// the list per job.
 gtfs_core::notice_ids::NoticeIds renumber(std::vector<gtfs_core::Notice>& notices) {
+  auto stems = first_seen_keys<std::string>(
+      notices.size(), kRenumberedPerPart, [&](std::size_t i, std::string& stem) {
+        const std::string_view old = notices[i].id;
+        stem.assign(old.substr(0, old.find('/')));
+        stem += '/';
+        stem += notices[i].rule_id;
+        stem += '#';
+      });
+  gtfs_core::notice_ids::NoticeIds ids{.stems = std::move(stems.keys),
+                                       .stem_of = std::move(stems.index_of)};
   const std::size_t parts = part_count(notices.size(), kRenumberedPerPart);
-  std::vector<PartStems> found(parts);
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
     const auto [begin, end] = part_range(notices.size(), parts, p);
-    found[p] = part_stems(notices, begin, end);
-  });
-  gtfs_core::notice_ids::NoticeIds ids;
-  absl::flat_hash_map<std::string, std::uint32_t> stem_index;
-  std::vector<std::vector<std::uint32_t>> global_of(parts);
-  for (std::size_t p = 0; p < parts; ++p)
-    for (std::string& stem : found[p].stems) {
-      const auto [it, fresh] =
-          stem_index.try_emplace(stem, static_cast<std::uint32_t>(ids.stems.size()));
-      if (fresh) ids.stems.push_back(std::move(stem));
-      global_of[p].push_back(it->second);
-    }
-  ids.stem_of.resize(notices.size());
-  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
-    const auto [begin, end] = part_range(notices.size(), parts, p);
-    for (std::size_t i = begin; i < end; ++i) {
-      ids.stem_of[i] = global_of[p][found[p].stem_of[i - begin]];
+    for (std::size_t i = begin; i < end; ++i)
       gtfs_core::notice_ids::write_id(ids, static_cast<std::uint32_t>(i), notices[i].id);
-    }
   });
   return ids;
 }
