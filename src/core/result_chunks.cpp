@@ -28,7 +28,6 @@ text_chunks::Chunks outcome_chunks(ValidateResult& outcome, const i18n::Translat
         [&](std::string_view part) { text_chunks::add(chunks, part); });
   });
   if (written_list == nullptr) return chunks;
-  std::vector<Notice>().swap(*written_list);
   text_chunks::Chunks joined;
   const auto rest = chunks.begin() + static_cast<std::ptrdiff_t>(notices_at);
   joined.insert(joined.end(), std::make_move_iterator(chunks.begin()),

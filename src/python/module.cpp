@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -25,6 +26,7 @@
 #include "core/text_chunks.hpp"
 #include "pipeline/driver/driver.hpp"
 #include "platform/memory_release.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace tramwise {
 namespace {
@@ -242,8 +244,11 @@ PyObject* outcome_to_python(ValidateResult& outcome,
     return fill.place(offset, room, part);
   };
   bool whole = false;
+  // The outcome, its notices emptied, is freed while the chunks are placed.
+  const std::function<void()> steps[] = {[&] { outcome = ValidateResult{}; },
+                                         [&] { whole = chunks_of::place_and_free(chunks, place); }};
   try {
-    whole = chunks_of::place_and_free(chunks, place);
+    gtfs_platform::worker_pool::run_all(steps);
   } catch (...) {
     Py_DECREF(made);
     throw;

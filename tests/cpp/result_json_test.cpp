@@ -276,9 +276,10 @@ TEST(ResultJson, OutcomeChunksPlacedAtTheirOffsetsMakeTheWholeText) {
     std::string joined;
     for (const auto& [offset, part] : placed) joined += part;
     EXPECT_EQ(joined, whole);
-    // The notices are taken out of the outcome, each chunk freed once placed.
+    // The notices' texts are freed once written, each chunk once placed.
     if (const auto* ok = std::get_if<ValidationResult>(&r)) {
-      EXPECT_TRUE(ok->notices.empty());
+      for (const auto& n : ok->notices)
+        ASSERT_TRUE(n.id.empty() && n.message.empty() && !n.entity_id && !n.scope_key);
     }
     for (const auto& p : chunks) EXPECT_TRUE(p.text.empty());
   }
