@@ -62,10 +62,12 @@ TEST(RadixSort, EmptyAndConstantInputsKeepTheirOrder) {
 }
 
 TEST(RadixSort, WideFieldsOfManyDistinctValues) {
-  // More distinct wide values than are worth ranking, next to a field of few.
+  // More distinct wide values than are worth ranking, next to a field of few;
+  // enough records for several sorted parts to merge, with runs of one high
+  // word crossing their bounds.
   std::mt19937_64 random(11);
   std::vector<std::vector<std::uint64_t>> fields(2);
-  for (int i = 0; i < 70000; ++i) {
+  for (int i = 0; i < 170000; ++i) {
     fields[0].push_back(random() % 4 * 0x1000000000ULL);
     fields[1].push_back(random());
   }

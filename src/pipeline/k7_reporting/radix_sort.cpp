@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "core/internal_error.hpp"
+#include "pipeline/common/work_parts.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::dedup {
@@ -39,23 +40,53 @@ unsigned key_byte(const Record<W>& r, std::size_t b) {
          (kBuckets - 1);
 }
 
+// Sorts `items` by `less`, a total order: a part per job, then the sorted
+// parts merged pairwise, the pairs of each round side by side.
+template <class T, class Less>
+void sort_in_parts(std::vector<T>& items, Less less) {
+  const std::size_t n = items.size();
+  const std::size_t parts = work_parts::part_count(n, kBlockRecords);
+  std::vector<std::size_t> bounds(parts + 1);
+  for (std::size_t p = 0; p <= parts; ++p) bounds[p] = work_parts::part_range(n, parts, p).first;
+  bounds[parts] = n;
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    std::sort(items.begin() + bounds[p], items.begin() + bounds[p + 1], less);
+  });
+  if (parts == 1) return;
+  std::vector<T> merged(n);
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+    gtfs_platform::worker_pool::for_each_index(pairs, [&](std::size_t k) {
+      const std::size_t first = bounds[2 * k * width];
+      const std::size_t middle = bounds[std::min(parts, (2 * k + 1) * width)];
+      const std::size_t last = bounds[std::min(parts, (2 * k + 2) * width)];
+      std::merge(items.begin() + first, items.begin() + middle, items.begin() + middle,
+                 items.begin() + last, merged.begin() + first, less);
+    });
+    items.swap(merged);
+  }
+}
+
 // Sorts small pairs of the most significant word and the position first,
 // then each run of one such word by the other words: most runs are short.
+// Both steps run in parts side by side.
 template <std::size_t W>
 std::vector<std::uint32_t> compare_sorted(const std::vector<Record<W>>& records) {
   struct Top {
     std::uint64_t word;
     std::uint32_t index;
   };
-  std::vector<Top> top;
-  top.reserve(records.size());
-  for (const auto& r : records) top.push_back({r.words[W - 1], r.index});
-  std::sort(top.begin(), top.end(), [](const Top& a, const Top& b) {
+  const std::size_t n = records.size();
+  std::vector<Top> top(n);
+  const std::size_t blocks = (n + kBlockRecords - 1) / kBlockRecords;
+  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlockRecords; i < std::min(n, (b + 1) * kBlockRecords); ++i)
+      top[i] = {records[i].words[W - 1], records[i].index};
+  });
+  sort_in_parts(top, [](const Top& a, const Top& b) {
     return a.word != b.word ? a.word < b.word : a.index < b.index;
   });
-  std::vector<std::uint32_t> order;
-  order.reserve(records.size());
-  for (const auto& t : top) order.push_back(t.index);
+  std::vector<std::uint32_t> order(n);
   if constexpr (W > 1) {
     // Records still sit at their own index.
     auto lower_before = [&](std::uint32_t a, std::uint32_t b) {
@@ -64,12 +95,25 @@ std::vector<std::uint32_t> compare_sorted(const std::vector<Record<W>>& records)
           return records[a].words[w] < records[b].words[w];
       return a < b;
     };
-    for (std::size_t start = 0; start < top.size();) {
-      std::size_t end = start + 1;
-      while (end < top.size() && top[end].word == top[start].word) ++end;
-      if (end - start > 1) std::sort(order.begin() + start, order.begin() + end, lower_before);
-      start = end;
-    }
+    // Each block sorts the runs that start in it.
+    gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+      std::size_t start = b * kBlockRecords;
+      const std::size_t block_end = std::min(n, (b + 1) * kBlockRecords);
+      // The rest of a run begun in an earlier block is that block's.
+      while (start < block_end && start > 0 && top[start - 1].word == top[start].word) ++start;
+      while (start < block_end) {
+        std::size_t end = start + 1;
+        while (end < n && top[end].word == top[start].word) ++end;
+        for (std::size_t i = start; i < end; ++i) order[i] = top[i].index;
+        if (end - start > 1) std::sort(order.begin() + start, order.begin() + end, lower_before);
+        start = end;
+      }
+    });
+  } else {
+    gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
+      for (std::size_t i = b * kBlockRecords; i < std::min(n, (b + 1) * kBlockRecords); ++i)
+        order[i] = top[i].index;
+    });
   }
   return order;
 }
