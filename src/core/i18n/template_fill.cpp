@@ -18,9 +18,8 @@ bool is_placeholder_name(std::string_view name) {
 
 }  // namespace
 
-std::string fill_template(std::string_view tmpl, const PlaceholderLookup& lookup) {
-  std::string out;
-  out.reserve(tmpl.size());
+void fill_template_into(std::string& out, std::string_view tmpl, PlaceholderWriter write) {
+  out.reserve(out.size() + tmpl.size());
   std::size_t pos = 0;
   while (pos < tmpl.size()) {
     const std::size_t open = tmpl.find('{', pos);
@@ -37,10 +36,17 @@ std::string fill_template(std::string_view tmpl, const PlaceholderLookup& lookup
       pos = open + 1;
       continue;
     }
-    if (auto value = lookup(name)) out += *value;
+    write(name, out);
     pos = close + 1;
   }
   if (pos < tmpl.size()) out.append(tmpl, pos);
+}
+
+std::string fill_template(std::string_view tmpl, const PlaceholderLookup& lookup) {
+  std::string out;
+  fill_template_into(out, tmpl, [&](std::string_view name, std::string& to) {
+    if (auto value = lookup(name)) to += *value;
+  });
   return out;
 }
 

@@ -1,5 +1,12 @@
 #include "core/i18n/translator.hpp"
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "core/embedded_files.hpp"
 #include "core/i18n/template_fill.hpp"
 #include "core/kept_text.hpp"
@@ -30,19 +37,27 @@ const std::string* find_first(const Translator& t, MapOf map,
   return nullptr;
 }
 
-std::optional<std::string> notice_value(const Notice& n, std::string_view name) {
+// Appends the notice's value of a placeholder, if it has one.
+void write_notice_value(const Notice& n, std::string_view name, std::string& out) {
   if (n.details) {
-    if (auto it = n.details->find(std::string(name)); it != n.details->end())
-      return std::string(notice::kept_text(it->second));
+    if (auto it = n.details->find(std::string(name)); it != n.details->end()) {
+      out += notice::kept_text(it->second);
+      return;
+    }
   }
-  if (name == "file") return n.file;
-  if (name == "line")
-    return n.line ? std::optional<std::string>(std::to_string(*n.line)) : std::nullopt;
-  if (name == "field") return n.field;
-  if (name == "entity_id") return n.entity_id;
-  if (name == "observed_value") return n.observed_value;
-  if (name == "expected_value") return n.expected_value.to_optional();
-  return std::nullopt;
+  if (name == "line") {
+    if (!n.line) return;
+    char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, *n.line).ptr);
+    return;
+  }
+  std::optional<std::string_view> text;
+  if (name == "file") text = notice::text_view(n.file);
+  if (name == "field") text = notice::text_view(n.field);
+  if (name == "entity_id") text = notice::text_view(n.entity_id);
+  if (name == "observed_value") text = notice::text_view(n.observed_value);
+  if (name == "expected_value") text = notice::text_view(n.expected_value);
+  if (text) out += *text;
 }
 
 bool selects_variant(const Notice& n) {
@@ -53,8 +68,13 @@ bool selects_variant(const Notice& n) {
 void apply(Notice& n, const std::string* title, const std::string* tmpl,
            const std::string* remediation) {
   if (title) n.title = *title;
-  if (tmpl)
-    n.message = fill_template(*tmpl, [&n](std::string_view name) { return notice_value(n, name); });
+  // Written over the old message: its room is reused.
+  if (tmpl) {
+    n.message.clear();
+    fill_template_into(n.message, *tmpl, [&n](std::string_view name, std::string& out) {
+      write_notice_value(n, name, out);
+    });
+  }
   if (remediation) n.remediation = *remediation;
 }
 
