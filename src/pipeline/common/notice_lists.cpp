@@ -73,6 +73,10 @@ std::vector<Notice> move_into_new(std::span<std::vector<Notice>* const> stages,
 
 }  // namespace
 
+void reserve_with_spare(std::vector<Notice>& list, std::size_t count) {
+  list.reserve(std::max(list.capacity(), count + count / kSpareFraction));
+}
+
 std::vector<Notice> join(std::span<std::vector<Notice>* const> stages) {
   if (stages.empty()) return {};
   std::size_t total = 0;

@@ -15,4 +15,9 @@ namespace gtfs_pipeline::notice_lists {
 // while the first is still held; without one, a new list is built.
 std::vector<gtfs_core::Notice> join(std::span<std::vector<gtfs_core::Notice>* const> lists);
 
+// Reserves room for `count` notices and an eighth more, so that the short
+// lists joined to a long one later fit in its buffer. Room never written
+// costs no memory.
+void reserve_with_spare(std::vector<gtfs_core::Notice>& list, std::size_t count);
+
 }  // namespace gtfs_pipeline::notice_lists

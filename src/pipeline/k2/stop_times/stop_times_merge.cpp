@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/internal_error.hpp"
+#include "pipeline/common/notice_lists.hpp"
 #include "pipeline/common/work_parts.hpp"
 #include "pipeline/k2/stop_times/stop_times_chunk.hpp"
 #include "pipeline/k2/stop_times/stop_times_folds.hpp"
@@ -281,6 +282,7 @@ StChunk merge_chunks(std::vector<StChunk>&& chunks, bool has_booking_rules) {
   // Each chunk moves its notices and rows to their place side by side; then
   // the folds, then each chunk is freed on its own job.
   PlacedNotices& into = acc.notices;
+  notice_lists::reserve_with_spare(into.list, planned);
   work_parts::resize_on_prefaulted_pages(into.list, planned);
   into.places.resize(planned);
   gtfs_platform::worker_pool::for_each_index(chunks.size() - 1, [&](std::size_t k) {
