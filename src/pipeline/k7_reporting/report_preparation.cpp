@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-
 #include "pipeline/common/timing.hpp"
 #include "pipeline/k7_reporting/feed_metrics.hpp"
 #include "pipeline/k7_reporting/first_seen.hpp"
