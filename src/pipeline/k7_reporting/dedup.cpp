@@ -14,6 +14,7 @@
 #include "core/internal_error.hpp"
 #include "platform/memory_release.hpp"
 #include "platform/worker_pool.hpp"
+#include "pipeline/common/work_parts.hpp"
 #include "pipeline/k7_reporting/first_seen.hpp"
 #include "pipeline/k7_reporting/notice_order.hpp"
 #include "pipeline/k7_reporting/radix_sort.hpp"
@@ -141,15 +142,17 @@ Gathered gather(const std::vector<Notice>& notices, const RuleRanks& rules, KeyD
   using gtfs_core::notice::text_view;
   const std::size_t n = notices.size();
   Gathered g;
-  g.rule_and_type.resize(n);
-  g.line.resize(n);
+  // Every column's pages are taken from the kernel side by side first.
+  const auto size = [n](auto& column) { work_parts::resize_on_prefaulted_pages(column, n); };
+  size(g.rule_and_type);
+  size(g.line);
   for (auto& column : g.texts) {
-    column.prefix.resize(n);
-    column.length.resize(n);
-    column.text.resize(n);
+    size(column.prefix);
+    size(column.length);
+    size(column.text);
   }
-  keys.digest.resize(n);
-  keys.aggregated.resize(n);
+  size(keys.digest);
+  size(keys.aggregated);
   const std::size_t blocks = (n + kGatherBlock - 1) / kGatherBlock;
   gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
     const std::size_t end = std::min(n, (b + 1) * kGatherBlock);
