@@ -177,6 +177,45 @@ Gathered gather(const std::vector<Notice>& notices, const RuleRanks& rules, KeyD
   return g;
 }
 
+// Notices a job of the key sets takes, at the least.
+constexpr std::size_t kKeysPerPart = 1 << 16;
+// The bits of a digest that pick its key set: the sets themselves read the
+// lowest and the middle ones.
+constexpr unsigned kPartShift = 40;
+
+// The notices in `order` that are the first of their key, and every one that
+// stands for a group made by aggregation (which made exactly one per group),
+// in that order. The keys are split by digest over a set per job, each job
+// walking the whole order for its own keys, so that every key still keeps the
+// first of its notices in sort order.
+std::vector<std::uint32_t> first_of_each_key(const std::vector<std::uint32_t>& order,
+                                             const KeyDigests& keys) {
+  const std::size_t n = order.size();
+  const std::size_t parts = work_parts::part_count(n, kKeysPerPart);
+  std::vector<std::uint32_t> part_of(n);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    const auto [first, end] = work_parts::part_range(n, parts, p);
+    for (std::size_t k = first; k < end; ++k)
+      part_of[k] = static_cast<std::uint32_t>((keys.digest[order[k]] >> kPartShift) % parts);
+  });
+  std::vector<std::uint8_t> keep(n, 0);
+  gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
+    absl::flat_hash_set<std::uint32_t, DigestHash, KeyEq> seen(0, DigestHash{&keys},
+                                                               KeyEq{&keys});
+    seen.reserve(n / parts + 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (part_of[k] != p) continue;
+      const std::uint32_t i = order[k];
+      keep[k] = seen.insert(i).second || keys.aggregated[i];
+    }
+  });
+  std::vector<std::uint32_t> kept;
+  kept.reserve(n);
+  for (std::size_t k = 0; k < n; ++k)
+    if (keep[k]) kept.push_back(order[k]);
+  return kept;
+}
+
 // A text member's part: its prefixes and lengths, and the ranks of its
 // longer texts when it has any.
 Part text_part(TextColumn column) {
@@ -208,17 +247,7 @@ std::vector<Notice> dedup_notices(std::vector<Notice> notices) {
   });
   const std::vector<std::uint32_t> order = sort_order(std::move(parts));
 
-  absl::flat_hash_set<std::uint32_t, DigestHash, KeyEq> seen(0, DigestHash{&*keys},
-                                                             KeyEq{&*keys});
-  seen.reserve(order.size());
-  std::vector<std::uint32_t> kept;
-  kept.reserve(order.size());
-  for (const std::uint32_t i : order) {
-    const bool fresh = seen.insert(i).second;
-    // Aggregation already made exactly one notice per group.
-    if (fresh || keys->aggregated[i]) kept.push_back(i);
-  }
-  seen = {};
+  std::vector<std::uint32_t> kept = first_of_each_key(order, *keys);
   keys.reset();
   std::vector<Notice> out = notice_order::apply_order(std::move(notices), std::move(kept));
   // Give back the room of the dropped notices without copying what is kept.
