@@ -263,17 +263,19 @@ TEST(Dedup, KeysCompareAsWholeTextsHoweverTheirPartsAreCut) {
 }
 
 TEST(Dedup, ManyNoticesKeepOnePerKeyInSortOrder) {
-  // 3000 notices over 1000 keys of a mode-3 rule, each key met three times in
-  // reverse entity order: the survivor of each key is its smallest entity_id.
+  // 210,000 notices over 70,000 keys of a mode-3 rule (enough for the keys to
+  // be split over several sets), each key met three times in reverse entity
+  // order: the survivor of each key is its smallest entity_id.
+  constexpr int kKeys = 70000;
   const auto r3 = rule_with_mode(3);
   std::vector<Notice> in;
   for (int copy = 2; copy >= 0; --copy)
-    for (int k = 0; k < 1000; ++k)
+    for (int k = 0; k < kKeys; ++k)
       in.push_back(make(r3, "n" + std::to_string(k) + "-" + std::to_string(copy), EntityType::Row,
                         "e" + std::to_string(copy), "f.txt", static_cast<std::uint64_t>(k + 2)));
   const auto kept = dedup_notices(std::move(in));
-  ASSERT_EQ(kept.size(), 1000u);
-  for (const auto& n : kept) EXPECT_EQ(n.entity_id, "e0") << n.id;
+  ASSERT_EQ(kept.size(), std::size_t{kKeys});
+  for (const auto& n : kept) ASSERT_EQ(n.entity_id, "e0") << n.id;
 }
 
 TEST(Dedup, WidestKeysSortAsAStableSortOfTheWholeKeyWould) {
