@@ -187,7 +187,8 @@ TEST(K4GtfsJpReadings, KanaReadingsMustBeFilledConsistentAndInKana) {
         translation("stops", "stop_name", "ja-Hrkt", readings[i], "S1", {}, {}, i + 2));
   const auto out = only(run_jp(r, Profile::Auto), "JPN_021");
   Strings seen;
-  for (const auto& n : out) seen.push_back(std::to_string(*n.line) + ":" + std::string(*n.expected_value));
+  for (const auto& n : out)
+    seen.push_back(std::to_string(*n.line) + ":" + std::string(*n.expected_value));
   EXPECT_EQ(seen, (Strings{"3:とうきょう", "5:とうきょう", "6:dolu Japonca kana", "7:とうきょう",
                            "7:Hiragana/Katakana", "8:とうきょう", "9:とうきょう"}));
   EXPECT_EQ(out[0].message, "Aynı ja-Hrkt çeviri hedefi ilk satır 2 ile çelişiyor.");

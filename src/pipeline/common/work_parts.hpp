@@ -23,6 +23,15 @@ inline std::pair<std::size_t, std::size_t> part_range(std::size_t items, std::si
   return {items * part / count, items * (part + 1) / count};
 }
 
+// Runs `run(begin, end)` over [0, count) in blocks of `block` elements, a
+// block per job; block b starts at b * block.
+template <class Run>
+void for_each_block(std::size_t count, std::size_t block, Run run) {
+  gtfs_platform::worker_pool::for_each_index((count + block - 1) / block, [&](std::size_t b) {
+    run(b * block, std::min(count, (b + 1) * block));
+  });
+}
+
 // Elements whose room one job takes from the kernel, at the least.
 inline constexpr std::size_t kPrefaultedPerPart = 1 << 13;
 

@@ -88,7 +88,8 @@ RunCounts count_runs(const std::vector<gtfs_core::Notice>& notices,
   RunCounts runs;
   for (std::size_t p = begin; p < end; ++p) {
     const auto& n = notices[p];
-    if (runs.empty() || runs.back().first != n.rule_id) runs.emplace_back(n.rule_id, gtfs_core::agency::RuleAgencyCounts{});
+    if (runs.empty() || runs.back().first != n.rule_id)
+      runs.emplace_back(n.rule_id, gtfs_core::agency::RuleAgencyCounts{});
     auto& rule = runs.back().second;
     ++rule.finding_count;
     ++rule.displayed_sample_count;

@@ -32,7 +32,8 @@ FirstSeen<Key> first_seen_keys(std::size_t count, std::size_t per_part, KeyOf ke
     for (std::size_t i = begin; i < end; ++i) {
       key_of(i, key);
       if (part.index_of.empty() || part.keys[part.index_of.back()] != key) {
-        const auto [it, fresh] = index.try_emplace(key, static_cast<std::uint32_t>(part.keys.size()));
+        const auto [it, fresh] =
+            index.try_emplace(key, static_cast<std::uint32_t>(part.keys.size()));
         if (fresh) part.keys.push_back(key);
         part.index_of.push_back(it->second);
       } else {

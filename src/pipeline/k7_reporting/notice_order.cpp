@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/internal_error.hpp"
-#include "platform/worker_pool.hpp"
+#include "pipeline/common/work_parts.hpp"
 
 namespace gtfs_pipeline::notice_order {
 namespace {
@@ -26,14 +26,6 @@ void prefetch(const Notice& n) {
   for (std::size_t off = 0; off < sizeof(Notice); off += kCacheLine) __builtin_prefetch(p + off);
 }
 
-// Runs `move(from, end)` over [0, count) a block per job.
-template <class Move>
-void in_blocks(std::size_t count, Move move) {
-  const std::size_t blocks = (count + kMoveBlock - 1) / kMoveBlock;
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-    move(b * kMoveBlock, std::min(count, (b + 1) * kMoveBlock));
-  });
-}
 
 // Room for notices that are built in it one by one and destroyed with it.
 class Room {
@@ -63,13 +55,13 @@ std::vector<Notice> apply_order(std::vector<Notice> slots, std::vector<std::uint
   const std::size_t moved = order.size() - first;
   if (moved != 0) {
     const Room room(moved);
-    in_blocks(moved, [&](std::size_t from, std::size_t end) {
+    work_parts::for_each_block(moved, kMoveBlock, [&](std::size_t from, std::size_t end) {
       for (std::size_t k = from; k < end; ++k) {
         if (k + kPrefetchAhead < end) prefetch(slots[order[first + k + kPrefetchAhead]]);
         std::construct_at(room.data() + k, std::move(slots[order[first + k]]));
       }
     });
-    in_blocks(moved, [&](std::size_t from, std::size_t end) {
+    work_parts::for_each_block(moved, kMoveBlock, [&](std::size_t from, std::size_t end) {
       for (std::size_t k = from; k < end; ++k) {
         slots[first + k] = std::move(room.data()[k]);
         std::destroy_at(room.data() + k);
@@ -85,7 +77,7 @@ std::vector<std::uint32_t> positions_where(const std::vector<Notice>& list,
   if (list.size() > std::numeric_limits<std::uint32_t>::max())
     throw gtfs_core::InternalError("notice order: list too long");
   std::vector<std::vector<std::uint32_t>> blocks((list.size() + kMoveBlock - 1) / kMoveBlock);
-  in_blocks(list.size(), [&](std::size_t from, std::size_t end) {
+  work_parts::for_each_block(list.size(), kMoveBlock, [&](std::size_t from, std::size_t end) {
     auto& kept = blocks[from / kMoveBlock];
     for (std::size_t k = from; k < end; ++k)
       if (keep(list[k])) kept.push_back(static_cast<std::uint32_t>(k));

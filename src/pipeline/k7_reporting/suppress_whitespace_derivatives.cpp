@@ -1,7 +1,6 @@
 // Annotates DQ_016 with suppressed_derivative_count and suppressed_derivative_rules.
 #include "pipeline/k7_reporting/suppress_whitespace_derivatives.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/common/work_parts.hpp"
 #include "pipeline/k7_reporting/declared_id_sets.hpp"
 #include "pipeline/k7_reporting/padded_identifiers.hpp"
 #include "platform/unicode.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace gtfs_pipeline::k7_reporting {
 namespace {
@@ -89,15 +88,6 @@ void book(Tallies& tallies, std::string_view file, std::string_view rule) {
 // Notices a job reads.
 constexpr std::size_t kBlockNotices = 1 << 13;
 
-// Runs `read(begin, end)` over [0, count) a block per job.
-template <class Read>
-void in_blocks(std::size_t count, Read read) {
-  const std::size_t blocks = (count + kBlockNotices - 1) / kBlockNotices;
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-    read(b * kBlockNotices, std::min(count, (b + 1) * kBlockNotices));
-  });
-}
-
 // The files of the padding notices, and whether any notice has a join code.
 struct RootsFound {
   Roots roots;
@@ -107,7 +97,8 @@ struct RootsFound {
 // Read a block per job, then joined in block order.
 RootsFound find_roots(const std::vector<Notice>& notices) {
   std::vector<RootsFound> blocks((notices.size() + kBlockNotices - 1) / kBlockNotices);
-  in_blocks(notices.size(), [&](std::size_t begin, std::size_t end) {
+  work_parts::for_each_block(notices.size(), kBlockNotices, [&](std::size_t begin,
+                                                                std::size_t end) {
     RootsFound& found = blocks[begin / kBlockNotices];
     // Runs of one rule are common: the last code's answer is reused.
     std::string_view last_code;
@@ -183,7 +174,8 @@ SuppressionOutput suppress_whitespace_derivatives(SuppressionInput input) {
   // decided one by one (the identifier sets are built as they are first
   // needed).
   std::vector<std::uint8_t> may_drop(notices.size());
-  in_blocks(notices.size(), [&](std::size_t begin, std::size_t end) {
+  work_parts::for_each_block(notices.size(), kBlockNotices, [&](std::size_t begin,
+                                                                std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const Notice& n = notices[i];
       may_drop[i] = (n.details && n.details->contains(join_file_key)) ||

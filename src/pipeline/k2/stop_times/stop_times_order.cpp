@@ -198,8 +198,9 @@ std::uint32_t number_row_findings(StChunk& acc, std::uint32_t used) {
     first_used[p + 1] = taken;
   });
   for (std::size_t p = 0; p < parts; ++p)
-    first_used[p + 1] = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-        std::uint64_t{first_used[p]} + first_used[p + 1], std::numeric_limits<std::uint32_t>::max()));
+    first_used[p + 1] = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{first_used[p]} + first_used[p + 1],
+                                std::numeric_limits<std::uint32_t>::max()));
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
     const auto [begin, end] = work_parts::part_range(list.size(), parts, p);
     std::uint32_t at = first_used[p];
