@@ -26,7 +26,6 @@ void prefetch(const Notice& n) {
   for (std::size_t off = 0; off < sizeof(Notice); off += kCacheLine) __builtin_prefetch(p + off);
 }
 
-
 // Room for notices that are built in it one by one and destroyed with it.
 class Room {
  public:
