@@ -78,15 +78,16 @@ std::vector<std::uint32_t> compare_sorted(const std::vector<Record<W>>& records)
   };
   const std::size_t n = records.size();
   std::vector<Top> top(n);
-  const std::size_t blocks = (n + kBlockRecords - 1) / kBlockRecords;
-  gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-    for (std::size_t i = b * kBlockRecords; i < std::min(n, (b + 1) * kBlockRecords); ++i)
-      top[i] = {records[i].words[W - 1], records[i].index};
+  work_parts::for_each_block(n, kBlockRecords, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) top[i] = {records[i].words[W - 1], records[i].index};
   });
   sort_in_parts(top, [](const Top& a, const Top& b) {
     return a.word != b.word ? a.word < b.word : a.index < b.index;
   });
   std::vector<std::uint32_t> order(n);
+  work_parts::for_each_block(n, kBlockRecords, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) order[i] = top[i].index;
+  });
   if constexpr (W > 1) {
     // Records still sit at their own index.
     auto lower_before = [&](std::uint32_t a, std::uint32_t b) {
@@ -95,24 +96,17 @@ std::vector<std::uint32_t> compare_sorted(const std::vector<Record<W>>& records)
           return records[a].words[w] < records[b].words[w];
       return a < b;
     };
-    // Each block sorts the runs that start in it.
-    gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-      std::size_t start = b * kBlockRecords;
-      const std::size_t block_end = std::min(n, (b + 1) * kBlockRecords);
-      // The rest of a run begun in an earlier block is that block's.
+    // Each block sorts the runs that start in it; the rest of a run begun in
+    // an earlier block is that block's.
+    work_parts::for_each_block(n, kBlockRecords, [&](std::size_t begin, std::size_t block_end) {
+      std::size_t start = begin;
       while (start < block_end && start > 0 && top[start - 1].word == top[start].word) ++start;
       while (start < block_end) {
         std::size_t end = start + 1;
         while (end < n && top[end].word == top[start].word) ++end;
-        for (std::size_t i = start; i < end; ++i) order[i] = top[i].index;
         if (end - start > 1) std::sort(order.begin() + start, order.begin() + end, lower_before);
         start = end;
       }
-    });
-  } else {
-    gtfs_platform::worker_pool::for_each_index(blocks, [&](std::size_t b) {
-      for (std::size_t i = b * kBlockRecords; i < std::min(n, (b + 1) * kBlockRecords); ++i)
-        order[i] = top[i].index;
     });
   }
   return order;
