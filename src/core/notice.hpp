@@ -78,7 +78,7 @@ struct Notice {
 struct ReportItem {
   std::uint32_t notice = 0;  // position in the final list
   ReportId report_id = ReportId::R2;
-  std::string display_label;
+  std::string_view display_label;  // a rule code of the registry or a fixed label
   bool is_primary = false;
 };
 

@@ -1,7 +1,6 @@
 #include "pipeline/k7_reporting/report_sets.hpp"
 
 #include <algorithm>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +22,7 @@ std::string_view r4_label(std::string_view rule_id) {
 void add(ReportItemList& list, std::size_t position, ReportId report, std::string_view label) {
   list.items.push_back({.notice = static_cast<std::uint32_t>(position),
                         .report_id = report,
-                        .display_label = std::string(label),
+                        .display_label = label,
                         .is_primary = true});
 }
 
