@@ -19,6 +19,7 @@
 #include "pipeline/k7_reporting/notice_order.hpp"
 #include "pipeline/k7_reporting/radix_sort.hpp"
 #include "pipeline/k7_reporting/text_ranks.hpp"
+#include "pipeline/k7_reporting/work_parts.hpp"
 
 namespace gtfs_pipeline::dedup {
 namespace {
@@ -179,9 +180,6 @@ Gathered gather(const std::vector<Notice>& notices, const RuleRanks& rules, KeyD
 
 // Notices a job of the key sets takes, at the least.
 constexpr std::size_t kKeysPerPart = 1 << 16;
-// The bits of a digest that pick its key set: the sets themselves read the
-// lowest and the middle ones.
-constexpr unsigned kPartShift = 40;
 
 // The notices in `order` that are the first of their key, and every one that
 // stands for a group made by aggregation (which made exactly one per group),
@@ -196,7 +194,7 @@ std::vector<std::uint32_t> first_of_each_key(const std::vector<std::uint32_t>& o
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
     const auto [first, end] = work_parts::part_range(n, parts, p);
     for (std::size_t k = first; k < end; ++k)
-      part_of[k] = static_cast<std::uint32_t>((keys.digest[order[k]] >> kPartShift) % parts);
+      part_of[k] = static_cast<std::uint32_t>((keys.digest[order[k]] >> k7_reporting::kShardHashShift) % parts);
   });
   std::vector<std::uint8_t> keep(n, 0);
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {

@@ -48,7 +48,6 @@ void sort_in_parts(std::vector<T>& items, Less less) {
   const std::size_t parts = work_parts::part_count(n, kBlockRecords);
   std::vector<std::size_t> bounds(parts + 1);
   for (std::size_t p = 0; p <= parts; ++p) bounds[p] = work_parts::part_range(n, parts, p).first;
-  bounds[parts] = n;
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
     std::sort(items.begin() + bounds[p], items.begin() + bounds[p + 1], less);
   });

@@ -115,13 +115,17 @@ void set_number(Notice& n, std::uint32_t number) {
   fmt::format_to(std::back_inserter(n.id), "{}/{}#{}", common::kK2Stage.tag, n.rule_id, number);
 }
 
+// `used` raised by `more` numbers, held at the largest one.
+std::uint32_t add_capped(std::uint32_t used, std::uint64_t more) {
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(used + more, std::numeric_limits<std::uint32_t>::max()));
+}
+
 // The numbers after `used` that the notice takes: its own, then those of the
 // findings folded into it.
 std::uint32_t numbered_after(const Notice& n, std::uint32_t used) {
   ++used;
-  if (!n.folded) return used;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(
-      std::uint64_t{used} + n.folded->count, std::numeric_limits<std::uint32_t>::max()));
+  return n.folded ? add_capped(used, n.folded->count) : used;
 }
 
 // Row findings a numbering job takes, at the least.
@@ -198,9 +202,7 @@ std::uint32_t number_row_findings(StChunk& acc, std::uint32_t used) {
     first_used[p + 1] = taken;
   });
   for (std::size_t p = 0; p < parts; ++p)
-    first_used[p + 1] = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(std::uint64_t{first_used[p]} + first_used[p + 1],
-                                std::numeric_limits<std::uint32_t>::max()));
+    first_used[p + 1] = add_capped(first_used[p], first_used[p + 1]);
   gtfs_platform::worker_pool::for_each_index(parts, [&](std::size_t p) {
     const auto [begin, end] = work_parts::part_range(list.size(), parts, p);
     std::uint32_t at = first_used[p];
@@ -214,8 +216,7 @@ std::uint32_t number_row_findings(StChunk& acc, std::uint32_t used) {
     const std::uint32_t first = used;
     for (auto& n : held->notices) set_number(n, ++used);
     // Findings folded into a summary used their numbers too.
-    used = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(first + held->count, std::numeric_limits<std::uint32_t>::max()));
+    used = add_capped(first, held->count);
   }
   return used;
 }
